@@ -1,0 +1,31 @@
+# One static library per module folder, sources found under source/, public headers under include/,
+# and one test program per module from <module>/tests/*.cpp.
+
+function(ve_module name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)  # headers only so far
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
+endfunction()
+
+function(ve_module_tests module)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${module}-tests ${tests})
+  target_link_libraries(${module}-tests PRIVATE ${module} ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${module}-tests PRIVATE
+    VE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    VE_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-work")
+  gtest_discover_tests(${module}-tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen")
+endfunction()
