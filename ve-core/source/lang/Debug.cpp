@@ -1,0 +1,7 @@
+#include <lang/Debug.h>
+
+namespace lang {
+
+void Debug::printf(const char* /*fmt*/, ...) {}
+
+}  // namespace lang

@@ -1,0 +1,18 @@
+#include <lang/Integer.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace lang {
+
+int Integer::parse(const char* s, const char** end, int* /*err*/) {
+  char* stop;
+  const long value = strtol(s, &stop, 10);
+  if (end) *end = stop;
+  // long is wider than int here: clamp as a 32-bit strtol would.
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace lang
