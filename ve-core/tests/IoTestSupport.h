@@ -1,0 +1,39 @@
+#ifndef IOTESTSUPPORT_H
+#define IOTESTSUPPORT_H
+
+#include <gtest/gtest.h>
+#include <lang/Throwable.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace iotest {
+
+// The message of the E that f throws; fails the test when f throws nothing.
+template <class E, class F>
+std::string messageOf(F f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.getMessage().format().c_str();
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return "";
+}
+
+// A fresh, empty scratch folder of the given name under the module's work folder.
+inline std::string freshWorkDir(const std::string& name) {
+  std::filesystem::path dir = std::filesystem::path(VE_TEST_WORK_DIR) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace iotest
+
+#endif
