@@ -22,9 +22,12 @@ std::string messageOf(F f) {
   return "";
 }
 
-// A fresh, empty scratch folder of the given name under the module's work folder.
+// A fresh, empty scratch folder of the given name under the module's work folder, one per test,
+// since CTest runs the tests of one program in parallel processes.
 inline std::string freshWorkDir(const std::string& name) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::filesystem::path dir = std::filesystem::path(VE_TEST_WORK_DIR) / name;
+  if (test) dir /= std::string(test->test_suite_name()) + "." + test->name();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
