@@ -15,3 +15,22 @@ set(VE_LUAC_EXECUTABLE "${VE_DEPS_PREFIX}/bin/luac")
 # Box2D with the game's settings; its exported config does not carry the user-settings define.
 find_package(box2d REQUIRED CONFIG PATHS "${VE_DEPS_PREFIX}" NO_DEFAULT_PATH)
 set_property(TARGET box2d::box2d APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS B2_USER_SETTINGS)
+
+# OpenGL ES 1.1 and EGL from Mesa: the renderer's back end and its offscreen test surfaces.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
+pkg_check_modules(GLESV1_CM REQUIRED IMPORTED_TARGET GLOBAL glesv1_cm)
+
+# libpng (with zlib) for the PNG image reader.
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+
+# OpenAL Soft (the sound output) and libmpg123 (MP3 sounds decoded while mixing).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET GLOBAL openal)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET GLOBAL libmpg123)
+
+# libarchive (7z archives) and minizip (zip archives) for the archive reader; zlib is above.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET GLOBAL libarchive)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)

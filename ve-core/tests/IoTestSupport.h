@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <lang/Throwable.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,12 +24,11 @@ std::string messageOf(F f) {
   return "";
 }
 
-// A fresh, empty scratch folder of the given name under the module's work folder, one per test,
-// since CTest runs the tests of one program in parallel processes.
+// A fresh, empty scratch folder of the given name under the module's work folder, one per test
+// process, since CTest runs the tests of one program in parallel processes.
 inline std::string freshWorkDir(const std::string& name) {
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::path(VE_TEST_WORK_DIR) / name;
-  if (test) dir /= std::string(test->test_suite_name()) + "." + test->name();
+  std::filesystem::path dir =
+      std::filesystem::path(VE_TEST_WORK_DIR) / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir.string();
