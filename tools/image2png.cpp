@@ -1,0 +1,76 @@
+// image2png: reads an image (BMP, TGA, PNG, PVR or NTX, told by its name's ending) through the
+// engine's image reader and writes the surface of one mip level as an RGBA PNG, so that what the
+// reader decodes can be looked at.
+//
+//   image2png <image> <output.png> [mip level]
+
+#include <gr/SurfaceFormat.h>
+#include <img/ImageReader.h>
+#include <io/FileFormat.h>
+#include <io/FileInputStream.h>
+#include <lang/Ptr.h>
+#include <lang/Throwable.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;  // red, green, blue, alpha per pixel, rows packed
+};
+
+Surface readLevel(const char* path, int wantedLevel) {
+  io::FileInputStream in(path);
+  lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(path));
+  std::printf("%s: %dx%d %s, %d mip level(s)\n", path, reader->surfaceWidth(), reader->surfaceHeight(),
+              reader->format().toString(), reader->mipLevels());
+  if (wantedLevel < 0 || wantedLevel >= reader->mipLevels()) {
+    std::fprintf(stderr, "image2png: %s has no mip level %d\n", path, wantedLevel);
+    std::exit(2);
+  }
+  // Levels come one after the other; the ones before the wanted level are read and dropped.
+  Surface surface;
+  const gr::SurfaceFormat rgba = gr::SurfaceFormat::A8B8G8R8;
+  for (int level = 0; level <= wantedLevel; ++level) {
+    surface.width = reader->surfaceWidth();
+    surface.height = reader->surfaceHeight();
+    surface.rgba.assign(rgba.getMemoryUsage(surface.width, surface.height), 0);
+    reader->readSurface(surface.rgba.data(), rgba.getMemoryUsage(surface.width, 1), surface.width,
+                        surface.height, rgba, nullptr, gr::SurfaceFormat::UNKNOWN);
+  }
+  return surface;
+}
+
+bool writePng(const char* path, const Surface& surface) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = surface.width;
+  image.height = surface.height;
+  image.format = PNG_FORMAT_RGBA;
+  if (png_image_write_to_file(&image, path, 0, surface.rgba.data(), 0, nullptr)) return true;
+  std::fprintf(stderr, "image2png: cannot write %s: %s\n", path, image.message);
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: image2png <image> <output.png> [mip level]\n");
+    return 2;
+  }
+  int level = argc == 4 ? std::atoi(argv[3]) : 0;
+  try {
+    Surface surface = readLevel(argv[1], level);
+    return writePng(argv[2], surface) ? 0 : 1;
+  } catch (const lang::Throwable& e) {
+    std::fprintf(stderr, "image2png: %s\n", e.getMessage().format().c_str());
+    return 1;
+  }
+}
