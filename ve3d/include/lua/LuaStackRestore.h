@@ -1,0 +1,28 @@
+#ifndef LUA_LUASTACKRESTORE_H
+#define LUA_LUASTACKRESTORE_H
+
+struct lua_State;
+
+namespace lua {
+
+class LuaState;
+
+// Scope guard: puts the interpreter stack top back where it was on construction, also while an
+// exception unwinds, so every bridge operation leaves the stack as it found it.
+class LuaStackRestore {
+ public:
+  explicit LuaStackRestore(LuaState* state);
+  explicit LuaStackRestore(lua_State* lua);
+  ~LuaStackRestore();
+
+  LuaStackRestore(const LuaStackRestore&) = delete;
+  LuaStackRestore& operator=(const LuaStackRestore&) = delete;
+
+ private:
+  lua_State* m_lua;
+  int m_top;
+};
+
+}  // namespace lua
+
+#endif

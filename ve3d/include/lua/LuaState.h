@@ -1,0 +1,140 @@
+#ifndef LUA_LUASTATE_H
+#define LUA_LUASTATE_H
+
+#include <lang/Object.h>
+#include <lang/String.h>
+#include <lua/LuaTable.h>
+
+#include <lua.h>
+
+#include <cstddef>
+#include <exception>
+
+namespace io {
+class InputStream;
+}
+
+namespace lua {
+
+class LuaFunctor;
+
+// The one script interpreter of the process and the native side's way into it: chunks read from
+// streams, typed pushes, strict reads that demand an exact type, and script errors turned into
+// lua::LuaException with the message and, where the interpreter still has it, the call stack.
+class LuaState : public lang::Object {
+ public:
+  // The interpreter's type numbers; messages print them with toString(Type).
+  enum Type {
+    TYPE_NONE = -1,
+    TYPE_NIL = 0,
+    TYPE_BOOLEAN = 1,
+    TYPE_LIGHTUSERDATA = 2,
+    TYPE_NUMBER = 3,
+    TYPE_STRING = 4,
+    TYPE_TABLE = 5,
+    TYPE_FUNCTION = 6,
+    TYPE_USERDATA = 7,
+    TYPE_THREAD = 8,
+  };
+
+  // Throws lua::LuaException "Failed to initialized Lua interpreter" when no interpreter can be made.
+  LuaState();
+  // Every other lua::LuaTable of this state must be gone before.
+  ~LuaState() override;
+
+  LuaState(const LuaState&) = delete;
+  LuaState& operator=(const LuaState&) = delete;
+
+  lua_State* interpreter() const { return m_lua; }
+  LuaTable& globals() { return m_globals; }
+
+  // Loads size bytes of in as one chunk (source or precompiled) named name, gives it the
+  // environment env when env is not null, and runs it unprotected.
+  void compile(io::InputStream* in, int size, const lang::String& name, LuaTable* env);
+  // The same for data that must be source text: a precompiled chunk is refused before it runs.
+  void compileSource(io::InputStream* in, int size, const lang::String& name, LuaTable* env);
+  // Reports a failed load or runs the loaded chunk on top of the stack.
+  void handleLoadResult(int status, LuaTable* env);
+  // Unprotected: a script error leaves as lua::LuaException.
+  void call(int nargs, int nresults);
+
+  // Throws "Excepted type {0} at stack position {1} but found {2}{3}" unless the value at index has
+  // exactly the type expected.
+  void checkType(int index, Type expected);
+  static const char* toString(Type type);
+
+  // The panic function: turns the error value on top of the stack into lua::LuaException.
+  static int handleError(lua_State* lua);
+  // Appends "\nCall stack:\n", one "source(line)\n" per script level (at most 10) and "(end)\n", or
+  // " (call stack not available)"; cut to fit size bytes with the terminating zero.
+  static void appendStackTrace(char* buffer, int size, lua_State* lua);
+  // The chunk reader compile hands to lua_load.
+  static const char* loadFile(lua_State* lua, void* data, size_t* size);
+  // The state and the functor words of the running published closure.
+  static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
+
+  // Runs the body of a published native function: an exception leaving it becomes a script error
+  // carrying its message, so the interpreter unwinds its own bookkeeping. When that error reaches
+  // native code unprotected, the original exception is thrown on there.
+  static int callNative(lua_State* lua, lua_CFunction body);
+
+  int top() const;
+  int type(int index) const;
+  bool isBoolean(int index) const;
+  bool isString(int index) const;
+  bool isNumber(int index) const;
+
+  void push(int index);
+  void pop(int n);
+  void pushNil();
+  void pushBoolean(bool value);
+  void pushNumber(float value);
+  void pushString(const char* text);
+  void pushString(const lang::String& text);
+  static void pushString(lua_State* lua, const char* text);
+  static void pushString(lua_State* lua, const lang::String& text);
+  void pushLightUserData(void* pointer);
+  void pushCClosure(lua_CFunction function, int upvalues);
+  void newTable();
+  // Nil for a null or empty handle.
+  static void pushTable(lua_State* lua, const LuaTable* table);
+
+  // The table operations check that index holds a table.
+  void setTable(int index);
+  void rawSetI(int index, int n);
+  bool next(int index);
+
+  // Strict reads: the exact type or the checkType message.
+  const char* toString(int index);
+  float toNumber(int index);
+  bool toBoolean(int index);
+  LuaTable toTable(int index);
+
+ private:
+  struct ChunkReader;
+
+  lua_State* m_lua;
+  LuaTable m_globals;
+  // The exception a published function turned into a script error, kept until that error reaches
+  // the panic function unprotected (or a protected call took it).
+  std::exception_ptr m_pendingException;
+  lang::String m_pendingMessage;
+
+  void openLibraries();
+  void load(io::InputStream* in, int size, const lang::String& name, LuaTable* env, bool acceptPrecompiled);
+  static LuaState* fromInterpreter(lua_State* lua);
+  static void rememberPendingError(lua_State* lua, const lang::String& message);
+  void rethrowPendingError(const char* message);
+  static int scriptError(lua_State* lua);
+  [[noreturn]] static void throwErrorWithTrace(lua_State* lua);
+};
+
+// The published form of the native function F: it runs behind LuaState::callNative.
+template <lua_CFunction F>
+int nativeFunction(lua_State* lua) {
+  return LuaState::callNative(lua, F);
+}
+
+}  // namespace lua
+
+#endif

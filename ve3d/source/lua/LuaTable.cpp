@@ -1,0 +1,372 @@
+#include <lua/LuaTable.h>
+
+#include <io/InputStream.h>
+#include <lang/Format.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+
+#include "LuaTableWriter.h"
+
+#include <lauxlib.h>
+#include <lua.h>
+
+namespace lua {
+
+namespace {
+
+void pushKey(lua_State* lua, const char* key) {
+  lua_pushstring(lua, key);
+}
+
+void pushKey(lua_State* lua, const lang::String& key) {
+  lua_pushstring(lua, key.c_str());
+}
+
+void pushKey(lua_State* lua, int key) {
+  lua_pushinteger(lua, key);
+}
+
+bool isBooleanValue(lua_State* lua) {
+  return lua_type(lua, -1) == LUA_TBOOLEAN;
+}
+
+bool isTableValue(lua_State* lua) {
+  return lua_type(lua, -1) == LUA_TTABLE;
+}
+
+bool isNumberValue(lua_State* lua) {
+  return lua_isnumber(lua, -1) != 0;
+}
+
+bool isStringValue(lua_State* lua) {
+  return lua_isstring(lua, -1) != 0;
+}
+
+bool truthValue(lua_State* lua) {
+  return lua_toboolean(lua, -1) != 0;
+}
+
+float numberValue(lua_State* lua) {
+  return lua_tonumber(lua, -1);
+}
+
+lang::String textValue(lua_State* lua) {
+  size_t length = 0;
+  const char* text = lua_tolstring(lua, -1, &length);
+  return text ? lang::String(text, static_cast<int>(length)) : lang::String();
+}
+
+// A data file that runs this many instructions is taken for a loop that never ends.
+const int DATA_INSTRUCTION_BUDGET = 10000000;
+
+void stopEndlessDataFile(lua_State* lua, lua_Debug*) {
+  luaL_error(lua, "data file runs too long");
+}
+
+// Arms the instruction budget for one data file; no other hooks exist (the debug library is not
+// opened), so leaving clears the hook.
+class DataInstructionBudget {
+ public:
+  explicit DataInstructionBudget(lua_State* lua) : m_lua(lua) {
+    lua_sethook(lua, &stopEndlessDataFile, LUA_MASKCOUNT, DATA_INSTRUCTION_BUDGET);
+  }
+  ~DataInstructionBudget() { lua_sethook(m_lua, nullptr, 0, 0); }
+
+  DataInstructionBudget(const DataInstructionBudget&) = delete;
+  DataInstructionBudget& operator=(const DataInstructionBudget&) = delete;
+
+ private:
+  lua_State* m_lua;
+};
+
+// __newindex of a data file's environment: the assignment lands in the names the chunk has made
+// (upvalue 1, which is also the environment's __index) and in the target table (upvalue 2).
+int assignToDataTables(lua_State* lua) {
+  lua_pushvalue(lua, 2);
+  lua_pushvalue(lua, 3);
+  lua_rawset(lua, lua_upvalueindex(1));
+  lua_settop(lua, 3);
+  lua_rawset(lua, lua_upvalueindex(2));
+  return 0;
+}
+
+}  // namespace
+
+LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
+
+LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
+  if (!state) return;
+  lua_State* lua = interpreter();
+  lua_createtable(lua, 0, 0);
+  m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+}
+
+LuaTable::LuaTable(LuaState* state, int index) : m_state(state), m_ref(-1) {
+  lua_State* lua = interpreter();
+  lua_pushvalue(lua, index);
+  m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+}
+
+LuaTable::LuaTable(const LuaTable& other) : LuaTable() {
+  *this = other;
+}
+
+LuaTable::~LuaTable() {
+  release();
+}
+
+LuaTable& LuaTable::operator=(const LuaTable& other) {
+  LuaState* state = nullptr;
+  int ref = -1;
+  if (other.m_state && other.m_ref >= 0) {
+    lua_State* lua = other.interpreter();
+    other.pushSelf(lua);
+    ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+    state = other.m_state;
+  }
+  release();
+  m_state = state;
+  m_ref = ref;
+  return *this;
+}
+
+lua_State* LuaTable::interpreter() const {
+  return m_state->interpreter();
+}
+
+void LuaTable::pushSelf(lua_State* lua) const {
+  lua_rawgeti(lua, LUA_REGISTRYINDEX, m_ref);
+}
+
+void LuaTable::release() {
+  if (m_ref >= 0) luaL_unref(interpreter(), LUA_REGISTRYINDEX, m_ref);
+  m_ref = -1;
+}
+
+void LuaTable::pushMember(const char* name) const {
+  lua_State* lua = interpreter();
+  pushSelf(lua);
+  lua_pushstring(lua, name);
+  lua_rawget(lua, -2);
+  lua_remove(lua, -2);
+}
+
+template <class K, class Read>
+auto LuaTable::readAt(const K& key, Read read) const {
+  lua_State* lua = interpreter();
+  LuaStackRestore guard(lua);
+  pushSelf(lua);
+  pushKey(lua, key);
+  lua_rawget(lua, -2);
+  return read(lua);
+}
+
+template <class K>
+LuaTable LuaTable::tableAt(const K& key) const {
+  return readAt(key, [&](lua_State* lua) {
+    int type = lua_type(lua, -1);
+    if (type != LUA_TTABLE)
+      lang::throwError(
+          LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}", key,
+                                    LuaState::toString(static_cast<LuaState::Type>(type)), "TABLE")));
+    return LuaTable(m_state, -1);
+  });
+}
+
+template <class K, class Push>
+void LuaTable::writeAt(const K& key, Push push) {
+  lua_State* lua = interpreter();
+  LuaStackRestore guard(lua);
+  pushSelf(lua);
+  pushKey(lua, key);
+  push(lua);
+  lua_rawset(lua, -3);
+}
+
+bool LuaTable::isBoolean(int index) const {
+  return readAt(index, isBooleanValue);
+}
+
+bool LuaTable::isBoolean(const char* key) const {
+  return readAt(key, isBooleanValue);
+}
+
+bool LuaTable::isBoolean(const lang::String& key) const {
+  return readAt(key, isBooleanValue);
+}
+
+bool LuaTable::isTable(int index) const {
+  return readAt(index, isTableValue);
+}
+
+bool LuaTable::isTable(const char* key) const {
+  return readAt(key, isTableValue);
+}
+
+bool LuaTable::isTable(const lang::String& key) const {
+  return readAt(key, isTableValue);
+}
+
+bool LuaTable::isNumber(int index) const {
+  return readAt(index, isNumberValue);
+}
+
+bool LuaTable::isNumber(const char* key) const {
+  return readAt(key, isNumberValue);
+}
+
+bool LuaTable::isNumber(const lang::String& key) const {
+  return readAt(key, isNumberValue);
+}
+
+bool LuaTable::isString(const char* key) const {
+  return readAt(key, isStringValue);
+}
+
+bool LuaTable::getBoolean(int index) const {
+  return readAt(index, truthValue);
+}
+
+bool LuaTable::getBoolean(const char* key) const {
+  return readAt(key, truthValue);
+}
+
+bool LuaTable::getBoolean(const lang::String& key) const {
+  return readAt(key, truthValue);
+}
+
+float LuaTable::getNumber(int index) const {
+  return readAt(index, numberValue);
+}
+
+float LuaTable::getNumber(const char* key) const {
+  return readAt(key, numberValue);
+}
+
+float LuaTable::getNumber(const lang::String& key) const {
+  return readAt(key, numberValue);
+}
+
+lang::String LuaTable::getString(int index) const {
+  return readAt(index, textValue);
+}
+
+lang::String LuaTable::getString(const char* key) const {
+  return readAt(key, textValue);
+}
+
+LuaTable LuaTable::getTable(int index) const {
+  return tableAt(index);
+}
+
+LuaTable LuaTable::getTable(const char* key) const {
+  return tableAt(key);
+}
+
+LuaTable LuaTable::getTable(const lang::String& key) const {
+  return tableAt(key);
+}
+
+int LuaTable::size() const {
+  lua_State* lua = interpreter();
+  LuaStackRestore guard(lua);
+  pushSelf(lua);
+  lua_pushnil(lua);
+  int pairs = 0;
+  while (lua_next(lua, -2)) {
+    ++pairs;
+    lua_pop(lua, 1);
+  }
+  return pairs;
+}
+
+void LuaTable::setBoolean(const char* key, bool value) {
+  writeAt(key, [value](lua_State* lua) { lua_pushboolean(lua, value); });
+}
+
+void LuaTable::setBoolean(const lang::String& key, bool value) {
+  writeAt(key, [value](lua_State* lua) { lua_pushboolean(lua, value); });
+}
+
+void LuaTable::setNumber(const char* key, float value) {
+  writeAt(key, [value](lua_State* lua) { lua_pushnumber(lua, value); });
+}
+
+void LuaTable::setNumber(int index, float value) {
+  writeAt(index, [value](lua_State* lua) { lua_pushnumber(lua, value); });
+}
+
+void LuaTable::setString(const char* key, const char* value) {
+  writeAt(key, [value](lua_State* lua) { lua_pushstring(lua, value); });
+}
+
+void LuaTable::setString(const char* key, const lang::String& value) {
+  setString(key, value.c_str());
+}
+
+void LuaTable::setString(int index, const lang::String& value) {
+  writeAt(index, [&value](lua_State* lua) { LuaState::pushString(lua, value); });
+}
+
+void LuaTable::setTable(const char* key, const LuaTable* value) {
+  writeAt(key, [value](lua_State* lua) { LuaState::pushTable(lua, value); });
+}
+
+void LuaTable::setTable(const char* key, const LuaTable& value) {
+  setTable(key, &value);
+}
+
+void LuaTable::setTable(const lang::String& key, const LuaTable& value) {
+  writeAt(key, [&value](lua_State* lua) { LuaState::pushTable(lua, &value); });
+}
+
+void LuaTable::setTable(int index, const LuaTable& value) {
+  writeAt(index, [&value](lua_State* lua) { LuaState::pushTable(lua, &value); });
+}
+
+void LuaTable::remove(const lang::String& key) {
+  writeAt(key, lua_pushnil);
+}
+
+void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
+  lua_State* lua = interpreter();
+  LuaStackRestore guard(lua);
+  pushSelf(lua);
+  LuaTableWriter writer(lua);
+  writer.writeTable(-1, indent, nested);
+  writer.flush(out);
+}
+
+void LuaTable::writeValue(io::OutputStream* out, int index, int indent) const {
+  LuaStackRestore guard(interpreter());
+  LuaTableWriter writer(interpreter());
+  writer.writeValue(index, indent);
+  writer.flush(out);
+}
+
+void LuaTable::read(io::InputStream* in) {
+  LuaTable environment = dataEnvironment();
+  DataInstructionBudget budget(interpreter());
+  m_state->compileSource(in, in->available(), in->toString(), &environment);
+}
+
+// An empty environment whose metatable shows the chunk only the names it assigned itself and passes
+// every assignment on to this table: a data file reaches neither the globals nor anything this table
+// refers to.
+LuaTable LuaTable::dataEnvironment() const {
+  lua_State* lua = interpreter();
+  LuaStackRestore guard(lua);
+  lua_newtable(lua);
+  lua_createtable(lua, 0, 2);
+  lua_newtable(lua);
+  lua_pushvalue(lua, -1);
+  lua_setfield(lua, -3, "__index");
+  pushSelf(lua);
+  lua_pushcclosure(lua, &assignToDataTables, 2);
+  lua_setfield(lua, -2, "__newindex");
+  lua_setmetatable(lua, -2);
+  return LuaTable(m_state, -1);
+}
+
+}  // namespace lua
