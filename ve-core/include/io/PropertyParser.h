@@ -35,6 +35,8 @@ class PropertyParser : public lang::Object {
   // A whole number within 32 bits.
   int getInt(const char* key) const;
   float getFloat(const char* key) const;
+  // The set's name, as its messages give it.
+  const lang::String& name() const { return m_name; }
 
  private:
   class Parse;

@@ -1,0 +1,64 @@
+#ifndef GR_OGLES_EGL_RENDERBATCHER_H
+#define GR_OGLES_EGL_RENDERBATCHER_H
+
+#include <gr/RenderState2D.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <math/float2.h>
+#include <math/float3.h>
+#include <math/float4.h>
+
+namespace gr {
+
+class Context;
+class Image;
+class Shader;
+
+// Collects the 2D items of a context (already in normalised device coordinates) and draws each run of
+// compatible items (same kind, image, shader, clip, blend fields, alpha factor and, for lines, width) with
+// one dynamic primitive.
+class EGL_RenderBatcher {
+ public:
+  enum Type { LINES, COLORED_QUADS, TEXTURED_QUADS };
+
+  explicit EGL_RenderBatcher(Context* context);
+  EGL_RenderBatcher(const EGL_RenderBatcher&) = delete;
+  EGL_RenderBatcher& operator=(const EGL_RenderBatcher&) = delete;
+
+  // Queues one item: 2 vertices for lines, corners top-left, top-right, bottom-left, bottom-right for quads.
+  // textureCoordinates and colors (0 to 255 per channel) may be null. Draws the pending batch first when the
+  // item does not fit it.
+  void render(Type type, Shader* shader, const math::float3* positions,
+              const math::float2* textureCoordinates, const math::float4* colors, Image* image,
+              int lineWidth);
+  // Appends the item to the batch without the fit test, starting the batch when it is empty.
+  void add(Type type, Shader* shader, const math::float3* positions, const math::float2* textureCoordinates,
+           const math::float4* colors, Image* image, int lineWidth);
+  // Draws the pending batch, if any, and empties it.
+  void flush();
+  // Empties the pending batch without drawing it.
+  void reset();
+  // The pending batch's image, or null.
+  Image* getImage() const { return m_image; }
+
+ private:
+  RenderState2D m_renderState;
+  Type m_type;
+  Context* m_context;
+  lang::Ptr<Image> m_image;
+  lang::Ptr<Shader> m_shader;
+  int m_lineWidth;
+  lang::Array<math::float3> m_positions;
+  lang::Array<math::float2> m_textureCoordinates;
+  lang::Array<math::float4> m_colors;
+  // False while flush or reset runs: a flush asked for meanwhile (by the shader's begin, or by an image
+  // released by reset) does nothing.
+  bool m_idle;
+
+  bool fits(Type type, Shader* shader, Image* image, int lineWidth) const;
+  void draw();
+};
+
+}  // namespace gr
+
+#endif

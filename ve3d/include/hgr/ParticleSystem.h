@@ -1,0 +1,120 @@
+#ifndef HGR_PARTICLESYSTEM_H
+#define HGR_PARTICLESYSTEM_H
+
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
+#include <hgr/Visual.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <math/float3.h>
+#include <math/float3x3.h>
+
+#include <initializer_list>
+
+namespace gr {
+class Context;
+}
+
+namespace hgr {
+
+class Camera;
+class ResourceManager;
+
+// A 3D particle effect described by a property-set file: every live particle is drawn as a quad
+// facing the camera, stretched along its velocity or laid in its own plane, all quads in one
+// primitive with the description's shader. Nothing here advances time: a simulation fills the
+// emissions with particles, within the description's limits, between renders.
+class ParticleSystem : public Visual {
+ public:
+  enum KillType { KILL_NONE, KILL_OLDEST, KILL_RANDOM, KILL_INVALID };
+  enum ViewType { VIEW_CAMERAUP, VIEW_WORLDUP, VIEW_INVALID };
+  enum AnimationType { ANIMATION_LOOP, ANIMATION_LIFE, ANIMATION_RANDOM, ANIMATION_INVALID };
+
+  class Description;
+
+  // What the renderers read of a live particle.
+  struct Particle {
+    float rotation = 0.0f;  // sprite angle in radians, added to the view angle
+    // 0 draws an upright sprite; otherwise the quad reaches this factor times the velocity ahead
+    // of and behind the particle.
+    float elasticity = 0.0f;
+    float size = 0.0f;   // full width and height in world units (across the velocity when stretched)
+    math::float3 color;  // red, green, blue in 0..1
+    float alpha = 0.0f;
+    int frame = 0;  // texture-animation frame, 0 to textureFrames - 1
+    math::float3 velocity;
+    math::float3 position;
+    // The particle's own axes as columns: 0 and 1 span the sprite's plane in aligned systems.
+    math::float3x3 basis;
+  };
+
+  struct Emission {
+    lang::Array<Particle> particles;
+  };
+
+  // Loads the description file name; see load().
+  ParticleSystem(gr::Context* context, const lang::String& name, ResourceManager* resources,
+                 const lang::String& texturePath, const lang::String& shaderPath);
+  // Shares the description and starts afresh: no emissions, new stop time and lifetime samples.
+  ParticleSystem(const ParticleSystem& other);
+  ParticleSystem& operator=(const ParticleSystem&) = delete;
+  ~ParticleSystem() override;
+
+  Node* clone() const override;
+  // Draws when the description's shader has this priority and there is an emission, with the
+  // renderer of the context's back end.
+  void render(gr::Context* context, Camera* camera, int priority) override;
+  void getShaders(lang::Array<gr::Shader*>& shaders) override;
+  // The bound stays unlimited.
+  void computeBound() override {}
+
+  // Reads and checks the description, fetches its texture and shader through resources (the
+  // installed manager when null) from the given folders (the description's own folder when
+  // empty), then reserves storage and restarts. Failures leave as io::IOException or as the
+  // resource manager reports them.
+  void load(gr::Context* context, const lang::String& name, ResourceManager* resources,
+            const lang::String& texturePath, const lang::String& shaderPath);
+  // No emissions, fresh samples of the system's stop time and lifetime.
+  void restart();
+  // Reserves every emission and particle the description allows and computes the frame grid.
+  void refreshCachedValues();
+
+  // The live emissions, drawn in order; the simulation keeps them within the description's limits.
+  lang::Array<Emission>& emissions() { return m_emissions; }
+  const Description& description() const { return *m_description; }
+  // Most negative after restart(), 0 once a render has found something to draw.
+  float renderMark() const { return m_renderMark; }
+  float stopTime() const { return m_stopTime; }
+  float lifeTime() const { return m_lifeTime; }
+  // Orthonormal basis around the description's user normal.
+  const math::float3x3& userBasis() const { return m_userBasis; }
+
+ private:
+  class ScreenMapping;
+
+  lang::Ptr<Description> m_description;
+  lang::Array<Emission> m_emissions;
+  float m_renderMark;
+  float m_stopTime;
+  float m_lifeTime;
+  math::float3x3 m_userBasis;
+  lang::Ptr<gr::Primitive> m_primitive;
+
+  // Camera-space quads of int16 positions and texture coordinates, with indices.
+  void renderN3D(gr::Context* context, Camera* camera);
+  // Quads projected to normalised device coordinates.
+  void renderGLES2(gr::Context* context, Camera* camera);
+  // Quads projected to pixels.
+  void renderDX(gr::Context* context, Camera* camera);
+  // Writes the six-vertex quads of the two projecting renderers into the primitive.
+  void fillProjectedQuads(gr::Context* context, Camera* camera, const ScreenMapping& screen);
+  // Draws the filled vertex range with the description's shader, the given matrices set to identity.
+  void drawPrimitive(std::initializer_list<gr::Shader::ParamType> identityMatrices);
+  // The most particles the description allows at once.
+  int particleCapacity() const;
+};
+
+}  // namespace hgr
+
+#endif

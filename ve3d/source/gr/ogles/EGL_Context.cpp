@@ -1,0 +1,570 @@
+#include <gr/ogles/EGL_Context.h>
+
+#include <gr/GraphicsException.h>
+#include <gr/PVRTCDecoder.h>
+#include <gr/ogles/EGL_Image.h>
+#include <gr/ogles/EGL_Palette.h>
+#include <gr/ogles/EGL_Primitive.h>
+#include <gr/ogles/EGL_Shader.h>
+#include <gr/ogles/EGL_Shader_Default.h>
+#include <gr/ogles/EGL_State.h>
+#include <gr/ogles/EGL_Texture.h>
+#include <gr/ogles/GlFunctions.h>
+#include <img/ImageReader.h>
+#include <io/FileFormat.h>
+#include <io/FileInputStream.h>
+#include <io/PathName.h>
+#include <lang/Debug.h>
+#include <lang/Format.h>
+#include <lang/Math.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+unsigned int EAGLBackbufferFrameBuffer = 0;
+
+namespace gr {
+
+namespace {
+
+math::float4x4 turnAboutViewAxis(float halfTurns) {
+  return math::float4x4(math::float3x3(math::float3(0.f, 0.f, 1.f), lang::Math::PI * halfTurns),
+                        math::float3(0.f, 0.f, 0.f));
+}
+
+// The turns from the portrait framebuffer to the screen of each orientation.
+const math::float4x4 rot90 = turnAboutViewAxis(-0.5f);
+const math::float4x4 rot180 = turnAboutViewAxis(1.f);
+const math::float4x4 rot270 = turnAboutViewAxis(0.5f);
+
+const char* const SHARED_SHADER_NAMES[] = {"sprite-plain", "sprite-alphaplain", "sprite", "sprite-alpha"};
+
+bool g_softwareETC1Forced = false;
+
+// Whether the driver's extension list holds name as a whole word.
+bool hasExtension(const char* name) {
+  const char* extensions = reinterpret_cast<const char*>(gl().getString(GL_EXTENSIONS));
+  if (!extensions) return false;
+  size_t length = std::strlen(name);
+  for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + 1, name)) {
+    bool startsWord = at == extensions || at[-1] == ' ';
+    bool endsWord = at[length] == ' ' || at[length] == '\0';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+bool isTwoBitsPerPixel(const SurfaceFormat& format) {
+  return format.type() == SurfaceFormat::RGB_PVRTC_GL_2BPP ||
+         format.type() == SurfaceFormat::RGBA_PVRTC_GL_2BPP;
+}
+
+int roundUpTo32(int n) {
+  return (n + 31) / 32 * 32;
+}
+
+// Reads the reader's next level into bits in format; PVRTC, which the reader hands out only as it is stored,
+// is decoded here for a driver without it.
+void readLevel(img::ImageReader& reader, unsigned char* bits, int pitch, int width, int height,
+               const SurfaceFormat& format) {
+  SurfaceFormat stored = reader.format();
+  if (!stored.isPVRTC() || format == stored) {
+    reader.readSurface(bits, pitch, width, height, format, nullptr, SurfaceFormat());
+    return;
+  }
+  lang::Array<unsigned char> packed;
+  packed.resize(stored.getMemoryUsage(width, height));
+  reader.readSurface(packed.data(), stored.getMemoryUsage(width, 1), width, height, stored, nullptr,
+                     SurfaceFormat());
+  if (!decodePVRTCToA8B8G8R8(packed.data(), width, height, isTwoBitsPerPixel(stored), bits))
+    lang::throwError(GraphicsException(lang::Format("Cannot decode PVRTC image of {0}x{1}", width, height)));
+}
+
+}  // namespace
+
+void setSoftwareETC1Forced(bool forced) {
+  g_softwareETC1Forced = forced;
+}
+
+SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format) {
+  switch (format.type()) {
+    case SurfaceFormat::R8G8B8:
+      return SurfaceFormat(SurfaceFormat::B8G8R8);
+    case SurfaceFormat::A8R8G8B8:
+    case SurfaceFormat::P4:
+    case SurfaceFormat::P8:
+      return SurfaceFormat(SurfaceFormat::A8B8G8R8);
+    case SurfaceFormat::ETC1_RGB_4BPP:
+      return !g_softwareETC1Forced && hasExtension("GL_OES_compressed_ETC1_RGB8_texture")
+                 ? format
+                 : SurfaceFormat(SurfaceFormat::R5G6B5);
+    case SurfaceFormat::RGB_PVRTC_GL_2BPP:
+    case SurfaceFormat::RGBA_PVRTC_GL_2BPP:
+    case SurfaceFormat::RGB_PVRTC_GL_4BPP:
+    case SurfaceFormat::RGBA_PVRTC_GL_4BPP:
+      return hasExtension("GL_IMG_texture_compression_pvrtc") ? format
+                                                              : SurfaceFormat(SurfaceFormat::A8B8G8R8);
+    default:
+      return format;
+  }
+}
+
+Context* EGL_createContext(int width, int height, Context::OrientationType orientation, void (*present)()) {
+  std::unique_ptr<EGL_Context> context(new EGL_Context(width, height, orientation, present));
+  createShaders(context.get());
+  return context.release();
+}
+
+// Construction, state and frame
+
+EGL_Context::EGL_Context(int width, int height, OrientationType orientation, void (*present)())
+    : m_batcher(this),
+      m_worldTm(1.f),
+      m_viewTm(1.f),
+      m_projTm(1.f),
+      m_worldViewTm(1.f),
+      m_customModelTm(1.f),
+      m_viewport(-32000, -32000, 32000, 32000),
+      m_width(0),
+      m_height(0),
+      m_nativeWidth(width),
+      m_nativeHeight(height),
+      m_frontFace(GL_CW),
+      m_customModelTmEnabled(false),
+      m_worldViewDirty(false),
+      m_orientation(ORIENTATION_0),
+      m_renderTarget(nullptr),
+      m_time(0.f),
+      m_fovScaleBias(1.f, 0.f),
+      m_presentFunc(present),
+      m_boneMatrices(nullptr),
+      m_boneMatrixCount(0) {
+  EGL_State& state = EGL_State::sm_current;
+  state.setFrontFace(GL_CW);
+  state.setEnabled(GL_DEPTH_TEST, true);
+  EGL_Context::reset(width, height);
+  EGL_Context::setOrientation(orientation);
+}
+
+EGL_Context::~EGL_Context() {
+  m_batcher.reset();
+  for (lang::Ptr<Shader>& shader : m_sharedShaders) shader = nullptr;
+  m_dynamicPrimitives.clear();
+  m_shaderTemplates.clear();
+  // A later context finds no capability recorded and enables what it needs again.
+  EGL_State::sm_current.forgetCapabilities();
+  EGL_State::sm_defaults.forgetCapabilities();
+}
+
+int EGL_Context::width() const {
+  return m_orientation == ORIENTATION_90 || m_orientation == ORIENTATION_270 ? m_height : m_width;
+}
+
+int EGL_Context::height() const {
+  return m_orientation == ORIENTATION_90 || m_orientation == ORIENTATION_270 ? m_width : m_height;
+}
+
+void EGL_Context::setNativeSize(int width, int height) {
+  m_nativeWidth = width;
+  m_nativeHeight = height;
+}
+
+void EGL_Context::reset(int width, int height) {
+  if (width == m_width && height == m_height) return;
+  m_width = width;
+  m_height = height;
+  setWholeViewport();
+}
+
+void EGL_Context::setOrientation(OrientationType orientation) {
+  if (orientation == m_orientation) return;
+  m_orientation = orientation;
+  setWholeViewport();
+}
+
+void EGL_Context::setWholeViewport() {
+  setViewport(Rect(0, 0, width(), height()));
+}
+
+Rect EGL_Context::toPortrait(const Rect& r) const {
+  const int w = width();
+  const int h = height();
+  switch (m_orientation) {
+    case ORIENTATION_90:
+      return Rect(h - r.bottom, r.left, h - r.top, r.right);
+    case ORIENTATION_180:
+      return Rect(w - r.right, h - r.bottom, w - r.left, h - r.top);
+    case ORIENTATION_270:
+      return Rect(r.top, w - r.right, r.bottom, w - r.left);
+    default:
+      return r;
+  }
+}
+
+EGL_Context::GlBox EGL_Context::toGlBox(const Rect& r) const {
+  if (m_renderTarget)
+    return {r.left, m_renderTarget->height() - r.bottom, r.right - r.left, r.bottom - r.top};
+  Rect p = toPortrait(r);
+  return {p.left, m_height - p.bottom, p.right - p.left, p.bottom - p.top};
+}
+
+void EGL_Context::setViewport(const Rect& rect) {
+  m_batcher.flush();
+  m_viewport = rect;
+  GlBox box = toGlBox(rect);
+  EGL_State::sm_current.setViewport(box.x, box.y, box.width, box.height);
+}
+
+void EGL_Context::setClipRect(const Rect& rect) {
+  EGL_State& state = EGL_State::sm_current;
+  state.setEnabled(GL_SCISSOR_TEST, true);
+  GlBox box = toGlBox(rect);
+  state.setScissor(box.x, box.y, box.width, box.height);
+}
+
+void EGL_Context::setRenderTarget(Texture* target) {
+  m_batcher.flush();
+  m_renderTarget = target;
+  unsigned int framebuffer =
+      target ? static_cast<EGL_Texture*>(target)->framebufferObject() : EAGLBackbufferFrameBuffer;
+  gl().bindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer);
+  setViewport(target ? Rect(0, 0, target->width(), target->height()) : Rect(0, 0, width(), height()));
+}
+
+void EGL_Context::setProjection(const math::float4x4& projection) {
+  EGL_State& state = EGL_State::sm_current;
+  state.selectMatrixMode(GL_PROJECTION);
+  // The screen is turned after the projection, in clip space; a render target is never turned.
+  m_projTm = projection;
+  if (!m_renderTarget) {
+    if (m_orientation == ORIENTATION_90)
+      m_projTm = rot90 * projection;
+    else if (m_orientation == ORIENTATION_180)
+      m_projTm = rot180 * projection;
+    else if (m_orientation == ORIENTATION_270)
+      m_projTm = rot270 * projection;
+  }
+  state.loadMatrix(m_projTm);
+}
+
+void EGL_Context::setOrthographicProjection() {
+  setProjection(math::float4x4(1.f));
+}
+
+void EGL_Context::setPerspectiveProjection(float horizontalFov, float front, float back, float aspect) {
+  math::float4x4 projection;
+  projection.setPerspectiveProjection(horizontalFov, front, back, aspect);
+  setProjection(projection);
+}
+
+void EGL_Context::setWorldMatrix(const math::float4x4& m) {
+  m_worldTm = m;
+  m_worldViewDirty = true;
+}
+
+void EGL_Context::setViewMatrix(const math::float4x4& m) {
+  m_viewTm = m;
+  m_worldViewDirty = true;
+}
+
+void EGL_Context::applyViewMatrix() {
+  EGL_State& state = EGL_State::sm_current;
+  state.selectMatrixMode(GL_MODELVIEW);
+  state.loadMatrix(m_viewTm);
+}
+
+void EGL_Context::applyModelViewMatrix(const math::float4& scaleBias) {
+  if (m_worldViewDirty) {
+    m_worldViewTm = m_viewTm * m_worldTm;
+    m_worldViewDirty = false;
+  }
+  const math::float4x4& w = m_worldViewTm;
+  math::float4x4 m;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 3; ++j) m(i, j) = scaleBias.x * w(i, j);
+    m(i, 3) = w(i, 0) * scaleBias.y + w(i, 1) * scaleBias.z + w(i, 2) * scaleBias.w + w(i, 3);
+  }
+  EGL_State& state = EGL_State::sm_current;
+  state.selectMatrixMode(GL_MODELVIEW);
+  state.loadMatrix(m);
+}
+
+void EGL_Context::flipWindingOrder() {
+  m_batcher.flush();
+  m_frontFace = m_frontFace == GL_CCW ? GL_CW : GL_CCW;
+  EGL_State::sm_current.setFrontFace(m_frontFace);
+}
+
+void EGL_Context::clear(unsigned int color, bool target, bool depth, bool stencil) {
+  m_batcher.flush();
+  // A clear covers only the clip.
+  setClipRect(m_renderState2D.clip);
+  EGL_State& state = EGL_State::sm_current;
+  GLbitfield mask = 0;
+  if (target) {
+    float rgba[4];
+    getColorF(color, rgba);
+    state.setClearColor(rgba);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (depth) {
+    state.setDepthMask(true);
+    mask |= GL_DEPTH_BUFFER_BIT;
+  }
+  if (stencil) mask |= GL_STENCIL_BUFFER_BIT;
+  if (mask) gl().clear(mask);
+  // Shaders that write depth switch writes on in their pass set-up.
+  if (depth) state.setDepthMask(false);
+}
+
+void EGL_Context::present() {
+  m_batcher.flush();
+  if (m_presentFunc) m_presentFunc();
+}
+
+void EGL_Context::getColorF(uint32_t color, float rgba[4]) {
+  SurfaceFormat(SurfaceFormat::A32B32G32R32F)
+      .copyPixels(rgba, SurfaceFormat(), nullptr, SurfaceFormat(SurfaceFormat::A8R8G8B8), &color,
+                  SurfaceFormat(), nullptr, 1);
+}
+
+// 2D drawing
+
+math::float2 EGL_Context::placeCorner(float x, float y, float u, float v) const {
+  const RenderState2D& rs = m_renderState2D;
+  float du = u - rs.pivot[0];
+  float dv = v - rs.pivot[1];
+  return math::float2(x + rs.translation[0] + rs.pivot[0] + rs.rotation[0] * du + rs.rotation[2] * dv,
+                      y + rs.translation[1] + rs.pivot[1] + rs.rotation[1] * du + rs.rotation[3] * dv);
+}
+
+EGL_Context::ScreenToDevice EGL_Context::screenToDevice() const {
+  return {2.f * m_renderState2D.scale[0] / float(width()), -2.f * m_renderState2D.scale[1] / float(height())};
+}
+
+bool EGL_Context::isOffScreen(const math::float3* positions, int count) {
+  float minX = 3.4028235e38f, maxX = -3.4028235e38f, minY = 3.4028235e38f, maxY = -3.4028235e38f;
+  for (int i = 0; i < count; ++i) {
+    const math::float3& p = positions[i];
+    if (p.x < minX) minX = p.x;
+    if (p.x > maxX) maxX = p.x;
+    if (p.y < minY) minY = p.y;
+    if (p.y > maxY) maxY = p.y;
+  }
+  return maxX < -1.f || maxY < -1.f || minX >= 1.f || minY >= 1.f;
+}
+
+bool EGL_Context::placeRect(int x, int y, int w, int h, math::float2 screen[4],
+                            math::float3 device[4]) const {
+  const float corners[4][2] = {{0.f, 0.f}, {float(w), 0.f}, {0.f, float(h)}, {float(w), float(h)}};
+  const ScreenToDevice toDevice = screenToDevice();
+  for (int i = 0; i < 4; ++i) {
+    screen[i] = placeCorner(float(x), float(y), corners[i][0], corners[i][1]);
+    device[i] = toDevice(screen[i].x, screen[i].y);
+  }
+  return !isOffScreen(device, 4);
+}
+
+Shader* EGL_Context::coloredItemShader(uint32_t color, math::float4& rgba255) {
+  float rgba[4];
+  getColorF(color, rgba);
+  rgba255 = math::float4(rgba[0] * 255.f, rgba[1] * 255.f, rgba[2] * 255.f, rgba[3] * 255.f);
+  bool opaque = rgba[3] == 1.f && m_renderState2D.alphaFactor == 1.f;
+  return getSharedShader(opaque ? SHADER_SPRITE_PLAIN : SHADER_SPRITE_ALPHAPLAIN);
+}
+
+void EGL_Context::fillRect2D(unsigned int color, int x, int y, int width, int height) {
+  math::float2 screen[4];
+  math::float3 positions[4];
+  if (!placeRect(x, y, width, height, screen, positions)) return;
+  math::float4 rgba;
+  Shader* shader = coloredItemShader(color, rgba);
+  const math::float4 colors[4] = {rgba, rgba, rgba, rgba};
+  m_batcher.render(EGL_RenderBatcher::COLORED_QUADS, shader, positions, nullptr, colors, nullptr, 1);
+}
+
+void EGL_Context::drawLine2D(unsigned int color, int x0, int y0, int x1, int y1, int width) {
+  const float dx = float(x1 - x0);
+  const float dy = float(y1 - y0);
+  if (dx == 0.f && dy == 0.f) return;
+  math::float3 positions[2];
+  const ScreenToDevice toDevice = screenToDevice();
+  for (int i = 0; i < 2; ++i) {
+    math::float2 screen = placeCorner(float(x0), float(y0), i * dx, i * dy);
+    positions[i] = toDevice(screen.x, screen.y);
+  }
+  if (isOffScreen(positions, 2)) return;
+  math::float4 rgba;
+  Shader* shader = coloredItemShader(color, rgba);
+  const math::float4 colors[2] = {rgba, rgba};
+  // Scaled across the line's direction: a horizontal line by the vertical scale and vice versa.
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const float nx = dx / length;
+  const float ny = dy / length;
+  int lineWidth =
+      int(float(width) * (nx * nx * m_renderState2D.scale[1] + ny * ny * m_renderState2D.scale[0]));
+  if (lineWidth < 1) lineWidth = 1;
+  m_batcher.render(EGL_RenderBatcher::LINES, shader, positions, nullptr, colors, nullptr, lineWidth);
+}
+
+void EGL_Context::texturizeRect2D(Image* image, const math::float4& uv, int x, int y, int width, int height) {
+  math::float2 screen[4];
+  math::float3 positions[4];
+  if (!placeRect(x, y, width, height, screen, positions)) return;
+  // The pattern is anchored to the screen: coordinates come from screen positions.
+  Texture* texture = image->getTexture();
+  const float usedX = float(image->width()) / float(texture->width());
+  const float usedY = float(image->height()) / float(texture->height());
+  math::float2 textureCoordinates[4];
+  for (int i = 0; i < 4; ++i)
+    textureCoordinates[i] =
+        math::float2((screen[i].x + uv.z) / (usedX * uv.x), (screen[i].y + uv.w) / (usedY * uv.y));
+  m_batcher.render(EGL_RenderBatcher::TEXTURED_QUADS, image->getShader(), positions, textureCoordinates,
+                   nullptr, image, 1);
+}
+
+Shader* EGL_Context::getSharedShader(SharedShader which) {
+  lang::Ptr<Shader>& shader = m_sharedShaders[which];
+  if (!shader) shader = createShader(io::PathName(m_shaderPath, SHARED_SHADER_NAMES[which]).path(), 0);
+  return shader;
+}
+
+// Resources
+
+Shader* EGL_Context::createShader(const lang::String& name, int) {
+  lang::String baseName(io::PathName(name).basename());
+  for (const lang::Ptr<EGL_Shader>& shader : m_shaderTemplates)
+    if (shader->name() == baseName) return shader->clone();
+  lang::throwError(GraphicsException(lang::Format("Shader template {0} not found", name)));
+}
+
+void EGL_Context::addShaderTemplate(Shader* shader) {
+  m_shaderTemplates.add(static_cast<EGL_Shader*>(shader));
+}
+
+Palette* EGL_Context::createPalette(int entries) {
+  return new EGL_Palette(entries);
+}
+
+Texture* EGL_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format,
+                                    Palette* palette, int usage) {
+  std::unique_ptr<EGL_Texture> texture(new EGL_Texture(this, width, height, mipLevels,
+                                                       convertToCompatibleSurfaceFormat(format),
+                                                       static_cast<EGL_Palette*>(palette), usage));
+  statistics.allocatedTextures += 1;
+  statistics.allocatedTextureMemory += texture->format().getMemoryUsage(width, height);
+  m_textures.add(texture.get());
+  return texture.release();
+}
+
+void EGL_Context::removeTexture(Texture* texture) {
+  for (int i = m_textures.size() - 1; i >= 0; --i)
+    if (m_textures[i] == texture) m_textures.remove(i);
+}
+
+Image* EGL_Context::createImage(int width, int height, int mipLevels, const SurfaceFormat& format,
+                                Palette* palette) {
+  EGL_Image* image =
+      new EGL_Image(this, width, height, mipLevels, convertToCompatibleSurfaceFormat(format), palette);
+  statistics.allocatedImages += 1;
+  statistics.allocatedImageMemory += image->format().getMemoryUsage(width, height);
+  return image;
+}
+
+template <class Resource>
+void EGL_Context::uploadLevels(img::ImageReader& reader, Resource& resource, const SurfaceFormat& format,
+                               int32_t& memoryCounter) {
+  lang::Array<unsigned char> buffer;
+  for (int level = 0; level < reader.mipLevels(); ++level) {
+    const int width = reader.surfaceWidth();
+    const int height = reader.surfaceHeight();
+    const int bytes = format.getMemoryUsage(width, height);
+    buffer.resize(0);
+    buffer.resize(bytes > 32 ? bytes : 32);
+    const int pitch = format.getMemoryUsage(width, 1);
+    readLevel(reader, buffer.data(), pitch, width, height, format);
+    resource.blt(0, 0, buffer.data(), pitch, level, width, height, format, nullptr, SurfaceFormat());
+    if (level > 0) memoryCounter += bytes;
+  }
+}
+
+Texture* EGL_Context::createTexture(const lang::String& name) {
+  io::FileInputStream in(name);
+  lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name));
+  const int width = reader->surfaceWidth();
+  const int height = reader->surfaceHeight();
+  const int lastMipLevel = reader->mipLevels() - 1;
+  const SurfaceFormat stored = reader->format();
+  std::unique_ptr<Texture> texture(createTexture(width, height, lastMipLevel, stored, nullptr, USAGE_STATIC));
+  texture->setName(name);
+  const SurfaceFormat format = texture->format();
+  lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", name.c_str(), width, height,
+                      stored.toString(), format.toString(), lastMipLevel);
+  uploadLevels(*reader, *texture, format, statistics.allocatedTextureMemory);
+  return texture.release();
+}
+
+Image* EGL_Context::createImage(const lang::String& name) {
+  io::FileInputStream in(name);
+  lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name));
+  const int width = reader->surfaceWidth();
+  const int height = reader->surfaceHeight();
+  const int lastMipLevel = reader->mipLevels() - 1;
+  const SurfaceFormat stored = reader->format();
+  std::unique_ptr<Image> image(createImage(width, height, lastMipLevel, stored, nullptr));
+  Texture* texture = image->getTexture();
+  texture->setName(name);
+  const SurfaceFormat format = image->format();
+  lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", name.c_str(), width, height,
+                      stored.toString(), texture->width(), texture->height(), format.toString(),
+                      lastMipLevel);
+  uploadLevels(*reader, *image, format, statistics.allocatedImageMemory);
+  return image.release();
+}
+
+CubeTexture* EGL_Context::createCubeTexture(const lang::String&) {
+  lang::throwError(GraphicsException(lang::Format("Cube textures not supported")));
+}
+
+Primitive* EGL_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                                        int indices, UsageFlags usage) {
+  return new EGL_Primitive(this, type, format, vertices, indices, usage);
+}
+
+Primitive* EGL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format,
+                                            int vertices, int indices) {
+  for (const lang::Ptr<EGL_Primitive>& primitive : m_dynamicPrimitives)
+    if (primitive->vertexFormat() == format && primitive->type() == type &&
+        primitive->vertices() >= vertices && primitive->indices() >= indices)
+      return primitive;
+  // Room in steps of 32, so per-frame drawing soon finds a primitive to reuse.
+  lang::Ptr<EGL_Primitive> primitive =
+      new EGL_Primitive(this, type, format, roundUpTo32(vertices), roundUpTo32(indices), USAGE_DYNAMIC);
+  m_dynamicPrimitives.add(primitive);
+  return primitive;
+}
+
+void EGL_Context::hibernateContext() {
+  lang::Debug::printf("Before release:\n");
+  if (isTextureShadowingEnabled()) {
+    EGL_State& state = EGL_State::sm_current;
+    for (int unit = 0; unit < EGL_State::TEXTURE_UNITS; ++unit) {
+      state.setActiveTexture(GL_TEXTURE0 + unit);
+      state.bindTexture(0);
+    }
+    state.setActiveTexture(GL_TEXTURE0);
+    for (EGL_Texture* texture : m_textures) texture->deallocate();
+    gl().finish();
+  }
+  lang::Debug::printf("After release:\n");
+}
+
+void EGL_Context::resumeContext() {
+  lang::Debug::printf("resumeContext\n");
+  if (!isTextureShadowingEnabled()) return;
+  for (EGL_Texture* texture : m_textures) texture->restore();
+  gl().finish();
+}
+
+}  // namespace gr
