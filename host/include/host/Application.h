@@ -1,0 +1,95 @@
+#ifndef HOST_APPLICATION_H
+#define HOST_APPLICATION_H
+
+#include <host/Geometry.h>
+#include <host/Options.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace host {
+
+struct LocalNotification;
+
+// What the application is told of its life, all on the main thread.
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual void didFinishLaunching() = 0;
+  virtual void didBecomeActive() {}
+  virtual void willResignActive() {}
+  // The last call: the application ends when it returns.
+  virtual void willTerminate() {}
+  // A local notification that came due while the application runs.
+  virtual void didReceiveLocalNotification(const LocalNotification&) {}
+};
+
+// The running application: its life cycle, driven by the main run loop, and the state the system
+// keeps for it (status bar, idle timer, icon badge).
+class Application {
+ public:
+  static Application& shared();
+
+  // The whole life of the process: reads the options (see Options), launches the delegate, makes
+  // it active and runs the main run loop, delivering window events and touches, until the window
+  // is closed, SIGINT or SIGTERM arrives, the frame count of --frames is reached or terminate() is
+  // called; then the delegate resigns active and terminates. Answers the exit status: 0, or 2 for
+  // bad options. name names the window and the default user data folder.
+  int run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name);
+
+  // Takes the options in force without running (run() does this itself).
+  void applyOptions(const Options& options);
+  const Options& options() const { return m_options; }
+
+  ApplicationDelegate* delegate() const { return m_delegate; }
+  // Not owned; run() sets it for its duration.
+  void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
+
+  // Whether there is no display to show a window on (--headless, or SDL's offscreen driver).
+  bool isHeadless() const;
+
+  bool isActive() const { return m_active; }
+  // Activation changes as the desktop makes them (the window minimised and restored).
+  void becomeActive();
+  void resignActive();
+
+  // Ends run() at the main loop's next turn; callable from any thread.
+  void terminate() { m_terminateRequested = true; }
+  // Ends the process at once with status, after closing the window; a test may catch it instead.
+  void exitProcess(int status);
+  void setExitHandler(std::function<void(int)> handler) { m_exitHandler = std::move(handler); }
+
+  InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
+  // Turns the window with it.
+  void setStatusBarOrientation(InterfaceOrientation orientation);
+  bool isStatusBarHidden() const { return m_statusBarHidden; }
+  void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
+
+  // While disabled, the desktop's screen saver stays off.
+  bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+  void setIdleTimerDisabled(bool disabled);
+
+  int applicationIconBadgeNumber() const { return m_badge; }
+  void setApplicationIconBadgeNumber(int number) { m_badge = number; }
+
+ private:
+  Options m_options;
+  ApplicationDelegate* m_delegate = nullptr;
+  bool m_active = false;
+  std::atomic<bool> m_terminateRequested{false};
+  std::function<void(int)> m_exitHandler;
+  InterfaceOrientation m_statusBarOrientation = INTERFACE_PORTRAIT;
+  bool m_statusBarHidden = false;
+  bool m_idleTimerDisabled = false;
+  int m_badge = 0;
+
+  // Launch, the main loop and termination.
+  void live(ApplicationDelegate& delegate);
+  bool shouldRun() const;
+  void pumpEvents();
+};
+
+}  // namespace host
+
+#endif

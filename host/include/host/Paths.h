@@ -1,0 +1,33 @@
+#ifndef HOST_PATHS_H
+#define HOST_PATHS_H
+
+#include <string>
+
+namespace host {
+
+// The folders an application is given: its bundle (read-only data) and the user's data folder,
+// which holds the Documents folder, the user defaults and the device identifier.
+class Paths {
+ public:
+  // Names the user's data folder when none is set: $XDG_DATA_HOME/<name> or
+  // ~/.local/share/<name>.
+  static void setApplicationName(const std::string& name);
+  static std::string applicationName();
+
+  // Default: the folder of the running program.
+  static std::string bundleDirectory();
+  static void setBundleDirectory(const std::string& path);
+
+  static std::string userDataDirectory();
+  static void setUserDataDirectory(const std::string& path);
+
+  // <user data>/Documents, created when missing.
+  static std::string documentsDirectory();
+
+  // Creates path and its missing parents; answers whether it exists as a folder afterwards.
+  static bool makeDirectories(const std::string& path);
+};
+
+}  // namespace host
+
+#endif

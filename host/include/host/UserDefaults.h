@@ -1,0 +1,67 @@
+#ifndef HOST_USERDEFAULTS_H
+#define HOST_USERDEFAULTS_H
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace host {
+
+// The user's settings: typed values by key, kept in a text file. Changes are written by
+// synchronize() (and when the object goes); synchronize() also reads what another instance wrote.
+// Safe to use from any thread.
+class UserDefaults {
+ public:
+  enum Type { NONE, BOOLEAN, INTEGER, REAL, STRING };
+
+  // Reads the file when it exists; a missing or damaged file gives no values (damaged lines are
+  // skipped).
+  explicit UserDefaults(const std::string& file);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  // The process's settings, in <user data>/UserDefaults.txt unless setStandardFile chose another.
+  static UserDefaults& standard();
+  // Reopens the standard settings on file (pending changes of the old file are written first).
+  static void setStandardFile(const std::string& file);
+
+  Type typeOf(const std::string& key) const;
+  // A boolean, or a number other than 0, or the text "YES", "true" or "1"; false otherwise.
+  bool boolForKey(const std::string& key) const;
+  long long integerForKey(const std::string& key) const;
+  double doubleForKey(const std::string& key) const;
+  // A text, or a number or boolean as text; "" when absent.
+  std::string stringForKey(const std::string& key) const;
+
+  void setBool(const std::string& key, bool value);
+  void setInteger(const std::string& key, long long value);
+  void setDouble(const std::string& key, double value);
+  void setString(const std::string& key, const std::string& value);
+  void remove(const std::string& key);
+
+  // Writes pending changes, then takes in what the file holds. Answers false when writing failed.
+  bool synchronize();
+
+  const std::string& file() const { return m_file; }
+
+ private:
+  struct Value {
+    Type type;
+    std::string text;  // the value in its stored form
+  };
+
+  const std::string m_file;
+  mutable std::mutex m_mutex;
+  std::map<std::string, Value> m_values;
+  std::map<std::string, Value> m_changes;  // NONE marks a removal
+
+  void set(const std::string& key, Type type, const std::string& text);
+  const Value* find(const std::string& key) const;
+  std::map<std::string, Value> readFile() const;
+  bool writeFile(const std::map<std::string, Value>& values) const;
+};
+
+}  // namespace host
+
+#endif

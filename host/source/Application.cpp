@@ -1,0 +1,148 @@
+#include "Video.h"
+
+#include <host/Application.h>
+#include <host/Device.h>
+#include <host/Paths.h>
+#include <host/RunLoop.h>
+#include <host/Screen.h>
+#include <host/UserDefaults.h>
+#include <host/Window.h>
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+// Between events the main loop waits at most this long for work, so that window events and
+// signals are seen promptly.
+const int64_t EVENT_POLL_MICROS = 2000;
+
+volatile sig_atomic_t s_signalled = 0;
+
+void onTerminationSignal(int) {
+  s_signalled = 1;
+}
+
+void installSignalHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+Application& Application::shared() {
+  static Application application;
+  return application;
+}
+
+int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name) {
+  Paths::setApplicationName(name);
+  try {
+    applyOptions(Options::parse(argc, argv));
+  } catch (const std::invalid_argument& e) {
+    fprintf(stderr, "%s: %s\n%s", name.c_str(), e.what(), Options::usage());
+    return 2;
+  }
+  if (m_options.help) {
+    printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
+    return 0;
+  }
+  installSignalHandlers();
+  m_delegate = &delegate;
+  try {
+    live(delegate);
+  } catch (...) {
+    m_delegate = nullptr;
+    throw;
+  }
+  m_delegate = nullptr;
+  video::stop();
+  return 0;
+}
+
+void Application::live(ApplicationDelegate& delegate) {
+  RunLoop& loop = RunLoop::main();
+  delegate.didFinishLaunching();
+  becomeActive();
+  while (shouldRun()) {
+    pumpEvents();
+    if (!loop.runPending() && shouldRun()) loop.waitForWork(EVENT_POLL_MICROS);
+  }
+  resignActive();
+  delegate.willTerminate();
+}
+
+void Application::applyOptions(const Options& options) {
+  m_options = options;
+  if (!options.bundleDirectory.empty()) Paths::setBundleDirectory(options.bundleDirectory);
+  if (!options.userDataDirectory.empty()) {
+    Paths::setUserDataDirectory(options.userDataDirectory);
+    UserDefaults::setStandardFile(options.userDataDirectory + "/UserDefaults.txt");
+  }
+  Device::setSystemVersion(options.systemVersion);
+  Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
+                           float(options.screenScale));
+  if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+}
+
+bool Application::isHeadless() const {
+  return m_options.headless || video::isOffscreen();
+}
+
+bool Application::shouldRun() const {
+  return !m_terminateRequested && !s_signalled;
+}
+
+void Application::pumpEvents() {
+  if (!video::isStarted()) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT)
+      terminate();
+    else if (Window* window = Window::main())
+      window->handleEvent(event);
+  }
+}
+
+void Application::becomeActive() {
+  if (m_active) return;
+  m_active = true;
+  if (m_delegate) m_delegate->didBecomeActive();
+}
+
+void Application::resignActive() {
+  if (!m_active) return;
+  m_active = false;
+  if (m_delegate) m_delegate->willResignActive();
+}
+
+void Application::exitProcess(int status) {
+  if (m_exitHandler) {
+    m_exitHandler(status);
+    return;
+  }
+  video::stop();
+  fflush(nullptr);
+  std::exit(status);
+}
+
+void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+  m_statusBarOrientation = orientation;
+  if (Window* window = Window::main()) window->orientationChanged();
+}
+
+void Application::setIdleTimerDisabled(bool disabled) {
+  m_idleTimerDisabled = disabled;
+  video::applyIdleTimer(disabled);
+}
+
+}  // namespace host

@@ -1,0 +1,89 @@
+#include <host/Device.h>
+#include <host/Log.h>
+#include <host/Paths.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+namespace host {
+
+namespace {
+
+const int IDENTIFIER_LENGTH = 40;
+
+std::mutex s_mutex;
+std::string s_systemVersion = "4.1";
+
+bool isIdentifier(const std::string& text) {
+  if (text.size() != IDENTIFIER_LENGTH) return false;
+  for (char c : text) {
+    if (!isxdigit(static_cast<unsigned char>(c)) || isupper(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::string randomIdentifier() {
+  static const char digits[] = "0123456789abcdef";
+  std::random_device random;
+  std::string id;
+  while (id.size() < IDENTIFIER_LENGTH) {
+    const unsigned bits = random();
+    for (int shift = 0; shift < 32 && id.size() < IDENTIFIER_LENGTH; shift += 4)
+      id += digits[(bits >> shift) & 15];
+  }
+  return id;
+}
+
+std::string readIdentifier(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// Written beside and renamed into place, so a crash never leaves half an identifier.
+void storeIdentifier(const std::string& path, const std::string& id) {
+  const std::string temporary = path + ".new";
+  FILE* file = fopen(temporary.c_str(), "w");
+  const bool written = file && fprintf(file, "%s\n", id.c_str()) > 0;
+  if (file) fclose(file);
+  if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    log("cannot store the device identifier in %s: %s", path.c_str(), strerror(errno));
+}
+
+}  // namespace
+
+std::string Device::systemVersion() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_systemVersion;
+}
+
+void Device::setSystemVersion(const std::string& version) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_systemVersion = version;
+}
+
+float Device::systemVersionNumber() {
+  return strtof(systemVersion().c_str(), nullptr);
+}
+
+std::string Device::uniqueIdentifier() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  const std::string folder = Paths::userDataDirectory();
+  const std::string path = folder + "/device-identifier";
+  std::string id = readIdentifier(path);
+  if (!isIdentifier(id)) {
+    id = randomIdentifier();
+    Paths::makeDirectories(folder);
+    storeIdentifier(path, id);
+  }
+  return id;
+}
+
+}  // namespace host

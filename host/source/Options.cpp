@@ -1,0 +1,92 @@
+#include <host/Options.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+class ArgumentReader {
+ public:
+  ArgumentReader(int argc, const char* const* argv) : m_argc(argc), m_argv(argv) {}
+
+  bool atEnd() const { return m_next >= m_argc; }
+  std::string next() { return m_argv[m_next++]; }
+  std::string valueOf(const std::string& option) {
+    if (atEnd()) throw std::invalid_argument(option + " needs a value");
+    return next();
+  }
+
+ private:
+  int m_argc;
+  const char* const* m_argv;
+  int m_next = 1;
+};
+
+int parseInt(const std::string& option, const std::string& text, int minimum) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || value < minimum || value > 100000)
+    throw std::invalid_argument(option + ": not a number of at least " + std::to_string(minimum) + ": " +
+                                text);
+  return int(value);
+}
+
+void parseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) throw std::invalid_argument("--screen: expected WIDTHxHEIGHT: " + text);
+  width = parseInt("--screen", text.substr(0, x), 1);
+  height = parseInt("--screen", text.substr(x + 1), 1);
+}
+
+}  // namespace
+
+Options Options::parse(int argc, const char* const* argv) {
+  Options options;
+  ArgumentReader args(argc, argv);
+  while (!args.atEnd()) {
+    const std::string option = args.next();
+    if (option == "--") {
+      while (!args.atEnd()) options.applicationArguments.push_back(args.next());
+    } else if (option == "--bundle") {
+      options.bundleDirectory = args.valueOf(option);
+    } else if (option == "--user-data") {
+      options.userDataDirectory = args.valueOf(option);
+    } else if (option == "--headless") {
+      options.headless = true;
+    } else if (option == "--frames") {
+      options.frames = parseInt(option, args.valueOf(option), 1);
+    } else if (option == "--screenshot") {
+      options.screenshotFile = args.valueOf(option);
+    } else if (option == "--screen") {
+      parseSize(args.valueOf(option), options.screenWidth, options.screenHeight);
+    } else if (option == "--scale") {
+      options.screenScale = parseInt(option, args.valueOf(option), 1);
+    } else if (option == "--system-version") {
+      options.systemVersion = args.valueOf(option);
+    } else if (option == "--help" || option == "-h") {
+      options.help = true;
+    } else {
+      throw std::invalid_argument("unknown option " + option);
+    }
+  }
+  if (!options.screenshotFile.empty() && options.frames == 0)
+    throw std::invalid_argument("--screenshot needs --frames");
+  return options;
+}
+
+const char* Options::usage() {
+  return "options:\n"
+         "  --bundle DIR          read-only application data (default: the program's folder)\n"
+         "  --user-data DIR       the player's documents, settings and device identifier\n"
+         "  --headless            no window on a display (SDL's offscreen driver)\n"
+         "  --frames N            end after N frames\n"
+         "  --screenshot FILE     write the last of those frames as PNG\n"
+         "  --screen WxH          screen size in points, portrait (default 320x480)\n"
+         "  --scale N             pixels per point (default 2)\n"
+         "  --system-version V    the system version the application sees (default 4.1)\n"
+         "  -- ARGS...            arguments for the application itself\n";
+}
+
+}  // namespace host

@@ -1,0 +1,96 @@
+#include <host/Log.h>
+#include <host/Paths.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace host {
+
+namespace {
+
+struct Folders {
+  std::mutex mutex;
+  std::string applicationName = "ve";
+  std::string bundle;
+  std::string userData;
+};
+
+Folders& folders() {
+  static Folders f;
+  return f;
+}
+
+std::string programDirectory() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string exe(path, size_t(n));
+  const size_t slash = exe.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+std::string defaultUserDataDirectory(const std::string& name) {
+  const char* dataHome = getenv("XDG_DATA_HOME");
+  if (dataHome && *dataHome == '/') return std::string(dataHome) + "/" + name;
+  const char* home = getenv("HOME");
+  if (home && *home) return std::string(home) + "/.local/share/" + name;
+  return "./" + name + "-data";
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void Paths::setApplicationName(const std::string& name) {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().applicationName = name;
+}
+
+std::string Paths::applicationName() {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  return folders().applicationName;
+}
+
+std::string Paths::bundleDirectory() {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  if (folders().bundle.empty()) folders().bundle = programDirectory();
+  return folders().bundle;
+}
+
+void Paths::setBundleDirectory(const std::string& path) {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().bundle = path;
+}
+
+std::string Paths::userDataDirectory() {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  if (folders().userData.empty()) folders().userData = defaultUserDataDirectory(folders().applicationName);
+  return folders().userData;
+}
+
+void Paths::setUserDataDirectory(const std::string& path) {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().userData = path;
+}
+
+std::string Paths::documentsDirectory() {
+  const std::string documents = userDataDirectory() + "/Documents";
+  if (!makeDirectories(documents)) log("cannot create %s: %s", documents.c_str(), strerror(errno));
+  return documents;
+}
+
+bool Paths::makeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  mkdir(path.c_str(), 0700);
+  return isDirectory(path);
+}
+
+}  // namespace host

@@ -1,0 +1,182 @@
+#include <host/Clock.h>
+#include <host/RunLoop.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace host {
+
+namespace {
+// Bounds one real-time wait, so that the deadline arithmetic cannot overflow.
+constexpr int64_t MAX_WAIT_MICROS = 60 * 1000000LL;
+}  // namespace
+
+bool PendingPerform::wait() {
+  std::unique_lock<std::mutex> lock(m_loop.m_mutex);
+  m_loop.m_performFinished.wait(lock,
+                                [this] { return m_state == DONE || m_state == CANCELLED || m_released; });
+  return m_state == DONE;
+}
+
+RunLoop::RunLoop() : m_owner(std::this_thread::get_id()) {}
+
+RunLoop::~RunLoop() {
+  cancelPerforms(nullptr);
+}
+
+RunLoop& RunLoop::main() {
+  static RunLoop loop;
+  return loop;
+}
+
+std::shared_ptr<PendingPerform> RunLoop::post(Task task, const void* target) {
+  std::shared_ptr<PendingPerform> request(new PendingPerform(*this, std::move(task), target));
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(request);
+  }
+  m_workArrived.notify_all();
+  return request;
+}
+
+bool RunLoop::performAndWait(Task task, const void* target) {
+  if (isOwnerThread()) {
+    task();
+    return true;
+  }
+  return post(std::move(task), target)->wait();
+}
+
+void RunLoop::cancelPerforms(const void* target) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto matches = [target](const std::shared_ptr<PendingPerform>& r) {
+    return !target || r->m_target == target;
+  };
+  for (auto& request : m_queue) {
+    if (matches(request)) request->m_state = PendingPerform::CANCELLED;
+  }
+  m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), matches), m_queue.end());
+  for (auto& request : m_running) {
+    if (matches(request)) request->m_released = true;
+  }
+  m_performFinished.notify_all();
+}
+
+RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, bool repeats, Task task) {
+  // A repeating timer needs a positive period, or one turn would never end.
+  const int64_t interval = std::max<int64_t>(intervalMicros, repeats ? 1 : 0);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const TimerId id = m_nextTimerId++;
+  m_timers[id] = Timer{Clock::now() + interval, interval, repeats, std::move(task)};
+  m_workArrived.notify_all();
+  return id;
+}
+
+void RunLoop::cancelTimer(TimerId id) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_timers.erase(id);
+}
+
+bool RunLoop::runPending() {
+  const bool ranRequests = runQueued();
+  const bool ranTimers = runDueTimers();
+  return ranRequests || ranTimers;
+}
+
+bool RunLoop::runQueued() {
+  size_t count;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    count = m_queue.size();
+  }
+  bool ran = false;
+  for (; count > 0; --count) {
+    std::shared_ptr<PendingPerform> request;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_queue.empty()) break;  // cancelled meanwhile
+      request = m_queue.front();
+      m_queue.pop_front();
+      request->m_state = PendingPerform::RUNNING;
+      m_running.push_back(request);
+    }
+    runRequest(request);
+    ran = true;
+  }
+  return ran;
+}
+
+void RunLoop::runRequest(const std::shared_ptr<PendingPerform>& request) {
+  try {
+    request->m_task();
+  } catch (...) {
+    finishRequest(request);
+    throw;
+  }
+  finishRequest(request);
+}
+
+void RunLoop::finishRequest(const std::shared_ptr<PendingPerform>& request) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    request->m_state = PendingPerform::DONE;
+    m_running.erase(std::find(m_running.begin(), m_running.end(), request));
+  }
+  m_performFinished.notify_all();
+}
+
+bool RunLoop::runDueTimers() {
+  const int64_t now = Clock::now();
+  std::vector<std::pair<int64_t, TimerId>> due;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [id, timer] : m_timers) {
+      if (timer.fireAt <= now) due.emplace_back(timer.fireAt, id);
+    }
+  }
+  std::sort(due.begin(), due.end());
+  bool ran = false;
+  for (const auto& entry : due) {
+    Task task = takeDueTimer(entry.second, now);
+    if (!task) continue;  // cancelled by an earlier timer of this turn
+    task();
+    ran = true;
+  }
+  return ran;
+}
+
+RunLoop::Task RunLoop::takeDueTimer(TimerId id, int64_t now) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_timers.find(id);
+  if (it == m_timers.end()) return Task();
+  Timer& timer = it->second;
+  if (!timer.repeats) {
+    Task task = std::move(timer.task);
+    m_timers.erase(it);
+    return task;
+  }
+  // Fires missed while the loop was busy are dropped, not made up in a burst.
+  timer.fireAt += timer.interval;
+  if (timer.fireAt <= now) timer.fireAt = now + timer.interval;
+  return timer.task;
+}
+
+void RunLoop::waitForWork(int64_t maxMicros) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (!m_queue.empty()) return;
+  int64_t wait = maxMicros;
+  if (!m_timers.empty()) {
+    int64_t next = std::numeric_limits<int64_t>::max();
+    for (const auto& entry : m_timers) next = std::min(next, entry.second.fireAt);
+    const int64_t untilNext = next - Clock::now();
+    if (untilNext <= 0) return;
+    // A hand-moved clock gives no real-time deadline; only the caller's bound applies.
+    if (!Clock::isManual()) wait = std::min(wait, untilNext);
+  }
+  if (wait <= 0) return;
+  wait = std::min<int64_t>(wait, MAX_WAIT_MICROS);
+  m_workArrived.wait_for(lock, std::chrono::microseconds(wait), [this] { return !m_queue.empty(); });
+}
+
+}  // namespace host

@@ -1,0 +1,224 @@
+#include <host/Log.h>
+#include <host/Paths.h>
+#include <host/UserDefaults.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+// One line per value: type letter, tab, key, tab, value; backslash escapes keep tabs, line
+// breaks and backslashes of keys and texts on the line.
+const char TYPE_LETTERS[] = "-bifs";
+
+std::string escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+bool unescape(const std::string& text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string formatDouble(double value) {
+  char text[64];
+  snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::mutex s_standardMutex;
+std::unique_ptr<UserDefaults> s_standard;
+
+}  // namespace
+
+UserDefaults::UserDefaults(const std::string& file) : m_file(file), m_values(readFile()) {}
+
+UserDefaults::~UserDefaults() {
+  synchronize();
+}
+
+UserDefaults& UserDefaults::standard() {
+  std::lock_guard<std::mutex> lock(s_standardMutex);
+  if (!s_standard) s_standard.reset(new UserDefaults(Paths::userDataDirectory() + "/UserDefaults.txt"));
+  return *s_standard;
+}
+
+void UserDefaults::setStandardFile(const std::string& file) {
+  std::lock_guard<std::mutex> lock(s_standardMutex);
+  s_standard.reset(new UserDefaults(file));
+}
+
+UserDefaults::Type UserDefaults::typeOf(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Value* value = find(key);
+  return value ? value->type : NONE;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Value* value = find(key);
+  if (!value) return false;
+  switch (value->type) {
+    case BOOLEAN:
+    case INTEGER:
+    case REAL:
+      return strtod(value->text.c_str(), nullptr) != 0;
+    case STRING:
+      return value->text == "YES" || value->text == "true" || value->text == "1";
+    default:
+      return false;
+  }
+}
+
+long long UserDefaults::integerForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Value* value = find(key);
+  return value ? static_cast<long long>(strtod(value->text.c_str(), nullptr)) : 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Value* value = find(key);
+  return value ? strtod(value->text.c_str(), nullptr) : 0;
+}
+
+std::string UserDefaults::stringForKey(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const Value* value = find(key);
+  return value ? value->text : std::string();
+}
+
+void UserDefaults::setBool(const std::string& key, bool value) {
+  set(key, BOOLEAN, value ? "1" : "0");
+}
+
+void UserDefaults::setInteger(const std::string& key, long long value) {
+  set(key, INTEGER, std::to_string(value));
+}
+
+void UserDefaults::setDouble(const std::string& key, double value) {
+  set(key, REAL, formatDouble(value));
+}
+
+void UserDefaults::setString(const std::string& key, const std::string& value) {
+  set(key, STRING, value);
+}
+
+void UserDefaults::remove(const std::string& key) {
+  set(key, NONE, "");
+}
+
+void UserDefaults::set(const std::string& key, Type type, const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_changes[key] = Value{type, text};
+}
+
+const UserDefaults::Value* UserDefaults::find(const std::string& key) const {
+  auto change = m_changes.find(key);
+  if (change != m_changes.end()) return change->second.type == NONE ? nullptr : &change->second;
+  auto value = m_values.find(key);
+  return value == m_values.end() ? nullptr : &value->second;
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::map<std::string, Value> values = readFile();
+  if (m_changes.empty()) {
+    m_values = std::move(values);
+    return true;
+  }
+  for (const auto& [key, change] : m_changes) {
+    if (change.type == NONE)
+      values.erase(key);
+    else
+      values[key] = change;
+  }
+  const bool written = writeFile(values);
+  m_values = std::move(values);
+  if (written) m_changes.clear();
+  return written;
+}
+
+std::map<std::string, UserDefaults::Value> UserDefaults::readFile() const {
+  std::map<std::string, Value> values;
+  std::ifstream in(m_file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t keyEnd = line.find('\t', 2);
+    const char* letter = line.size() >= 2 && line[1] == '\t' ? strchr(TYPE_LETTERS + 1, line[0]) : nullptr;
+    std::string key, text;
+    if (!letter || *letter == '\0' || keyEnd == std::string::npos ||
+        !unescape(line.substr(2, keyEnd - 2), key) || !unescape(line.substr(keyEnd + 1), text))
+      continue;
+    values[key] = Value{Type(letter - TYPE_LETTERS), text};
+  }
+  return values;
+}
+
+// Written beside and renamed into place, so that a crash never leaves half a file.
+bool UserDefaults::writeFile(const std::map<std::string, Value>& values) const {
+  const size_t slash = m_file.rfind('/');
+  if (slash != std::string::npos && slash > 0) Paths::makeDirectories(m_file.substr(0, slash));
+  std::ostringstream out;
+  for (const auto& [key, value] : values)
+    out << TYPE_LETTERS[value.type] << '\t' << escape(key) << '\t' << escape(value.text) << '\n';
+  const std::string temporary = m_file + ".new";
+  FILE* file = fopen(temporary.c_str(), "w");
+  const std::string text = out.str();
+  bool written = file && fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file) written = fclose(file) == 0 && written;
+  if (written && rename(temporary.c_str(), m_file.c_str()) == 0) return true;
+  log("cannot write the user defaults %s: %s", m_file.c_str(), strerror(errno));
+  return false;
+}
+
+}  // namespace host

@@ -1,0 +1,212 @@
+#include "Presenter.h"
+#include "Video.h"
+
+#include <host/Application.h>
+#include <host/Paths.h>
+#include <host/Screen.h>
+#include <host/Screenshot.h>
+#include <host/Window.h>
+
+#include <SDL.h>
+
+#include <climits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace host {
+
+namespace {
+
+Window* s_main = nullptr;
+
+const TouchTracker::Pointer MOUSE_POINTER{INT64_MIN, 0};
+
+// Frames are shown at most 60 times a second, whether or not the driver waits for the display.
+constexpr std::chrono::microseconds FRAME_PERIOD(16667);
+
+enum class Phase { BEGAN, MOVED, ENDED, CANCELLED };
+
+void deliver(View* view, Phase phase, const std::vector<Touch>& touches) {
+  TouchHandler* handler = view ? view->touchHandler() : nullptr;
+  if (!handler || touches.empty() || touches.front().identity == 0) return;
+  switch (phase) {
+    case Phase::BEGAN:
+      handler->touchesBegan(touches);
+      break;
+    case Phase::MOVED:
+      handler->touchesMoved(touches);
+      break;
+    case Phase::ENDED:
+      handler->touchesEnded(touches);
+      break;
+    case Phase::CANCELLED:
+      handler->touchesCancelled(touches);
+      break;
+  }
+}
+
+}  // namespace
+
+Window::Window(const Rect& frame) : m_frame(frame) {
+  if (!video::start()) throw std::runtime_error("no video driver for the window");
+  // The window's GL contexts (the application's and the presenting one) are OpenGL ES 1.1.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  int width, height;
+  turnedPixelSize(width, height);
+  m_window = SDL_CreateWindow(Paths::applicationName().c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!m_window) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  s_main = this;
+}
+
+Window::~Window() {
+  m_presenter.reset();
+  SDL_DestroyWindow(m_window);
+  if (s_main == this) s_main = nullptr;
+}
+
+Window* Window::main() {
+  return s_main;
+}
+
+void Window::makeKeyAndVisible() {
+  SDL_ShowWindow(m_window);
+  SDL_RaiseWindow(m_window);
+  m_visible = true;
+  video::applyIdleTimer(Application::shared().isIdleTimerDisabled());
+  if (m_rootView) m_rootView->layoutSubviews();
+}
+
+void Window::orientationChanged() {
+  int width, height;
+  turnedPixelSize(width, height);
+  SDL_SetWindowSize(m_window, width, height);
+  SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void Window::turnedPixelSize(int& width, int& height) const {
+  const float scale = Screen::main().scale();
+  const bool turned = isLandscape(Application::shared().statusBarOrientation());
+  width = int((turned ? m_frame.height : m_frame.width) * scale);
+  height = int((turned ? m_frame.width : m_frame.height) * scale);
+}
+
+void Window::present(const uint8_t* pixels, int width, int height) {
+  if (!m_presenter) m_presenter.reset(new Presenter(m_window));
+  m_presenter->show(pixels, width, height, Application::shared().statusBarOrientation());
+  ++m_presentedFrames;
+  finishFrame(pixels, width, height);
+  paceFrame();
+}
+
+void Window::finishFrame(const uint8_t* pixels, int width, int height) {
+  const Options& options = Application::shared().options();
+  if (options.frames == 0 || m_presentedFrames != options.frames) return;
+  if (!options.screenshotFile.empty())
+    writePng(options.screenshotFile,
+             turnedFrame(pixels, width, height, Application::shared().statusBarOrientation()));
+  Application::shared().terminate();
+}
+
+void Window::paceFrame() {
+  auto now = std::chrono::steady_clock::now();
+  if (now < m_nextFrameTime) {
+    std::this_thread::sleep_until(m_nextFrameTime);
+    now = m_nextFrameTime;
+  }
+  m_nextFrameTime = now + FRAME_PERIOD;
+}
+
+Point Window::viewPoint(float x, float y) const {
+  const Point portrait = portraitFromWindow({x, y}, Application::shared().statusBarOrientation());
+  return {portrait.x * m_frame.width, portrait.y * m_frame.height};
+}
+
+void Window::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+      handleMouse(event);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      handleFinger(event);
+      break;
+    case SDL_WINDOWEVENT:
+      handleWindowEvent(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::handleMouse(const SDL_Event& event) {
+  // Fingers also arrive as the mouse; they are handled as fingers.
+  if (event.type == SDL_MOUSEMOTION ? event.motion.which == SDL_TOUCH_MOUSEID
+                                    : event.button.which == SDL_TOUCH_MOUSEID)
+    return;
+  int width, height;
+  SDL_GetWindowSize(m_window, &width, &height);
+  const bool motion = event.type == SDL_MOUSEMOTION;
+  const Point location = viewPoint(float(motion ? event.motion.x : event.button.x) / float(width),
+                                   float(motion ? event.motion.y : event.button.y) / float(height));
+  const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
+  if (motion) {
+    if (event.motion.state & SDL_BUTTON_LMASK)
+      deliver(m_rootView, Phase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
+  } else if (event.button.button == SDL_BUTTON_LEFT) {
+    if (event.type == SDL_MOUSEBUTTONDOWN)
+      deliver(m_rootView, Phase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
+    else
+      deliver(m_rootView, Phase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
+  }
+}
+
+void Window::handleFinger(const SDL_Event& event) {
+  const TouchTracker::Pointer pointer{event.tfinger.touchId, event.tfinger.fingerId};
+  const Point location = viewPoint(event.tfinger.x, event.tfinger.y);
+  const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
+  switch (event.type) {
+    case SDL_FINGERDOWN:
+      deliver(m_rootView, Phase::BEGAN, {m_touches.begin(pointer, location, multiple)});
+      break;
+    case SDL_FINGERMOTION:
+      deliver(m_rootView, Phase::MOVED, {m_touches.move(pointer, location)});
+      break;
+    default:
+      deliver(m_rootView, Phase::ENDED, {m_touches.end(pointer, location)});
+      break;
+  }
+}
+
+void Window::handleWindowEvent(const SDL_Event& event) {
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Application::shared().terminate();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      cancelTouches();
+      Application::shared().resignActive();
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      Application::shared().becomeActive();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      cancelTouches();
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::cancelTouches() {
+  const std::vector<Touch> touches = m_touches.endAll();
+  if (!touches.empty()) deliver(m_rootView, Phase::CANCELLED, touches);
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#include "HostTestSupport.h"
+
+#include <host/Device.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using host::Device;
+
+TEST(DeviceTest, IdentifierIsMadeOnceAndKeptInTheUserDataFolder) {
+  const std::string folder = hosttest::testFolder();
+  host::Paths::setUserDataDirectory(folder);
+  const std::string id = Device::uniqueIdentifier();
+  EXPECT_EQ(id.size(), 40u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(Device::uniqueIdentifier(), id);
+  std::string stored;
+  std::ifstream(folder + "/device-identifier") >> stored;
+  EXPECT_EQ(stored, id);
+
+  host::Paths::setUserDataDirectory(hosttest::testFolder() + "/other");
+  EXPECT_NE(Device::uniqueIdentifier(), id);  // random, not the machine's
+}
+
+TEST(DeviceTest, MalformedStoredIdentifierIsReplaced) {
+  const std::string folder = hosttest::testFolder();
+  host::Paths::setUserDataDirectory(folder);
+  std::ofstream(folder + "/device-identifier") << "not-an-identifier\n";
+  const std::string id = Device::uniqueIdentifier();
+  EXPECT_EQ(id.size(), 40u);
+  EXPECT_EQ(Device::uniqueIdentifier(), id);
+}
+
+TEST(DeviceTest, SystemVersionReadsAsItsLeadingNumber) {
+  const std::vector<std::pair<const char*, float>> cases = {
+      {"4.1", 4.1f}, {"3.2.1", 3.2f}, {"4", 4.f}, {"beta", 0.f}};
+  for (const auto& [text, number] : cases) {
+    Device::setSystemVersion(text);
+    EXPECT_EQ(Device::systemVersionNumber(), number) << text;
+  }
+  Device::setSystemVersion("4.1");
+}
+
+}  // namespace

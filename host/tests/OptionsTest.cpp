@@ -1,0 +1,51 @@
+#include <host/Options.h>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+host::Options parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "program");
+  return host::Options::parse(int(args.size()), args.data());
+}
+
+TEST(OptionsTest, ReadsEveryOption) {
+  const host::Options o = parse({"--bundle", "/b", "--user-data", "/u", "--headless", "--frames", "60",
+                                 "--screenshot", "/tmp/s.png", "--screen", "480x320", "--scale", "1",
+                                 "--system-version", "3.1", "--", "--frames", "x"});
+  EXPECT_EQ(o.bundleDirectory, "/b");
+  EXPECT_EQ(o.userDataDirectory, "/u");
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 60);
+  EXPECT_EQ(o.screenshotFile, "/tmp/s.png");
+  EXPECT_EQ(o.screenWidth, 480);
+  EXPECT_EQ(o.screenHeight, 320);
+  EXPECT_EQ(o.screenScale, 1);
+  EXPECT_EQ(o.systemVersion, "3.1");
+  EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
+}
+
+TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
+  const host::Options o = parse({});
+  EXPECT_EQ(o.screenWidth, 320);
+  EXPECT_EQ(o.screenHeight, 480);
+  EXPECT_EQ(o.screenScale, 2);
+  EXPECT_EQ(o.systemVersion, "4.1");
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.frames, 0);
+}
+
+TEST(OptionsTest, RefusesBadOptions) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--unknown"},       {"--frames"},        {"--frames", "0"},    {"--frames", "12x"},
+      {"--screen", "320"}, {"--screen", "0x1"}, {"--scale", "-1"},    {"--screenshot", "/tmp/a.png"},
+      {"--bundle"},        {"--frames", "-5"},  {"--screen", "x480"},
+  };
+  for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.front();
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <host/Clock.h>
+#include <host/RunLoop.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using host::ManualClock;
+using host::RunLoop;
+using host::ScopedClock;
+
+// Waits (without a deadline) until another thread has queued work on the loop.
+void waitForRequest(RunLoop& loop) {
+  loop.waitForWork(60 * 1000000LL);
+}
+
+TEST(RunLoopTest, RunsRequestsInOrderOnItsTurnOnly) {
+  RunLoop loop;
+  std::string log;
+  loop.perform([&] { log += "a"; });
+  loop.perform([&] {
+    log += "b";
+    loop.perform([&] { log += "c"; });  // queued during the turn: the next turn's
+  });
+  EXPECT_EQ(log, "");
+  EXPECT_TRUE(loop.runPending());
+  EXPECT_EQ(log, "ab");
+  EXPECT_TRUE(loop.runPending());
+  EXPECT_EQ(log, "abc");
+  EXPECT_FALSE(loop.runPending());
+}
+
+TEST(RunLoopTest, PerformAndWaitRunsAtOnceOnTheOwnerAndWaitsElsewhere) {
+  RunLoop loop;
+  int runs = 0;
+  EXPECT_TRUE(loop.performAndWait([&] { ++runs; }, nullptr));
+  EXPECT_EQ(runs, 1);
+
+  std::thread::id ranOn;
+  auto waiter = std::async(std::launch::async, [&] {
+    return loop.performAndWait([&] { ranOn = std::this_thread::get_id(); }, nullptr);
+  });
+  waitForRequest(loop);
+  loop.runPending();
+  EXPECT_TRUE(waiter.get());
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(RunLoopTest, CancelDropsQueuedRequestsOfItsTargetAndReleasesTheirWaiters) {
+  RunLoop loop;
+  int mine = 0, other = 0;
+  auto waiter = std::async(std::launch::async, [&] { return loop.performAndWait([&] { ++mine; }, &mine); });
+  waitForRequest(loop);
+  loop.perform([&] { ++other; }, &other);
+  loop.cancelPerforms(&mine);
+  EXPECT_FALSE(waiter.get());
+  loop.runPending();
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(other, 1);
+}
+
+// A request that cancels its own target (as stopping frames from inside a frame does) lets its
+// waiter go at once, so the waiting thread can be joined before the request returns.
+TEST(RunLoopTest, CancelFromInsideARequestReleasesItsOwnWaiter) {
+  RunLoop loop;
+  bool waiterResult = true;
+  std::thread waiter([&] {
+    waiterResult = loop.performAndWait(
+        [&] {
+          loop.cancelPerforms(&loop);
+          waiter.join();  // would never return if the waiter still waited for this request
+        },
+        &loop);
+  });
+  waitForRequest(loop);
+  loop.runPending();
+  EXPECT_FALSE(waiterResult);
+}
+
+TEST(RunLoopTest, TimersFireWhenTheClockReachesThem) {
+  ManualClock clock(1000);
+  ScopedClock installed(clock);
+  RunLoop loop;
+  std::vector<std::string> fired;
+  loop.addTimer(100, false, [&] { fired.push_back("once"); });
+  const RunLoop::TimerId repeating = loop.addTimer(30, true, [&] { fired.push_back("tick"); });
+
+  loop.runPending();
+  EXPECT_TRUE(fired.empty());
+  clock.advance(30);
+  loop.runPending();
+  EXPECT_EQ(fired, std::vector<std::string>({"tick"}));
+  clock.advance(75);  // the one-shot is due, and the repeating one missed a fire: no burst
+  loop.runPending();
+  EXPECT_EQ(fired, std::vector<std::string>({"tick", "tick", "once"}));
+  loop.cancelTimer(repeating);
+  clock.advance(1000);
+  EXPECT_FALSE(loop.runPending());
+}
+
+TEST(RunLoopTest, ATimerCancelledByAnEarlierOneOfTheSameTurnDoesNotFire) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  RunLoop loop;
+  RunLoop::TimerId second = 0;
+  int secondFired = 0;
+  loop.addTimer(10, false, [&] { loop.cancelTimer(second); });
+  second = loop.addTimer(20, false, [&] { ++secondFired; });
+  clock.advance(50);
+  loop.runPending();
+  EXPECT_EQ(secondFired, 0);
+}
+
+TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  RunLoop loop;
+  loop.addTimer(10, false, [] {});
+  clock.advance(10);
+  loop.waitForWork(60 * 1000000LL);  // would block for a minute if the due timer were missed
+  EXPECT_TRUE(loop.runPending());
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "HostTestSupport.h"
+
+#include <host/Application.h>
+#include <host/GLContext.h>
+#include <host/Screen.h>
+#include <host/Window.h>
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace host;
+
+struct RecordingView : View, TouchHandler {
+  explicit RecordingView(const Rect& frame) : View(frame) { setTouchHandler(this); }
+  int layouts = 0;
+  std::vector<std::pair<char, Touch>> events;
+  void layoutSubviews() override { ++layouts; }
+  void record(char phase, const std::vector<Touch>& touches) {
+    for (const Touch& t : touches) events.emplace_back(phase, t);
+  }
+  void touchesBegan(const std::vector<Touch>& t) override { record('b', t); }
+  void touchesMoved(const std::vector<Touch>& t) override { record('m', t); }
+  void touchesEnded(const std::vector<Touch>& t) override { record('e', t); }
+  void touchesCancelled(const std::vector<Touch>& t) override { record('c', t); }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  const Rect frame{0, 0, 320, 480};
+  std::unique_ptr<Window> window;
+  RecordingView view{frame};
+
+  void SetUp() override {
+    Options options;
+    options.headless = true;
+    Application::shared().applyOptions(options);  // a 320 by 480 point screen at 2 pixels a point
+    window.reset(new Window(frame));
+    window->addSubview(&view);
+  }
+  void TearDown() override {
+    Application::shared().setStatusBarOrientation(INTERFACE_PORTRAIT);
+    window.reset();
+  }
+
+  SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+      e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    return e;
+  }
+};
+
+TEST_F(WindowTest, ShowingTheWindowLaysOutItsView) {
+  EXPECT_EQ(view.layouts, 0);
+  window->makeKeyAndVisible();
+  EXPECT_EQ(view.layouts, 1);
+  int w, h;
+  SDL_GetWindowSize(window->sdlWindow(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 960);
+  Application::shared().setStatusBarOrientation(INTERFACE_LANDSCAPE_LEFT);
+  SDL_GetWindowSize(window->sdlWindow(), &w, &h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 640);
+}
+
+TEST_F(WindowTest, MouseBecomesTouchesInViewPointsTurnedWithTheStatusBar) {
+  Application::shared().setStatusBarOrientation(INTERFACE_LANDSCAPE_RIGHT);  // a 960 by 640 window
+  window->handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 0, 0));
+  window->handleEvent(mouse(SDL_MOUSEMOTION, 480, 320));
+  window->handleEvent(mouse(SDL_MOUSEBUTTONUP, 960, 640));
+  ASSERT_EQ(view.events.size(), 3u);
+  const std::pair<char, Point> expected[] = {{'b', {320, 0}}, {'m', {160, 240}}, {'e', {0, 480}}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(view.events[i].first, expected[i].first);
+    EXPECT_EQ(view.events[i].second.identity, 1);
+    EXPECT_FLOAT_EQ(view.events[i].second.location.x, expected[i].second.x) << i;
+    EXPECT_FLOAT_EQ(view.events[i].second.location.y, expected[i].second.y) << i;
+  }
+}
+
+TEST_F(WindowTest, FingersAreTouchesAndLosingTheFocusCancelsThem) {
+  view.setMultipleTouchEnabled(true);
+  SDL_Event finger;
+  memset(&finger, 0, sizeof finger);
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.touchId = 7;
+  finger.tfinger.fingerId = 100;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  window->handleEvent(finger);
+  finger.tfinger.fingerId = 101;
+  window->handleEvent(finger);
+  SDL_Event mouseFromFinger = mouse(SDL_MOUSEBUTTONDOWN, 1, 1);
+  mouseFromFinger.button.which = SDL_TOUCH_MOUSEID;
+  window->handleEvent(mouseFromFinger);  // the same finger, seen as the mouse: dropped
+  SDL_Event focus;
+  memset(&focus, 0, sizeof focus);
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  window->handleEvent(focus);
+
+  ASSERT_EQ(view.events.size(), 4u);
+  EXPECT_EQ(view.events[0].first, 'b');
+  EXPECT_FLOAT_EQ(view.events[0].second.location.x, 160);
+  EXPECT_FLOAT_EQ(view.events[0].second.location.y, 120);
+  EXPECT_EQ(view.events[1].second.identity, 2);
+  EXPECT_EQ(view.events[2].first, 'c');
+  EXPECT_EQ(view.events[3].first, 'c');
+}
+
+TEST_F(WindowTest, PresentedRenderbufferIsShownAndTheContextsStateKept) {
+  const std::string shot = hosttest::testFolder() + "/shot.png";
+  Options options = Application::shared().options();
+  options.frames = 1;
+  options.screenshotFile = shot;
+  Application::shared().applyOptions(options);
+  Application::shared().setStatusBarOrientation(INTERFACE_LANDSCAPE_LEFT);
+
+  std::unique_ptr<GLContext> context = GLContext::create(1);
+  ASSERT_TRUE(context);
+  ASSERT_TRUE(GLContext::setCurrent(context.get()));
+  auto genFramebuffers =
+      reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenFramebuffersOES"));
+  auto bindFramebuffer =
+      reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
+  auto genRenderbuffers =
+      reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenRenderbuffersOES"));
+  auto bindRenderbuffer =
+      reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindRenderbufferOES"));
+  auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(
+      SDL_GL_GetProcAddress("glFramebufferRenderbufferOES"));
+  GLuint framebuffer, renderbuffer;
+  genFramebuffers(1, &framebuffer);
+  genRenderbuffers(1, &renderbuffer);
+  bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+  bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
+  view.setContentScaleFactor(0.5f);  // a small drawable: 160 by 240 pixels
+  ASSERT_TRUE(context->renderbufferStorage(view));
+  attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(0, 0, 80, 240);  // the left half of the portrait picture is green
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 8);
+
+  ASSERT_TRUE(context->presentRenderbuffer());
+  EXPECT_EQ(window->presentedFrames(), 1);
+  EXPECT_EQ(GLContext::current(), context.get());
+  GLint bound = 0, alignment = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(GLuint(bound), framebuffer);
+  EXPECT_EQ(alignment, 8);
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  ASSERT_EQ(image.width, 240u);  // turned: landscape
+  ASSERT_EQ(image.height, 160u);
+  // Landscape left shows the portrait picture's left edge at the window's top.
+  EXPECT_EQ(pixels[(10 * 240 + 120) * 4 + 1], 255);   // top: green
+  EXPECT_EQ(pixels[(150 * 240 + 120) * 4 + 0], 255);  // bottom: red
+  GLContext::setCurrent(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The real shell in a child process (the stub application over SDL's offscreen driver): input
+// events reach the application as touches, and every way of ending deletes the application (which
+// saves) before the process exits with status 0.
+
+#include "ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The child's exit status, or -1 when it did not exit normally.
+int runStubApp(std::vector<std::string> args) {
+  args.insert(args.begin(), VE_STUB_APP);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, VE_STUB_APP, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path) {
+  std::ostringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+class ShellEndToEndTest : public ::testing::Test {
+ protected:
+  const std::string folder = shelltest::testFolder();
+
+  int runSelfTest(const char* mode) {
+    return runStubApp({"--headless", "--user-data", folder, "--bundle", folder, "--", mode});
+  }
+  std::string report() const { return readFile(folder + "/Documents/stub-app-report.txt"); }
+};
+
+TEST_F(ShellEndToEndTest, InputArrivesAsTouchesAndQuitSavesBeforeExiting) {
+  ASSERT_EQ(runSelfTest("--selftest-quit"), 0);
+  // Landscape (orientation 3) on a 480 by 320 screen: the window's top left is the screen's
+  // top left, its centre the screen's centre. The finger takes the mouse over once it is free.
+  EXPECT_EQ(report(),
+            "began 1 0,0\nkeyDown LBUTTON\nmoved 1 240,160\nended 1 240,160\nkeyUp LBUTTON\n"
+            "began 1 120,80\nkeyDown LBUTTON\nended 1 120,80\nkeyUp LBUTTON\n"
+            "frames 12\ndeleted\n");
+}
+
+TEST_F(ShellEndToEndTest, SigtermAndTheCloseButtonEndTheApplicationAsTermination) {
+  for (const char* mode : {"--selftest-signal", "--selftest-close"}) {
+    ASSERT_EQ(runSelfTest(mode), 0) << mode;
+    const std::string text = report();
+    EXPECT_NE(text.find("deleted\n"), std::string::npos) << mode;
+    remove((folder + "/Documents/stub-app-report.txt").c_str());
+  }
+}
+
+TEST_F(ShellEndToEndTest, FramesOptionEndsWithAScreenshotOfTheTurnedScreen) {
+  const std::string shot = folder + "/shot.png";
+  ASSERT_EQ(runStubApp({"--headless", "--user-data", folder, "--frames", "3", "--screenshot", shot}), 0);
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+  ASSERT_EQ(image.width, 480u);
+  ASSERT_EQ(image.height, 320u);
+  auto pixel = [&](int x, int y) { return &pixels[(y * 480 + x) * 4]; };
+  // The background (0x2060A0, stored in 5-6-5) in the middle, the white mark at the top left.
+  EXPECT_NEAR(pixel(240, 160)[0], 0x20, 8);
+  EXPECT_NEAR(pixel(240, 160)[1], 0x60, 8);
+  EXPECT_NEAR(pixel(240, 160)[2], 0xA0, 8);
+  EXPECT_EQ(pixel(5, 5)[0], 255);
+  EXPECT_EQ(pixel(5, 5)[2], 255);
+  EXPECT_NEAR(pixel(470, 310)[2], 0xA0, 8);
+}
+
+TEST_F(ShellEndToEndTest, BadOptionsEndWithStatus2) {
+  EXPECT_EQ(runStubApp({"--frames", "none"}), 2);
+}
+
+}  // namespace
