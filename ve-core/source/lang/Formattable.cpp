@@ -1,7 +1,7 @@
 #include <lang/Formattable.h>
 
-#include <climits>
-#include <cmath>
+#include <lang/Integer.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,14 +21,6 @@ int copyText(char* buf, int size, const char* text, int length) {
     buf[size - 1] = 0;
   }
   return length;
-}
-
-// Float to int by truncation toward zero, saturating at the int range; NaN gives 0.
-int saturatingInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
 }
 
 // How a number placeholder prints its value, read from the number format.
@@ -67,9 +59,9 @@ NumberFormat parseNumberFormat(const char* numberFormat, int length) {
 int printNumber(char* buf, size_t size, const NumberFormat& f, double v) {
   switch (f.kind) {
     case NumberFormat::INTEGER:
-      if (f.letter == 'x') return snprintf(buf, size, "%x", static_cast<unsigned>(saturatingInt(v)));
-      if (f.letter == 'X') return snprintf(buf, size, "%X", static_cast<unsigned>(saturatingInt(v)));
-      return snprintf(buf, size, "%d", saturatingInt(v));
+      if (f.letter == 'x') return snprintf(buf, size, "%x", static_cast<unsigned>(Integer::saturate(v)));
+      if (f.letter == 'X') return snprintf(buf, size, "%X", static_cast<unsigned>(Integer::saturate(v)));
+      return snprintf(buf, size, "%d", Integer::saturate(v));
     case NumberFormat::FIXED:
       return snprintf(buf, size, "%.*f", f.places, v);
     case NumberFormat::PADDED_FIXED:

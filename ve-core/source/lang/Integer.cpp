@@ -1,6 +1,7 @@
 #include <lang/Integer.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace lang {
@@ -12,6 +13,13 @@ int Integer::parse(const char* s, const char** end, int* /*err*/) {
   // long is wider than int here: clamp as a 32-bit strtol would.
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int Integer::saturate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(value);
 }
 
