@@ -1,0 +1,157 @@
+#ifndef HOST_WEBVIEW_H
+#define HOST_WEBVIEW_H
+
+#include <host/AffineTransform.h>
+#include <host/Geometry.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class View;
+class WebView;
+
+// How a navigation came about.
+enum class NavigationType {
+  LINK_CLICKED = 0,
+  FORM_SUBMITTED = 1,
+  BACK_FORWARD = 2,
+  RELOAD = 3,
+  FORM_RESUBMITTED = 4,
+  OTHER = 5,
+};
+
+// The error domain of URL loading failures, and its codes that the web view reports.
+extern const char URL_ERROR_DOMAIN[];
+enum URLErrorCode {
+  URL_ERROR_CANCELLED = -999,  // another load started before this one finished
+  URL_ERROR_UNSUPPORTED_URL = -1002,
+  URL_ERROR_NOT_CONNECTED_TO_INTERNET = -1009,
+  URL_ERROR_FILE_DOES_NOT_EXIST = -1100,
+};
+
+struct URLError {
+  std::string domain;
+  int code = 0;
+};
+
+// Told of a web view's navigations and loads, on the main thread. A delegate may destroy the web
+// view from inside any of these calls.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  // Answers whether the view may load url.
+  virtual bool shouldStartLoad(WebView& view, const std::string& url, NavigationType type) = 0;
+  virtual void didFinishLoad(WebView& view) = 0;
+  virtual void didFailLoad(WebView& view, const URLError& error) = 0;
+};
+
+// A web page view over the application's view. This stand-in has no browser engine: it loads
+// file:// pages from disk (an http or https page fails as when offline), knows of a page only its
+// <title>, runs no page scripts and draws nothing. A load finishes on a later turn of the main run
+// loop; a load started while another is pending cancels that one. The methods marked as test
+// hooks do what a user or a page would do.
+class WebView {
+ public:
+  explicit WebView(const Rect& frame);
+  // Off its superview; a pending load is dropped without a report.
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  // Every live web view, in creation order.
+  static const std::vector<WebView*>& all();
+
+  const Rect& frame() const { return m_frame; }
+  const AffineTransform& transform() const { return m_transform; }
+  void setTransform(const AffineTransform& transform) { m_transform = transform; }
+  bool isOpaque() const { return m_opaque; }
+  void setOpaque(bool opaque) { m_opaque = opaque; }
+  bool hasClearBackground() const { return m_clearBackground; }
+  void setClearBackground(bool clear) { m_clearBackground = clear; }
+
+  // The alpha the view is set to; while an animation runs, the shown one moves towards it.
+  float alpha() const { return m_alpha; }
+  // Without animation; a running animation stops.
+  void setAlpha(float alpha);
+  // Animates the shown alpha from its current value to alpha over seconds, by Clock::now().
+  void animateAlpha(float alpha, double seconds);
+  // The alpha shown now.
+  float presentedAlpha() const;
+
+  View* superview() const { return m_superview; }
+  // superview is not owned.
+  void addToSuperview(View* superview) { m_superview = superview; }
+  void removeFromSuperview() { m_superview = nullptr; }
+
+  WebViewDelegate* delegate() const { return m_delegate; }
+  // Not owned.
+  void setDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
+
+  // Asks the delegate (navigation type OTHER), then loads url.
+  void loadRequest(const std::string& url);
+  // Loads the shown page again (navigation type RELOAD); nothing before a page was shown.
+  void reload();
+  bool isLoading() const { return m_pending.has_value(); }
+  // The URL of the page shown, empty before the first page.
+  const std::string& url() const { return m_url; }
+
+  // "document.title" gives the shown page's title; other scripts give what the script handler
+  // answers, or no result without one.
+  std::optional<std::string> evaluateJavaScript(const std::string& script);
+
+  // Test hooks.
+  // The user follows a link to url.
+  void clickLink(const std::string& url) { navigate(url, NavigationType::LINK_CLICKED); }
+  // A navigation of another kind (a form submitted, a page script setting the location).
+  void navigate(const std::string& url, NavigationType type);
+  // A page script navigates a hidden frame to "js-call:" and text, which the browser percent-encodes.
+  void callFromPage(const std::string& text);
+  // The pending load finishes now (reading its page); answers false when none is pending.
+  bool finishLoad();
+  // The pending load fails now with error; answers false when none is pending.
+  bool failLoad(const URLError& error);
+  // Answers scripts other than "document.title".
+  using ScriptHandler = std::function<std::optional<std::string>(const std::string& script)>;
+  void setScriptHandler(ScriptHandler handler) { m_scriptHandler = std::move(handler); }
+  // Every script evaluated, in order.
+  const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
+
+ private:
+  struct Load {
+    uint64_t id;
+    std::string url;
+  };
+
+  Rect m_frame;
+  AffineTransform m_transform;
+  bool m_opaque = true;
+  bool m_clearBackground = false;
+  float m_alpha = 1;
+  float m_animationFrom = 1;
+  int64_t m_animationStart = 0;
+  int64_t m_animationMicros = 0;
+  View* m_superview = nullptr;
+  WebViewDelegate* m_delegate = nullptr;
+  std::optional<Load> m_pending;
+  uint64_t m_nextLoadId = 1;
+  std::string m_url;
+  std::string m_title;
+  ScriptHandler m_scriptHandler;
+  std::vector<std::string> m_evaluatedScripts;
+  // Expires with the view: tells code that called out to the delegate whether the view is gone.
+  std::shared_ptr<char> m_lifeToken;
+
+  void startLoad(const std::string& url);
+  void completeLoad(uint64_t id);
+  void reportFailure(const URLError& error);
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,225 @@
+#include <host/Clock.h>
+#include <host/PercentEncoding.h>
+#include <host/RunLoop.h>
+#include <host/WebView.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace host {
+
+const char URL_ERROR_DOMAIN[] = "NSURLErrorDomain";
+
+namespace {
+
+const char TITLE_SCRIPT[] = "document.title";
+const char JS_CALL_SCHEME[] = "js-call:";
+
+std::vector<WebView*>& liveViews() {
+  static std::vector<WebView*> views;
+  return views;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Replaces the character references a title commonly holds.
+std::string decodeEntities(const std::string& text) {
+  static const std::pair<const char*, char> entities[] = {{"&amp;", '&'},  {"&lt;", '<'},   {"&gt;", '>'},
+                                                          {"&quot;", '"'}, {"&#39;", '\''}, {"&apos;", '\''}};
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto matches = [&](const std::pair<const char*, char>& entity) {
+      return text.compare(i, std::char_traits<char>::length(entity.first), entity.first) == 0;
+    };
+    const auto* entity = std::find_if(std::begin(entities), std::end(entities), matches);
+    if (entity == std::end(entities)) {
+      decoded += text[i];
+    } else {
+      decoded += entity->second;
+      i += std::char_traits<char>::length(entity->first) - 1;
+    }
+  }
+  return decoded;
+}
+
+// Runs of white space become one space, none at either end, as document.title gives them.
+std::string collapseWhitespace(const std::string& text) {
+  std::string collapsed;
+  bool pendingSpace = false;
+  for (char c : text) {
+    if (isSpace(c)) {
+      pendingSpace = !collapsed.empty();
+    } else {
+      if (pendingSpace) collapsed += ' ';
+      collapsed += c;
+      pendingSpace = false;
+    }
+  }
+  return collapsed;
+}
+
+// The text of the page's first <title> element.
+std::string titleOf(const std::string& html) {
+  const std::string lower = lowerCase(html);
+  size_t open = lower.find("<title");
+  // "<titles>" is another element.
+  while (open != std::string::npos && open + 6 < lower.size() && lower[open + 6] != '>' &&
+         !isSpace(lower[open + 6]))
+    open = lower.find("<title", open + 6);
+  const size_t start = open == std::string::npos ? open : lower.find('>', open);
+  if (start == std::string::npos) return "";
+  const size_t end = std::min(lower.find("</title", start), lower.size());
+  return collapseWhitespace(decodeEntities(html.substr(start + 1, end - start - 1)));
+}
+
+// The file a file:// URL names: its path without query and fragment, escapes decoded.
+std::optional<std::string> filePath(const std::string& url) {
+  std::string path = url.substr(std::char_traits<char>::length("file://"));
+  if (lowerCase(path.substr(0, 9)) == "localhost") path.erase(0, 9);
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  return percentDecodeUTF8(path);
+}
+
+// Reads the page url names: its title, or why it cannot be had.
+bool readPage(const std::string& url, std::string& title, URLError& error) {
+  error.domain = URL_ERROR_DOMAIN;
+  const std::string scheme = lowerCase(url.substr(0, url.find(':')));
+  if (scheme == "http" || scheme == "https") {
+    error.code = URL_ERROR_NOT_CONNECTED_TO_INTERNET;
+    return false;
+  }
+  const std::optional<std::string> path = scheme == "file" ? filePath(url) : std::nullopt;
+  if (!path) {
+    error.code = URL_ERROR_UNSUPPORTED_URL;
+    return false;
+  }
+  std::error_code ignored;
+  std::ifstream in(*path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(*path, ignored) || !in) {
+    error.code = URL_ERROR_FILE_DOES_NOT_EXIST;
+    return false;
+  }
+  title = titleOf(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  return true;
+}
+
+}  // namespace
+
+WebView::WebView(const Rect& frame) : m_frame(frame), m_lifeToken(std::make_shared<char>(0)) {
+  liveViews().push_back(this);
+}
+
+WebView::~WebView() {
+  std::vector<WebView*>& views = liveViews();
+  views.erase(std::find(views.begin(), views.end(), this));
+}
+
+const std::vector<WebView*>& WebView::all() {
+  return liveViews();
+}
+
+void WebView::setAlpha(float alpha) {
+  m_alpha = alpha;
+  m_animationMicros = 0;
+}
+
+void WebView::animateAlpha(float alpha, double seconds) {
+  m_animationFrom = presentedAlpha();
+  m_animationStart = Clock::now();
+  m_animationMicros = int64_t(seconds * 1e6);
+  m_alpha = alpha;
+}
+
+float WebView::presentedAlpha() const {
+  const int64_t elapsed = Clock::now() - m_animationStart;
+  if (m_animationMicros <= 0 || elapsed >= m_animationMicros) return m_alpha;
+  const float progress = float(std::max<int64_t>(elapsed, 0)) / float(m_animationMicros);
+  return m_animationFrom + (m_alpha - m_animationFrom) * progress;
+}
+
+void WebView::loadRequest(const std::string& url) {
+  navigate(url, NavigationType::OTHER);
+}
+
+void WebView::reload() {
+  // A copy: the delegate may destroy the view while it decides.
+  const std::string url = m_url;
+  if (!url.empty()) navigate(url, NavigationType::RELOAD);
+}
+
+std::optional<std::string> WebView::evaluateJavaScript(const std::string& script) {
+  m_evaluatedScripts.push_back(script);
+  if (script == TITLE_SCRIPT) return m_title;
+  return m_scriptHandler ? m_scriptHandler(script) : std::nullopt;
+}
+
+void WebView::navigate(const std::string& url, NavigationType type) {
+  const std::weak_ptr<char> alive = m_lifeToken;
+  const bool allowed = !m_delegate || m_delegate->shouldStartLoad(*this, url, type);
+  if (allowed && !alive.expired()) startLoad(url);
+}
+
+void WebView::callFromPage(const std::string& text) {
+  navigate(JS_CALL_SCHEME + percentEncode(text), NavigationType::OTHER);
+}
+
+bool WebView::finishLoad() {
+  if (!m_pending) return false;
+  completeLoad(m_pending->id);
+  return true;
+}
+
+bool WebView::failLoad(const URLError& error) {
+  if (!m_pending) return false;
+  m_pending.reset();
+  reportFailure(error);
+  return true;
+}
+
+void WebView::startLoad(const std::string& url) {
+  const std::weak_ptr<char> alive = m_lifeToken;
+  // The delegate hears of loads on later turns, never inside the call that started them.
+  auto later = [this, alive](std::function<void()> task) {
+    RunLoop::main().perform(
+        [alive, task] {
+          if (!alive.expired()) task();
+        },
+        this);
+  };
+  if (m_pending) later([this] { reportFailure({URL_ERROR_DOMAIN, URL_ERROR_CANCELLED}); });
+  const uint64_t id = m_nextLoadId++;
+  m_pending = Load{id, url};
+  later([this, id] { completeLoad(id); });
+}
+
+void WebView::completeLoad(uint64_t id) {
+  if (!m_pending || m_pending->id != id) return;
+  const std::string url = m_pending->url;
+  m_pending.reset();
+  std::string title;
+  URLError error;
+  if (!readPage(url, title, error)) {
+    reportFailure(error);
+    return;
+  }
+  m_url = url;
+  m_title = title;
+  if (m_delegate) m_delegate->didFinishLoad(*this);
+}
+
+void WebView::reportFailure(const URLError& error) {
+  if (m_delegate) m_delegate->didFailLoad(*this, error);
+}
+
+}  // namespace host

@@ -1,0 +1,148 @@
+#include <pf/OrientationObserver.h>
+#include <pf/WebView.h>
+#include <pf/iphone/KSWebViewController.h>
+
+#include <host/AffineTransform.h>
+#include <host/PercentEncoding.h>
+#include <host/Screen.h>
+#include <host/URLOpener.h>
+
+#include <optional>
+
+namespace pf {
+
+namespace {
+
+const char JS_CALL_PREFIX[] = "js-call:";
+const char TITLE_SCRIPT[] = "document.title";
+const float HALF_PI = 1.5707964f;
+const double SHOW_SECONDS = 0.5;
+
+lang::String toString(const std::string& text) {
+  return lang::String(text.data(), int(text.size()));
+}
+
+}  // namespace
+
+const char KSWebViewController::CALL_FUNCTION_SCRIPT[] =
+    "function callLuaFunction(functionName) {  var iframe = document.createElement('IFRAME');  "
+    "iframe.setAttribute('src', 'js-call:' + functionName);  document.documentElement.appendChild(iframe);  "
+    "iframe.parentNode.removeChild(iframe);  iframe = null;};";
+
+KSWebViewController::KSWebViewController(const host::Rect& viewRect) : m_viewRect(viewRect) {}
+
+KSWebViewController::~KSWebViewController() {
+  if (m_webView) m_webView->removeFromSuperview();
+}
+
+host::WebView* KSWebViewController::view() {
+  if (!m_webView) loadView();
+  return m_webView.get();
+}
+
+void KSWebViewController::loadView() {
+  m_webView.reset(new host::WebView(m_viewRect));
+  m_webView->setAlpha(0);
+  m_webView->setOpaque(false);
+  m_webView->setClearBackground(true);
+  orientationChanged(gCurrentOrientation);
+  m_webView->setDelegate(this);
+}
+
+void KSWebViewController::loadUrl(const lang::String& url) {
+  view()->loadRequest(url.c_str());
+}
+
+void KSWebViewController::reload() {
+  view()->reload();
+}
+
+void KSWebViewController::show() {
+  view()->animateAlpha(1, SHOW_SECONDS);
+}
+
+void KSWebViewController::hide() {
+  view()->setAlpha(0);
+}
+
+std::unique_ptr<lang::String> KSWebViewController::executeJavaScript(const lang::String& script) {
+  const std::optional<std::string> result = view()->evaluateJavaScript(script.c_str());
+  return result ? std::make_unique<lang::String>(toString(*result)) : nullptr;
+}
+
+// The view turns about the centre of its rectangle and moves by the screen's width or height, so
+// that it stands upright on the landscape screen.
+void KSWebViewController::orientationChanged(int orientation) {
+  const float x = m_viewRect.x;
+  const float y = m_viewRect.y;
+  const float w = m_viewRect.width;
+  const float h = m_viewRect.height;
+  const host::Rect screen = host::Screen::main().bounds();
+  host::AffineTransform transform;
+  if (orientation == OrientationObserver::ORIENTATION_90) {
+    transform = host::AffineTransform::makeTranslation(-0.5f * w - x, -0.5f * h - y)
+                    .rotated(HALF_PI)
+                    .translated(x + 0.5f * w, (y - screen.width) + 0.5f * h);
+  } else if (orientation == OrientationObserver::ORIENTATION_270) {
+    transform = host::AffineTransform::makeTranslation(-0.5f * w - x, (-0.5f * h - y) + screen.height)
+                    .rotated(-HALF_PI)
+                    .translated(x + 0.5f * w, y + 0.5f * h);
+  } else {
+    return;
+  }
+  view()->setTransform(transform);
+}
+
+// Page calls are never loaded, whether or not an observer takes them.
+bool KSWebViewController::shouldStartLoad(host::WebView&, const std::string& url, host::NavigationType type) {
+  if (url.compare(0, sizeof JS_CALL_PREFIX - 1, JS_CALL_PREFIX) == 0) {
+    if (m_webViewObserver) callFromPage(url.substr(sizeof JS_CALL_PREFIX - 1));
+    return false;
+  }
+  if (type != host::NavigationType::LINK_CLICKED || !m_webViewObserver) return true;
+  return decideLinkClick(url);
+}
+
+// A call whose escapes do not decode to UTF-8 text is dropped.
+void KSWebViewController::callFromPage(const std::string& escapedCall) {
+  if (const std::optional<std::string> call = host::percentDecodeUTF8(escapedCall))
+    m_webViewObserver->callLuaFunction(toString(*call));
+}
+
+bool KSWebViewController::decideLinkClick(const std::string& url) {
+  // The observer may delete the web view and this controller with it.
+  const std::string link = url;
+  WebViewObserver* observer = m_webViewObserver;
+  switch (observer->onLinkClicked(toString(link), observer->webView())) {
+    case WebViewObserver::DONT_LOAD_PAGE:
+      return false;
+    case WebViewObserver::LOAD_PAGE_INTO_EXTERNAL_BROWSER:
+      host::openURL(link);
+      return false;
+    default:
+      return true;
+  }
+}
+
+void KSWebViewController::didFinishLoad(host::WebView& view) {
+  view.evaluateJavaScript(CALL_FUNCTION_SCRIPT);
+  if (WebViewObserver* observer = m_webViewObserver)
+    observer->onUrlLoadCompleted(true, pageTitle(), observer->webView());
+}
+
+// A load cancelled by a newer one is reported as done, with the title of the page still shown.
+void KSWebViewController::didFailLoad(host::WebView&, const host::URLError& error) {
+  WebViewObserver* observer = m_webViewObserver;
+  if (!observer) return;
+  if (error.domain == host::URL_ERROR_DOMAIN && error.code == host::URL_ERROR_CANCELLED)
+    observer->onUrlLoadCompleted(true, pageTitle(), observer->webView());
+  else
+    observer->onUrlLoadCompleted(false, "", observer->webView());
+}
+
+lang::String KSWebViewController::pageTitle() {
+  const std::optional<std::string> title = view()->evaluateJavaScript(TITLE_SCRIPT);
+  return title ? toString(*title) : lang::String();
+}
+
+}  // namespace pf

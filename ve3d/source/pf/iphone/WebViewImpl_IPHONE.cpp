@@ -1,0 +1,80 @@
+#include <pf/WebView.h>
+#include <pf/iphone/KSWebViewController.h>
+#include <pf/iphone/WebViewImpl.h>
+
+#include "ApplicationDelegate.h"
+
+int gCurrentOrientation = 3;
+pf::OrientationObserver* gOrientationObserver = &pf::gWebViewOrientationDispatcher;
+
+namespace pf {
+
+WebViewOrientationDispatcher gWebViewOrientationDispatcher;
+
+void WebViewOrientationDispatcher::remove(OrientationObserver* observer) {
+  for (int i = 0; i < m_observers.size(); ++i) {
+    if (m_observers[i] == observer) {
+      m_observers.remove(i);
+      return;
+    }
+  }
+}
+
+void WebViewOrientationDispatcher::onOrientationChanged(OrientationType orientation) {
+  for (int i = 0; i < m_observers.size(); ++i) m_observers[i]->onOrientationChanged(orientation);
+}
+
+WebViewImpl::WebViewImpl(const host::Rect& frame) : m_controller(new KSWebViewController(frame)) {
+  gWebViewOrientationDispatcher.add(this);
+}
+
+WebViewImpl::~WebViewImpl() {
+  gWebViewOrientationDispatcher.remove(this);
+}
+
+void WebViewImpl::onOrientationChanged(OrientationType orientation) {
+  m_controller->orientationChanged(orientation);
+}
+
+WebView::WebView(int x, int y, int a, int b)
+    : m_pageLoadedCallback(-1),
+      m_linkClickedCallback(-1),
+      m_impl(new WebViewImpl(host::Rect{float(x), float(y), float(b), float(a)})) {
+  host::WebView* view = m_impl->controller()->view();
+  framework::AppController* delegate = applicationDelegate();
+  if (delegate && delegate->getViewController()) view->addToSuperview(delegate->getViewController()->view());
+}
+
+WebView::~WebView() = default;
+
+void WebView::loadUrl(const lang::String& url) {
+  m_impl->controller()->loadUrl(url);
+}
+
+void WebView::reload() {
+  m_impl->controller()->reload();
+}
+
+void WebView::show() {
+  m_impl->controller()->show();
+}
+
+void WebView::hide() {
+  m_impl->controller()->hide();
+}
+
+std::unique_ptr<lang::String> WebView::executeJavaScript(const lang::String& script) {
+  return m_impl->controller()->executeJavaScript(script);
+}
+
+void WebView::setObserver(WebViewObserver* observer) {
+  if (!observer) return;
+  observer->m_webView = this;
+  m_impl->controller()->setWebViewObserver(observer);
+}
+
+WebViewObserver* WebView::getObserver() const {
+  return m_impl->controller()->webViewObserver();
+}
+
+}  // namespace pf
