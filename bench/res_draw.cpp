@@ -2,16 +2,13 @@
 // with res.drawSprite and 2,000 glyphs drawn as localized strings with res.drawString, each from a
 // Lua loop, beside the same draws issued to game::Resources from C++. Reports CPU time per item and
 // the ratio script / native for each.
-#include "GlTestSurface.h"
+#include "BenchSupport.h"
 #include "ve3d_writer.h"
 
 #include <game/Anchor.h>
 #include <game/LuaResources.h>
 #include <game/Resources.h>
-#include <gr/ogles/EGL_Context.h>
-#include <gr/ogles/GlFunctions.h>
 #include <io/ByteArrayInputStream.h>
-#include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
@@ -20,21 +17,20 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using bench::SCREEN_HEIGHT;
+using bench::SCREEN_WIDTH;
+
 const int SPRITES = 5000;
 const int STRINGS = 100;
 const int GLYPHS_PER_STRING = 20;
-const int SCREEN_WIDTH = 480;
-const int SCREEN_HEIGHT = 320;
 const int SHEET_SIDE = 256;
 const int CELL = 16;
 const int TEXT_IDS = 10;
@@ -118,11 +114,9 @@ struct Files {
 // The screen, the interpreter with res, and the loaded resources: made once, shared by all runs.
 struct Scene {
   Files files;
-  GlTestSurface surface{SCREEN_WIDTH, SCREEN_HEIGHT};
-  lang::Ptr<gr::EGL_Context> context = static_cast<gr::EGL_Context*>(gr::EGL_createContext(
-      SCREEN_WIDTH, SCREEN_HEIGHT, gr::Context::ORIENTATION_0, &GlTestSurface::present));
+  bench::OffscreenScreen screen;
   lua::LuaState state;
-  game::LuaResources res{&state, context};
+  game::LuaResources res{&state, screen.context};
   game::Resources* resources = res.getResources();
   const std::vector<Placement> sprites = scatter(SPRITES, numbered("s", 256));
   const std::vector<Placement> strings = scatter(STRINGS, numbered("line", TEXT_IDS));
@@ -167,15 +161,6 @@ struct Scene {
   }
 };
 
-// One frame around draw: clear, draw, present, and wait for GL so frames do not pile up.
-template <class Draw>
-void frame(Scene& scene, Draw draw) {
-  scene.context->clear(0xFF000000, true, false, false);
-  draw();
-  scene.context->present();
-  gr::gl().finish();
-}
-
 // Names as native game code keeps them: made once.
 std::vector<lang::String> namesOf(const std::vector<Placement>& placements) {
   std::vector<lang::String> names;
@@ -184,13 +169,12 @@ std::vector<lang::String> namesOf(const std::vector<Placement>& placements) {
 }
 
 void perItem(benchmark::State& state, int items) {
-  state.counters["cpu_per_item"] =
-      benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["cpu_per_item"] = bench::cpuPerItem(items);
 }
 
 void BM_ScriptSprites(benchmark::State& state) {
   Scene& scene = Scene::get();
-  for (auto _ : state) frame(scene, [&] { scene.run("drawSprites()"); });
+  for (auto _ : state) bench::frame(scene.screen.context, [&] { scene.run("drawSprites()"); });
   perItem(state, SPRITES);
 }
 
@@ -199,7 +183,7 @@ void BM_NativeSprites(benchmark::State& state) {
   const std::vector<lang::String> names = namesOf(scene.sprites);
   const game::Anchor pivot(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
   for (auto _ : state)
-    frame(scene, [&] {
+    bench::frame(scene.screen.context, [&] {
       for (size_t i = 0; i < names.size(); ++i)
         scene.resources->drawSprite(names[i], scene.sprites[i].x, scene.sprites[i].y, pivot);
     });
@@ -208,7 +192,7 @@ void BM_NativeSprites(benchmark::State& state) {
 
 void BM_ScriptStrings(benchmark::State& state) {
   Scene& scene = Scene::get();
-  for (auto _ : state) frame(scene, [&] { scene.run("drawStrings()"); });
+  for (auto _ : state) bench::frame(scene.screen.context, [&] { scene.run("drawStrings()"); });
   perItem(state, STRINGS * GLYPHS_PER_STRING);
 }
 
@@ -218,7 +202,7 @@ void BM_NativeStrings(benchmark::State& state) {
   const lang::String set = "texts";
   const game::Anchor topLeft(game::Anchor::TOP, game::Anchor::LEFT);
   for (auto _ : state)
-    frame(scene, [&] {
+    bench::frame(scene.screen.context, [&] {
       for (size_t i = 0; i < ids.size(); ++i)
         scene.resources->drawString(set, ids[i], scene.strings[i].x, scene.strings[i].y, topLeft);
     });
@@ -230,30 +214,13 @@ BENCHMARK(BM_NativeSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeStrings)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps their CPU times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> cpuTimes;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatio(const char* what, const std::string& script, const std::string& native) const {
-    auto s = cpuTimes.find(script);
-    auto n = cpuTimes.find(native);
-    if (s != cpuTimes.end() && n != cpuTimes.end())
-      std::printf("%s, script / native, CPU time per frame: %.2f\n", what, s->second / n->second);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("res.drawSprite", "BM_ScriptSprites", "BM_NativeSprites");
-  reporter.printRatio("res.drawString", "BM_ScriptStrings", "BM_NativeStrings");
+  reporter.printRatio("res.drawSprite, script / native", "BM_ScriptSprites", "BM_NativeSprites");
+  reporter.printRatio("res.drawString, script / native", "BM_ScriptStrings", "BM_NativeStrings");
   return 0;
 }

@@ -1,29 +1,27 @@
 // 10,000 sprites from one sheet per frame on an offscreen 480 x 320 screen: through gr::EGL_Image::draw and
 // the context's 2D batcher, beside the same quads built by hand into client arrays and drawn with one
 // glDrawArrays. Reports CPU time per sprite, GL calls per frame and the ratio of the two.
+#include "BenchSupport.h"
 #include "GlCallRecorder.h"
-#include "GlTestSurface.h"
 
 #include <gr/Image.h>
-#include <gr/ogles/EGL_Context.h>
 #include <gr/ogles/EGL_Texture.h>
 #include <gr/ogles/GlFunctions.h>
 #include <lang/Ptr.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using bench::SCREEN_HEIGHT;
+using bench::SCREEN_WIDTH;
+
 const int SPRITES = 10000;
-const int SCREEN_WIDTH = 480;
-const int SCREEN_HEIGHT = 320;
 const int SHEET_SIDE = 256;
 const int CELL = 16;
 
@@ -52,11 +50,9 @@ const std::vector<Sprite>& sprites() {
 
 // The screen, the context and the sheet: made once, shared by both paths.
 struct Scene {
-  GlTestSurface surface{SCREEN_WIDTH, SCREEN_HEIGHT};
-  lang::Ptr<gr::EGL_Context> context = static_cast<gr::EGL_Context*>(gr::EGL_createContext(
-      SCREEN_WIDTH, SCREEN_HEIGHT, gr::Context::ORIENTATION_0, &GlTestSurface::present));
+  bench::OffscreenScreen screen;
   lang::Ptr<gr::Image> sheet =
-      context->createImage(SHEET_SIDE, SHEET_SIDE, 0, gr::SurfaceFormat::A8B8G8R8, nullptr);
+      screen.context->createImage(SHEET_SIDE, SHEET_SIDE, 0, gr::SurfaceFormat::A8B8G8R8, nullptr);
 
   Scene() {
     std::vector<uint32_t> pixels(SHEET_SIDE * SHEET_SIDE);
@@ -72,11 +68,10 @@ struct Scene {
 };
 
 void engineFrame(Scene& scene) {
-  scene.context->clear(0xFF000000, true, false, false);
-  for (const Sprite& s : sprites())
-    scene.sheet->draw(scene.context, s.x, s.y, s.cellX, s.cellY, CELL, CELL, CELL, CELL);
-  scene.context->present();
-  gr::gl().finish();
+  bench::frame(scene.screen.context, [&] {
+    for (const Sprite& s : sprites())
+      scene.sheet->draw(scene.screen.context, s.x, s.y, s.cellX, s.cellY, CELL, CELL, CELL, CELL);
+  });
 }
 
 // The baseline: the same quads as two triangles each, in normalised device coordinates, with the sheet bound
@@ -139,8 +134,7 @@ int glCallsOf(const std::function<void()>& frame) {
 }
 
 void report(benchmark::State& state, int glCalls) {
-  state.counters["cpu_per_sprite"] = benchmark::Counter(
-      SPRITES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["cpu_per_sprite"] = bench::cpuPerItem(SPRITES);
   state.counters["gl_calls_per_frame"] = glCalls;
 }
 
@@ -160,31 +154,18 @@ void BM_RawClientArrays(benchmark::State& state) {
   for (auto _ : state) raw.frame();
   report(state, glCalls);
   // The context's state record no longer describes GL: it must not draw again.
-  scene.context = nullptr;
+  scene.screen.context = nullptr;
 }
 
 BENCHMARK(BM_EngineSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawClientArrays)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps their CPU times for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> cpuTimes;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto engine = reporter.cpuTimes.find("BM_EngineSprites");
-  auto raw = reporter.cpuTimes.find("BM_RawClientArrays");
-  if (engine != reporter.cpuTimes.end() && raw != reporter.cpuTimes.end())
-    std::printf("engine / raw client arrays, CPU time per frame: %.2f\n", engine->second / raw->second);
+  reporter.printRatio("engine / raw client arrays", "BM_EngineSprites", "BM_RawClientArrays");
   return 0;
 }

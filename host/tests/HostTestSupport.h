@@ -1,12 +1,19 @@
 #ifndef HOST_TESTS_HOSTTESTSUPPORT_H
 #define HOST_TESTS_HOSTTESTSUPPORT_H
 
+// A scratch folder per test and a reader for the screenshots the tests check; the shell tests in
+// ve3d share them.
+
 #include <host/Paths.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace hosttest {
 
@@ -21,6 +28,27 @@ inline std::string testFolder() {
   std::system(("rm -rf '" + folder + "'").c_str());
   host::Paths::makeDirectories(folder);
   return folder;
+}
+
+// A PNG file's pixels as RGBA bytes, rows top down.
+struct RgbaPicture {
+  unsigned width = 0;
+  unsigned height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// Reads the PNG file at path into picture; a file that does not read fails the running test
+// fatally (wrap the call in ASSERT_NO_FATAL_FAILURE).
+inline void readPng(const std::string& path, RgbaPicture* picture) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  picture->pixels.resize(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, picture->pixels.data(), 0, nullptr));
+  picture->width = image.width;
+  picture->height = image.height;
 }
 
 }  // namespace hosttest

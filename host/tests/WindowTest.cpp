@@ -9,7 +9,6 @@
 #include <GLES/glext.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <memory>
@@ -174,18 +173,13 @@ TEST_F(WindowTest, PresentedRenderbufferIsShownAndTheContextsStateKept) {
   EXPECT_EQ(alignment, 8);
   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  ASSERT_EQ(image.width, 240u);  // turned: landscape
-  ASSERT_EQ(image.height, 160u);
+  hosttest::RgbaPicture picture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  ASSERT_EQ(picture.width, 240u);  // turned: landscape
+  ASSERT_EQ(picture.height, 160u);
   // Landscape left shows the portrait picture's left edge at the window's top.
-  EXPECT_EQ(pixels[(10 * 240 + 120) * 4 + 1], 255);   // top: green
-  EXPECT_EQ(pixels[(150 * 240 + 120) * 4 + 0], 255);  // bottom: red
+  EXPECT_EQ(picture.pixels[(10 * 240 + 120) * 4 + 1], 255);   // top: green
+  EXPECT_EQ(picture.pixels[(150 * 240 + 120) * 4 + 0], 255);  // bottom: red
   GLContext::setCurrent(nullptr);
 }
 

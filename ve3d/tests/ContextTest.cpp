@@ -4,6 +4,8 @@
 #include <gr/RenderState2D.h>
 #include <gr/Shader.h>
 
+#include "NullContext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,93 +14,15 @@
 
 namespace {
 
-// A context that only knows its size and orientation and records scene brackets.
-class StubContext : public gr::Context {
+// Records the scene brackets.
+class StubContext : public grtest::NullContext {
  public:
-  StubContext(int portraitWidth, int portraitHeight, OrientationType orientation)
-      : m_width(portraitWidth), m_height(portraitHeight), m_orientation(orientation) {}
+  using NullContext::NullContext;
 
   std::vector<std::string> calls;
 
-  gr::Shader* createShader(const lang::String&, int) override { return nullptr; }
-  gr::Palette* createPalette(int) override { return nullptr; }
-  gr::Texture* createTexture(const lang::String&) override { return nullptr; }
-  gr::Texture* createTexture(int, int, int, const gr::SurfaceFormat&, gr::Palette*, int) override {
-    return nullptr;
-  }
-  gr::CubeTexture* createCubeTexture(const lang::String&) override { return nullptr; }
-  gr::Image* createImage(const lang::String&) override { return nullptr; }
-  gr::Image* createImage(int, int, int, const gr::SurfaceFormat&, gr::Palette*) override { return nullptr; }
-  gr::Primitive* createPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int,
-                                 UsageFlags) override {
-    return nullptr;
-  }
-  gr::Primitive* getDynamicPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int) override {
-    return nullptr;
-  }
-  void begin2D() override {}
-  void end2D() override {}
-  void drawLine2D(unsigned int, int, int, int, int, int) override {}
-  void drawLine2D(unsigned int, int*, int, int) override {}
-  void drawCircle2D(unsigned int, int, int, int, int) override {}
-  void fillTriangle2D(unsigned int, int, int, int, int, int, int) override {}
-  void fillRect2D(unsigned int, int, int, int, int) override {}
-  void fillCircle2D(unsigned int, int, int, int) override {}
-  void texturizeTriangle2D(gr::Image*, const math::float4&, int, int, int, int, int, int) override {}
-  void texturizeRect2D(gr::Image*, const math::float4&, int, int, int, int) override {}
-  void texturizeCircle2D(gr::Image*, const math::float4&, int, int, int) override {}
-  gr::RenderState2D& getRenderState2D() override { return m_renderState; }
-  const gr::Rect& viewport() const override { return m_viewport; }
-  gr::SurfaceFormat surfaceFormat() const override { return gr::SurfaceFormat::R5G6B5; }
-  int width() const override { return landscape() ? m_height : m_width; }
-  int height() const override { return landscape() ? m_width : m_height; }
-  int nativeWidth() const override { return m_width; }
-  int nativeHeight() const override { return m_height; }
-  float time() const override { return 0.0f; }
-  const math::float3x4& customModelTransform() const override { return m_customTransform; }
-  bool customModelTransformEnabled() const override { return false; }
-  const math::float4x4& projectionTransform() const override { return m_projection; }
-  const math::float2& getFovScaleBias() const override { return m_fovScaleBias; }
-  PlatformType platform() const override { return PLATFORM_OPENGL_ES_11; }
-  OrientationType orientation() const override { return m_orientation; }
-  bool ready() const override { return true; }
-  const lang::String& shaderPath() const override { return m_shaderPath; }
-  void setRenderState2D(const gr::RenderState2D& state) override { m_renderState = state; }
-  void setViewport(const gr::Rect& rect) override { m_viewport = rect; }
-  void setClipRect(const gr::Rect&) override {}
-  void setRenderTarget(gr::Texture*) override {}
-  void setWireframeEnabled(bool) override {}
-  void setOrientation(OrientationType orientation) override { m_orientation = orientation; }
-  void setFovScaleBias(const math::float2&) override {}
-  void setCustomModelTransform(const math::float3x4&) override {}
-  void setCustomModelTransformEnabled(bool) override {}
-  void setPerspectiveProjection(float, float, float, float) override {}
-  void setOrthographicProjection() override {}
-  void setProjection(const math::float4x4&) override {}
-  void setTime(float) override {}
-  void setShaderPath(const lang::String&) override {}
-  void reset(int, int) override {}
-  void setNativeSize(int, int) override {}
   void beginScene() override { calls.push_back("beginScene"); }
   void endScene() override { calls.push_back("endScene"); }
-  void reloadShaders() override {}
-  void present() override {}
-  void clear(unsigned int, bool, bool, bool) override {}
-  void capture(const lang::String&) override {}
-  void flipWindingOrder() override {}
-
- private:
-  bool landscape() const { return m_orientation == ORIENTATION_90 || m_orientation == ORIENTATION_270; }
-
-  int m_width;
-  int m_height;
-  OrientationType m_orientation;
-  gr::RenderState2D m_renderState;
-  gr::Rect m_viewport;
-  math::float3x4 m_customTransform;
-  math::float4x4 m_projection;
-  math::float2 m_fovScaleBias;
-  lang::String m_shaderPath;
 };
 
 class RecordingObject : public gr::ContextObject {

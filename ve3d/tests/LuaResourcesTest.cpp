@@ -46,19 +46,6 @@ void writeImage(const std::string& name, int width, int height, const std::vecto
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-ve3dpack::SpriteRecord sprite(const std::string& name, int x, int y, int width, int height, int pivotX,
-                              int pivotY) {
-  ve3dpack::SpriteRecord record;
-  record.name = name;
-  record.x = x;
-  record.y = y;
-  record.width = width;
-  record.height = height;
-  record.pivotX = pivotX;
-  record.pivotY = pivotY;
-  return record;
-}
-
 // The engine exception's message up to its call stack, or "" when run() throws none.
 std::string errorOf(const std::function<void()>& run) {
   const std::string message = failureOf(run);
@@ -96,7 +83,7 @@ class LuaResourcesTest : public GlContextTest {
     writeImage("sheet.png", 16, 8, pixels);
     ve3dpack::SpriteSheetData sheet;
     sheet.image = "sheet.png";
-    sheet.sprites = {sprite("red", 0, 0, 8, 8, 4, 4), sprite("green", 8, 0, 8, 8, 2, 3)};
+    sheet.sprites = {{"red", 0, 0, 8, 8, 4, 4}, {"green", 8, 0, 8, 8, 2, 3}};
     writeTestFile("sheet.dat", ve3dpack::spriteSheetFile(sheet));
     writeTestFile("pair.dat", ve3dpack::compositesFile({{"pair", {{"red", 0, 0}, {"green", 10, -4}}}}));
     context->clear(BLACK, true, true, false);

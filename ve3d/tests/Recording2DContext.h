@@ -3,9 +3,10 @@
 
 // A rendering context for tests of 2D drawing where the coordinates are the point: createImage
 // makes images that record every draw call into the context's list, with a texture of a chosen
-// size (or none). Everything else does nothing.
+// size (or none). Everything else is the null context's.
 
-#include <gr/Context.h>
+#include "NullContext.h"
+
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <lang/String.h>
@@ -99,94 +100,22 @@ class RecordingImage : public gr::Image {
   }
 };
 
-class Recording2DContext : public gr::Context {
+// A 320 x 480 screen turned to landscape (480 x 320).
+class Recording2DContext : public grtest::NullContext {
  public:
+  Recording2DContext() : NullContext(320, 480, ORIENTATION_270) {}
+
   // Size of the texture behind every image created from now on; width 0 for none.
   int textureWidth = 128;
   int textureHeight = 64;
   std::vector<std::string> createdImages;
   std::vector<DrawCall> draws;
 
+  using NullContext::createImage;
   gr::Image* createImage(const lang::String& name) override {
     createdImages.push_back(name.c_str());
     return new RecordingImage(name.c_str(), textureWidth, textureHeight, &draws);
   }
-
-  gr::Shader* createShader(const lang::String&, int) override { return nullptr; }
-  gr::Palette* createPalette(int) override { return nullptr; }
-  gr::Texture* createTexture(const lang::String&) override { return nullptr; }
-  gr::Texture* createTexture(int, int, int, const gr::SurfaceFormat&, gr::Palette*, int) override {
-    return nullptr;
-  }
-  gr::CubeTexture* createCubeTexture(const lang::String&) override { return nullptr; }
-  gr::Image* createImage(int, int, int, const gr::SurfaceFormat&, gr::Palette*) override { return nullptr; }
-  gr::Primitive* createPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int,
-                                 UsageFlags) override {
-    return nullptr;
-  }
-  gr::Primitive* getDynamicPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int) override {
-    return nullptr;
-  }
-  void begin2D() override {}
-  void end2D() override {}
-  void drawLine2D(unsigned int, int, int, int, int, int) override {}
-  void drawLine2D(unsigned int, int*, int, int) override {}
-  void drawCircle2D(unsigned int, int, int, int, int) override {}
-  void fillTriangle2D(unsigned int, int, int, int, int, int, int) override {}
-  void fillRect2D(unsigned int, int, int, int, int) override {}
-  void fillCircle2D(unsigned int, int, int, int) override {}
-  void texturizeTriangle2D(gr::Image*, const math::float4&, int, int, int, int, int, int) override {}
-  void texturizeRect2D(gr::Image*, const math::float4&, int, int, int, int) override {}
-  void texturizeCircle2D(gr::Image*, const math::float4&, int, int, int) override {}
-  gr::RenderState2D& getRenderState2D() override { return m_renderState; }
-  const gr::Rect& viewport() const override { return m_viewport; }
-  gr::SurfaceFormat surfaceFormat() const override { return gr::SurfaceFormat::A8R8G8B8; }
-  int width() const override { return 480; }
-  int height() const override { return 320; }
-  int nativeWidth() const override { return 320; }
-  int nativeHeight() const override { return 480; }
-  float time() const override { return 0.0f; }
-  const math::float3x4& customModelTransform() const override { return m_customTransform; }
-  bool customModelTransformEnabled() const override { return false; }
-  const math::float4x4& projectionTransform() const override { return m_projection; }
-  const math::float2& getFovScaleBias() const override { return m_fovScaleBias; }
-  PlatformType platform() const override { return PLATFORM_OPENGL_ES_11; }
-  OrientationType orientation() const override { return ORIENTATION_270; }
-  bool ready() const override { return true; }
-  const lang::String& shaderPath() const override { return m_shaderPath; }
-  void setRenderState2D(const gr::RenderState2D& state) override { m_renderState = state; }
-  void setViewport(const gr::Rect& rect) override { m_viewport = rect; }
-  void setClipRect(const gr::Rect& rect) override { clipRect = rect; }
-  void setRenderTarget(gr::Texture*) override {}
-  void setWireframeEnabled(bool) override {}
-  void setOrientation(OrientationType) override {}
-  void setFovScaleBias(const math::float2&) override {}
-  void setCustomModelTransform(const math::float3x4&) override {}
-  void setCustomModelTransformEnabled(bool) override {}
-  void setPerspectiveProjection(float, float, float, float) override {}
-  void setOrthographicProjection() override {}
-  void setProjection(const math::float4x4&) override {}
-  void setTime(float) override {}
-  void setShaderPath(const lang::String&) override {}
-  void reset(int, int) override {}
-  void setNativeSize(int, int) override {}
-  void beginScene() override {}
-  void endScene() override {}
-  void reloadShaders() override {}
-  void present() override {}
-  void clear(unsigned int, bool, bool, bool) override {}
-  void capture(const lang::String&) override {}
-  void flipWindingOrder() override {}
-
-  gr::Rect clipRect;
-
- private:
-  gr::RenderState2D m_renderState;
-  gr::Rect m_viewport;
-  math::float3x4 m_customTransform;
-  math::float4x4 m_projection;
-  math::float2 m_fovScaleBias;
-  lang::String m_shaderPath;
 };
 
 }  // namespace recording2d

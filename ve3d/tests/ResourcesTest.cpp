@@ -26,15 +26,10 @@ namespace {
 
 const Anchor TOP_LEFT(Anchor::TOP, Anchor::LEFT);
 
+// A sprite at the sheet's top left corner.
 ve3dpack::SpriteRecord sprite(const std::string& name, int width = 20, int height = 10, int pivotX = 5,
                               int pivotY = 5) {
-  ve3dpack::SpriteRecord record;
-  record.name = name;
-  record.width = width;
-  record.height = height;
-  record.pivotX = pivotX;
-  record.pivotY = pivotY;
-  return record;
+  return {name, 0, 0, width, height, pivotX, pivotY};
 }
 
 ve3dpack::CompositeRecord composite(const std::string& name, std::vector<ve3dpack::PartRecord> parts) {

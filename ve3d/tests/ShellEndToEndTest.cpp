@@ -5,11 +5,10 @@
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,16 +69,11 @@ TEST_F(ShellEndToEndTest, SigtermAndTheCloseButtonEndTheApplicationAsTermination
 TEST_F(ShellEndToEndTest, FramesOptionEndsWithAScreenshotOfTheTurnedScreen) {
   const std::string shot = folder + "/shot.png";
   ASSERT_EQ(runStubApp({"--headless", "--user-data", folder, "--frames", "3", "--screenshot", shot}), 0);
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-  ASSERT_EQ(image.width, 480u);
-  ASSERT_EQ(image.height, 320u);
-  auto pixel = [&](int x, int y) { return &pixels[(y * 480 + x) * 4]; };
+  hosttest::RgbaPicture picture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  ASSERT_EQ(picture.width, 480u);
+  ASSERT_EQ(picture.height, 320u);
+  auto pixel = [&](int x, int y) { return &picture.pixels[(y * 480 + x) * 4]; };
   // The background (0x2060A0, stored in 5-6-5) in the middle, the white mark at the top left.
   EXPECT_NEAR(pixel(240, 160)[0], 0x20, 8);
   EXPECT_NEAR(pixel(240, 160)[1], 0x60, 8);

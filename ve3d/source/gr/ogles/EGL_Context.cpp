@@ -81,6 +81,24 @@ void readLevel(img::ImageReader& reader, unsigned char* bits, int pitch, int wid
     lang::throwError(GraphicsException(lang::Format("Cannot decode PVRTC image of {0}x{1}", width, height)));
 }
 
+// A picture file open for loading, with the size, level count and stored format of its top level.
+struct PictureFile {
+  explicit PictureFile(const lang::String& name)
+      : in(name),
+        reader(new img::ImageReader(&in, io::guessFileFormat(name))),
+        width(reader->surfaceWidth()),
+        height(reader->surfaceHeight()),
+        lastMipLevel(reader->mipLevels() - 1),
+        stored(reader->format()) {}
+
+  io::FileInputStream in;
+  lang::Ptr<img::ImageReader> reader;
+  const int width;
+  const int height;
+  const int lastMipLevel;
+  const SurfaceFormat stored;
+};
+
 }  // namespace
 
 void setSoftwareETC1Forced(bool forced) {
@@ -490,36 +508,27 @@ void EGL_Context::uploadLevels(img::ImageReader& reader, Resource& resource, con
 }
 
 Texture* EGL_Context::createTexture(const lang::String& name) {
-  io::FileInputStream in(name);
-  lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name));
-  const int width = reader->surfaceWidth();
-  const int height = reader->surfaceHeight();
-  const int lastMipLevel = reader->mipLevels() - 1;
-  const SurfaceFormat stored = reader->format();
-  std::unique_ptr<Texture> texture(createTexture(width, height, lastMipLevel, stored, nullptr, USAGE_STATIC));
+  PictureFile file(name);
+  std::unique_ptr<Texture> texture(
+      createTexture(file.width, file.height, file.lastMipLevel, file.stored, nullptr, USAGE_STATIC));
   texture->setName(name);
   const SurfaceFormat format = texture->format();
-  lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", name.c_str(), width, height,
-                      stored.toString(), format.toString(), lastMipLevel);
-  uploadLevels(*reader, *texture, format, statistics.allocatedTextureMemory);
+  lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", name.c_str(), file.width,
+                      file.height, file.stored.toString(), format.toString(), file.lastMipLevel);
+  uploadLevels(*file.reader, *texture, format, statistics.allocatedTextureMemory);
   return texture.release();
 }
 
 Image* EGL_Context::createImage(const lang::String& name) {
-  io::FileInputStream in(name);
-  lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name));
-  const int width = reader->surfaceWidth();
-  const int height = reader->surfaceHeight();
-  const int lastMipLevel = reader->mipLevels() - 1;
-  const SurfaceFormat stored = reader->format();
-  std::unique_ptr<Image> image(createImage(width, height, lastMipLevel, stored, nullptr));
+  PictureFile file(name);
+  std::unique_ptr<Image> image(createImage(file.width, file.height, file.lastMipLevel, file.stored, nullptr));
   Texture* texture = image->getTexture();
   texture->setName(name);
   const SurfaceFormat format = image->format();
-  lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", name.c_str(), width, height,
-                      stored.toString(), texture->width(), texture->height(), format.toString(),
-                      lastMipLevel);
-  uploadLevels(*reader, *image, format, statistics.allocatedImageMemory);
+  lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", name.c_str(), file.width,
+                      file.height, file.stored.toString(), texture->width(), texture->height(),
+                      format.toString(), file.lastMipLevel);
+  uploadLevels(*file.reader, *image, format, statistics.allocatedImageMemory);
   return image.release();
 }
 

@@ -1,0 +1,70 @@
+#ifndef BENCH_BENCHSUPPORT_H
+#define BENCH_BENCHSUPPORT_H
+
+// What the drawing benchmarks share: the offscreen screen with the engine's context on it, the
+// frame around a batch of draws, the CPU time per item counter, and a reporter that keeps the CPU
+// times for the ratios.
+
+#include "GlTestSurface.h"
+
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/GlFunctions.h>
+#include <lang/Ptr.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+const int SCREEN_WIDTH = 480;
+const int SCREEN_HEIGHT = 320;
+
+// An offscreen 480 x 320 screen and the context drawing on it.
+struct OffscreenScreen {
+  GlTestSurface surface{SCREEN_WIDTH, SCREEN_HEIGHT};
+  lang::Ptr<gr::EGL_Context> context = static_cast<gr::EGL_Context*>(gr::EGL_createContext(
+      SCREEN_WIDTH, SCREEN_HEIGHT, gr::Context::ORIENTATION_0, &GlTestSurface::present));
+};
+
+// One frame around draw: clear, draw, present, and wait for GL so frames do not pile up.
+template <class Draw>
+void frame(gr::Context* context, Draw draw) {
+  context->clear(0xFF000000, true, false, false);
+  draw();
+  context->present();
+  gr::gl().finish();
+}
+
+// CPU time per item when every iteration handles items of them.
+inline benchmark::Counter cpuPerItem(int items) {
+  return benchmark::Counter(items,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Prints the runs as usual and keeps their CPU times for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // "<what>, CPU time per frame: <ratio>" of two benchmarks, when both ran.
+  void printRatio(const char* what, const std::string& numerator, const std::string& denominator) const {
+    auto n = m_cpuTimes.find(numerator);
+    auto d = m_cpuTimes.find(denominator);
+    if (n != m_cpuTimes.end() && d != m_cpuTimes.end())
+      std::printf("%s, CPU time per frame: %.2f\n", what, n->second / d->second);
+  }
+
+ private:
+  std::map<std::string, double> m_cpuTimes;
+};
+
+}  // namespace bench
+
+#endif
