@@ -1,24 +1,6 @@
-// 7z archives: any bytes must give entries or an engine exception, never a crash or a hang.
-#include <io/ByteArrayInputStream.h>
-#include <io/ZipFileInputStream.h>
-#include <lang/Throwable.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <memory>
+// 7z archives through the archive reader.
+#include "ArchiveFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 20) return 0;
-  io::ByteArrayInputStream in(data, static_cast<int>(size));
-  try {
-    io::ZipFileInputStream zip(in, io::ZipFileInputStream::FORMAT_7ZIP);
-    for (int i = 0; i < zip.getEntryCount() && i < 16; ++i) {
-      try {
-        std::unique_ptr<io::ZipEntryInputStream> entry(zip.getEntryStream(i));
-      } catch (const lang::Throwable&) {
-      }
-    }
-  } catch (const lang::Throwable&) {
-  }
-  return 0;
+  return fuzzArchive(data, size, io::ZipFileInputStream::FORMAT_7ZIP);
 }
