@@ -2,8 +2,7 @@
 #define BENCH_BENCHSUPPORT_H
 
 // What the drawing benchmarks share: the offscreen screen with the engine's context on it, the
-// frame around a batch of draws, the CPU time per item counter, and a reporter that keeps the CPU
-// times for the ratios.
+// frame around a batch of draws and the CPU time per item counter.
 
 #include "GlTestSurface.h"
 
@@ -12,11 +11,6 @@
 #include <lang/Ptr.h>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace bench {
 
@@ -44,26 +38,6 @@ inline benchmark::Counter cpuPerItem(int items) {
   return benchmark::Counter(items,
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-
-// Prints the runs as usual and keeps their CPU times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // "<what>, CPU time per frame: <ratio>" of two benchmarks, when both ran.
-  void printRatio(const char* what, const std::string& numerator, const std::string& denominator) const {
-    auto n = m_cpuTimes.find(numerator);
-    auto d = m_cpuTimes.find(denominator);
-    if (n != m_cpuTimes.end() && d != m_cpuTimes.end())
-      std::printf("%s, CPU time per frame: %.2f\n", what, n->second / d->second);
-  }
-
- private:
-  std::map<std::string, double> m_cpuTimes;
-};
 
 }  // namespace bench
 

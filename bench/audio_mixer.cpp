@@ -1,6 +1,8 @@
 // The software mixer beside OpenAL Soft mixing the same eight looping clips on a loopback device,
 // and MP3 streaming through audio::AudioReader beside a plain mpg123_read loop over the same file.
 
+#include "RatioReporter.h"
+
 #include <audio/AudioClip.h>
 #include <audio/AudioReader.h>
 #include <audio/common/AudioMixer.h>
@@ -15,10 +17,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,43 +171,14 @@ void BM_Mpg123Read(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-BENCHMARK(BM_AudioMixer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenALLoopback)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AudioReaderMp3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Mpg123Read)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        m_seconds[run.benchmark_name()] = seconds(run);
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatio(const char* engine, const char* baseline) const {
-    auto a = m_seconds.find(engine), b = m_seconds.find(baseline);
-    if (a == m_seconds.end() || b == m_seconds.end()) return;
-    std::printf("%s / %s: %.2f\n", engine, baseline, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> m_seconds;
-
-  static double seconds(const Run& run) {
-    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RatioReporter::registerPair("mix_8_voices", BM_AudioMixer, BM_OpenALLoopback);
+  bench::RatioReporter::registerPair("mp3_stream", BM_AudioReaderMp3, BM_Mpg123Read);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("BM_AudioMixer", "BM_OpenALLoopback");
-  reporter.printRatio("BM_AudioReaderMp3", "BM_Mpg123Read");
   benchmark::Shutdown();
   return 0;
 }

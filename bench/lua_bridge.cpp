@@ -1,5 +1,7 @@
 // Script calls into native members through the bridge beside hand-written interpreter functions
 // doing the same work, and table handle reads and writes beside raw interpreter table access.
+#include "RatioReporter.h"
+
 #include <lang/String.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
@@ -12,11 +14,6 @@
 
 #include <lauxlib.h>
 #include <lua.h>
-
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -89,9 +86,16 @@ struct Scripts {
   }
 };
 
+// Every iteration makes CALLS calls: the time per call is what a script pays.
+void countTimePerCall(benchmark::State& bench) {
+  bench.counters["cpu_per_call"] =
+      benchmark::Counter(CALLS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void runLoop(benchmark::State& bench, const char* loopName, const char* member) {
   Scripts scripts;
   for (auto _ : bench) scripts.loop(loopName, member);
+  countTimePerCall(bench);
 }
 
 void BM_Bridge_VoidFloatFloat(benchmark::State& bench) {
@@ -118,6 +122,7 @@ void BM_Bridge_TableGetSet(benchmark::State& bench) {
     }
   }
   benchmark::DoNotOptimize(sum);
+  countTimePerCall(bench);
 }
 
 // The table stays on the stack: the cheapest raw access there is.
@@ -140,49 +145,18 @@ void BM_Raw_TableGetSet(benchmark::State& bench) {
     }
   }
   benchmark::DoNotOptimize(sum);
+  countTimePerCall(bench);
 }
-
-BENCHMARK(BM_Bridge_VoidFloatFloat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Raw_VoidFloatFloat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bridge_FloatString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Raw_FloatString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bridge_TableGetSet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Raw_TableGetSet)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) m_nsPerIteration[run.benchmark_name()] = nanoseconds(run);
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    for (const char* pair : {"VoidFloatFloat", "FloatString", "TableGetSet"}) {
-      auto bridge = m_nsPerIteration.find(std::string("BM_Bridge_") + pair);
-      auto raw = m_nsPerIteration.find(std::string("BM_Raw_") + pair);
-      if (bridge == m_nsPerIteration.end() || raw == m_nsPerIteration.end()) continue;
-      std::printf("%-15s bridge %7.1f ns/op   raw %7.1f ns/op   ratio %.2f\n", pair, bridge->second / CALLS,
-                  raw->second / CALLS, bridge->second / raw->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_nsPerIteration;
-
-  static double nanoseconds(const Run& run) {
-    return run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-  }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RatioReporter::registerPair("VoidFloatFloat", BM_Bridge_VoidFloatFloat, BM_Raw_VoidFloatFloat);
+  bench::RatioReporter::registerPair("FloatString", BM_Bridge_FloatString, BM_Raw_FloatString);
+  bench::RatioReporter::registerPair("TableGetSet", BM_Bridge_TableGetSet, BM_Raw_TableGetSet);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,7 @@
 // PNG decoding through img::ImageReader (header, decode into its surface, delivery as A8B8G8R8)
 // beside libpng's simplified API decoding the same bytes into RGBA, for a 2048 x 2048 RGBA image.
+#include "RatioReporter.h"
+
 #include <gr/SurfaceFormat.h>
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
@@ -10,8 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -83,36 +83,14 @@ void BM_LibpngSimplified_png(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t(pixels.size()));
 }
 
-BENCHMARK(BM_ImageReader_png)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibpngSimplified_png)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time so that the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatio() const {
-    auto engine = m_times.find("BM_ImageReader_png");
-    auto baseline = m_times.find("BM_LibpngSimplified_png");
-    if (engine == m_times.end() || baseline == m_times.end() || baseline->second <= 0) return;
-    std::printf("ratio PNG %dx%d RGBA (%zu bytes): ImageReader / libpng simplified = %.2f\n", kSide, kSide,
-                testPng().size(), engine->second / baseline->second);
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RatioReporter::registerPair("png_2048x2048_rgba", BM_ImageReader_png, BM_LibpngSimplified_png);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  std::printf("image: %d x %d RGBA, %zu bytes of PNG\n", kSide, kSide, testPng().size());
+  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio();
   benchmark::Shutdown();
   return 0;
 }

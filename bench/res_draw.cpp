@@ -1,8 +1,9 @@
 // The resource registry's script face on an offscreen 480 x 320 screen: 5,000 sprites drawn by name
 // with res.drawSprite and 2,000 glyphs drawn as localized strings with res.drawString, each from a
-// Lua loop, beside the same draws issued to game::Resources from C++. Reports CPU time per item and
-// the ratio script / native for each.
+// Lua loop (the engine side), beside the same draws issued to game::Resources from C++ (the
+// baseline). Reports CPU time per item and the ratio script / native for each.
 #include "BenchSupport.h"
+#include "RatioReporter.h"
 #include "ve3d_writer.h"
 
 #include <game/Anchor.h>
@@ -209,18 +210,14 @@ void BM_NativeStrings(benchmark::State& state) {
   perItem(state, STRINGS * GLYPHS_PER_STRING);
 }
 
-BENCHMARK(BM_ScriptSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NativeSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScriptStrings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NativeStrings)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RatioReporter::registerPair("res.drawSprite", BM_ScriptSprites, BM_NativeSprites);
+  bench::RatioReporter::registerPair("res.drawString", BM_ScriptStrings, BM_NativeStrings);
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
+  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("res.drawSprite, script / native", "BM_ScriptSprites", "BM_NativeSprites");
-  reporter.printRatio("res.drawString, script / native", "BM_ScriptStrings", "BM_NativeStrings");
+  benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,7 @@
 // Extracting every entry of a ~4 MB solid 7z archive through io::ZipFileInputStream, beside
 // libarchive reading the same bytes from memory directly. The archive is packed with 7zz at start.
+#include "RatioReporter.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <io/ByteArrayInputStream.h>
@@ -14,10 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,36 +115,15 @@ void BM_LibarchiveDirect(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFiles * kFileSize);
 }
 
-BENCHMARK(BM_ZipFileInputStream)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibarchiveDirect)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration (the median when repeated) for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && !medians.count(run.run_name.function_name)))
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-      if (median) medians.insert(run.run_name.function_name);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RatioReporter::registerPair("7z_solid_16_entries", BM_ZipFileInputStream, BM_LibarchiveDirect);
   benchmark::Initialize(&argc, argv);
   std::printf("archive: %zu bytes packed, %d entries of %zu bytes\n", archiveBytes().size(), kFiles,
               kFileSize);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double wrapper = reporter.times["BM_ZipFileInputStream"];
-  const double direct = reporter.times["BM_LibarchiveDirect"];
-  if (wrapper > 0 && direct > 0)
-    std::printf("ratio ZipFileInputStream / libarchive direct: %.3f\n", wrapper / direct);
+  benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 // glDrawArrays. Reports CPU time per sprite, GL calls per frame and the ratio of the two.
 #include "BenchSupport.h"
 #include "GlCallRecorder.h"
+#include "RatioReporter.h"
 
 #include <gr/Image.h>
 #include <gr/ogles/EGL_Texture.h>
@@ -157,15 +158,14 @@ void BM_RawClientArrays(benchmark::State& state) {
   scene.screen.context = nullptr;
 }
 
-BENCHMARK(BM_EngineSprites)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawClientArrays)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The baseline leaves GL in a state the context does not know of: it runs second.
+  bench::RatioReporter::registerPair("sprites_10000", BM_EngineSprites, BM_RawClientArrays);
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
+  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("engine / raw client arrays", "BM_EngineSprites", "BM_RawClientArrays");
+  benchmark::Shutdown();
   return 0;
 }

@@ -1,13 +1,12 @@
 // Pixel conversion through gr::SurfaceFormat beside hand-written loops doing the same conversion,
 // on a 1024 x 1024 surface.
+#include "RatioReporter.h"
+
 #include <gr/SurfaceFormat.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -81,40 +80,16 @@ void BM_HandLoop_A8R8G8B8_to_R5G6B5(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-BENCHMARK(BM_SurfaceFormat_B8G8R8_to_A8B8G8R8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandLoop_B8G8R8_to_A8B8G8R8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SurfaceFormat_A8R8G8B8_to_R5G6B5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandLoop_A8R8G8B8_to_R5G6B5)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatio(const char* label, const std::string& engine, const std::string& baseline) const {
-    auto e = m_times.find(engine);
-    auto b = m_times.find(baseline);
-    if (e == m_times.end() || b == m_times.end() || b->second <= 0) return;
-    std::printf("ratio %s: SurfaceFormat / hand loop = %.2f\n", label, e->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::RatioReporter::registerPair("B8G8R8_to_A8B8G8R8", BM_SurfaceFormat_B8G8R8_to_A8B8G8R8,
+                                     BM_HandLoop_B8G8R8_to_A8B8G8R8);
+  bench::RatioReporter::registerPair("A8R8G8B8_to_R5G6B5", BM_SurfaceFormat_A8R8G8B8_to_R5G6B5,
+                                     BM_HandLoop_A8R8G8B8_to_R5G6B5);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatio("B8G8R8 -> A8B8G8R8", "BM_SurfaceFormat_B8G8R8_to_A8B8G8R8",
-                      "BM_HandLoop_B8G8R8_to_A8B8G8R8");
-  reporter.printRatio("A8R8G8B8 -> R5G6B5", "BM_SurfaceFormat_A8R8G8B8_to_R5G6B5",
-                      "BM_HandLoop_A8R8G8B8_to_R5G6B5");
   benchmark::Shutdown();
   return 0;
 }
