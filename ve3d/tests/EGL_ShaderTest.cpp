@@ -127,8 +127,8 @@ TEST_F(EGL_ShaderTest, SortModeIsSharedByTheTemplateAndItsClones) {
   EXPECT_EQ(0.f, context->cameraPosition().x);
   b->setSort(Shader::SORT_BACKTOFRONT);
   EXPECT_EQ(Shader::SORT_BACKTOFRONT, a->sort());
-  EXPECT_EQ(Shader::SORT_BACKTOFRONT, shader("diff-tex")->sort());
-  EXPECT_EQ(Shader::SORT_NONE, shader("diff-plain")->sort());
+  EXPECT_EQ(Shader::SORT_BACKTOFRONT, lang::Ptr<Shader>(shader("diff-tex"))->sort());
+  EXPECT_EQ(Shader::SORT_NONE, lang::Ptr<Shader>(shader("diff-plain"))->sort());
   a->setVector(Shader::PARAM_CAMERAP, math::float4(1, 2, 3, 1));
   EXPECT_EQ(2.f, context->cameraPosition().y);
 }

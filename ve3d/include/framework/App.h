@@ -32,7 +32,8 @@ extern const char* const s_keysz[];
 // the main thread. Owned by the shell, destroyed only through deleteApp().
 class App {
  public:
-  enum KeyType {
+  // Any int is a valid value (codes from outside may lie beyond the table).
+  enum KeyType : int {
     KEY_NONE,
     KEY_A,
     KEY_B,
