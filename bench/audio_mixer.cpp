@@ -42,6 +42,12 @@ std::vector<int16_t> voiceSamples(int voice) {
   return samples;
 }
 
+// Time per output frame; the reporter prints it with its SI prefix (e.g. "9.4ns").
+benchmark::Counter timePerSample() {
+  return benchmark::Counter(OUTPUT_FRAMES,
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_AudioMixer(benchmark::State& state) {
   audio::AudioMixer mixer;
   mixer.start();
@@ -58,8 +64,7 @@ void BM_AudioMixer(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.counters["ns/sample"] = benchmark::Counter(
-      OUTPUT_FRAMES * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_sample"] = timePerSample();
 }
 
 void BM_OpenALLoopback(benchmark::State& state) {
@@ -98,8 +103,7 @@ void BM_OpenALLoopback(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.counters["ns/sample"] = benchmark::Counter(
-      OUTPUT_FRAMES * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_sample"] = timePerSample();
   alDeleteSources(VOICES, sources);
   alDeleteBuffers(VOICES, buffers);
   alcMakeContextCurrent(nullptr);
