@@ -1,0 +1,18 @@
+#ifndef DATAFILE_H
+#define DATAFILE_H
+
+#include <io/InputStream.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+
+// A game data file: a 7z archive enciphered under the content key, whose first entry is a Lua
+// chunk (table text or script code). open() reads the file whole (through io::FileInputStream, so
+// bundle members are found too), deciphers it and returns the stream of the archive's first entry;
+// the stream keeps the archive alive. Throws lang::Exception with an empty message when the file
+// does not decipher or the archive has no entry, and the archive reader's own exceptions otherwise.
+namespace DataFile {
+lang::Ptr<io::InputStream> open(const lang::String& path, const lang::Array<unsigned char>& key);
+}
+
+#endif
