@@ -108,7 +108,8 @@ class LuaTable : public lang::Object {
 
   lua_State* interpreter() const;
   void pushSelf(lua_State* lua) const;
-  void release();
+  // Drops this handle's registry reference (not the object's count: lang::Object::release).
+  void releaseTable();
   LuaTable dataEnvironment() const;
 
   // Runs read on t[key] (raw) lying on top of the stack, under a stack guard.

@@ -113,7 +113,7 @@ LuaTable::LuaTable(const LuaTable& other) : LuaTable() {
 }
 
 LuaTable::~LuaTable() {
-  release();
+  releaseTable();
 }
 
 LuaTable& LuaTable::operator=(const LuaTable& other) {
@@ -125,7 +125,7 @@ LuaTable& LuaTable::operator=(const LuaTable& other) {
     ref = luaL_ref(lua, LUA_REGISTRYINDEX);
     state = other.m_state;
   }
-  release();
+  releaseTable();
   m_state = state;
   m_ref = ref;
   return *this;
@@ -139,7 +139,7 @@ void LuaTable::pushSelf(lua_State* lua) const {
   lua_rawgeti(lua, LUA_REGISTRYINDEX, m_ref);
 }
 
-void LuaTable::release() {
+void LuaTable::releaseTable() {
   if (m_ref >= 0) luaL_unref(interpreter(), LUA_REGISTRYINDEX, m_ref);
   m_ref = -1;
 }

@@ -1,0 +1,81 @@
+#ifndef GAMEAPP_H
+#define GAMEAPP_H
+
+#include <framework/App.h>
+#include <lang/Ptr.h>
+
+class GameLua;
+
+namespace framework {
+class OSInterface;
+}
+namespace game {
+class LuaResources;
+}
+namespace gr {
+class Context;
+}
+namespace io {
+class FileBundle;
+}
+namespace lua {
+class LuaState;
+}
+namespace pf {
+class Accelerometer;
+}
+
+// The game's application object: builds the interpreter, the resource registry, the bundle index
+// and the one GameLua, runs the start-up data files and the game logic, and every frame turns the
+// platform's input into the scripts' key, cursor and settings tables, follows the device's tilt
+// and the scripts' resolution request, then clears, runs the game frame and presents.
+class GameApp : public framework::App {
+ public:
+  GameApp(gr::Context* context, framework::OSInterface* os);
+  ~GameApp() override;
+
+  void update(float dt, gr::Context* context, int flags) override;
+  void keyDown(KeyType key) override;
+  void keyUp(KeyType key) override;
+  void mouseMove(int x, int y) override;
+  void mouseWheel(int steps) override;
+  void activate(bool active) override;
+  bool activateAudio(bool active) override;
+
+  GameLua* getGameLua() const { return m_gameLua; }
+
+  // The view zoom of pinch and wheel, and the zoom before the last wheel step; the game frame
+  // reads both and the scripts' world scale sets both.
+  float zoom() const { return m_zoom; }
+  float previousZoom() const { return m_previousZoom; }
+  void setZooms(float zoom) { m_zoom = m_previousZoom = zoom; }
+  bool audioActive() const { return m_audioActive; }
+
+ private:
+  float m_zoom;
+  float m_previousZoom;
+  bool m_audioActive;
+  lang::Ptr<io::FileBundle> m_fileBundle;
+  lang::Ptr<lua::LuaState> m_luaState;
+  lang::Ptr<GameLua> m_gameLua;
+  lang::Ptr<pf::Accelerometer> m_accelerometer;
+  lang::Ptr<game::LuaResources> m_luaResources;
+  bool m_keyPressed[KEY_COUNT];
+  bool m_keyReleased[KEY_COUNT];
+
+  void installBundleIndex();
+  void publishPathsAndEdition();
+  void loadStartUpFiles();
+  void publishKeyNames();
+  void applyStoredVolume();
+
+  void applyPinchZoom();
+  void mirrorKeys();
+  void applyVolumeKeys();
+  void stepVolume(float step);
+  void followTilt(gr::Context* context);
+  void turnTo(gr::Context::OrientationType orientation);
+  void applyResolutionRequest(gr::Context* context);
+};
+
+#endif

@@ -1,0 +1,152 @@
+#ifndef GAMELUA_H
+#define GAMELUA_H
+
+#include <box2d/box2d.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaTable.h>
+#include <lua/WebViewLuaInterface.h>
+#include <math/float2.h>
+#include <pf/LocalNotifications.h>
+#include <pf/common/AppSettings.h>
+#include <pf/common/LocalNotifications.h>
+#include <pf/common/VideoPlayer.h>
+
+class GameApp;
+class GameCenter;
+
+namespace game {
+class Resources;
+}
+namespace gr {
+class Context;
+}
+namespace lua {
+class LuaState;
+}
+
+// The game's script interface and level world. Its own script table is the scripts' global table:
+// the native functions, the per-frame input tables, the device and screen values and the player's
+// persistent tables live there, and the game's data files run with it as their environment.
+class GameLua : public lua::LuaObject,
+                public b2ContactListener,
+                public b2ContactFilter,
+                public pf::VideoPlayerObserver,
+                public pf::LocalNotificationsListener {
+ public:
+  // Builds the keys, publishes the native functions and tables, makes the physics world and reads
+  // the persistent tables. app, resources and context must outlive the object.
+  GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state, gr::Context* context);
+  // Lets the scripts account the play time, saves "settings.lua", then releases everything.
+  ~GameLua() override;
+
+  void videoPlayEnded() override;
+  void notificationReceived(const lang::String& eventName) override;
+
+  // One frame: screen, zoom and touches to the scripts, then the scripts' update.
+  void update(float dt);
+  // Tells the scripts the game was resumed or paused, once the game logic has run.
+  void activate(bool active);
+  int getBGColor() const { return m_bgColor; }
+
+  // The input tables the application object fills every frame and on mouse events.
+  lua::LuaTable& keyPressedTable() { return m_keyPressedTable; }
+  lua::LuaTable& keyReleasedTable() { return m_keyReleasedTable; }
+  lua::LuaTable& keyHoldTable() { return m_keyHoldTable; }
+  lua::LuaTable& cursorTable() { return m_cursorTable; }
+
+  // Data files (enciphered under the content key) and persistent files (in the documents folder,
+  // enciphered under the save key). File names from scripts must be relative and stay below their
+  // folder: "..", or a leading '/', is refused with lua::LuaException.
+  void loadLuaFile(const lang::String& file, const lang::String& global);
+  void compile(const lang::String& path);
+  void createAssets();
+  lua::LuaTable loadPersistentFile(const lang::String& file);
+  void saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered);
+  int loadLuaFileToObject(lua::LuaState* state);
+  bool checkForLuaFile(const lang::String& file);
+  void createDirectory(const lang::String& path);
+  bool checkDirectory(const lang::String& path);
+
+  // Script functions of the application and the view.
+  void requestExit();
+  void print(const lang::String& text);
+  void setBGColor(float r, float g, float b);
+  void setTopLeft(float x, float y);
+  void setWorldScale(float scale);
+  void setLevelLimits(float left, float unusedTop, float right, float unusedBottom);
+  void goToTaskSwitcherLua();
+  void setGameOn(bool on);
+  void getLeaderboardScoresForPlayers();
+  void showAdvertisement();
+  void hideAdvertisement();
+  void showVideoAdvertisement();
+  void requestVideoAd();
+  void requestAndShowVideo();
+  void requestAd();
+  void stopAds();
+  bool addNotificationAfter(const lang::String& eventName, float seconds, const lang::String& text);
+  bool removeNotification(const lang::String& eventName);
+  void removeAllNotifications();
+  void setNotificationCallback(const lang::String& functionName);
+
+ private:
+  gr::Context* m_context;
+  GameApp* m_app;
+  game::Resources* m_resources;
+  lua::LuaTable m_keyPressedTable;
+  lua::LuaTable m_keyReleasedTable;
+  lua::LuaTable m_keyHoldTable;
+  lua::LuaTable m_cursorTable;
+  int m_bgColor;
+  int m_stateIndex;
+  float m_themeColor[3];
+  float m_groundColor[3];
+  lang::Array<math::float2> m_polygonVertices;
+  int m_rollingSounds[3];
+  b2World* m_world;
+  lua::LuaTable m_objectsTable;
+  lua::LuaTable m_worldTable;
+  lua::LuaTable m_deadBlocksTable;
+  lua::LuaTable m_blockTable;
+  lua::LuaTable m_clippedTextTable;
+  float m_physicsScale;
+  bool m_physicsEnabled;
+  bool m_loadingLevel;
+  bool m_editing;
+  bool m_scriptsCompiled;
+  float m_topLeftX;
+  float m_topLeftY;
+  float m_accumulator;
+  float m_worldScale;
+  lang::Array<math::float2> m_trajectoryPoints[6];
+  lang::Array<math::float2> m_trajectoryPuffs[6];
+  int m_currentTrajectory;
+  int m_levelLeft;
+  int m_levelRight;
+  lang::Array<unsigned char> m_deviceKey;
+  lang::Array<unsigned char> m_saveKey;
+  lang::Array<unsigned char> m_contentKey;
+  GameCenter* m_gameCenter;
+  lang::Ptr<pf::VideoPlayer> m_videoPlayer;
+  lang::Ptr<pf::AppSettings> m_appSettings;
+  lang::Ptr<pf::LocalNotifications> m_localNotifications;
+  lang::String m_notificationCallback;
+  lua::WebViewLuaInterface m_webViewInterface;
+
+  void buildKeys();
+  void publishScriptFunctions();
+  void publishTables();
+  void createWorld();
+  void loadPersistentTables();
+  void savePersistentTables();
+
+  lang::String dataPath(const lang::String& file) const;
+  lua::LuaTable newDataTable();
+  void publishTouches();
+  void startAudioIfAllowed();
+};
+
+#endif

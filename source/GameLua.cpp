@@ -1,0 +1,280 @@
+#include <GameLua.h>
+
+#include <Cipher.h>
+#include <GameApp.h>
+#include <GameSettings.h>
+
+#include <framework/OSInterface.h>
+#include <game/Resources.h>
+#include <gr/Context.h>
+#include <io/PathName.h>
+#include <lang/Debug.h>
+#include <lang/Throwable.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+#include <pf/common/DeviceID.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+// The physics world's largest move of a body in one step, and its square; the solver reads both.
+float b2_maxTranslation = 2.0f;
+float b2_maxTranslationSquared = b2_maxTranslation * b2_maxTranslation;
+
+namespace {
+
+const int KEY_SIZE = 32;
+const b2Vec2 GRAVITY(0.0f, 20.0f);  // y grows downwards, as on the screen
+const char* const ROLLING_SOUNDS[] = {"wood_rolling", "rock_rolling", "light_rolling"};
+
+// The player's persistent tables: file in the documents folder and the global that holds it.
+const std::pair<const char*, const char*> PERSISTENT_TABLES[] = {
+    {"highscores.lua", "highscores"}, {"settings.lua", "settings"}, {"lumenachstatus.lua", "lumenAchStatus"}};
+
+}  // namespace
+
+GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state, gr::Context* context)
+    : lua::LuaObject(state),
+      m_context(context),
+      m_app(app),
+      m_resources(resources),
+      m_keyPressedTable(state),
+      m_keyReleasedTable(state),
+      m_keyHoldTable(state),
+      m_cursorTable(state),
+      m_bgColor(-1),
+      m_stateIndex(0),
+      m_themeColor{0, 0, 0},
+      m_groundColor{0, 0, 0},
+      m_rollingSounds{-1, -1, -1},
+      m_world(nullptr),
+      m_objectsTable(state),
+      m_clippedTextTable(state),
+      m_physicsScale(1.0f),
+      m_physicsEnabled(false),
+      m_loadingLevel(false),
+      m_editing(false),
+      m_scriptsCompiled(false),
+      m_topLeftX(0),
+      m_topLeftY(0),
+      m_accumulator(0),
+      m_worldScale(1.0f),
+      m_currentTrajectory(0),
+      m_levelLeft(0),
+      m_levelRight(0),
+      m_gameCenter(nullptr),
+      m_webViewInterface(state) {
+  buildKeys();
+  publishScriptFunctions();
+  setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
+  setNumber("screenWidth", float(m_context->width()));
+  setNumber("screenHeight", float(m_context->height()));
+  publishTables();
+  createWorld();
+  loadPersistentTables();
+  m_videoPlayer = new pf::VideoPlayer();
+  m_appSettings = new pf::AppSettings();
+  m_localNotifications = new pf::LocalNotifications();
+  m_localNotifications->addListener(this);
+}
+
+GameLua::~GameLua() {
+  m_localNotifications->removeListener(this);
+  savePersistentTables();
+  delete m_world;
+}
+
+// The content and save keys are the game's settings (built-in values, or the settings file in the
+// bundle folder); the device key mixes the device's identifier into the content key.
+void GameLua::buildKeys() {
+  const GameSettings settings =
+      GameSettings::load(io::PathName(m_app->os()->getDefaultDataPath(), GameSettings::FILE_NAME).path());
+  m_contentKey = settings.contentKey();
+  m_saveKey = settings.saveKey();
+  m_deviceKey.resize(KEY_SIZE, 0);
+  const lang::String id = getUniqueID();
+  for (int i = 0; i < std::min(id.length(), m_contentKey.size()); ++i)
+    m_deviceKey[i] = static_cast<unsigned char>(id[i]) ^ m_contentKey[i];
+}
+
+// In the scripts' table order; functions that other parts of the game bring take their places
+// between these.
+void GameLua::publishScriptFunctions() {
+  registerMethod("requestExit", this, &GameLua::requestExit);
+  registerMethod("print", this, &GameLua::print);
+  registerMethod("setBGColor", this, &GameLua::setBGColor);
+  registerMethod("setTopLeft", this, &GameLua::setTopLeft);
+  registerMethod("setWorldScale", this, &GameLua::setWorldScale);
+  registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
+  registerMethod("createDirectory", this, &GameLua::createDirectory);
+  registerMethod("checkDirectory", this, &GameLua::checkDirectory);
+  registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+  registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
+  registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
+  registerMethod("setGameOn", this, &GameLua::setGameOn);
+  registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+  registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::getLeaderboardScoresForPlayers);
+  registerMethod("showAdvertisement", this, &GameLua::showAdvertisement);
+  registerMethod("hideAdvertisement", this, &GameLua::hideAdvertisement);
+  registerMethod("showVideoAdvertisement", this, &GameLua::showVideoAdvertisement);
+  registerMethod("requestVideoAd", this, &GameLua::requestVideoAd);
+  registerMethod("requestAndShowVideo", this, &GameLua::requestAndShowVideo);
+  registerMethod("requestAd", this, &GameLua::requestAd);
+  registerMethod("stopAds", this, &GameLua::stopAds);
+  registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
+  registerMethod("removeNotification", this, &GameLua::removeNotification);
+  registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
+  registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
+}
+
+void GameLua::publishTables() {
+  setTable("keyPressed", m_keyPressedTable);
+  setTable("keyReleased", m_keyReleasedTable);
+  setTable("keyHold", m_keyHoldTable);
+  setTable("cursor", m_cursorTable);
+  setTable("clippedText", m_clippedTextTable);
+  setTable("objects", m_objectsTable);
+}
+
+void GameLua::createWorld() {
+  m_world = new b2World(GRAVITY);
+  m_world->SetAllowSleeping(true);
+  m_world->SetContactListener(this);
+  m_world->SetContactFilter(this);
+}
+
+void GameLua::loadPersistentTables() {
+  for (const auto& [file, global] : PERSISTENT_TABLES) setTable(global, loadPersistentFile(file));
+}
+
+// Runs on the way out of the process: a script failure here must neither cost the player's
+// settings nor end the process abnormally, so each step reports its failure and the next runs.
+void GameLua::savePersistentTables() {
+  try {
+    call("calculatePlaytime");
+  } catch (const lang::Exception& e) {
+    e.showExceptionDialog();
+  }
+  try {
+    saveLuaFile("settings.lua", "settings", true);
+  } catch (const lang::Exception& e) {
+    e.showExceptionDialog();
+  }
+}
+
+// The physics step comes with the physics objects; until then the world stays empty and still.
+void GameLua::update(float dt) {
+  startAudioIfAllowed();
+  m_localNotifications->checkForNotifications();
+  setNumber("screenWidth", float(m_context->width()));
+  setNumber("screenHeight", float(m_context->height()));
+  const float zoomChange = m_app->zoom() - m_app->previousZoom();
+  if (zoomChange != 0.0f) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + double(zoomChange) * 0.5));
+  publishTouches();
+  if (!m_physicsEnabled) {
+    for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);
+  }
+  call("update", dt, dt);
+}
+
+// An output stopped by a pause comes back once audio is active again and the player allows sound.
+void GameLua::startAudioIfAllowed() {
+  if (!m_app->audioActive() || !isTable("settings")) return;
+  const lua::LuaTable settings = getTable("settings");
+  if (!(settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))) return;
+  const audio::AudioOutput* output = m_resources->getAudioOutput();
+  if (output && !output->isStarted()) m_resources->startAudioOutput();
+}
+
+void GameLua::publishTouches() {
+  lua::LuaTable touches(luaState());
+  const lang::Array<framework::TouchEvent>& current = m_app->touches();
+  for (const framework::TouchEvent& touch : current) {
+    lua::LuaTable position(luaState());
+    position.setNumber("x", float(touch.x));
+    position.setNumber("y", float(touch.y));
+    char id[24];
+    std::snprintf(id, sizeof id, "%d", int(touch.id));
+    touches.setTable(id, position);
+  }
+  setTable("touches", touches);
+  setNumber("touchcount", float(current.size()));
+}
+
+void GameLua::activate(bool active) {
+  if (!m_scriptsCompiled) return;
+  if (m_appSettings->isBoolean("notifications") && !m_appSettings->getBoolean("notifications"))
+    m_localNotifications->removeAllNotifications();
+  call(active ? "gameResumed" : "gamePaused");
+}
+
+void GameLua::videoPlayEnded() {
+  m_app->os()->startUpdate();
+  m_app->activateAudio(true);
+}
+
+void GameLua::notificationReceived(const lang::String& eventName) {
+  if (m_notificationCallback.length() > 0) call(m_notificationCallback.c_str(), eventName);
+}
+
+void GameLua::requestExit() {
+  m_app->quit(0);
+}
+
+// The text is never a format pattern.
+void GameLua::print(const lang::String& text) {
+  lang::Debug::printf("%s\n", text.c_str());
+}
+
+void GameLua::setBGColor(float r, float g, float b) {
+  // NaN fails every comparison, so it ends up as 255.
+  auto component = [](float c) { return int(std::max(!(c <= 255.0f) ? 255.0f : c, 0.0f)); };
+  m_bgColor = (component(r) << 16) | (component(g) << 8) | component(b);
+}
+
+void GameLua::setTopLeft(float x, float y) {
+  m_topLeftX = x;
+  m_topLeftY = y;
+}
+
+void GameLua::setWorldScale(float scale) {
+  m_worldScale = scale;
+  m_app->setZooms(scale);
+}
+
+void GameLua::setLevelLimits(float left, float, float right, float) {
+  m_levelLeft = int(left);
+  m_levelRight = int(right);
+}
+
+void GameLua::setGameOn(bool on) {
+  m_app->os()->allowSleep(!on);
+}
+
+// Services this platform does not have: the scripts' calls do nothing.
+void GameLua::goToTaskSwitcherLua() {}
+void GameLua::getLeaderboardScoresForPlayers() {}
+void GameLua::showAdvertisement() {}
+void GameLua::hideAdvertisement() {}
+void GameLua::showVideoAdvertisement() {}
+void GameLua::requestVideoAd() {}
+void GameLua::requestAndShowVideo() {}
+void GameLua::requestAd() {}
+void GameLua::stopAds() {}
+
+bool GameLua::addNotificationAfter(const lang::String& eventName, float seconds, const lang::String& text) {
+  return m_localNotifications->addNotificationAfter(eventName, seconds, text);
+}
+
+bool GameLua::removeNotification(const lang::String& eventName) {
+  return m_localNotifications->removeNotification(eventName);
+}
+
+void GameLua::removeAllNotifications() {
+  m_localNotifications->removeAllNotifications();
+}
+
+void GameLua::setNotificationCallback(const lang::String& functionName) {
+  m_notificationCallback = functionName;
+}

@@ -1,0 +1,231 @@
+// The game's data files (script code and tables under the application's data path, enciphered
+// under the content key) and the player's persistent tables (in the documents folder, enciphered
+// under the save key).
+
+#include <GameLua.h>
+
+#include <Cipher.h>
+#include <DataFile.h>
+#include <GameApp.h>
+
+#include <audio/AudioOutput.h>
+#include <game/Resources.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileInputStream.h>
+#include <io/FileOutputStream.h>
+#include <io/IOException.h>
+#include <lang/Debug.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// Most clips of one track of the audio output that play at once: {track, limit}.
+const int CLIP_COUNT_LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}};
+
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// A file name from a script stays inside the folder it is joined to: absolute names and ".."
+// components are refused before anything is opened.
+void checkScriptFileName(const lang::String& file) {
+  const char* name = file.c_str();
+  bool refused = isSeparator(name[0]);
+  for (const char* component = name; !refused && *component;) {
+    const char* end = component;
+    while (*end && !isSeparator(*end)) ++end;
+    refused = end - component == 2 && component[0] == '.' && component[1] == '.';
+    component = *end ? end + 1 : end;
+  }
+  if (refused)
+    lang::throwError(lua::LuaException(
+        lang::Format("Refused file name \"{0}\": it must be relative and must not contain \"..\"", file)));
+}
+
+void syncFile(const lang::String& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) lang::throwError(io::IOException(lang::Format("Failed to sync {0}", path)));
+}
+
+// Replaces the file name (relative to Stream's folder) with the bytes only once they are all on
+// disk: written to a temporary file beside it, closed with its error checked, synced, renamed over
+// the old file. On failure the temporary file goes and the old file stays as it was.
+template <class Stream>
+void replaceFile(const lang::String& name, const void* data, int size) {
+  Stream out(name + ".tmp");
+  const lang::String temporary = out.toString();
+  const lang::String target(temporary.c_str(), temporary.length() - 4);
+  try {
+    out.write(data, size);
+    out.close();
+    syncFile(temporary);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+      lang::throwError(io::IOException(lang::Format("Failed to replace {0}", target)));
+  } catch (...) {
+    std::remove(temporary.c_str());
+    throw;
+  }
+}
+
+lang::Array<unsigned char> readAppData(const lang::String& file) {
+  io::AppDataInputStream in(file);
+  lang::Array<unsigned char> bytes;
+  bytes.resize(in.available());
+  bytes.resize(in.read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+void readTableText(lua::LuaTable& table, const void* text, int size) {
+  io::ByteArrayInputStream stream(text, size);
+  table.read(&stream);
+}
+
+// False when the bytes do not decipher under key or their text does not run as a table.
+bool readEncipheredTable(lua::LuaTable& table, const lang::Array<unsigned char>& bytes,
+                         const lang::Array<unsigned char>& key) {
+  lang::Array<unsigned char> text;
+  if (!decrypt(key, bytes, text)) return false;
+  try {
+    readTableText(table, text.data(), text.size());
+    return true;
+  } catch (const lua::LuaException&) {
+    return false;
+  }
+}
+
+void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
+  lang::Debug::printf("Unable to load lua file %s\n", file.c_str());
+  e.showExceptionDialog();
+}
+
+}  // namespace
+
+lang::String GameLua::dataPath(const lang::String& file) const {
+  return m_app->path(file);
+}
+
+void GameLua::loadLuaFile(const lang::String& file, const lang::String& global) {
+  try {
+    lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
+    if (global.length() == 0) {
+      read(entry);
+      return;
+    }
+    lua::LuaTable table(luaState());
+    table.read(entry);
+    setTable(global, table);
+  } catch (const lang::Exception& e) {
+    reportUnloadedFile(file, e);
+  }
+}
+
+void GameLua::compile(const lang::String& path) {
+  try {
+    lang::Ptr<io::InputStream> entry = DataFile::open(path, m_contentKey);
+    luaState()->compile(entry, entry->available(), path, this);
+    call("updateValues");
+    m_scriptsCompiled = true;
+  } catch (const lang::Exception& e) {
+    e.showExceptionDialog();
+  }
+}
+
+// loadLuaFileToObject(file, target, key): target[key] = the file's table, which also holds
+// gamelua = the scripts' global table.
+int GameLua::loadLuaFileToObject(lua::LuaState* state) {
+  const lang::String file(state->toString(1));
+  lua::LuaTable target = state->toTable(2);
+  const lang::String key(state->toString(3));
+  checkScriptFileName(file);
+  try {
+    lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
+    lua::LuaTable object = newDataTable();
+    object.setTable("gamelua", *this);
+    object.read(entry);
+    target.setTable(key, object);
+  } catch (const lang::Exception& e) {
+    reportUnloadedFile(file, e);
+  }
+  return 0;
+}
+
+// A table made the way native objects make theirs.
+lua::LuaTable GameLua::newDataTable() {
+  lua::LuaTable table(luaState());
+  table.setTable("_G", luaState()->globals());
+  table.setTable("this", table);
+  return table;
+}
+
+// Whether the file (or bundle member) opens; nothing is read.
+bool GameLua::checkForLuaFile(const lang::String& file) {
+  checkScriptFileName(file);
+  try {
+    io::FileInputStream in(dataPath(file));
+    return true;
+  } catch (const lang::Exception&) {
+    return false;
+  }
+}
+
+void GameLua::createAssets() {
+  loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+  m_blockTable = getTable("blockTable");
+  call("createStartUpAssets");
+  audio::AudioOutput* output = m_resources->getAudioOutput();
+  if (!output) return;
+  for (const auto& [track, limit] : CLIP_COUNT_LIMITS) output->setClipCountLimit(track, limit);
+}
+
+// Under the save key, else under the device key, else as plain text; whatever fails to open or
+// read leaves the table as far as it got (empty for a missing file).
+lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
+  lua::LuaTable table(luaState());
+  try {
+    const lang::Array<unsigned char> bytes = readAppData(file);
+    if (!readEncipheredTable(table, bytes, m_saveKey) && !readEncipheredTable(table, bytes, m_deviceKey))
+      readTableText(table, bytes.data(), bytes.size());
+  } catch (...) {
+  }
+  return table;
+}
+
+// Enciphered: in the documents folder under the save key (as plain text should the cipher fail).
+// Not enciphered: plain text under the application's data path.
+void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
+  checkScriptFileName(file);
+  if (!isTable(tableName)) return;
+  io::ByteArrayOutputStream text;
+  getTable(tableName).write(&text, 0, false);
+  const lang::Array<char>& plain = text.toByteArray();
+  if (!enciphered) {
+    replaceFile<io::FileOutputStream>(dataPath(file), plain.data(), plain.size());
+    return;
+  }
+  lang::Array<unsigned char> bytes;
+  bytes.resize(plain.size());
+  std::copy(plain.begin(), plain.end(), bytes.begin());
+  lang::Array<unsigned char> cipher;
+  if (encrypt(m_saveKey, bytes, cipher)) {
+    replaceFile<io::AppDataOutputStream>(file, cipher.data(), cipher.size());
+  } else {
+    replaceFile<io::AppDataOutputStream>(file, plain.data(), plain.size());
+  }
+}
+
+void GameLua::createDirectory(const lang::String&) {}
+
+bool GameLua::checkDirectory(const lang::String&) {
+  return false;
+}

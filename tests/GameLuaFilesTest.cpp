@@ -1,0 +1,238 @@
+// Data files into the scripts' world, persistent files with their key fallbacks, saving, and the
+// file names scripts may not use.
+
+#include "GameTestSupport.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using gametest::byteArray;
+using gametest::bytesText;
+using gametest::GameFixture;
+
+class GameLuaFilesTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    writeGameLogic(
+        "function calculatePlaytime() settings.playtime = (settings.playtime or 0) + 1 "
+        "  if _G.res.getLocale() == nil then error('no locale') end end\n");
+  }
+
+  // What loadLuaFile prints for the file.
+  std::string loadPrinting(const std::string& file, const std::string& global) {
+    testing::internal::CaptureStdout();
+    scripts().loadLuaFile(file.c_str(), global.c_str());
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string enciphered(const std::string& text, const lang::Array<unsigned char>& key) {
+    lang::Array<unsigned char> out;
+    EXPECT_TRUE(encrypt(key, byteArray(text), out));
+    return bytesText(out);
+  }
+  std::string deciphered(const std::string& bytes, const lang::Array<unsigned char>& key) {
+    lang::Array<unsigned char> out;
+    EXPECT_TRUE(decrypt(key, byteArray(bytes), out));
+    return bytesText(out);
+  }
+  lang::Array<unsigned char> deviceKey() {
+    const lang::String id = getUniqueID();
+    lang::Array<unsigned char> key;
+    key.resize(32, 0);
+    for (int i = 0; i < std::min(id.length(), 32); ++i) key[i] = static_cast<unsigned char>(id[i]) ^ contentKey[i];
+    return key;
+  }
+};
+
+TEST_F(GameLuaFilesTest, DataFileLoadsIntoAGlobalOrIntoTheGlobalTable) {
+  start();
+  writeDataFile("scripts/table.lua", "a = 1\nb = 'two'");
+  run("named = {old = true}");
+  EXPECT_EQ(loadPrinting("scripts/table.lua", "named"), "");
+  EXPECT_EQ(scripts().getTable("named").getNumber("a"), 1.0f);
+  EXPECT_FALSE(scripts().getTable("named").isBoolean("old"));  // replaced, not merged
+  EXPECT_EQ(loadPrinting("scripts/table.lua", ""), "");
+  EXPECT_STREQ(scripts().getString("b").c_str(), "two");
+  EXPECT_TRUE(scripts().isTable("named"));  // the rest of the globals stay
+}
+
+TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
+  start();
+  writeDataFile("scripts/good.lua", std::string(200, ' ') + "a = 1");
+  const std::string good = gametest::readFile(data + "/scripts/good.lua");
+  gametest::writeFile(data + "/scripts/truncated.lua", good.substr(0, good.size() - 5));
+  gametest::writeFile(data + "/scripts/cut.lua", good.substr(0, good.size() - 16));
+  writeDataFile("scripts/wrongkey.lua", "a = 1", gametest::keyOf(0x33));
+  gametest::writeFile(data + "/scripts/not7z.lua", enciphered("a = 1 -- not an archive", contentKey));
+  writeDataFile("scripts/broken.lua", "a = = 1");
+  struct Case {
+    const char* file;
+    const char* exception;  // the text after "EXCEPTION: "
+  } cases[] = {
+      {"scripts/missing.lua", "Failed to open "},
+      {"scripts/truncated.lua", ""},
+      {"scripts/cut.lua", ""},
+      {"scripts/wrongkey.lua", ""},
+      {"scripts/not7z.lua", "Error opening 7zip file. Error 17"},
+      {"scripts/broken.lua", "Error while compiling Lua: "},
+  };
+  for (const Case& c : cases) {
+    run("named = {old = true}");
+    const std::string printed = loadPrinting(c.file, "named");
+    EXPECT_EQ(printed.rfind(std::string("EXCEPTION: ") + c.exception, 0), 0u) << c.file << ": " << printed;
+    EXPECT_TRUE(scripts().getTable("named").getBoolean("old")) << c.file;
+  }
+  // An empty message is printed as nothing.
+  EXPECT_EQ(loadPrinting("scripts/wrongkey.lua", "named"), "EXCEPTION: \n");
+  // A data file with a name of its own: target[key] is its table, which also sees the globals'
+  // table as gamelua.
+  run("holder = {}");
+  EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/good.lua', holder, 'loaded')"), "");
+  EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 or holder.loaded.gamelua ~= this then error('not loaded') end"), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/cut.lua', holder, 'loaded')"), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "EXCEPTION: \n");
+  EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 then error('replaced') end"), "");
+  EXPECT_NE(errorOf("loadLuaFileToObject('scripts/good.lua', 'holder', 'loaded')").find("Excepted type"),
+            std::string::npos);
+}
+
+TEST_F(GameLuaFilesTest, CheckForLuaFileOnlyOpensTheFile) {
+  start();
+  gametest::writeFile(data + "/scripts/junk.lua", "not enciphered at all");
+  EXPECT_EQ(errorOf("found = checkForLuaFile('scripts/junk.lua') missing = checkForLuaFile('scripts/none.lua')"
+                    " dir = checkDirectory('scripts') createDirectory('made')"),
+            "");
+  EXPECT_TRUE(scripts().getBoolean("found"));
+  EXPECT_TRUE(scripts().isBoolean("missing"));
+  EXPECT_FALSE(scripts().getBoolean("missing"));
+  EXPECT_TRUE(scripts().isBoolean("dir"));
+  EXPECT_FALSE(scripts().getBoolean("dir"));
+  struct stat info;
+  EXPECT_NE(stat((data + "/made").c_str(), &info), 0);
+  EXPECT_NE(errorOf("checkForLuaFile(5)").find("Excepted type"), std::string::npos);
+}
+
+TEST_F(GameLuaFilesTest, ScriptFileNamesLeavingTheirFolderAreRefused) {
+  start();
+  gametest::writeFile(folder + "/outside.lua", "x");
+  run("t = {a = 1} holder = {}");
+  const char* names[] = {"/etc/passwd", "../outside.lua", "scripts/../../outside.lua", "..", "a\\..\\b",
+                         "\\outside.lua"};
+  const char* calls[] = {"saveLuaFile('{}', 't', true)", "saveLuaFile('{}', 't', false)",
+                         "checkForLuaFile('{}')", "loadLuaFileToObject('{}', holder, 'x')"};
+  for (const char* name : names) {
+    for (std::string call : calls) {
+      std::string escaped = name;
+      for (size_t at = escaped.find('\\'); at != std::string::npos; at = escaped.find('\\', at + 2))
+        escaped.insert(at, "\\");
+      call.replace(call.find("{}"), 2, escaped);
+      EXPECT_NE(errorOf(call).find("Refused file name"), std::string::npos) << call;
+    }
+  }
+  EXPECT_EQ(gametest::readFile(folder + "/outside.lua"), "x");
+  EXPECT_EQ(errorOf("if holder.x ~= nil then error('loaded') end"), "");
+  // Dots inside a name are not a parent folder.
+  EXPECT_EQ(errorOf("checkForLuaFile('scripts/a..b.lua') saveLuaFile('v1..2.lua', 't', true)"), "");
+  EXPECT_NE(gametest::readFile(documents + "/v1..2.lua"), "");
+}
+
+TEST_F(GameLuaFilesTest, PersistentFilesReadWithSaveKeyThenDeviceKeyThenPlain) {
+  const std::string text = "level = 4\nname = \"x\"\n";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool filled;
+  } cases[] = {
+      {"save key", enciphered(text, saveKey), true},
+      {"device key", enciphered(text, deviceKey()), true},
+      {"plain", text, true},
+      {"content key", enciphered(text, contentKey), false},
+      {"not a table", "level = = 4", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    gametest::writeFile(documents + "/highscores.lua", c.bytes);
+    testing::internal::CaptureStdout();
+    start();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("highscores"), std::string::npos) << c.label;
+    const lua::LuaTable highscores = scripts().getTable("highscores");
+    EXPECT_EQ(highscores.getNumber("level"), c.filled ? 4.0f : 0.0f) << c.label;
+    EXPECT_EQ(highscores.size(), c.filled ? 2 : 0) << c.label;
+    app.reset();
+  }
+  // Missing files give empty tables.
+  remove((documents + "/highscores.lua").c_str());
+  remove((documents + "/settings.lua").c_str());
+  start();
+  EXPECT_EQ(scripts().getTable("highscores").size(), 0);
+  EXPECT_EQ(scripts().getTable("lumenAchStatus").size(), 0);
+}
+
+TEST_F(GameLuaFilesTest, SavesAreEncipheredUnderTheSaveKeyAndReadBack) {
+  start();
+  run("scores = {best = 120, name = 'Ann', sub = {1, 2}} saveLuaFile('scores.lua', 'scores', true)");
+  const std::string saved = gametest::readFile(documents + "/scores.lua");
+  EXPECT_EQ(saved.find("best"), std::string::npos);
+  EXPECT_NE(deciphered(saved, saveKey).find("best = 120"), std::string::npos);
+  const lua::LuaTable back = scripts().loadPersistentFile("scores.lua");
+  EXPECT_EQ(back.getNumber("best"), 120.0f);
+  EXPECT_STREQ(back.getString("name").c_str(), "Ann");
+  EXPECT_EQ(back.getTable("sub").getNumber(2), 2.0f);
+
+  // Not enciphered: plain text under the data path, never read as a persistent file.
+  run("saveLuaFile('plain.lua', 'scores', false)");
+  EXPECT_NE(gametest::readFile(data + "/plain.lua").find("best = 120"), std::string::npos);
+  EXPECT_EQ(scripts().loadPersistentFile("plain.lua").size(), 0);
+
+  // A global that is no table: nothing written, no error.
+  EXPECT_EQ(errorOf("notATable = 5 saveLuaFile('none.lua', 'notATable', true) saveLuaFile('none.lua', 'absent', true)"),
+            "");
+  struct stat info;
+  EXPECT_NE(stat((documents + "/none.lua").c_str(), &info), 0);
+}
+
+TEST_F(GameLuaFilesTest, AFailedSaveKeepsThePreviousFile) {
+  start();
+  run("scores = {best = 1} saveLuaFile('scores.lua', 'scores', true)");
+  const std::string previous = gametest::readFile(documents + "/scores.lua");
+  // Text that cannot be written, then a temporary file that cannot be made.
+  EXPECT_NE(errorOf("scores.self = scores saveLuaFile('scores.lua', 'scores', true)"), "");
+  EXPECT_EQ(gametest::readFile(documents + "/scores.lua"), previous);
+  run("scores.self = nil scores.best = 2");
+  mkdir((documents + "/scores.lua.tmp").c_str(), 0700);
+  EXPECT_NE(errorOf("saveLuaFile('scores.lua', 'scores', true)").find("Failed to open"), std::string::npos);
+  EXPECT_EQ(gametest::readFile(documents + "/scores.lua"), previous);
+  rmdir((documents + "/scores.lua.tmp").c_str());
+  run("saveLuaFile('scores.lua', 'scores', true)");
+  EXPECT_EQ(scripts().loadPersistentFile("scores.lua").getNumber("best"), 2.0f);
+  struct stat info;
+  EXPECT_NE(stat((documents + "/scores.lua.tmp").c_str(), &info), 0);
+}
+
+TEST_F(GameLuaFilesTest, EndingTheGameSavesSettingsAfterThePlaytimeCallback) {
+  start();
+  run("settings.volume = 0.25");
+  app.reset();
+  const std::string saved = gametest::readFile(documents + "/settings.lua");
+  EXPECT_NE(deciphered(saved, saveKey).find("playtime = 1"), std::string::npos);
+  start();
+  EXPECT_EQ(scripts().getTable("settings").getNumber("volume"), 0.25f);
+  EXPECT_EQ(scripts().getTable("settings").getNumber("playtime"), 1.0f);
+}
+
+TEST_F(GameLuaFilesTest, AFailingOrMissingPlaytimeCallbackStillSavesSettings) {
+  for (const char* playtime : {"function calculatePlaytime() error('playtime failed') end", "calculatePlaytime = nil"}) {
+    start();
+    run(std::string(playtime) + " settings.volume = 0.5");
+    testing::internal::CaptureStdout();
+    app.reset();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("EXCEPTION: "), std::string::npos) << playtime;
+    start();
+    EXPECT_EQ(scripts().getTable("settings").getNumber("volume"), 0.5f) << playtime;
+    app.reset();
+    remove((documents + "/settings.lua").c_str());
+  }
+}
+
+}  // namespace

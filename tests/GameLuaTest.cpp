@@ -1,0 +1,106 @@
+// The script interface object as the scripts find it after start-up: its tables, the native
+// functions published so far, its keys, and the callbacks native code makes.
+
+#include "GameTestSupport.h"
+
+#include <pf/common/DeviceID.h>
+
+#include <cmath>
+
+namespace {
+
+using gametest::GameFixture;
+
+class GameLuaTest : public GameFixture {
+ protected:
+  void SetUp() override { writeGameLogic(""); }
+};
+
+TEST_F(GameLuaTest, ScriptsFindTablesValuesAndFunctionsInTheirGlobalTable) {
+  start();
+  EXPECT_STREQ(scripts().getString("uniqueDeviceId").c_str(),
+               lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash().c_str());
+  // The logical size in the landscape orientation, not the native one.
+  EXPECT_EQ(scripts().getNumber("screenWidth"), 480.0f);
+  EXPECT_EQ(scripts().getNumber("screenHeight"), 320.0f);
+  for (const char* table : {"keyPressed", "keyReleased", "keyHold", "cursor", "clippedText", "objects", "highscores",
+                            "settings", "lumenAchStatus"})
+    EXPECT_TRUE(scripts().isTable(table)) << table;
+  EXPECT_EQ(scripts().getTable("objects").size(), 0);
+  EXPECT_FALSE(scripts().isTable("world"));
+  EXPECT_FALSE(scripts().isTable("deadBlocks"));
+  EXPECT_EQ(scripts().getBGColor(), -1);
+  for (const char* function :
+       {"requestExit", "print", "setBGColor", "setTopLeft", "setWorldScale", "saveLuaFile", "createDirectory",
+        "checkDirectory", "loadLuaFileToObject", "setLevelLimits", "goToTaskSwitcherLua", "setGameOn",
+        "checkForLuaFile", "getLeaderboardScoresForPlayers", "showAdvertisement", "hideAdvertisement",
+        "showVideoAdvertisement", "requestVideoAd", "requestAndShowVideo", "requestAd", "stopAds",
+        "addNotificationAfter", "removeNotification", "removeAllNotifications", "setNotificationCallback"}) {
+    EXPECT_EQ(errorOf(std::string("if _G.type(") + function + ") ~= 'function' then error('missing') end"), "")
+        << function;
+  }
+}
+
+TEST_F(GameLuaTest, ArgumentsAreReadStrictlyAndResultsPushedByType) {
+  start();
+  EXPECT_NE(errorOf("print(5)").find("Excepted type"), std::string::npos);
+  EXPECT_NE(errorOf("setBGColor(1, '2', 3)").find("Excepted type"), std::string::npos);
+  EXPECT_NE(errorOf("setGameOn(nil)").find("Excepted type"), std::string::npos);
+  EXPECT_EQ(errorOf("print('%s%n')"), "");  // never a format pattern
+  EXPECT_EQ(errorOf("results = _G.select('#', checkDirectory('x')) none = _G.select('#', stopAds())"), "");
+  EXPECT_EQ(scripts().getNumber("results"), 1.0f);
+  EXPECT_EQ(scripts().getNumber("none"), 0.0f);
+}
+
+TEST_F(GameLuaTest, BackgroundColourComponentsAreLimitedAndPacked) {
+  start();
+  struct Case {
+    const char* arguments;
+    int colour;
+  } cases[] = {
+      {"1, 2, 3", 0x010203},         {"255.9, 0.5, 128", 0xFF0080}, {"300, -4, 0/0", 0xFF00FF},
+      {"1, 2, 3, 4", 0x010203},      {"-1/0, 1/0, 17", 0x00FF11},
+  };
+  for (const Case& c : cases) {
+    run(std::string("setBGColor(") + c.arguments + ")");
+    EXPECT_EQ(scripts().getBGColor(), c.colour) << c.arguments;
+  }
+}
+
+TEST_F(GameLuaTest, ApplicationFunctionsReachTheApplication) {
+  start();
+  run("setWorldScale(2.5)");
+  EXPECT_EQ(app->zoom(), 2.5f);
+  EXPECT_EQ(app->previousZoom(), 2.5f);
+  EXPECT_FALSE(app->quitRequested());
+  run("requestExit()");
+  EXPECT_TRUE(app->quitRequested());
+}
+
+TEST_F(GameLuaTest, NotificationsReachTheNamedScriptFunction) {
+  start();
+  scripts().notificationReceived("ignored");  // no callback named yet
+  run("function onNotification(name) received = name end setNotificationCallback('onNotification')");
+  scripts().notificationReceived("daily");
+  EXPECT_STREQ(scripts().getString("received").c_str(), "daily");
+  run("setNotificationCallback('')");
+  scripts().notificationReceived("later");
+  EXPECT_STREQ(scripts().getString("received").c_str(), "daily");
+}
+
+TEST_F(GameLuaTest, WithoutASettingsFileTheBuiltInKeysApply) {
+  remove((bundle + "/" + GameSettings::FILE_NAME).c_str());
+  writeDataFile("scripts/starLimits.lua", "stars = 7", GameSettings().contentKey());
+  writeDataFile("scripts/gamelogic.lua", gametest::RECORDING_CALLBACKS, GameSettings().contentKey());
+  writeDataFile("scripts/blocks.lua", "kind = 'stone'", GameSettings().contentKey());
+  start();
+  EXPECT_EQ(scripts().getTable("starTable").getNumber("stars"), 7.0f);
+  EXPECT_EQ(calls(), "updateValues,createStartUpAssets,");
+}
+
+TEST_F(GameLuaTest, DamagedSettingsFileStopsTheStart) {
+  gametest::writeFile(bundle + "/" + GameSettings::FILE_NAME, "content_key = 12\n");
+  EXPECT_THROW(start(), lang::Exception);
+}
+
+}  // namespace

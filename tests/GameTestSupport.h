@@ -1,0 +1,192 @@
+#ifndef TESTS_GAMETESTSUPPORT_H
+#define TESTS_GAMETESTSUPPORT_H
+
+// The game on a fake platform: an OS interface and a rendering context that record what the game
+// asks of them, a scratch bundle with its own keys and data files, a documents folder, and the
+// application object built over them.
+
+#include "HostTestSupport.h"
+#include "NullContext.h"
+
+#include <Cipher.h>
+#include <GameApp.h>
+#include <GameLua.h>
+#include <GameSettings.h>
+#include <data_packer.h>
+
+#include <framework/OSInterface.h>
+#include <host/Paths.h>
+#include <host/UserDefaults.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/ByteArrayInputStream.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gametest {
+
+// Records orientation and resolution changes, which it applies to the context as the shell does.
+class RecordingOS : public framework::OSInterface {
+ public:
+  std::string dataPath;
+  gr::Context* context = nullptr;
+  bool silent = false;
+  std::vector<int> orientations;
+  std::vector<std::pair<int, int>> resolutions;
+
+  void loadShaders(const lang::String&, bool) override {}
+  lang::String getDefaultDataPath() override { return dataPath.c_str(); }
+  void setResolution(int width, int height) override { resolutions.emplace_back(width, height); }
+  void setOrientation(gr::Context::OrientationType orientation) override {
+    orientations.push_back(orientation);
+    context->setOrientation(orientation);
+  }
+  void allowSleep(bool) override {}
+  bool isSilentProfile() override { return silent; }
+  void startUpdate() override {}
+  void stopUpdate() override {}
+  void setFullscreen(bool) override {}
+  bool isFullscreen() const override { return true; }
+  bool captureMouse(bool) override { return false; }
+  bool isMouseCaptured() const override { return false; }
+  void setCursor(const lang::String&) override {}
+};
+
+inline lang::Array<unsigned char> keyOf(unsigned char first) {
+  lang::Array<unsigned char> key;
+  for (int i = 0; i < 32; ++i) key.add(static_cast<unsigned char>(first + i));
+  return key;
+}
+
+inline std::string hex(const lang::Array<unsigned char>& key) {
+  std::string text;
+  for (unsigned char byte : key) {
+    const char digits[] = "0123456789abcdef";
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
+inline std::string bytesText(const lang::Array<unsigned char>& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+inline lang::Array<unsigned char> byteArray(const std::string& text) {
+  lang::Array<unsigned char> bytes;
+  for (char c : text) bytes.add(static_cast<unsigned char>(c));
+  return bytes;
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  host::Paths::makeDirectories(path.substr(0, path.rfind('/')));
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text of a script that records, in the global list calls, every callback the game makes.
+const char* const RECORDING_CALLBACKS =
+    "calls = {}\n"
+    "function record(name) calls[#calls + 1] = name end\n"
+    "function updateValues() record('updateValues') end\n"
+    "function createStartUpAssets() record('createStartUpAssets') end\n"
+    "function update(dt) record('update') end\n"
+    "function gameResumed() record('gameResumed') end\n"
+    "function gamePaused() record('gamePaused') end\n";
+
+// A scratch bundle and documents folder with keys of the test's own, and the game built on them.
+class GameFixture : public ::testing::Test {
+ protected:
+  const std::string folder = hosttest::testFolder();
+  const std::string bundle = folder + "/bundle";
+  const std::string data = bundle + "/data_iphone";
+  const std::string documents = folder + "/Documents";
+  const lang::Array<unsigned char> contentKey = keyOf(0x10);
+  const lang::Array<unsigned char> saveKey = keyOf(0x80);
+  RecordingOS os;
+  std::unique_ptr<grtest::NullContext> context;
+  std::unique_ptr<GameApp> app;
+
+  GameFixture() {
+    host::Paths::makeDirectories(documents);
+    host::Paths::setUserDataDirectory(folder + "/user");
+    host::UserDefaults::setStandardFile(folder + "/user/defaults.txt");
+    io::AppDataInputStream::setRootPath(documents.c_str());
+    io::AppDataOutputStream::setRootPath(documents.c_str());
+    writeFile(bundle + "/" + GameSettings::FILE_NAME,
+              "content_key = " + hex(contentKey) + "\nsave_key = " + hex(saveKey) + "\n");
+    os.dataPath = bundle;
+    setScreen(320, 480);
+  }
+  ~GameFixture() override {
+    app.reset();
+    io::AppDataInputStream::setRootPath("");
+    io::AppDataOutputStream::setRootPath("");
+  }
+
+  // The native size of the screen, in its landscape orientation 3.
+  void setScreen(int width, int height) {
+    context = std::make_unique<grtest::NullContext>(width, height, gr::Context::ORIENTATION_270);
+    os.context = context.get();
+  }
+
+  // The data file name (relative to the data path) holding chunk, enciphered under key.
+  void writeDataFile(const std::string& name, const std::string& chunk) { writeDataFile(name, chunk, contentKey); }
+  void writeDataFile(const std::string& name, const std::string& chunk, const lang::Array<unsigned char>& key) {
+    const datapack::Bytes bytes = datapack::pack(name.substr(name.rfind('/') + 1), chunk, key);
+    writeFile(data + "/" + name, std::string(bytes.begin(), bytes.end()));
+  }
+  // The game logic (the recording callbacks, then extra) and a blocks table, which start-up needs.
+  void writeGameLogic(const std::string& extra) {
+    writeDataFile("scripts/gamelogic.lua", RECORDING_CALLBACKS + extra);
+    writeDataFile("scripts/blocks.lua", "kind = 'wood'");
+  }
+
+  GameApp* start() {
+    framework::App::Configuration config;
+    framework::configure(config, os);
+    app = std::make_unique<GameApp>(context.get(), &os);
+    return app.get();
+  }
+  GameLua& scripts() { return *app->getGameLua(); }
+
+  // Runs a chunk in the scripts' global table.
+  void run(const std::string& chunk) {
+    io::ByteArrayInputStream in(chunk.data(), int(chunk.size()));
+    scripts().luaState()->compile(&in, int(chunk.size()), "test", &scripts());
+  }
+  // The script error a chunk raises, or "" when it runs.
+  std::string errorOf(const std::string& chunk) {
+    try {
+      run(chunk);
+    } catch (const lua::LuaException& e) {
+      return e.getMessage().format().c_str();
+    }
+    return "";
+  }
+  // The recorded callbacks, comma separated.
+  std::string calls() {
+    run("local text = '' for i, name in _G.ipairs(calls) do text = text .. name .. ',' end callsText = text");
+    return scripts().getString("callsText").c_str();
+  }
+  void clearCalls() { run("calls = {}"); }
+};
+
+}  // namespace gametest
+
+#endif
