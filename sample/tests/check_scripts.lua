@@ -301,6 +301,7 @@ local function probes(width, height)
     { "grass", math.floor(width * 0.05), math.floor(height * 0.95) },
     { "banner", bannerX + 4, bannerY + 4 },
     { "block_wood", math.floor(width * 0.72), math.floor(height * 0.8) - 4 },
+    { "pebble", math.floor(width * 0.25), math.floor(height * 0.8) - 10 },
   }
 end
 
