@@ -148,14 +148,17 @@ class MakeAssetsTest(unittest.TestCase):
             (tag, body), = Container(self.path(f"fonts/{font}.dat")).chunks()
             self.assertEqual((tag, body.short(), body.string()), ("FONT", 1, f"{font}.png"))
             body.short(), body.short()  # leading, tracking
-            codes = set()
+            codes, covered = set(), set()
             for _ in range(body.short()):
                 code, x, y, w, h, baseline = [body.short() for _ in range(6)]
                 codes.add(chr(code))
                 self.assertTrue(x + w <= width and y + h <= height and 0 < baseline <= h, (font, chr(code)))
+                covered |= {(px, py) for px in range(x, x + w) for py in range(y, y + h)}
             self.assertLessEqual(characters, codes, font)
-            ink = {pixel(rows, x, y) for y in range(height) for x in range(width)}
-            self.assertIn((255, 255, 255, 255), ink, f"{font} has no white ink")
+            ink = {(x, y): pixel(rows, x, y) for y in range(height) for x in range(width)
+                   if pixel(rows, x, y)[3]}
+            self.assertIn((255, 255, 255, 255), ink.values(), f"{font} has no white ink")
+            self.assertLessEqual(set(ink), covered, f"{font} has ink outside its glyphs")
 
     def test_sounds_are_short_mono_16_bit_and_audible(self):
         for name in ("tap", "chord"):
