@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""Builds the sample game's non-script assets from the readable sources in sample/art.
+
+    make_assets.py OUT_DATA_DIR VE3DPACK_PATH
+
+Writes under OUT_DATA_DIR:
+    images/sprites.png, images/sprites.dat          the sprite sheet (art/sprites.txt)
+    fonts/title.png, fonts/title.dat                the pixel font of art/font.txt, large
+    fonts/small.png, fonts/small.dat                the same font, small
+    localization/TEXTS_BASIC.dat                    the localized texts (art/texts.txt)
+    audio/tap.wav, audio/chord.wav                  two synthesised sounds
+
+The output is the same bytes on every run. Each file is written to a temporary name in its
+own folder and renamed over the old one only when complete; a file whose bytes have not
+changed is left alone, so build systems see nothing new. Any failure exits with status 1.
+"""
+
+import io
+import math
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+import zlib
+
+ART_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "art")
+
+TRANSPARENT = (0, 0, 0, 0)
+SHEET_SIZE = 128
+FONT_SHEET_WIDTH = 256
+FONT_ROWS = 7
+SAMPLE_RATE = 22050
+
+# Temporary files are created private; finished ones get the usual permissions.
+UMASK = os.umask(0)
+os.umask(UMASK)
+
+
+class AssetError(Exception):
+    """A fault in the sources or in building from them, reported as one line."""
+
+
+# ---------------------------------------------------------------------------------------------
+# Files
+
+
+def write_if_changed(path, data):
+    """Replaces path with data through a temporary file, unless it already holds exactly data."""
+    try:
+        with open(path, "rb") as existing:
+            if existing.read() == data:
+                return
+    except FileNotFoundError:
+        pass
+    folder = os.path.dirname(path)
+    os.makedirs(folder, exist_ok=True)
+    fd, temp = tempfile.mkstemp(prefix=".tmp-", dir=folder)
+    try:
+        with os.fdopen(fd, "wb") as out:
+            out.write(data)
+            out.flush()
+            os.fsync(out.fileno())
+        os.chmod(temp, 0o666 & ~UMASK)
+        os.replace(temp, path)
+    except BaseException:
+        os.unlink(temp)
+        raise
+
+
+def read_art(name):
+    try:
+        with open(os.path.join(ART_DIR, name), encoding="utf-8") as source:
+            return source.read().splitlines()
+    except (OSError, UnicodeDecodeError) as error:
+        raise AssetError(f"cannot read art/{name}: {error}") from error
+
+
+def statements(name):
+    """Yields (line number, words) of the non-empty, non-comment lines of an art file."""
+    for number, line in enumerate(read_art(name), 1):
+        words = line.split()
+        if words and not words[0].startswith("#"):
+            yield number, words
+
+
+def pack_container(ve3dpack, description, path):
+    """Runs ve3dpack on description and installs its output at path."""
+    with tempfile.TemporaryDirectory() as work:
+        description_file = os.path.join(work, "description.txt")
+        output_file = os.path.join(work, "output.dat")
+        with open(description_file, "w", encoding="utf-8") as out:
+            out.write(description)
+        try:
+            result = subprocess.run([ve3dpack, description_file, output_file],
+                                    capture_output=True, text=True, timeout=60)
+        except (OSError, subprocess.SubprocessError) as error:
+            raise AssetError(f"cannot run {ve3dpack}: {error}") from error
+        if result.returncode != 0:
+            raise AssetError(f"ve3dpack failed for {os.path.basename(path)}: "
+                             f"{result.stderr.strip() or 'exit status ' + str(result.returncode)}")
+        with open(output_file, "rb") as packed:
+            write_if_changed(path, packed.read())
+
+
+# ---------------------------------------------------------------------------------------------
+# Images
+
+
+class Canvas:
+    """An RGBA picture, transparent at first."""
+
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.pixels = bytearray(bytes(TRANSPARENT) * (width * height))
+
+    def fill(self, x, y, width, height, colour):
+        row = bytes(colour) * width
+        for top in range(y, y + height):
+            start = (top * self.width + x) * 4
+            self.pixels[start:start + len(row)] = row
+
+    def png(self):
+        """The picture as a PNG file: 8-bit RGBA, no filtering, maximum compression."""
+        stride = self.width * 4
+        raw = b"".join(b"\0" + bytes(self.pixels[y * stride:(y + 1) * stride])
+                       for y in range(self.height))
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+                + png_chunk(b"IDAT", zlib.compress(raw, 9)) + png_chunk(b"IEND", b""))
+
+
+def png_chunk(tag, body):
+    return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+
+
+def darker(colour, amount=0.6):
+    return tuple(int(channel * amount) for channel in colour[:3]) + (255,)
+
+
+class ShelfPacker:
+    """Places boxes left to right in rows of a fixed-width sheet."""
+
+    def __init__(self, width, height, what):
+        self.width, self.height, self.what = width, height, what
+        self.x = self.y = self.row_height = 0
+
+    def place(self, width, height):
+        if width > self.width:
+            raise AssetError(f"{self.what}: a {width} pixel wide box does not fit the sheet")
+        if self.x + width > self.width:
+            self.x, self.y, self.row_height = 0, self.y + self.row_height, 0
+        if self.y + height > self.height:
+            raise AssetError(f"{self.what}: the sheet of {self.width}x{self.height} is full")
+        position = (self.x, self.y)
+        self.x += width
+        self.row_height = max(self.row_height, height)
+        return position
+
+
+# ---------------------------------------------------------------------------------------------
+# Sprite sheet
+
+
+SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2}
+
+
+def read_sprites():
+    sprites = []
+    for number, words in statements("sprites.txt"):
+        if words[0] != "sprite" or len(words) != 10:
+            raise AssetError(f"art/sprites.txt:{number}: expected 'sprite <name> <width> <height> "
+                             "<pivotX> <pivotY> <shape> <red> <green> <blue>'")
+        name, shape = words[1], words[6]
+        if shape not in SPRITE_PADDING:
+            raise AssetError(f"art/sprites.txt:{number}: unknown shape '{shape}'")
+        try:
+            width, height, pivot_x, pivot_y, red, green, blue = map(int, words[2:6] + words[7:10])
+        except ValueError as error:
+            raise AssetError(f"art/sprites.txt:{number}: {error}") from error
+        if width <= 0 or height <= 0 or not all(0 <= c <= 255 for c in (red, green, blue)):
+            raise AssetError(f"art/sprites.txt:{number}: sizes must be positive, colours 0-255")
+        sprites.append({"name": name, "size": (width, height), "pivot": (pivot_x, pivot_y),
+                        "shape": shape, "colour": (red, green, blue, 255)})
+    if not sprites:
+        raise AssetError("art/sprites.txt holds no sprite")
+    return sprites
+
+
+def draw_crate(canvas, x, y, width, height, colour):
+    frame = darker(colour)
+    canvas.fill(x, y, width, height, frame)
+    canvas.fill(x + 2, y + 2, width - 4, height - 4, colour)
+    for step in range(2, min(width, height) - 2):
+        canvas.fill(x + step, y + step, 1, 1, frame)
+        canvas.fill(x + width - 1 - step, y + step, 1, 1, frame)
+
+
+def draw_disc(canvas, x, y, width, height, colour):
+    rim = darker(colour)
+    centre_x, centre_y = (width - 1) / 2, (height - 1) / 2
+    radius = min(width, height) / 2
+    for row in range(height):
+        for column in range(width):
+            distance = math.hypot((column - centre_x) / radius, (row - centre_y) / radius)
+            if distance <= 1.0:
+                canvas.fill(x + column, y + row, 1, 1, colour if distance < 0.7 else rim)
+
+
+def draw_sprite(canvas, sprite, x, y):
+    width, height = sprite["size"]
+    if sprite["shape"] == "fill":
+        pad = SPRITE_PADDING["fill"]
+        canvas.fill(x - pad, y - pad, width + 2 * pad, height + 2 * pad, sprite["colour"])
+    elif sprite["shape"] == "crate":
+        draw_crate(canvas, x, y, width, height, sprite["colour"])
+    else:
+        draw_disc(canvas, x, y, width, height, sprite["colour"])
+
+
+def build_sprite_sheet(out_dir, ve3dpack):
+    canvas = Canvas(SHEET_SIZE, SHEET_SIZE)
+    packer = ShelfPacker(SHEET_SIZE, SHEET_SIZE, "art/sprites.txt")
+    lines = ["sheet sprites.png"]
+    for sprite in read_sprites():
+        width, height = sprite["size"]
+        pad = SPRITE_PADDING[sprite["shape"]]
+        left, top = packer.place(width + 2 * pad, height + 2 * pad)
+        x, y = left + pad, top + pad
+        draw_sprite(canvas, sprite, x, y)
+        lines.append("sprite {} {} {} {} {} {} {}".format(sprite["name"], x, y, width, height,
+                                                         *sprite["pivot"]))
+    images = os.path.join(out_dir, "images")
+    write_if_changed(os.path.join(images, "sprites.png"), canvas.png())
+    pack_container(ve3dpack, "\n".join(lines) + "\n", os.path.join(images, "sprites.dat"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Fonts
+
+
+# name: (scale, ink, shadow)
+FONTS = {
+    "title": (4, (255, 255, 255, 255), (110, 50, 10, 255)),
+    "small": (2, (255, 255, 255, 255), (20, 30, 80, 255)),
+}
+
+
+def read_glyph_table():
+    """Maps each character of art/font.txt to its rows of 'X' and '.'."""
+    glyphs, current, rows = {}, None, []
+
+    def close(number):
+        if current is None:
+            return
+        if len(rows) != FONT_ROWS or len({len(row) for row in rows}) != 1:
+            raise AssetError(f"art/font.txt:{number}: glyph '{current}' needs {FONT_ROWS} rows "
+                             "of one width")
+        glyphs[current] = rows[:]
+
+    for number, words in statements("font.txt"):
+        if words[0] == "glyph":
+            close(number)
+            if len(words) != 2 or (len(words[1]) != 1 and words[1] != "space"):
+                raise AssetError(f"art/font.txt:{number}: expected 'glyph <character>'")
+            current, rows = (" " if words[1] == "space" else words[1]), []
+            if current in glyphs:
+                raise AssetError(f"art/font.txt:{number}: glyph '{current}' given twice")
+        elif current is None or len(words) != 1 or set(words[0]) - set("X."):
+            raise AssetError(f"art/font.txt:{number}: expected a row of 'X' and '.'")
+        else:
+            rows.append(words[0])
+    close("end")
+    return glyphs
+
+
+def build_font(out_dir, ve3dpack, name, glyphs):
+    scale, ink, shadow = FONTS[name]
+    offset = max(1, scale // 2)
+    cell_height = FONT_ROWS * scale + offset
+    cells = [(char, len(rows[0]) * scale + offset) for char, rows in sorted(glyphs.items())]
+    packer = ShelfPacker(FONT_SHEET_WIDTH, 1 << 16, f"font {name}")
+    places = [packer.place(width, cell_height) for _, width in cells]
+    height = 1
+    while height < packer.y + cell_height:
+        height *= 2
+    canvas = Canvas(FONT_SHEET_WIDTH, height)
+    lines = [f"font {name}.png {2 * scale} {scale // 2}"]
+    for (char, width), (x, y) in zip(cells, places):
+        for colour, shift in ((shadow, offset), (ink, 0)):
+            for row, pattern in enumerate(glyphs[char]):
+                for column, mark in enumerate(pattern):
+                    if mark == "X":
+                        canvas.fill(x + shift + column * scale, y + shift + row * scale,
+                                    scale, scale, colour)
+        lines.append(f"glyph {ord(char)} {x} {y} {width} {cell_height} {FONT_ROWS * scale}")
+    fonts = os.path.join(out_dir, "fonts")
+    write_if_changed(os.path.join(fonts, f"{name}.png"), canvas.png())
+    pack_container(ve3dpack, "\n".join(lines) + "\n", os.path.join(fonts, f"{name}.dat"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Texts
+
+
+def build_texts(out_dir, ve3dpack, glyphs):
+    lines = read_art("texts.txt")
+    for number, line in enumerate(lines, 1):
+        words = line.split(" ", 3)
+        if words[0] == "text" and len(words) == 4:
+            # Escapes stand for line breaks and tabs, which are not drawn.
+            missing = sorted(set(re.sub(r"\\[nt\\]", "", words[3])) - set(glyphs))
+            if missing:
+                raise AssetError(f"art/texts.txt:{number}: no glyph for {' '.join(missing)!r}")
+    pack_container(ve3dpack, "\n".join(lines) + "\n",
+                   os.path.join(out_dir, "localization", "TEXTS_BASIC.dat"))
+
+
+# ---------------------------------------------------------------------------------------------
+# Sounds
+
+
+def wav_bytes(samples):
+    """Mono 16-bit PCM at SAMPLE_RATE from floats in [-1, 1]."""
+    frames = b"".join(struct.pack("<h", round(max(-1.0, min(1.0, s)) * 32767)) for s in samples)
+    buffer = io.BytesIO()
+    with wave.open(buffer, "wb") as out:
+        out.setnchannels(1)
+        out.setsampwidth(2)
+        out.setframerate(SAMPLE_RATE)
+        out.writeframes(frames)
+    return buffer.getvalue()
+
+
+def tap_sound():
+    """A short falling blip."""
+    count = int(SAMPLE_RATE * 0.09)
+    phase, samples = 0.0, []
+    for i in range(count):
+        t = i / count
+        phase += 2 * math.pi * (1200 - 500 * t) / SAMPLE_RATE
+        samples.append(0.5 * math.exp(-5 * t) * math.sin(phase))
+    return samples
+
+
+def chord_sound():
+    """A soft major chord that rises in and fades away."""
+    notes = (261.63, 329.63, 392.00)
+    count = int(SAMPLE_RATE * 0.7)
+    samples = []
+    for i in range(count):
+        seconds = i / SAMPLE_RATE
+        envelope = min(1.0, seconds / 0.03) * math.exp(-4 * seconds)
+        samples.append(0.25 * envelope * sum(math.sin(2 * math.pi * f * seconds) for f in notes))
+    return samples
+
+
+def build_sounds(out_dir):
+    audio = os.path.join(out_dir, "audio")
+    write_if_changed(os.path.join(audio, "tap.wav"), wav_bytes(tap_sound()))
+    write_if_changed(os.path.join(audio, "chord.wav"), wav_bytes(chord_sound()))
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: make_assets.py OUT_DATA_DIR VE3DPACK_PATH", file=sys.stderr)
+        return 2
+    out_dir, ve3dpack = argv[1], os.path.abspath(argv[2])
+    try:
+        if not (os.path.isfile(ve3dpack) and os.access(ve3dpack, os.X_OK)):
+            raise AssetError(f"{ve3dpack} is not an executable file")
+        glyphs = read_glyph_table()
+        build_sprite_sheet(out_dir, ve3dpack)
+        for name in FONTS:
+            build_font(out_dir, ve3dpack, name, glyphs)
+        build_texts(out_dir, ve3dpack, glyphs)
+        build_sounds(out_dir)
+    except (AssetError, OSError) as error:
+        print(f"make_assets: error: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

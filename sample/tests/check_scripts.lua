@@ -1,0 +1,387 @@
+-- Runs the sample's scripts the way the game does, against a stand-in for the resource
+-- registry res that checks every call, and checks what they leave behind.
+--
+--   lua check_scripts.lua SAMPLE_DIR DATA_DIR
+--
+-- SAMPLE_DIR is the sample's source folder, DATA_DIR the output of make_assets.py (the
+-- files the scripts load must be there). Exits with status 1 after the first failure.
+
+local sampleDir, dataDir = arg[1], arg[2]
+if not sampleDir or not dataDir then
+  io.stderr:write("usage: lua check_scripts.lua SAMPLE_DIR DATA_DIR\n")
+  os.exit(2)
+end
+
+local failures = 0
+local function check(condition, message)
+  if not condition then error(message, 2) end
+end
+
+local function case(name, body)
+  local ok, message = pcall(body)
+  if ok then
+    print("ok   " .. name)
+  else
+    failures = failures + 1
+    print("FAIL " .. name .. ": " .. tostring(message))
+  end
+end
+
+local function fileExists(path)
+  local file = io.open(path, "rb")
+  if file then file:close() end
+  return file ~= nil
+end
+
+-- Art descriptions -------------------------------------------------------------------------
+
+local function artLines(name)
+  local lines = {}
+  for line in io.lines(sampleDir .. "/art/" .. name) do lines[#lines + 1] = line end
+  return lines
+end
+
+local sprites = {}
+for _, line in ipairs(artLines("sprites.txt")) do
+  local name, w, h, px, py = line:match("^sprite%s+(%S+)%s+(%d+)%s+(%d+)%s+(%d+)%s+(%d+)")
+  if name then sprites[name] = { width = tonumber(w), height = tonumber(h), pivotX = tonumber(px), pivotY = tonumber(py) } end
+end
+
+local locales, texts = {}, {}
+for _, line in ipairs(artLines("texts.txt")) do
+  local codes = line:match("^locales%s+(.+)$")
+  if codes then for code in codes:gmatch("%S+") do locales[#locales + 1] = code end end
+  local id, locale, text = line:match("^text (%S+) (%S+) (.*)$")
+  if id then
+    texts[locale] = texts[locale] or {}
+    texts[locale][id] = text
+  end
+end
+
+-- The resource registry stand-in --------------------------------------------------------
+
+local ANCHOR_TOKENS = { TOP = 1, VCENTER = 1, BOTTOM = 1, BASELINE = 1, VPIVOT = 1, LEFT = 1, HCENTER = 1, RIGHT = 1, HPIVOT = 1 }
+
+-- The registry's functions read their arguments strictly, as the engine does.
+local function expect(value, kind, what)
+  check(type(value) == kind, what .. ": expected a " .. kind .. ", got " .. type(value))
+end
+
+local function baseName(path)
+  return path:match("([^/]+)%.[^./]*$") or path
+end
+
+local function newRegistry()
+  local state = { sheets = {}, fonts = {}, textSets = {}, clips = {}, output = nil, font = nil,
+                  locale = "en_EN", loadedLocale = {}, calls = {}, draws = {}, played = {} }
+  local res = {}
+
+  local function load(kind, path)
+    expect(path, "string", kind)
+    check(fileExists(dataDir .. "/" .. path), kind .. ": no file " .. path)
+    state.calls[#state.calls + 1] = kind .. " " .. path
+    return baseName(path)
+  end
+
+  function res.createSpriteSheet(path) state.sheets[load("createSpriteSheet", path)] = true end
+  function res.createBitmapFont(path) state.fonts[load("createBitmapFont", path)] = true end
+  function res.createTextGroupSet(path) state.textSets[load("createTextGroupSet", path)] = true end
+
+  function res.createAudioOutput(channels, bits, rate)
+    expect(channels, "number", "createAudioOutput")
+    check(bits == 16 and rate == 22050, "the sounds are 16-bit at 22050 Hz: the output must match")
+    state.output = true
+    state.calls[#state.calls + 1] = "createAudioOutput"
+  end
+
+  function res.createAudio(path, key, stream)
+    check(state.output, "createAudio before createAudioOutput")
+    expect(key, "string", "createAudio key")
+    load("createAudio", path)
+    state.clips[key] = true
+  end
+
+  function res.loadLocale(set, locale)
+    check(state.textSets[set], "loadLocale of a set not loaded: " .. tostring(set))
+    check(texts[locale], "loadLocale of a locale the texts lack: " .. tostring(locale))
+    state.loadedLocale = { [locale] = true }
+  end
+
+  function res.useLocale(locale) state.locale = locale end
+
+  function res.useFont(key)
+    expect(key, "string", "useFont")
+    check(state.fonts[key], "useFont of a font not loaded: " .. key)
+    state.font = key
+  end
+
+  local function spriteOf(name)
+    expect(name, "string", "sprite name")
+    check(next(state.sheets), "sprite drawn before any sheet was loaded")
+    local sprite = sprites[name]
+    check(sprite, "no sprite " .. name)
+    return sprite
+  end
+
+  function res.getSpriteBounds(name)
+    local sprite = spriteOf(name)
+    return sprite.width, sprite.height
+  end
+
+  -- drawSprite(name, x, y [, token [, token [, width, height]]]): anchored at the pivot.
+  function res.drawSprite(name, x, y, first, second, width, height)
+    local sprite = spriteOf(name)
+    expect(x, "number", "drawSprite x")
+    expect(y, "number", "drawSprite y")
+    local vertical, horizontal = "VPIVOT", "HPIVOT"
+    for _, token in ipairs({ first, second }) do
+      check(ANCHOR_TOKENS[token], "invalid anchor " .. tostring(token))
+      if token == "TOP" or token == "VCENTER" or token == "BOTTOM" or token == "VPIVOT" then vertical = token else horizontal = token end
+    end
+    width, height = width or sprite.width, height or sprite.height
+    local left = horizontal == "LEFT" and x or x - sprite.pivotX
+    local top = vertical == "TOP" and y or y - sprite.pivotY
+    state.draws[#state.draws + 1] = { sprite = name, left = left, top = top, right = left + width, bottom = top + height }
+  end
+
+  function res.drawString(set, id, x, y, first, second)
+    check(state.font, "drawString without a font")
+    check(state.textSets[set], "drawString from a set not loaded: " .. tostring(set))
+    check(state.loadedLocale[state.locale], "drawString in a locale not loaded: " .. state.locale)
+    check(texts[state.locale][id], "no text " .. tostring(id) .. " in " .. state.locale)
+    expect(x, "number", "drawString x")
+    expect(y, "number", "drawString y")
+    check(ANCHOR_TOKENS[first] and ANCHOR_TOKENS[second], "invalid anchor")
+    state.draws[#state.draws + 1] = { text = id, font = state.font, x = x, y = y }
+  end
+
+  function res.playAudio(key, volume, loop, track)
+    check(state.output, "playAudio without an audio output")
+    check(state.clips[key], "playAudio of a sound not loaded: " .. tostring(key))
+    expect(volume, "number", "playAudio volume")
+    expect(loop, "boolean", "playAudio loop")
+    expect(track, "number", "playAudio track")
+    state.played[#state.played + 1] = { key = key, track = track }
+    return #state.played
+  end
+
+  return res, state
+end
+
+-- The game's tables --------------------------------------------------------------------
+
+-- A table file's assignments become the fields of the table it is read into.
+local function readTableFile(relative, into)
+  local chunk = assert(loadfile(sampleDir .. "/scripts/" .. relative))
+  local target = into or {}
+  setfenv(chunk, target)
+  chunk()
+  return target
+end
+
+-- The interpreter's globals hold the standard library and res; the game's own table is the
+-- environment of its scripts and reaches them only through _G.
+local function newGame(settings, width, height)
+  local globals = {}
+  for name, value in pairs(_G) do globals[name] = value end
+  local res, registry = newRegistry()
+  globals.res = res
+  local game = {
+    _G = globals, screenWidth = width or 480, screenHeight = height or 320,
+    keyPressed = {}, keyReleased = {}, keyHold = {}, cursor = {}, settings = settings or {},
+    imagePath = "images", fontPath = "fonts", audioPath = "audio", localizationPath = "localization",
+    levelPath = "levels", scriptPath = "scripts", deviceModel = "iphone",
+  }
+  game.this = game
+  readTableFile("iphone/achievements.lua", game)
+  readTableFile("loadlist.lua", game)
+  local logic = assert(loadfile(sampleDir .. "/scripts/gamelogic.lua"))
+  setfenv(logic, game)
+  logic()
+  game.updateValues()
+  game.blockTable = readTableFile("blocks.lua")
+  game.createStartUpAssets()
+  return game, registry, globals
+end
+
+local function frame(game, registry, dt, tap)
+  registry.draws, registry.played = {}, {}
+  game.keyPressed.LBUTTON = tap or false
+  game.update(dt or 1 / 30, dt or 1 / 30)
+end
+
+local function drawnText(registry)
+  local ids = {}
+  for _, draw in ipairs(registry.draws) do
+    if draw.text then ids[#ids + 1] = draw.text end
+  end
+  return table.concat(ids, " ")
+end
+
+local function spriteDraw(registry, name)
+  for _, draw in ipairs(registry.draws) do
+    if draw.sprite == name then return draw end
+  end
+end
+
+-- Cases ---------------------------------------------------------------------------------
+
+case("start-up tables are readable and consistent", function()
+  local starTable = readTableFile("starLimits.lua")
+  local leaderboards = readTableFile("iphone/leaderboards.lua")
+  local game = readTableFile("loadlist.lua", readTableFile("iphone/achievements.lua"))
+  check(type(game.achievements) == "table", "achievements.lua sets no achievements")
+  check(leaderboards.total and type(leaderboards.total.id) == "string", "no total leaderboard")
+  for _, level in ipairs(game.levelOrder) do
+    local stars = starTable[level]
+    check(stars and #stars == 3, "no three star limits for " .. level)
+    check(stars[1] < stars[2] and stars[2] < stars[3], "star limits of " .. level .. " do not rise")
+    check(leaderboards[level], "no leaderboard for " .. level)
+  end
+end)
+
+case("blocks and particles name known materials and sprites", function()
+  local blockTable = readTableFile("blocks.lua")
+  local count = 0
+  for name, material in pairs(blockTable.materials) do
+    count = count + 1
+    check(type(material.strength) == "number" and type(material.defence) == "number", name .. " lacks strength or defence")
+    check(sprites[material.sprite], name .. " shows an unknown sprite")
+  end
+  check(count >= 3, "fewer than three materials")
+  for projectile, factors in pairs(blockTable.damageFactors) do
+    for material in pairs(factors.damageMultiplier) do
+      check(blockTable.materials[material], projectile .. " names an unknown material " .. material)
+    end
+  end
+  for name, theme in pairs(blockTable.themes) do
+    check(theme.color and theme.groundColor and theme.bgLayers and theme.fgLayers, "theme " .. name .. " is incomplete")
+  end
+  local particleTable = readTableFile("particles.lua")
+  for name, system in pairs(particleTable.particles) do
+    for _, sprite in ipairs(system.sprites) do check(sprites[sprite], name .. " uses an unknown sprite " .. sprite) end
+  end
+end)
+
+case("start-up fills missing settings and keeps saved ones", function()
+  local game = newGame({})
+  check(game.settings.volume == 1 and game.settings.audioEnabled == true, "no sound defaults")
+  check(game.settings.taps == 0 and game.settings.playtime == 0, "no counters")
+  local saved = newGame({ taps = 7, volume = 0.5, audioEnabled = false, playtime = 30 })
+  check(saved.settings.taps == 7 and saved.settings.volume == 0.5, "saved values were replaced")
+  check(saved.settings.audioEnabled == false and saved.settings.playtime == 30, "saved values were replaced")
+  local damaged = newGame({ taps = "many", volume = "loud" })
+  check(damaged.settings.taps == 0 and damaged.settings.volume == 1, "values of the wrong type were kept")
+end)
+
+case("start-up loads every asset, the audio output first, and leaves the globals alone", function()
+  local game, registry, globals = newGame()
+  check(registry.calls[1] ~= nil, "nothing loaded")
+  local sawOutput = false
+  for _, call in ipairs(registry.calls) do
+    if call == "createAudioOutput" then sawOutput = true end
+    if call:match("^createAudio ") then check(sawOutput, "a sound before the audio output") end
+  end
+  check(sawOutput, "no audio output for the engine to limit")
+  for _, name in ipairs({ "updateValues", "createStartUpAssets", "update", "calculatePlaytime", "gameResumed",
+                          "gamePaused", "removeBlocks", "birdCollision", "blockCollision" }) do
+    check(type(game[name]) == "function", "no callback " .. name)
+  end
+  for name in pairs(globals) do
+    check(name == "res" or _G[name] ~= nil, "the scripts wrote the interpreter's global " .. name)
+  end
+end)
+
+-- The points the end-to-end test reads from a screenshot (sample/README.md): each must show
+-- its panel, with no other sprite or text on top.
+local function probes(width, height)
+  local bannerX, bannerY = math.floor(width * 0.1), math.floor(height * 0.08)
+  return {
+    { "sky", math.floor(width * 0.05), math.floor(height * 0.45) },
+    { "grass", math.floor(width * 0.05), math.floor(height * 0.95) },
+    { "banner", bannerX + 4, bannerY + 4 },
+    { "block_wood", math.floor(width * 0.72), math.floor(height * 0.8) - 4 },
+    { "pebble", math.floor(width * 0.25), math.floor(height * 0.8) - 10 },
+  }
+end
+
+-- Text is taken as a band of the full width, 20 pixels either side of its centre line.
+local TEXT_HALF_HEIGHT = 20
+
+local function topmostAt(registry, x, y)
+  local found
+  for _, draw in ipairs(registry.draws) do
+    if draw.text then
+      if math.abs(y - draw.y) < TEXT_HALF_HEIGHT then found = "text " .. draw.text end
+    elseif x >= draw.left and x < draw.right and y >= draw.top and y < draw.bottom then
+      found = draw.sprite
+    end
+  end
+  return found
+end
+
+case("the title screen shows its panels at the documented points", function()
+  for _, size in ipairs({ { 480, 320 }, { 320, 480 } }) do
+    local game, registry = newGame(nil, size[1], size[2])
+    frame(game, registry)
+    local sky = spriteDraw(registry, "sky")
+    check(sky.left == 0 and sky.top == 0 and sky.right == size[1] and sky.bottom == size[2], "the sky does not fill the screen")
+    for _, probe in ipairs(probes(size[1], size[2])) do
+      local shown = topmostAt(registry, probe[2], probe[3])
+      check(shown == probe[1], string.format("%dx%d: (%d, %d) shows %s, not %s", size[1], size[2], probe[2], probe[3], tostring(shown), probe[1]))
+    end
+    check(drawnText(registry) == "TITLE PROMPT_START", "texts drawn: " .. drawnText(registry))
+  end
+end)
+
+case("a tap toggles the title screen, plays a sound and counts into settings", function()
+  local game, registry = newGame({ taps = 4 })
+  frame(game, registry)
+  local resting = spriteDraw(registry, "pebble")
+  frame(game, registry, nil, true)
+  check(game.settings.taps == 5, "the tap was not counted")
+  check(drawnText(registry) == "TITLE PROMPT_READY", "the prompt did not change: " .. drawnText(registry))
+  check(registry.played[1] and registry.played[1].key == "tap" and registry.played[1].track == 1, "no tap sound on track 1")
+  local moved = spriteDraw(registry, "pebble")
+  check(moved.left ~= resting.left and moved.bottom < resting.bottom, "the pebble did not move up")
+  frame(game, registry)
+  check(game.settings.taps == 5 and #registry.played == 0, "a frame without a tap changed something")
+  frame(game, registry, nil, true)
+  check(drawnText(registry) == "TITLE PROMPT_START", "a second tap did not toggle back")
+  check(registry.played[1] and registry.played[1].key == "chord" and registry.played[1].track == 2, "no chord on track 2")
+  local pips = 0
+  for _, draw in ipairs(registry.draws) do if draw.sprite == "pip" then pips = pips + 1 end end
+  check(pips == 6, "pips shown: " .. pips)
+end)
+
+case("taps are silent when the player switched sound off", function()
+  local game, registry = newGame({ audioEnabled = false })
+  frame(game, registry, nil, true)
+  check(#registry.played == 0, "a sound played")
+end)
+
+case("play time adds up once across pauses and the final count", function()
+  local game, registry = newGame({ playtime = 10 })
+  for _ = 1, 4 do frame(game, registry, 0.5) end
+  game.gamePaused()
+  check(game.settings.playtime == 12, "after a pause: " .. game.settings.playtime)
+  frame(game, registry, 0.25)
+  game.calculatePlaytime()
+  game.calculatePlaytime()
+  check(game.settings.playtime == 12.25, "at the end: " .. game.settings.playtime)
+end)
+
+case("a pause saves settings and logs integers as integers", function()
+  local game = newGame({ taps = 1234567 })
+  local saved, printed = {}, {}
+  function game.saveLuaFile(file, table, enciphered) saved[#saved + 1] = { file, table, enciphered } end
+  function game.print(text) expect(text, "string", "print") printed[#printed + 1] = text end
+  game.gamePaused()
+  check(saved[1] and saved[1][1] == "settings.lua" and saved[1][2] == "settings" and saved[1][3] == true, "settings not saved enciphered")
+  check(printed[1] and printed[1]:find("1234567 taps", 1, true), "printed: " .. tostring(printed[1]))
+end)
+
+if failures > 0 then
+  print(failures .. " failed")
+  os.exit(1)
+end
