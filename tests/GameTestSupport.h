@@ -99,15 +99,17 @@ inline std::string readFile(const std::string& path) {
   return text.str();
 }
 
-// The text of a script that records, in the global list calls, every callback the game makes.
+// The text of a script that records, in the global list calls, every callback the game makes. Its
+// start-up assets are an audio output, which every frame needs.
 const char* const RECORDING_CALLBACKS =
     "calls = {}\n"
     "function record(name) calls[#calls + 1] = name end\n"
     "function updateValues() record('updateValues') end\n"
-    "function createStartUpAssets() record('createStartUpAssets') end\n"
+    "function createStartUpAssets() record('createStartUpAssets') _G.res.createAudioOutput(2, 16, 22050) end\n"
     "function update(dt) record('update') end\n"
     "function gameResumed() record('gameResumed') end\n"
-    "function gamePaused() record('gamePaused') end\n";
+    "function gamePaused() record('gamePaused') end\n"
+    "function calculatePlaytime() end\n";
 
 // A scratch bundle and documents folder with keys of the test's own, and the game built on them.
 class GameFixture : public ::testing::Test {
@@ -119,7 +121,7 @@ class GameFixture : public ::testing::Test {
   const lang::Array<unsigned char> contentKey = keyOf(0x10);
   const lang::Array<unsigned char> saveKey = keyOf(0x80);
   RecordingOS os;
-  std::unique_ptr<grtest::NullContext> context;
+  lang::Ptr<grtest::NullContext> context;  // counted: the game's objects hold it too
   std::unique_ptr<GameApp> app;
 
   GameFixture() {
@@ -141,7 +143,7 @@ class GameFixture : public ::testing::Test {
 
   // The native size of the screen, in its landscape orientation 3.
   void setScreen(int width, int height) {
-    context = std::make_unique<grtest::NullContext>(width, height, gr::Context::ORIENTATION_270);
+    context = new grtest::NullContext(width, height, gr::Context::ORIENTATION_270);
     os.context = context.get();
   }
 
@@ -170,11 +172,12 @@ class GameFixture : public ::testing::Test {
     io::ByteArrayInputStream in(chunk.data(), int(chunk.size()));
     scripts().luaState()->compile(&in, int(chunk.size()), "test", &scripts());
   }
-  // The script error a chunk raises, or "" when it runs.
+  // The message of the error a chunk raises (a native function's own exception comes out as
+  // itself), or "" when it runs.
   std::string errorOf(const std::string& chunk) {
     try {
       run(chunk);
-    } catch (const lua::LuaException& e) {
+    } catch (const lang::Exception& e) {
       return e.getMessage().format().c_str();
     }
     return "";
