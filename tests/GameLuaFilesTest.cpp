@@ -3,6 +3,7 @@
 
 #include "GameTestSupport.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -16,7 +17,7 @@ class GameLuaFilesTest : public GameFixture {
   void SetUp() override {
     writeGameLogic(
         "function calculatePlaytime() settings.playtime = (settings.playtime or 0) + 1 "
-        "  if _G.res.getLocale() == nil then error('no locale') end end\n");
+        "  settings.locale = _G.res.getLocale() end\n");
   }
 
   // What loadLuaFile prints for the file.
@@ -213,9 +214,13 @@ TEST_F(GameLuaFilesTest, AFailedSaveKeepsThePreviousFile) {
 TEST_F(GameLuaFilesTest, EndingTheGameSavesSettingsAfterThePlaytimeCallback) {
   start();
   run("settings.volume = 0.25");
+  // Freed memory is overwritten, so that a callback reaching released resources shows.
+  mallopt(M_PERTURB, 0xA5);
   app.reset();
-  const std::string saved = gametest::readFile(documents + "/settings.lua");
-  EXPECT_NE(deciphered(saved, saveKey).find("playtime = 1"), std::string::npos);
+  mallopt(M_PERTURB, 0);
+  const std::string saved = deciphered(gametest::readFile(documents + "/settings.lua"), saveKey);
+  EXPECT_NE(saved.find("playtime = 1"), std::string::npos);
+  EXPECT_NE(saved.find("locale = \"en_EN\""), std::string::npos) << saved;
   start();
   EXPECT_EQ(scripts().getTable("settings").getNumber("volume"), 0.25f);
   EXPECT_EQ(scripts().getTable("settings").getNumber("playtime"), 1.0f);
