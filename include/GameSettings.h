@@ -18,6 +18,9 @@ class GameSettings {
   // damaged one (a key that is not 64 hex digits) throws io::IOException naming the file.
   static GameSettings load(const lang::String& path);
 
+  // The text of a settings file that load reads back as these settings.
+  lang::String toText() const;
+
   const lang::Array<unsigned char>& contentKey() const { return m_contentKey; }
   const lang::Array<unsigned char>& saveKey() const { return m_saveKey; }
 

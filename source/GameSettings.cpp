@@ -1,0 +1,104 @@
+#include "GameSettings.h"
+
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <io/PropertyParser.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const int KEY_SIZE = 32;
+
+// The values the build ships. Data files already made and saves already on a device are readable
+// only with the same keys, so these change only together with all of them.
+const char* const DEFAULT_CONTENT_KEY = "a701b2ac1b058238818f8d1e9c3ad1724375da387e9d99da40716721aa20de0b";
+const char* const DEFAULT_SAVE_KEY = "f4b523bc90dedc421e4e0c469e5ae6d9a2968f064dd21908d0d25ef8c551f3bc";
+
+const char* const CONTENT_KEY = "content_key";
+const char* const SAVE_KEY = "save_key";
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string hexText(const lang::Array<unsigned char>& key) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : key) {
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
+// The 32 bytes of 64 hex digits; false for any other text.
+bool parseKey(const std::string& text, lang::Array<unsigned char>& key) {
+  if (text.size() != 2 * KEY_SIZE) return false;
+  lang::Array<unsigned char> bytes;
+  bytes.resize(KEY_SIZE);
+  for (int i = 0; i < KEY_SIZE; ++i) {
+    const int high = hexDigit(text[2 * i]), low = hexDigit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  key = bytes;
+  return true;
+}
+
+lang::String readText(const lang::String& path) {
+  io::FileInputStream file(path);
+  std::string text(file.available(), '\0');
+  text.resize(file.read(text.data(), static_cast<int>(text.size())));
+  return lang::String(text.data(), static_cast<int>(text.size()));
+}
+
+// The messages name the file and the key, never a value: the file holds secrets.
+[[noreturn]] void damaged(const lang::String& path, const char* what) {
+  lang::throwError(io::IOException(lang::Format("Damaged settings file {0}: {1}", path, what)));
+}
+
+void overrideKey(const io::PropertyParser& settings, const char* name, lang::Array<unsigned char>& key) {
+  const char* value = settings.getString(name);
+  if (value && !parseKey(value, key))
+    damaged(settings.name(), (std::string(name) + " is not 64 hex digits").c_str());
+}
+
+}  // namespace
+
+const char* const GameSettings::FILE_NAME = "game-settings.properties";
+
+GameSettings::GameSettings() {
+  parseKey(DEFAULT_CONTENT_KEY, m_contentKey);
+  parseKey(DEFAULT_SAVE_KEY, m_saveKey);
+}
+
+GameSettings GameSettings::load(const lang::String& path) {
+  GameSettings settings;
+  std::error_code error;
+  if (!std::filesystem::exists(path.c_str(), error)) return settings;
+
+  const lang::String text = readText(path);
+  io::PropertyParser parsed("", path);
+  try {
+    parsed.reset(text, path);
+  } catch (const io::IOException&) {
+    // The parser's own message quotes the text, and with it the keys.
+    damaged(path, "every line must read key = value");
+  }
+  overrideKey(parsed, CONTENT_KEY, settings.m_contentKey);
+  overrideKey(parsed, SAVE_KEY, settings.m_saveKey);
+  return settings;
+}
+
+lang::String GameSettings::toText() const {
+  const std::string text =
+      std::string("-- The game's keys, 64 hex digits each: the content key of the data files and\n") +
+      "-- the save key of the player's files.\n" + CONTENT_KEY + " = " + hexText(m_contentKey) + "\n" +
+      SAVE_KEY + " = " + hexText(m_saveKey) + "\n";
+  return lang::String(text.data(), static_cast<int>(text.size()));
+}

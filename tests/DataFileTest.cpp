@@ -1,0 +1,94 @@
+#include "DataFile.h"
+
+#include "Cipher.h"
+#include "DataTestSupport.h"
+#include "data_packer.h"
+
+#include <io/IOException.h>
+#include <lang/Exception.h>
+
+#include <gtest/gtest.h>
+
+#include "IoTestSupport.h"
+
+using datatest::Bytes;
+
+namespace {
+
+const std::string SCRIPT = "title = \"Tower\"\nlimits = { 3, 2, 1 }\n";
+
+class DataFileTest : public ::testing::Test {
+ protected:
+  std::string dir = iotest::freshWorkDir("data-file");
+  Bytes key = datatest::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+
+  std::string write(const std::string& name, const datapack::Bytes& bytes) const {
+    datatest::writeFile(path(name), bytes);
+    return path(name);
+  }
+
+  // The plain bytes enciphered as a data file is.
+  datapack::Bytes enciphered(const datapack::Bytes& plain) const {
+    Bytes in, out;
+    for (char c : plain) in.add(static_cast<unsigned char>(c));
+    EXPECT_TRUE(encrypt(key, in, out));
+    return datapack::Bytes(out.begin(), out.end());
+  }
+
+  std::string textOf(const std::string& file) const {
+    lang::Ptr<io::InputStream> entry = DataFile::open(file.c_str(), key);
+    return readAll(*entry);
+  }
+
+  static std::string readAll(io::InputStream& in) {
+    std::string text;
+    char buffer[4096];
+    for (int n; (n = in.read(buffer, sizeof(buffer))) > 0;) text.append(buffer, n);
+    return text;
+  }
+
+  std::string errorOf(const std::string& file) const {
+    return iotest::messageOf<lang::Exception>([&] { DataFile::open(file.c_str(), key); });
+  }
+};
+
+TEST_F(DataFileTest, GivesTheFirstEntryOfTheDecipheredArchive) {
+  EXPECT_EQ(SCRIPT, textOf(write("blocks.lua", datapack::pack("blocks.lua", SCRIPT, key))));
+  const datapack::Bytes twoEntries = datapack::makeArchive({{"first.lua", "a = 1"}, {"second.lua", "b = 2"}});
+  EXPECT_EQ("a = 1", textOf(write("two.lua", enciphered(twoEntries))));
+}
+
+TEST_F(DataFileTest, FilesThatDoNotDecipherThrowAnEmptyMessage) {
+  const datapack::Bytes good = datapack::pack("blocks.lua", SCRIPT, key);
+  Bytes otherKey = key;
+  otherKey[31] ^= 0x80;
+  const std::string cases[][2] = {
+      {"wrong key", write("wrong-key.lua", datapack::pack("blocks.lua", SCRIPT, otherKey))},
+      {"cut inside a block", write("cut.lua", datapack::Bytes(good.begin(), good.end() - 5))},
+      {"empty", write("empty.lua", datapack::Bytes())},
+  };
+  for (const auto& c : cases) EXPECT_EQ("", errorOf(c[1])) << c[0];
+}
+
+TEST_F(DataFileTest, BrokenArchivesGiveTheReadersMessages) {
+  const datapack::Bytes archive = datapack::makeArchive({{"blocks.lua", SCRIPT}});
+  const std::string cases[][3] = {
+      {"not 7z", write("text.lua", enciphered(datapack::Bytes(SCRIPT.begin(), SCRIPT.end()))),
+       "Error opening 7zip file. Error 17"},
+      {"archive cut short",
+       write("short.lua", enciphered(datapack::Bytes(archive.begin(), archive.end() - 20))),
+       "Error opening 7zip file. Error 6"},
+      {"no entry", write("none.lua", enciphered(datapack::makeArchive({}))),
+       "Entry index out of bounds! (index: 0, size: 0)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c[2], errorOf(c[1])) << c[0];
+}
+
+TEST_F(DataFileTest, MissingFileIsAnIOException) {
+  EXPECT_EQ("Failed to open " + path("missing.lua"),
+            iotest::messageOf<io::IOException>([&] { DataFile::open(path("missing.lua").c_str(), key); }));
+}
+
+}  // namespace
