@@ -83,15 +83,16 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
     EXPECT_EQ(printed.rfind(std::string("EXCEPTION: ") + c.exception, 0), 0u) << c.file << ": " << printed;
     EXPECT_TRUE(scripts().getTable("named").getBoolean("old")) << c.file;
   }
-  // An empty message is printed as nothing.
-  EXPECT_EQ(loadPrinting("scripts/wrongkey.lua", "named"), "EXCEPTION: \n");
+  // A length that is no multiple of the block size never deciphers: its empty message prints as
+  // nothing.
+  EXPECT_EQ(loadPrinting("scripts/truncated.lua", "named"), "EXCEPTION: \n");
   // A data file with a name of its own: target[key] is its table, which also sees the globals'
   // table as gamelua.
   run("holder = {}");
   EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/good.lua', holder, 'loaded')"), "");
   EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 or holder.loaded.gamelua ~= this then error('not loaded') end"), "");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/cut.lua', holder, 'loaded')"), "");
+  EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/truncated.lua', holder, 'loaded')"), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "EXCEPTION: \n");
   EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 then error('replaced') end"), "");
   EXPECT_NE(errorOf("loadLuaFileToObject('scripts/good.lua', 'holder', 'loaded')").find("Excepted type"),
