@@ -84,9 +84,11 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
   publishKeyNames();
   m_gameLua->createAssets();
   applyStoredVolume();
-  lua::LuaTable settings = m_gameLua->isTable("settings") ? m_gameLua->getTable("settings") : lua::LuaTable();
-  if (os->isSilentProfile() && !settings.isEmpty()) settings.setBoolean("audioEnabled", false);
+  if (os->isSilentProfile() && m_gameLua->isTable("settings"))
+    m_gameLua->getTable("settings").setBoolean("audioEnabled", false);
   m_accelerometer->start();
+  // There is no Game Center service yet: the scripts see it unavailable.
+  lang::Debug::printf("GameCenter support not available.");
   m_gameLua->setBoolean("gameCenterSupported", false);
 }
 
@@ -115,8 +117,9 @@ void GameApp::installBundleIndex() {
 
 void GameApp::publishPathsAndEdition() {
   const std::pair<const char*, const lang::String*> paths[] = {
-      {"imagePath", &s_imagePath},         {"fontPath", &s_fontPath},   {"audioPath", &s_audioPath},
-      {"localizationPath", &s_localizationPath}, {"levelPath", &s_levelPath}, {"scriptPath", &s_scriptPath},
+      {"imagePath", &s_imagePath},    {"fontPath", &s_fontPath},
+      {"audioPath", &s_audioPath},    {"localizationPath", &s_localizationPath},
+      {"levelPath", &s_levelPath},    {"scriptPath", &s_scriptPath},
       {"deviceModel", &s_deviceModel}};
   for (const auto& [name, value] : paths) m_gameLua->setString(name, *value);
   m_gameLua->setBoolean("isLiteVersion", s_liteVersion);
@@ -184,7 +187,8 @@ void GameApp::applyPinchZoom() {
     initialDistance = distance;
     initialScale = m_zoom;
   }
-  if (initialDistance > FLT_MIN && initialDistance < FLT_MAX) m_zoom = distance / initialDistance * initialScale;
+  if (initialDistance > FLT_MIN && initialDistance < FLT_MAX)
+    m_zoom = distance / initialDistance * initialScale;
 }
 
 void GameApp::mirrorKeys() {

@@ -170,7 +170,8 @@ void GameLua::update(float dt) {
   setNumber("screenWidth", float(m_context->width()));
   setNumber("screenHeight", float(m_context->height()));
   const float zoomChange = m_app->zoom() - m_app->previousZoom();
-  if (zoomChange != 0.0f) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + double(zoomChange) * 0.5));
+  if (zoomChange != 0.0f)
+    setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + double(zoomChange) * 0.5));
   publishTouches();
   if (!m_physicsEnabled) {
     for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);

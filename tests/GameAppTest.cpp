@@ -20,8 +20,9 @@ class GameAppTest : public GameFixture {
   void tilt(float y) { pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, y, 0); }
   // An audio output (so that the master volume exists) at the given volume.
   void startWithVolume(float volume) {
-    writeGameLogic("function createStartUpAssets() _G.res.createAudioOutput(2, 16, 44100) settings.volume = " +
-                   std::to_string(volume) + " end\n");
+    writeGameLogic(
+        "function createStartUpAssets() _G.res.createAudioOutput(2, 16, 44100) settings.volume = " +
+        std::to_string(volume) + " end\n");
     start();
   }
   float settingsVolume() { return scripts().getTable("settings").getNumber("volume"); }
@@ -36,18 +37,21 @@ TEST_F(GameAppTest, StartUpRunsDataFilesThenGameLogicThenKeyTablesThenAssets) {
       "record('gamelogic')\n"
       "if starTable.stars == 3 and leaderboards.board == 'main' then record('tables') end\n"
       "if achievementCount == 2 and loadlistSeen then record('globals') end\n"
-      "if scriptPath == 'scripts' and imagePath == 'images' and levelPath == 'levels' and deviceModel == 'iphone'\n"
+      "if scriptPath == 'scripts' and imagePath == 'images' and levelPath == 'levels' and deviceModel == "
+      "'iphone'\n"
       "  and isLiteVersion == false then record('paths') end\n"
       "if keyPressed.LBUTTON == nil then record('noKeysYet') end\n"
-      "function updateValues() record('updateValues') if blockTable == nil then record('noBlocksYet') end end\n"
+      "function updateValues() record('updateValues') if blockTable == nil then record('noBlocksYet') end "
+      "end\n"
       "function createStartUpAssets()\n"
       "  record('createStartUpAssets')\n"
       "  if blockTable.kind == 'wood' and keyPressed.LBUTTON == false and keyHold.KEY_ALT == false then\n"
       "    record('blocksAndKeys') end\n"
       "end\n");
   start();
-  EXPECT_EQ(calls(), "gamelogic,tables,globals,paths,noKeysYet,updateValues,noBlocksYet,createStartUpAssets,"
-                     "blocksAndKeys,");
+  EXPECT_EQ(calls(),
+            "gamelogic,tables,globals,paths,noKeysYet,updateValues,noBlocksYet,createStartUpAssets,"
+            "blocksAndKeys,");
   EXPECT_STREQ(scripts().getString("imagePath").c_str(), "images");
   EXPECT_FALSE(scripts().getBoolean("gameCenterSupported"));
 }
@@ -181,7 +185,8 @@ TEST_F(GameAppTest, ResolutionRequestOnlyOnTheLargeScreen) {
     run(c.request);
     frame();
     EXPECT_EQ(os.resolutions, c.resolutions) << c.request;
-    EXPECT_EQ(scripts().isBoolean("changeResolution") && scripts().getBoolean("changeResolution"), c.stillRequested)
+    EXPECT_EQ(scripts().isBoolean("changeResolution") && scripts().getBoolean("changeResolution"),
+              c.stillRequested)
         << c.request;
     app.reset();
   }

@@ -40,7 +40,8 @@ class GameLuaFilesTest : public GameFixture {
     const lang::String id = getUniqueID();
     lang::Array<unsigned char> key;
     key.resize(32, 0);
-    for (int i = 0; i < std::min(id.length(), 32); ++i) key[i] = static_cast<unsigned char>(id[i]) ^ contentKey[i];
+    for (int i = 0; i < std::min(id.length(), 32); ++i)
+      key[i] = static_cast<unsigned char>(id[i]) ^ contentKey[i];
     return key;
   }
 };
@@ -90,7 +91,8 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
   // table as gamelua.
   run("holder = {}");
   EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/good.lua', holder, 'loaded')"), "");
-  EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 or holder.loaded.gamelua ~= this then error('not loaded') end"), "");
+  EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 or holder.loaded.gamelua ~= this then error('not loaded') end"),
+            "");
   testing::internal::CaptureStdout();
   EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/truncated.lua', holder, 'loaded')"), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "EXCEPTION: \n");
@@ -102,9 +104,10 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
 TEST_F(GameLuaFilesTest, CheckForLuaFileOnlyOpensTheFile) {
   start();
   gametest::writeFile(data + "/scripts/junk.lua", "not enciphered at all");
-  EXPECT_EQ(errorOf("found = checkForLuaFile('scripts/junk.lua') missing = checkForLuaFile('scripts/none.lua')"
-                    " dir = checkDirectory('scripts') createDirectory('made')"),
-            "");
+  EXPECT_EQ(
+      errorOf("found = checkForLuaFile('scripts/junk.lua') missing = checkForLuaFile('scripts/none.lua')"
+              " dir = checkDirectory('scripts') createDirectory('made')"),
+      "");
   EXPECT_TRUE(scripts().getBoolean("found"));
   EXPECT_TRUE(scripts().isBoolean("missing"));
   EXPECT_FALSE(scripts().getBoolean("missing"));
@@ -119,8 +122,8 @@ TEST_F(GameLuaFilesTest, ScriptFileNamesLeavingTheirFolderAreRefused) {
   start();
   gametest::writeFile(folder + "/outside.lua", "x");
   run("t = {a = 1} holder = {}");
-  const char* names[] = {"/etc/passwd", "../outside.lua", "scripts/../../outside.lua", "..", "a\\..\\b",
-                         "\\outside.lua"};
+  const char* names[] = {"/etc/passwd", "../outside.lua", "scripts/../../outside.lua",
+                         "..",          "a\\..\\b",       "\\outside.lua"};
   const char* calls[] = {"saveLuaFile('{}', 't', true)", "saveLuaFile('{}', 't', false)",
                          "checkForLuaFile('{}')", "loadLuaFileToObject('{}', holder, 'x')"};
   for (const char* name : names) {
@@ -188,8 +191,10 @@ TEST_F(GameLuaFilesTest, SavesAreEncipheredUnderTheSaveKeyAndReadBack) {
   EXPECT_EQ(scripts().loadPersistentFile("plain.lua").size(), 0);
 
   // A global that is no table: nothing written, no error.
-  EXPECT_EQ(errorOf("notATable = 5 saveLuaFile('none.lua', 'notATable', true) saveLuaFile('none.lua', 'absent', true)"),
-            "");
+  EXPECT_EQ(
+      errorOf(
+          "notATable = 5 saveLuaFile('none.lua', 'notATable', true) saveLuaFile('none.lua', 'absent', true)"),
+      "");
   struct stat info;
   EXPECT_NE(stat((documents + "/none.lua").c_str(), &info), 0);
 }
@@ -228,7 +233,8 @@ TEST_F(GameLuaFilesTest, EndingTheGameSavesSettingsAfterThePlaytimeCallback) {
 }
 
 TEST_F(GameLuaFilesTest, AFailingOrMissingPlaytimeCallbackStillSavesSettings) {
-  for (const char* playtime : {"function calculatePlaytime() error('playtime failed') end", "calculatePlaytime = nil"}) {
+  for (const char* playtime :
+       {"function calculatePlaytime() error('playtime failed') end", "calculatePlaytime = nil"}) {
     start();
     run(std::string(playtime) + " settings.volume = 0.5");
     testing::internal::CaptureStdout();

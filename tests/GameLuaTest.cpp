@@ -23,20 +23,40 @@ TEST_F(GameLuaTest, ScriptsFindTablesValuesAndFunctionsInTheirGlobalTable) {
   // The logical size in the landscape orientation, not the native one.
   EXPECT_EQ(scripts().getNumber("screenWidth"), 480.0f);
   EXPECT_EQ(scripts().getNumber("screenHeight"), 320.0f);
-  for (const char* table : {"keyPressed", "keyReleased", "keyHold", "cursor", "clippedText", "objects", "highscores",
-                            "settings", "lumenAchStatus"})
+  for (const char* table : {"keyPressed", "keyReleased", "keyHold", "cursor", "clippedText", "objects",
+                            "highscores", "settings", "lumenAchStatus"})
     EXPECT_TRUE(scripts().isTable(table)) << table;
   EXPECT_EQ(scripts().getTable("objects").size(), 0);
   EXPECT_FALSE(scripts().isTable("world"));
   EXPECT_FALSE(scripts().isTable("deadBlocks"));
   EXPECT_EQ(scripts().getBGColor(), -1);
-  for (const char* function :
-       {"requestExit", "print", "setBGColor", "setTopLeft", "setWorldScale", "saveLuaFile", "createDirectory",
-        "checkDirectory", "loadLuaFileToObject", "setLevelLimits", "goToTaskSwitcherLua", "setGameOn",
-        "checkForLuaFile", "getLeaderboardScoresForPlayers", "showAdvertisement", "hideAdvertisement",
-        "showVideoAdvertisement", "requestVideoAd", "requestAndShowVideo", "requestAd", "stopAds",
-        "addNotificationAfter", "removeNotification", "removeAllNotifications", "setNotificationCallback"}) {
-    EXPECT_EQ(errorOf(std::string("if _G.type(") + function + ") ~= 'function' then error('missing') end"), "")
+  for (const char* function : {"requestExit",
+                               "print",
+                               "setBGColor",
+                               "setTopLeft",
+                               "setWorldScale",
+                               "saveLuaFile",
+                               "createDirectory",
+                               "checkDirectory",
+                               "loadLuaFileToObject",
+                               "setLevelLimits",
+                               "goToTaskSwitcherLua",
+                               "setGameOn",
+                               "checkForLuaFile",
+                               "getLeaderboardScoresForPlayers",
+                               "showAdvertisement",
+                               "hideAdvertisement",
+                               "showVideoAdvertisement",
+                               "requestVideoAd",
+                               "requestAndShowVideo",
+                               "requestAd",
+                               "stopAds",
+                               "addNotificationAfter",
+                               "removeNotification",
+                               "removeAllNotifications",
+                               "setNotificationCallback"}) {
+    EXPECT_EQ(errorOf(std::string("if _G.type(") + function + ") ~= 'function' then error('missing') end"),
+              "")
         << function;
   }
 }
@@ -58,8 +78,8 @@ TEST_F(GameLuaTest, BackgroundColourComponentsAreLimitedAndPacked) {
     const char* arguments;
     int colour;
   } cases[] = {
-      {"1, 2, 3", 0x010203},         {"255.9, 0.5, 128", 0xFF0080}, {"300, -4, 0/0", 0xFF00FF},
-      {"1, 2, 3, 4", 0x010203},      {"-1/0, 1/0, 17", 0x00FF11},
+      {"1, 2, 3", 0x010203},    {"255.9, 0.5, 128", 0xFF0080}, {"300, -4, 0/0", 0xFF00FF},
+      {"1, 2, 3, 4", 0x010203}, {"-1/0, 1/0, 17", 0x00FF11},
   };
   for (const Case& c : cases) {
     run(std::string("setBGColor(") + c.arguments + ")");

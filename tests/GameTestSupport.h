@@ -105,7 +105,8 @@ const char* const RECORDING_CALLBACKS =
     "calls = {}\n"
     "function record(name) calls[#calls + 1] = name end\n"
     "function updateValues() record('updateValues') end\n"
-    "function createStartUpAssets() record('createStartUpAssets') _G.res.createAudioOutput(2, 16, 22050) end\n"
+    "function createStartUpAssets() record('createStartUpAssets') _G.res.createAudioOutput(2, 16, 22050) "
+    "end\n"
     "function update(dt) record('update') end\n"
     "function gameResumed() record('gameResumed') end\n"
     "function gamePaused() record('gamePaused') end\n"
@@ -148,8 +149,11 @@ class GameFixture : public ::testing::Test {
   }
 
   // The data file name (relative to the data path) holding chunk, enciphered under key.
-  void writeDataFile(const std::string& name, const std::string& chunk) { writeDataFile(name, chunk, contentKey); }
-  void writeDataFile(const std::string& name, const std::string& chunk, const lang::Array<unsigned char>& key) {
+  void writeDataFile(const std::string& name, const std::string& chunk) {
+    writeDataFile(name, chunk, contentKey);
+  }
+  void writeDataFile(const std::string& name, const std::string& chunk,
+                     const lang::Array<unsigned char>& key) {
     const datapack::Bytes bytes = datapack::pack(name.substr(name.rfind('/') + 1), chunk, key);
     writeFile(data + "/" + name, std::string(bytes.begin(), bytes.end()));
   }
