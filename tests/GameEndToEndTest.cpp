@@ -1,0 +1,95 @@
+// The game program on the real shell, headless, on the sample game's packed
+// data: what its screen shows, and that the player's settings survive from one
+// run to the next.
+
+#include "GameTestSupport.h"
+
+#include <GameSettings.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace {
+
+// The program's exit status, or -1 when it did not exit normally.
+int runGame(std::vector<std::string> args) {
+  args.insert(args.begin(), VE_GAME);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, VE_GAME, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class GameEndToEndTest : public ::testing::Test {
+ protected:
+  const std::string folder = hosttest::testFolder();
+  const std::string settingsFile = folder + "/Documents/settings.lua";
+
+  int runFrames(int frames, const std::string& screenshot) {
+    return runGame({"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder, "--frames",
+                    std::to_string(frames), "--screenshot", screenshot});
+  }
+  // The saved settings deciphered under the bundle's save key.
+  std::string savedSettings() {
+    const GameSettings keys =
+        GameSettings::load((std::string(VE_BUNDLE_DIR) + "/" + GameSettings::FILE_NAME).c_str());
+    lang::Array<unsigned char> text;
+    EXPECT_TRUE(decrypt(keys.saveKey(), gametest::byteArray(gametest::readFile(settingsFile)), text));
+    return gametest::bytesText(text);
+  }
+  float savedNumber(const std::string& name) {
+    const std::string text = savedSettings();
+    const size_t at = text.find(name + " = ");
+    return at == std::string::npos ? -1.0f : std::strtof(text.c_str() + at + name.size() + 3, nullptr);
+  }
+};
+
+TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBack) {
+  const std::string shot = folder + "/title.png";
+  ASSERT_EQ(runFrames(60, shot), 0);
+  hosttest::RgbaPicture picture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  ASSERT_GT(picture.width, picture.height);  // the landscape start
+  const int w = int(picture.width), h = int(picture.height), ground = int(std::floor(0.8 * h));
+  auto expectColour = [&](const char* what, int x, int y, int r, int g, int b) {
+    const uint8_t* p = &picture.pixels[(y * w + x) * 4];
+    EXPECT_NEAR(p[0], r, 8) << what;
+    EXPECT_NEAR(p[1], g, 8) << what;
+    EXPECT_NEAR(p[2], b, 8) << what;
+  };
+  expectColour("sky", int(0.05 * w), int(0.45 * h), 40, 110, 200);
+  expectColour("grass", int(0.05 * w), int(0.95 * h), 70, 170, 60);
+  expectColour("banner", int(0.1 * w) + 4, int(0.08 * h) + 4, 250, 200, 30);
+  expectColour("wood", int(0.72 * w), ground - 4, 180, 120, 60);
+  expectColour("pebble", int(0.25 * w), ground - 10, 220, 60, 60);
+  // The title's white ink on the banner.
+  int white = 0;
+  for (int y = int(0.18 * h) - 15; y <= int(0.18 * h) + 15; ++y) {
+    for (int x = int(0.1 * w); x < int(0.9 * w); ++x) {
+      const uint8_t* p = &picture.pixels[(y * w + x) * 4];
+      white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+    }
+  }
+  EXPECT_GT(white, 100);
+
+  // Ending the run saved the settings, enciphered: no table text in the file
+  // itself.
+  EXPECT_EQ(gametest::readFile(settingsFile).find("playtime"), std::string::npos);
+  const float firstPlaytime = savedNumber("playtime");
+  EXPECT_GT(firstPlaytime, 0.0f);
+  EXPECT_EQ(savedNumber("taps"), 0.0f);
+  // The next run starts from them and adds its own time.
+  ASSERT_EQ(runFrames(30, folder + "/second.png"), 0);
+  EXPECT_GT(savedNumber("playtime"), firstPlaytime);
+}
+
+}  // namespace
