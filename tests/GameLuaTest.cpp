@@ -108,6 +108,28 @@ TEST_F(GameLuaTest, NotificationsReachTheNamedScriptFunction) {
   EXPECT_STREQ(scripts().getString("received").c_str(), "daily");
 }
 
+TEST_F(GameLuaTest, CallbacksGetTheirArgumentsByTypeAndFailuresReachTheCaller) {
+  start();
+  run("function probe(...) local seen = '' for i = 1, _G.select('#', ...) do\n"
+      "  local value = _G.select(i, ...) seen = seen .. _G.type(value) .. '=' .. _G.tostring(value) .. ' ' end\n"
+      "  probed = seen end");
+  lua_State* lua = scripts().luaState()->interpreter();
+  const int height = lua_gettop(lua);
+  auto probed = [&] { return std::string(scripts().getString("probed").c_str()); };
+  scripts().call("probe", lang::String("event"));
+  EXPECT_EQ(probed(), "string=event ");
+  scripts().call("probe", 0.5f, 0.5f);
+  EXPECT_EQ(probed(), "number=0.5 number=0.5 ");
+  scripts().call("probe", lang::String("a"), lang::String("b"), 12.5f, 3.0f);
+  EXPECT_EQ(probed(), "string=a string=b number=12.5 number=3 ");
+  scripts().call("probe", lang::String("a"), lang::String("b"), 1.0f, true);
+  EXPECT_EQ(probed(), "string=a string=b number=1 boolean=true ");
+  EXPECT_THROW(scripts().call("absentCallback"), lua::LuaException);
+  run("function failing() error('script failure') end");
+  EXPECT_THROW(scripts().call("failing"), lua::LuaException);
+  EXPECT_EQ(lua_gettop(lua), height);
+}
+
 TEST_F(GameLuaTest, WithoutASettingsFileTheBuiltInKeysApply) {
   remove((bundle + "/" + GameSettings::FILE_NAME).c_str());
   writeDataFile("scripts/starLimits.lua", "stars = 7", GameSettings().contentKey());
