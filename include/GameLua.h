@@ -91,6 +91,8 @@ class GameLua : public lua::LuaObject,
   bool removeNotification(const lang::String& eventName);
   void removeAllNotifications();
   void setNotificationCallback(const lang::String& functionName);
+  void printGlobals();
+  void playVideo(const lang::String& file);
 
  private:
   gr::Context* m_context;
@@ -144,6 +146,9 @@ class GameLua : public lua::LuaObject,
   void savePersistentTables();
 
   lang::String dataPath(const lang::String& file) const;
+  // A file name from a script must stay inside the folder it is joined to: absolute names and
+  // ".." components are refused with lua::LuaException before anything is opened.
+  static void checkScriptFileName(const lang::String& file);
   lua::LuaTable newDataTable();
   void publishTouches();
   void startAudioIfAllowed();

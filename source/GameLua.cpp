@@ -126,6 +126,8 @@ void GameLua::publishScriptFunctions() {
   registerMethod("removeNotification", this, &GameLua::removeNotification);
   registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
   registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
+  registerMethod("printGlobals", this, &GameLua::printGlobals);
+  registerMethod("playVideo", this, &GameLua::playVideo);
 }
 
 void GameLua::publishTables() {
@@ -215,8 +217,15 @@ void GameLua::videoPlayEnded() {
   m_app->activateAudio(true);
 }
 
+// Called from the platform's delivery, where nothing could handle a script failure: it is reported
+// here.
 void GameLua::notificationReceived(const lang::String& eventName) {
-  if (m_notificationCallback.length() > 0) call(m_notificationCallback.c_str(), eventName);
+  if (m_notificationCallback.length() == 0) return;
+  try {
+    call(m_notificationCallback.c_str(), eventName);
+  } catch (const lang::Exception& e) {
+    e.showExceptionDialog();
+  }
 }
 
 void GameLua::requestExit() {
@@ -278,4 +287,29 @@ void GameLua::removeAllNotifications() {
 
 void GameLua::setNotificationCallback(const lang::String& functionName) {
   m_notificationCallback = functionName;
+}
+
+// The names of the scripts' globals other than functions, as diagnostics.
+void GameLua::printGlobals() {
+  lua::LuaState* state = luaState();
+  lua::LuaStackRestore guard(state);
+  lua::LuaState::pushTable(state->interpreter(), this);
+  state->pushNil();
+  while (state->next(-2)) {
+    if (state->type(-1) != lua::LuaState::TYPE_FUNCTION) {
+      if (state->type(-2) == lua::LuaState::TYPE_STRING)
+        lang::Debug::printf("Name: %s\n", state->toString(-2));
+      if (state->type(-2) == lua::LuaState::TYPE_NUMBER)
+        lang::Debug::printf("Number: %f\n", state->toNumber(-2));
+    }
+    state->pop(1);
+  }
+}
+
+// Frames and sound stop while the movie plays; videoPlayEnded brings them back.
+void GameLua::playVideo(const lang::String& file) {
+  checkScriptFileName(file);
+  if (!m_videoPlayer->playFullscreen(dataPath(file), this)) return;
+  m_app->os()->stopUpdate();
+  m_app->activateAudio(false);
 }

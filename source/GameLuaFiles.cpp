@@ -35,22 +35,6 @@ bool isSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
-// A file name from a script stays inside the folder it is joined to: absolute names and ".."
-// components are refused before anything is opened.
-void checkScriptFileName(const lang::String& file) {
-  const char* name = file.c_str();
-  bool refused = isSeparator(name[0]);
-  for (const char* component = name; !refused && *component;) {
-    const char* end = component;
-    while (*end && !isSeparator(*end)) ++end;
-    refused = end - component == 2 && component[0] == '.' && component[1] == '.';
-    component = *end ? end + 1 : end;
-  }
-  if (refused)
-    lang::throwError(lua::LuaException(
-        lang::Format("Refused file name \"{0}\": it must be relative and must not contain \"..\"", file)));
-}
-
 void syncFile(const lang::String& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   const bool synced = fd >= 0 && ::fsync(fd) == 0;
@@ -110,6 +94,20 @@ void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
 }
 
 }  // namespace
+
+void GameLua::checkScriptFileName(const lang::String& file) {
+  const char* name = file.c_str();
+  bool refused = isSeparator(name[0]);
+  for (const char* component = name; !refused && *component;) {
+    const char* end = component;
+    while (*end && !isSeparator(*end)) ++end;
+    refused = end - component == 2 && component[0] == '.' && component[1] == '.';
+    component = *end ? end + 1 : end;
+  }
+  if (refused)
+    lang::throwError(lua::LuaException(
+        lang::Format("Refused file name \"{0}\": it must be relative and must not contain \"..\"", file)));
+}
 
 lang::String GameLua::dataPath(const lang::String& file) const {
   return m_app->path(file);

@@ -95,6 +95,19 @@ TEST_F(GameLuaTest, ApplicationFunctionsReachTheApplication) {
   EXPECT_FALSE(app->quitRequested());
   run("requestExit()");
   EXPECT_TRUE(app->quitRequested());
+
+  run("setGameOn(true) setGameOn(false) printGlobals()");
+  EXPECT_EQ(os.calls, (std::vector<std::string>{"keepAwake", "allowSleep"}));
+  // A movie stops frames and sound until it has ended.
+  os.calls.clear();
+  app->activateAudio(true);
+  run("playVideo('movies/intro.m4v')");
+  EXPECT_EQ(os.calls, (std::vector<std::string>{"stopUpdate"}));
+  EXPECT_FALSE(app->audioActive());
+  scripts().videoPlayEnded();
+  EXPECT_EQ(os.calls, (std::vector<std::string>{"stopUpdate", "startUpdate"}));
+  EXPECT_TRUE(app->audioActive());
+  EXPECT_NE(errorOf("playVideo('../intro.m4v')").find("Refused file name"), std::string::npos);
 }
 
 TEST_F(GameLuaTest, NotificationsReachTheNamedScriptFunction) {
@@ -106,12 +119,18 @@ TEST_F(GameLuaTest, NotificationsReachTheNamedScriptFunction) {
   run("setNotificationCallback('')");
   scripts().notificationReceived("later");
   EXPECT_STREQ(scripts().getString("received").c_str(), "daily");
+  // A name that holds no function: reported where the platform delivers, not thrown into it.
+  run("setNotificationCallback('noSuchFunction')");
+  testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(scripts().notificationReceived("lost"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("EXCEPTION: "), std::string::npos);
 }
 
 TEST_F(GameLuaTest, CallbacksGetTheirArgumentsByTypeAndFailuresReachTheCaller) {
   start();
   run("function probe(...) local seen = '' for i = 1, _G.select('#', ...) do\n"
-      "  local value = _G.select(i, ...) seen = seen .. _G.type(value) .. '=' .. _G.tostring(value) .. ' ' end\n"
+      "  local value = _G.select(i, ...) seen = seen .. _G.type(value) .. '=' .. _G.tostring(value) .. ' ' "
+      "end\n"
       "  probed = seen end");
   lua_State* lua = scripts().luaState()->interpreter();
   const int height = lua_gettop(lua);

@@ -42,6 +42,7 @@ class RecordingOS : public framework::OSInterface {
   bool silent = false;
   std::vector<int> orientations;
   std::vector<std::pair<int, int>> resolutions;
+  std::vector<std::string> calls;  // sleep and frame switches
 
   void loadShaders(const lang::String&, bool) override {}
   lang::String getDefaultDataPath() override { return dataPath.c_str(); }
@@ -50,10 +51,10 @@ class RecordingOS : public framework::OSInterface {
     orientations.push_back(orientation);
     context->setOrientation(orientation);
   }
-  void allowSleep(bool) override {}
+  void allowSleep(bool allow) override { calls.push_back(allow ? "allowSleep" : "keepAwake"); }
   bool isSilentProfile() override { return silent; }
-  void startUpdate() override {}
-  void stopUpdate() override {}
+  void startUpdate() override { calls.push_back("startUpdate"); }
+  void stopUpdate() override { calls.push_back("stopUpdate"); }
   void setFullscreen(bool) override {}
   bool isFullscreen() const override { return true; }
   bool captureMouse(bool) override { return false; }
