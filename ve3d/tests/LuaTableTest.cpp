@@ -42,6 +42,7 @@ TEST_F(LuaTableTest, LooseReadsConvertAsTheInterpreterDoes) {
     EXPECT_EQ(c.isNumber, t.isNumber(c.key));
     EXPECT_EQ(c.isNumber, t.isNumber(lang::String(c.key)));
     EXPECT_EQ(c.isString, t.isString(c.key));
+    EXPECT_EQ(c.isString, t.isString(lang::String(c.key)));
     EXPECT_EQ(c.isBoolean, t.isBoolean(c.key));
     EXPECT_EQ(c.isBoolean, t.isBoolean(lang::String(c.key)));
     EXPECT_EQ(c.isTable, t.isTable(c.key));
@@ -50,6 +51,9 @@ TEST_F(LuaTableTest, LooseReadsConvertAsTheInterpreterDoes) {
   EXPECT_EQ("one", str(t.getString(1)));
   EXPECT_EQ(2.0f, t.getNumber(2));
   EXPECT_TRUE(t.isNumber(2));
+  EXPECT_TRUE(t.isString(1));
+  EXPECT_TRUE(t.isString(2));
+  EXPECT_FALSE(t.isString(3));
   EXPECT_FALSE(t.isTable(1));
   EXPECT_FALSE(t.isBoolean(1));
   EXPECT_TRUE(t.getBoolean(1));

@@ -49,7 +49,9 @@ class LuaTable : public lang::Object {
   bool isNumber(const char* key) const;
   bool isNumber(const lang::String& key) const;
   // A string or a number.
+  bool isString(int index) const;
   bool isString(const char* key) const;
+  bool isString(const lang::String& key) const;
 
   // Loose reads: false only for nil and false.
   bool getBoolean(int index) const;

@@ -220,7 +220,15 @@ bool LuaTable::isNumber(const lang::String& key) const {
   return readAt(key, isNumberValue);
 }
 
+bool LuaTable::isString(int index) const {
+  return readAt(index, isStringValue);
+}
+
 bool LuaTable::isString(const char* key) const {
+  return readAt(key, isStringValue);
+}
+
+bool LuaTable::isString(const lang::String& key) const {
   return readAt(key, isStringValue);
 }
 
