@@ -9,13 +9,13 @@
 #include <gr/Context.h>
 #include <io/PathName.h>
 #include <lang/Debug.h>
-#include <lang/Throwable.h>
-#include <lua/LuaException.h>
+#include <lang/Exception.h>
+#include <lang/Integer.h>
+#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/common/DeviceID.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 // The physics world's largest move of a body in one step, and its square; the solver reads both.
@@ -171,9 +171,8 @@ void GameLua::update(float dt) {
   m_localNotifications->checkForNotifications();
   setNumber("screenWidth", float(m_context->width()));
   setNumber("screenHeight", float(m_context->height()));
-  const float zoomChange = m_app->zoom() - m_app->previousZoom();
-  if (zoomChange != 0.0f)
-    setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + double(zoomChange) * 0.5));
+  const double zoomChange = double(m_app->zoom()) - double(m_app->previousZoom());
+  if (zoomChange != 0.0) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + zoomChange * 0.5));
   publishTouches();
   if (!m_physicsEnabled) {
     for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);
@@ -254,8 +253,8 @@ void GameLua::setWorldScale(float scale) {
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {
-  m_levelLeft = int(left);
-  m_levelRight = int(right);
+  m_levelLeft = lang::Integer::saturate(left);
+  m_levelRight = lang::Integer::saturate(right);
 }
 
 void GameLua::setGameOn(bool on) {
