@@ -79,8 +79,9 @@ GameSettings::GameSettings() {
 
 GameSettings GameSettings::load(const lang::String& path) {
   GameSettings settings;
+  // Only a file that is surely absent means the defaults; one that cannot be looked at is an error.
   std::error_code error;
-  if (!std::filesystem::exists(path.c_str(), error)) return settings;
+  if (!std::filesystem::exists(path.c_str(), error) && !error) return settings;
 
   const lang::String text = readText(path);
   io::PropertyParser parsed("", path);

@@ -4,11 +4,15 @@
 #include "DataTestSupport.h"
 #include "data_packer.h"
 
+#include <io/ByteArrayInputStream.h>
+#include <io/FileBundle.h>
+#include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 
 #include <gtest/gtest.h>
 
+#include "ArchiveTestSupport.h"
 #include "IoTestSupport.h"
 
 using datatest::Bytes;
@@ -25,7 +29,7 @@ class DataFileTest : public ::testing::Test {
   std::string path(const std::string& name) const { return dir + "/" + name; }
 
   std::string write(const std::string& name, const datapack::Bytes& bytes) const {
-    datatest::writeFile(path(name), bytes);
+    iotest::writeFile(path(name), std::string(bytes.begin(), bytes.end()));
     return path(name);
   }
 
@@ -39,14 +43,7 @@ class DataFileTest : public ::testing::Test {
 
   std::string textOf(const std::string& file) const {
     lang::Ptr<io::InputStream> entry = DataFile::open(file.c_str(), key);
-    return readAll(*entry);
-  }
-
-  static std::string readAll(io::InputStream& in) {
-    std::string text;
-    char buffer[4096];
-    for (int n; (n = in.read(buffer, sizeof(buffer))) > 0;) text.append(buffer, n);
-    return text;
+    return archivetest::readAll(*entry);
   }
 
   std::string errorOf(const std::string& file) const {
@@ -58,6 +55,23 @@ TEST_F(DataFileTest, GivesTheFirstEntryOfTheDecipheredArchive) {
   EXPECT_EQ(SCRIPT, textOf(write("blocks.lua", datapack::pack("blocks.lua", SCRIPT, key))));
   const datapack::Bytes twoEntries = datapack::makeArchive({{"first.lua", "a = 1"}, {"second.lua", "b = 2"}});
   EXPECT_EQ("a = 1", textOf(write("two.lua", enciphered(twoEntries))));
+}
+
+// Inside a bundle file the data file is the member's bytes only, between two other members.
+TEST_F(DataFileTest, ReadsBundleMembers) {
+  const datapack::Bytes packed = datapack::pack("blocks.lua", SCRIPT, key);
+  iotest::writeFile(path("pack.bin"), std::string(100, 'x') + std::string(packed.begin(), packed.end()) +
+                                          std::string(100, 'y'));
+  const std::string index = "pack.bin,scripts/blocks.lua,100," + std::to_string(packed.size()) + "\n";
+  io::ByteArrayInputStream indexStream(index.data(), static_cast<int>(index.size()));
+  io::FileBundle bundle;
+  bundle.parseIndex(indexStream, dir.c_str());
+
+  struct Installed {
+    explicit Installed(io::FileBundle* bundle) { io::FileInputStream::sm_fileBundle = bundle; }
+    ~Installed() { io::FileInputStream::sm_fileBundle = nullptr; }
+  } installed(&bundle);
+  EXPECT_EQ(SCRIPT, textOf(path("scripts/blocks.lua")));
 }
 
 TEST_F(DataFileTest, FilesThatDoNotDecipherThrowAnEmptyMessage) {

@@ -40,11 +40,6 @@ inline std::string readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-template <class Container>
-void writeFile(const std::string& path, const Container& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 struct ProgramRun {
   int status = -1;  // the exit status; -1 when the program did not start or end normally
   std::string out;
