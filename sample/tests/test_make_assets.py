@@ -171,6 +171,11 @@ class MakeAssetsTest(unittest.TestCase):
             self.assertLess(max(abs(s) for s in samples), 32767, f"{name} clips")
 
 
+def line_of(art_file, text):
+    with open(os.path.join(SAMPLE_DIR, "art", art_file), encoding="utf-8") as source:
+        return next(number for number, line in enumerate(source, 1) if line.startswith(text))
+
+
 class FailureTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
@@ -210,7 +215,7 @@ class FailureTest(unittest.TestCase):
         faults = [
             ("texts.txt", "TAP TO START", "tap to start", "art/texts.txt:"),
             ("texts.txt", "text TITLE fi_FI TOPPLE TOWN\n", "", "ve3dpack failed for TEXTS_BASIC.dat"),
-            ("font.txt", "glyph A\n.XXX.", "glyph A\n.XXX", "art/font.txt:"),
+            ("font.txt", "glyph A\n.XXX.", "glyph A\n.XXX", f"art/font.txt:{line_of('font.txt', 'glyph A')}: glyph 'A'"),
             ("sprites.txt", "fill 40 110 200", "fill 40 110 300", "art/sprites.txt:"),
             ("sprites.txt", "disc 220 60 60", "blob 220 60 60", "unknown shape"),
             ("sprites.txt", "sprite sky 8 8", "sprite sky 200 8", "does not fit"),
