@@ -251,29 +251,29 @@ FONTS = {
 
 def read_glyph_table():
     """Maps each character of art/font.txt to its rows of 'X' and '.'."""
-    glyphs, current, rows = {}, None, []
+    glyphs, current, start, rows = {}, None, 0, []
 
-    def close(number):
+    def close():
         if current is None:
             return
         if len(rows) != FONT_ROWS or len({len(row) for row in rows}) != 1:
-            raise AssetError(f"art/font.txt:{number}: glyph '{current}' needs {FONT_ROWS} rows "
+            raise AssetError(f"art/font.txt:{start}: glyph '{current}' needs {FONT_ROWS} rows "
                              "of one width")
-        glyphs[current] = rows[:]
+        glyphs[current] = rows
 
     for number, words in statements("font.txt"):
         if words[0] == "glyph":
-            close(number)
+            close()
             if len(words) != 2 or (len(words[1]) != 1 and words[1] != "space"):
                 raise AssetError(f"art/font.txt:{number}: expected 'glyph <character>'")
-            current, rows = (" " if words[1] == "space" else words[1]), []
+            current, start, rows = (" " if words[1] == "space" else words[1]), number, []
             if current in glyphs:
                 raise AssetError(f"art/font.txt:{number}: glyph '{current}' given twice")
         elif current is None or len(words) != 1 or set(words[0]) - set("X."):
             raise AssetError(f"art/font.txt:{number}: expected a row of 'X' and '.'")
         else:
             rows.append(words[0])
-    close("end")
+    close()
     return glyphs
 
 
@@ -282,7 +282,8 @@ def build_font(out_dir, ve3dpack, name, glyphs):
     offset = max(1, scale // 2)
     cell_height = FONT_ROWS * scale + offset
     cells = [(char, len(rows[0]) * scale + offset) for char, rows in sorted(glyphs.items())]
-    packer = ShelfPacker(FONT_SHEET_WIDTH, 1 << 16, f"font {name}")
+    # Rows are added as the glyphs need them; the picture is then cut to a power of two.
+    packer = ShelfPacker(FONT_SHEET_WIDTH, 1 << 15, f"font {name}")
     places = [packer.place(width, cell_height) for _, width in cells]
     height = 1
     while height < packer.y + cell_height:

@@ -9,22 +9,22 @@
 local math, string, type, ipairs = _G.math, _G.string, _G.type, _G.ipairs
 local res = _G.res
 
-TEXTS = "TEXTS_BASIC"
-TITLE_FONT = "title"
-PROMPT_FONT = "small"
-SPRITE_SHEET = "sprites"
+local TEXTS = "TEXTS_BASIC"
+local TITLE_FONT = "title"
+local PROMPT_FONT = "small"
+local SPRITE_SHEET = "sprites"
 
 -- Tracks 1 to 3 have clip limits set by the engine; effects and music keep apart.
-EFFECT_TRACK = 1
-MUSIC_TRACK = 2
+local EFFECT_TRACK = 1
+local MUSIC_TRACK = 2
 
 -- The tower on the title screen, bottom to top.
-TITLE_TOWER = { "block_wood", "block_stone", "block_ice" }
-MAX_TAP_PIPS = 10
+local TITLE_TOWER = { "block_wood", "block_stone", "block_ice" }
+local MAX_TAP_PIPS = 10
 
 -- Where the player is on the title screen and how long this run has been playing.
-titleReady = false
-sessionSeconds = 0
+local titleReady = false
+local sessionSeconds = 0
 
 local function joinPath(folder, file)
   return folder .. "/" .. file
@@ -73,7 +73,7 @@ local function playSound(key, track)
 end
 
 -- Positions of the title screen for the current screen size, in whole pixels.
-function titleLayout(width, height)
+local function titleLayout(width, height)
   local floor = math.floor
   local layout = {
     groundY = floor(height * 0.8),
@@ -122,7 +122,7 @@ local function drawTapPips()
   end
 end
 
-function drawTitleScreen(width, height)
+local function drawTitleScreen(width, height)
   local layout = titleLayout(width, height)
   drawPanel("sky", 0, 0, width, height)
   drawPanel("grass", 0, layout.groundY, width, height - layout.groundY)
@@ -137,7 +137,7 @@ function drawTitleScreen(width, height)
   res.drawString(TEXTS, prompt, width / 2, layout.promptY, "VCENTER", "HCENTER")
 end
 
-function onTitleTap()
+local function onTitleTap()
   titleReady = not titleReady
   settings.taps = settings.taps + 1
   if titleReady then

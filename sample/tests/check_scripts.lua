@@ -44,7 +44,10 @@ end
 local sprites = {}
 for _, line in ipairs(artLines("sprites.txt")) do
   local name, w, h, px, py = line:match("^sprite%s+(%S+)%s+(%d+)%s+(%d+)%s+(%d+)%s+(%d+)")
-  if name then sprites[name] = { width = tonumber(w), height = tonumber(h), pivotX = tonumber(px), pivotY = tonumber(py) } end
+  if name then
+    sprites[name] =
+      { width = tonumber(w), height = tonumber(h), pivotX = tonumber(px), pivotY = tonumber(py) }
+  end
 end
 
 local locales, texts = {}, {}
@@ -60,7 +63,11 @@ end
 
 -- The resource registry stand-in --------------------------------------------------------
 
-local ANCHOR_TOKENS = { TOP = 1, VCENTER = 1, BOTTOM = 1, BASELINE = 1, VPIVOT = 1, LEFT = 1, HCENTER = 1, RIGHT = 1, HPIVOT = 1 }
+-- Anchor tokens and the half of the anchor each one sets.
+local ANCHOR_TOKENS = {
+  TOP = "vertical", VCENTER = "vertical", BOTTOM = "vertical", BASELINE = "vertical", VPIVOT = "vertical",
+  LEFT = "horizontal", HCENTER = "horizontal", RIGHT = "horizontal", HPIVOT = "horizontal",
+}
 
 -- The registry's functions read their arguments strictly, as the engine does.
 local function expect(value, kind, what)
@@ -133,15 +140,19 @@ local function newRegistry()
     local sprite = spriteOf(name)
     expect(x, "number", "drawSprite x")
     expect(y, "number", "drawSprite y")
-    local vertical, horizontal = "VPIVOT", "HPIVOT"
+    local anchor = { vertical = "VPIVOT", horizontal = "HPIVOT" }
     for _, token in ipairs({ first, second }) do
       check(ANCHOR_TOKENS[token], "invalid anchor " .. tostring(token))
-      if token == "TOP" or token == "VCENTER" or token == "BOTTOM" or token == "VPIVOT" then vertical = token else horizontal = token end
+      anchor[ANCHOR_TOKENS[token]] = token
     end
     width, height = width or sprite.width, height or sprite.height
-    local left = horizontal == "LEFT" and x or x - sprite.pivotX
-    local top = vertical == "TOP" and y or y - sprite.pivotY
-    state.draws[#state.draws + 1] = { sprite = name, left = left, top = top, right = left + width, bottom = top + height }
+    -- Offsets come from the sprite's own size, also when it is drawn stretched.
+    local left = x - ({ LEFT = 0, HCENTER = math.floor(sprite.width / 2), RIGHT = sprite.width,
+                        HPIVOT = sprite.pivotX })[anchor.horizontal]
+    local top = y - ({ TOP = 0, VCENTER = math.floor(sprite.height / 2), BOTTOM = sprite.height,
+                       BASELINE = sprite.pivotY, VPIVOT = sprite.pivotY })[anchor.vertical]
+    state.draws[#state.draws + 1] =
+      { sprite = name, left = left, top = top, right = left + width, bottom = top + height }
   end
 
   function res.drawString(set, id, x, y, first, second)
@@ -245,7 +256,8 @@ case("blocks and particles name known materials and sprites", function()
   local count = 0
   for name, material in pairs(blockTable.materials) do
     count = count + 1
-    check(type(material.strength) == "number" and type(material.defence) == "number", name .. " lacks strength or defence")
+    check(type(material.strength) == "number" and type(material.defence) == "number",
+          name .. " lacks strength or defence")
     check(sprites[material.sprite], name .. " shows an unknown sprite")
   end
   check(count >= 3, "fewer than three materials")
@@ -255,11 +267,14 @@ case("blocks and particles name known materials and sprites", function()
     end
   end
   for name, theme in pairs(blockTable.themes) do
-    check(theme.color and theme.groundColor and theme.bgLayers and theme.fgLayers, "theme " .. name .. " is incomplete")
+    check(theme.color and theme.groundColor and theme.bgLayers and theme.fgLayers,
+          "theme " .. name .. " is incomplete")
   end
   local particleTable = readTableFile("particles.lua")
   for name, system in pairs(particleTable.particles) do
-    for _, sprite in ipairs(system.sprites) do check(sprites[sprite], name .. " uses an unknown sprite " .. sprite) end
+    for _, sprite in ipairs(system.sprites) do
+      check(sprites[sprite], name .. " uses an unknown sprite " .. sprite)
+    end
   end
 end)
 
@@ -325,10 +340,12 @@ case("the title screen shows its panels at the documented points", function()
     local game, registry = newGame(nil, size[1], size[2])
     frame(game, registry)
     local sky = spriteDraw(registry, "sky")
-    check(sky.left == 0 and sky.top == 0 and sky.right == size[1] and sky.bottom == size[2], "the sky does not fill the screen")
+    check(sky.left == 0 and sky.top == 0 and sky.right == size[1] and sky.bottom == size[2],
+          "the sky does not fill the screen")
     for _, probe in ipairs(probes(size[1], size[2])) do
       local shown = topmostAt(registry, probe[2], probe[3])
-      check(shown == probe[1], string.format("%dx%d: (%d, %d) shows %s, not %s", size[1], size[2], probe[2], probe[3], tostring(shown), probe[1]))
+      check(shown == probe[1], string.format("%dx%d: (%d, %d) shows %s, not %s", size[1], size[2],
+                                             probe[2], probe[3], tostring(shown), probe[1]))
     end
     check(drawnText(registry) == "TITLE PROMPT_START", "texts drawn: " .. drawnText(registry))
   end
@@ -341,14 +358,16 @@ case("a tap toggles the title screen, plays a sound and counts into settings", f
   frame(game, registry, nil, true)
   check(game.settings.taps == 5, "the tap was not counted")
   check(drawnText(registry) == "TITLE PROMPT_READY", "the prompt did not change: " .. drawnText(registry))
-  check(registry.played[1] and registry.played[1].key == "tap" and registry.played[1].track == 1, "no tap sound on track 1")
+  local played = registry.played[1]
+  check(played and played.key == "tap" and played.track == 1, "no tap sound on track 1")
   local moved = spriteDraw(registry, "pebble")
   check(moved.left ~= resting.left and moved.bottom < resting.bottom, "the pebble did not move up")
   frame(game, registry)
   check(game.settings.taps == 5 and #registry.played == 0, "a frame without a tap changed something")
   frame(game, registry, nil, true)
   check(drawnText(registry) == "TITLE PROMPT_START", "a second tap did not toggle back")
-  check(registry.played[1] and registry.played[1].key == "chord" and registry.played[1].track == 2, "no chord on track 2")
+  played = registry.played[1]
+  check(played and played.key == "chord" and played.track == 2, "no chord on track 2")
   local pips = 0
   for _, draw in ipairs(registry.draws) do if draw.sprite == "pip" then pips = pips + 1 end end
   check(pips == 6, "pips shown: " .. pips)
@@ -377,7 +396,8 @@ case("a pause saves settings and logs integers as integers", function()
   function game.saveLuaFile(file, table, enciphered) saved[#saved + 1] = { file, table, enciphered } end
   function game.print(text) expect(text, "string", "print") printed[#printed + 1] = text end
   game.gamePaused()
-  check(saved[1] and saved[1][1] == "settings.lua" and saved[1][2] == "settings" and saved[1][3] == true, "settings not saved enciphered")
+  check(saved[1] and saved[1][1] == "settings.lua" and saved[1][2] == "settings" and saved[1][3] == true,
+        "settings not saved enciphered")
   check(printed[1] and printed[1]:find("1234567 taps", 1, true), "printed: " .. tostring(printed[1]))
 end)
 

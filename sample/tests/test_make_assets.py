@@ -163,12 +163,18 @@ class MakeAssetsTest(unittest.TestCase):
     def test_sounds_are_short_mono_16_bit_and_audible(self):
         for name in ("tap", "chord"):
             with wave.open(self.path(f"audio/{name}.wav"), "rb") as sound:
-                self.assertEqual((sound.getnchannels(), sound.getsampwidth(), sound.getframerate()), (1, 2, 22050))
+                self.assertEqual((sound.getnchannels(), sound.getsampwidth(), sound.getframerate()),
+                                 (1, 2, 22050))
                 frames = sound.readframes(sound.getnframes())
             samples = struct.unpack(f"<{len(frames) // 2}h", frames)
             self.assertTrue(0 < len(samples) <= 22050, name)
             self.assertGreater(max(abs(s) for s in samples), 4000, name)
             self.assertLess(max(abs(s) for s in samples), 32767, f"{name} clips")
+
+
+def line_of(art_file, text):
+    with open(os.path.join(SAMPLE_DIR, "art", art_file), encoding="utf-8") as source:
+        return next(number for number, line in enumerate(source, 1) if line.startswith(text))
 
 
 class FailureTest(unittest.TestCase):
@@ -210,7 +216,8 @@ class FailureTest(unittest.TestCase):
         faults = [
             ("texts.txt", "TAP TO START", "tap to start", "art/texts.txt:"),
             ("texts.txt", "text TITLE fi_FI TOPPLE TOWN\n", "", "ve3dpack failed for TEXTS_BASIC.dat"),
-            ("font.txt", "glyph A\n.XXX.", "glyph A\n.XXX", "art/font.txt:"),
+            ("font.txt", "glyph A\n.XXX.", "glyph A\n.XXX",
+             f"art/font.txt:{line_of('font.txt', 'glyph A')}: glyph 'A'"),
             ("sprites.txt", "fill 40 110 200", "fill 40 110 300", "art/sprites.txt:"),
             ("sprites.txt", "disc 220 60 60", "blob 220 60 60", "unknown shape"),
             ("sprites.txt", "sprite sky 8 8", "sprite sky 200 8", "does not fit"),
