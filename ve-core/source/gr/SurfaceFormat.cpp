@@ -13,7 +13,8 @@ namespace gr {
 
 typedef SurfaceFormat SF;
 
-const SurfaceFormatDesc FORMATDESC[SF::SURFACE_FORMAT_COUNT] = {
+// constexpr: the kernels of common pairs below fold their channel maps from it at compile time.
+constexpr SurfaceFormatDesc FORMATDESC[SF::SURFACE_FORMAT_COUNT] = {
     {SF::UNKNOWN, 0, 0, 0, 0, 0},
     {SF::R8G8B8, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
     {SF::B8G8R8, 24, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
@@ -127,11 +128,11 @@ struct ChannelsF {
   float c[4];
 };
 
-const SurfaceFormatDesc& descOf(const SurfaceFormat& format) {
+constexpr const SurfaceFormatDesc& descOf(const SurfaceFormat& format) {
   return FORMATDESC[format.type()];
 }
 
-uint32_t maskOf(const SurfaceFormatDesc& desc, int channel) {
+constexpr uint32_t maskOf(const SurfaceFormatDesc& desc, int channel) {
   const uint32_t masks[4] = {desc.redMask, desc.greenMask, desc.blueMask, desc.alphaMask};
   return masks[channel];
 }
@@ -140,13 +141,13 @@ const HdrFormatInfo& hdrInfoOf(const SurfaceFormat& format) {
   return HDR_INFO[format.type() - SF::R16F];
 }
 
-int countBits(uint32_t v) {
+constexpr int countBits(uint32_t v) {
   int n = 0;
   for (; v; v &= v - 1) ++n;
   return n;
 }
 
-int lowestBit(uint32_t v) {
+constexpr int lowestBit(uint32_t v) {
   if (!v) return 32;
   int n = 0;
   while (!(v & 1)) {
@@ -157,7 +158,7 @@ int lowestBit(uint32_t v) {
 }
 
 // Bytes read or written for one pixel value of the given size; a pixel of no bits has no byte.
-int valueBytes(int bits) {
+constexpr int valueBytes(int bits) {
   switch (bits) {
     case 0:
       return 0;
@@ -191,7 +192,7 @@ uint8_t floatToChannel8(float v) {
   return uint8_t(v * 255.0f);
 }
 
-uint32_t rotateLeft(uint32_t v, int bits) {
+constexpr uint32_t rotateLeft(uint32_t v, int bits) {
   return (v << bits) | (v >> ((32 - bits) & 31));
 }
 
@@ -215,7 +216,8 @@ struct ChannelLayout {
   int shift[4];
   int bytes;
 
-  explicit ChannelLayout(const SurfaceFormat& format) : bytes(valueBytes(format.bitsPerPixel())) {
+  constexpr explicit ChannelLayout(const SurfaceFormat& format)
+      : mask(), bits(), shift(), bytes(valueBytes(descOf(format).bitsPerPixel)) {
     const SurfaceFormatDesc& desc = descOf(format);
     for (int c = 0; c < 4; ++c) {
       mask[c] = maskOf(desc, c);
@@ -224,7 +226,7 @@ struct ChannelLayout {
     }
   }
 
-  bool has(int c) const { return bits[c] != 0; }
+  constexpr bool has(int c) const { return bits[c] != 0; }
 
   // No bit replication: a 5-bit 31 reads 248. An absent channel reads 0.
   Channels8 channels(uint32_t value) const {
@@ -246,7 +248,8 @@ const ChannelLayout& a8b8g8r8Layout() {
 // all ones; where destination masks overlap (L8) the later channel wins.
 class ChannelMap {
  public:
-  ChannelMap(const ChannelLayout& source, const SurfaceFormat& destination) : m_ones(0xFFFFFFFF) {
+  constexpr ChannelMap(const ChannelLayout& source, const SurfaceFormat& destination)
+      : m_ones(0xFFFFFFFF), m_sourceMask(), m_rotation(), m_ownMask() {
     ChannelLayout target(destination);
     uint32_t laterMasks = 0;
     for (int c = 3; c >= 0; --c) {
@@ -261,7 +264,7 @@ class ChannelMap {
     }
   }
 
-  uint32_t map(uint32_t value) const {
+  constexpr uint32_t map(uint32_t value) const {
     uint32_t out = m_ones;
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) out |= rotateLeft(value & m_sourceMask[c], m_rotation[c]) & m_ownMask[c];
@@ -270,7 +273,7 @@ class ChannelMap {
 
  private:
   // The source bits that survive truncation to the target width.
-  static uint32_t keptBits(const ChannelLayout& source, const ChannelLayout& target, int c) {
+  static constexpr uint32_t keptBits(const ChannelLayout& source, const ChannelLayout& target, int c) {
     int dropped = std::max(0, source.bits[c] - target.bits[c]);
     return ~uint32_t((uint64_t(1) << (source.shift[c] + dropped)) - 1);
   }
@@ -488,7 +491,7 @@ class FloatDestination {
 // The common case, whole-byte integer pixels without palettes, compiled per pair of pixel sizes
 // around the same channel map as the general path.
 template <int SrcBytes, int DstBytes>
-void convertBytePackedRun(const ChannelMap& channelMap, const uint8_t* src, uint8_t* dst, int count) {
+inline void convertBytePackedRun(const ChannelMap& channelMap, const uint8_t* src, uint8_t* dst, int count) {
   const ChannelMap map = channelMap;  // a local copy: the byte stores cannot alias it
   for (int i = 0; i < count; ++i, src += SrcBytes, dst += DstBytes) {
     writeValue(dst, DstBytes, map.map(readValue(src, SrcBytes)));
@@ -506,6 +509,45 @@ struct BytePackedRunsFrom {
 
 const BytePackedRun* const kBytePackedRuns[4] = {BytePackedRunsFrom<1>::runs, BytePackedRunsFrom<2>::runs,
                                                  BytePackedRunsFrom<3>::runs, BytePackedRunsFrom<4>::runs};
+
+// The pairs images and textures meet most (the readers' layouts to the upload layouts), compiled with
+// their channel maps as constants: the same conversion, with every mask and rotation folded into the
+// code and the pixel reads and writes merged into whole words.
+template <SF::SurfaceFormatType SRC, SF::SurfaceFormatType DST>
+void convertCommonPair(const uint8_t* src, uint8_t* dst, int count) {
+  static constexpr ChannelMap map{ChannelLayout(SRC), DST};
+  convertBytePackedRun<valueBytes(FORMATDESC[SRC].bitsPerPixel), valueBytes(FORMATDESC[DST].bitsPerPixel)>(
+      map, src, dst, count);
+}
+
+struct CommonPair {
+  SF::SurfaceFormatType src;
+  SF::SurfaceFormatType dst;
+  void (*run)(const uint8_t*, uint8_t*, int);
+};
+
+template <SF::SurfaceFormatType SRC, SF::SurfaceFormatType DST>
+constexpr CommonPair commonPair() {
+  return {SRC, DST, &convertCommonPair<SRC, DST>};
+}
+
+const CommonPair kCommonPairs[] = {
+    commonPair<SF::B8G8R8, SF::A8B8G8R8>(),   commonPair<SF::R8G8B8, SF::A8B8G8R8>(),
+    commonPair<SF::A8R8G8B8, SF::A8B8G8R8>(), commonPair<SF::X8R8G8B8, SF::A8B8G8R8>(),
+    commonPair<SF::A8B8G8R8, SF::A8R8G8B8>(), commonPair<SF::B8G8R8, SF::A8R8G8B8>(),
+    commonPair<SF::R8G8B8, SF::A8R8G8B8>(),   commonPair<SF::A8B8G8R8, SF::B8G8R8>(),
+    commonPair<SF::A8R8G8B8, SF::B8G8R8>(),   commonPair<SF::A8R8G8B8, SF::R5G6B5>(),
+    commonPair<SF::A8B8G8R8, SF::R5G6B5>(),   commonPair<SF::B8G8R8, SF::R5G6B5>(),
+    commonPair<SF::R8G8B8, SF::R5G6B5>(),     commonPair<SF::A8R8G8B8, SF::A4R4G4B4>(),
+    commonPair<SF::A8B8G8R8, SF::A4B4G4R4>(),
+};
+
+// The kernel of a common pair, or null.
+void (*commonPairRun(const SurfaceFormat& src, const SurfaceFormat& dst))(const uint8_t*, uint8_t*, int) {
+  for (const CommonPair& pair : kCommonPairs)
+    if (pair.src == src.type() && pair.dst == dst.type()) return pair.run;
+  return nullptr;
+}
 
 bool isBytePacked(const SurfaceFormat& format) {
   int bits = format.bitsPerPixel();
@@ -586,6 +628,10 @@ void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat,
     return;
   }
   if (isCompressed() || srcFormat.isCompressed()) return;
+  if (auto run = commonPairRun(srcFormat, *this)) {
+    run(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count);
+    return;
+  }
   if (isBytePacked(*this) && isBytePacked(srcFormat)) {
     ChannelMap map(ChannelLayout(srcFormat), *this);
     kBytePackedRuns[srcFormat.bitsPerPixel() / 8 - 1][bitsPerPixel() / 8 - 1](
