@@ -173,7 +173,25 @@ constexpr int valueBytes(int bits) {
   }
 }
 
+template <class Word>
+Word loadWord(const uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+template <class Word>
+void storeWord(uint8_t* p, Word w) {
+  std::memcpy(p, &w, sizeof w);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel values are read as little-endian words");
+
+// Pixel values are little-endian: 2- and 4-byte ones move as whole words, which the compiler can
+// vectorise; 3-byte ones byte by byte.
 uint32_t readValue(const uint8_t* p, int bytes) {
+  if (bytes == 4) return loadWord<uint32_t>(p);
+  if (bytes == 2) return loadWord<uint16_t>(p);
   uint32_t v = 0;
 #pragma GCC unroll 4
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -181,6 +199,8 @@ uint32_t readValue(const uint8_t* p, int bytes) {
 }
 
 void writeValue(uint8_t* p, int bytes, uint32_t v) {
+  if (bytes == 4) return storeWord(p, v);
+  if (bytes == 2) return storeWord(p, uint16_t(v));
 #pragma GCC unroll 4
   for (int i = 0; i < bytes; ++i, v >>= 8) p[i] = uint8_t(v);
 }
@@ -190,10 +210,6 @@ uint8_t floatToChannel8(float v) {
   if (!(v >= 0.0f)) return 0;
   if (v > 1.0f) return 255;
   return uint8_t(v * 255.0f);
-}
-
-constexpr uint32_t rotateLeft(uint32_t v, int bits) {
-  return (v << bits) | (v >> ((32 - bits) & 31));
 }
 
 // Position of a pixel that may share its byte with others (4-bit pixels).
@@ -244,12 +260,12 @@ const ChannelLayout& a8b8g8r8Layout() {
 
 // Converts an integer pixel value into another integer layout, with the result of widening each
 // channel to 8 bits (no replication) and truncating it to the destination width, moving each
-// channel in one step. Channels the source lacks, and bits outside every destination mask, are
+// channel by one shift (never wrapping: the kept bits land inside the destination channel). Channels the source lacks, and bits outside every destination mask, are
 // all ones; where destination masks overlap (L8) the later channel wins.
 class ChannelMap {
  public:
   constexpr ChannelMap(const ChannelLayout& source, const SurfaceFormat& destination)
-      : m_ones(0xFFFFFFFF), m_sourceMask(), m_rotation(), m_ownMask() {
+      : m_ones(0xFFFFFFFF), m_sourceMask(), m_leftShift(), m_rightShift(), m_ownMask() {
     ChannelLayout target(destination);
     uint32_t laterMasks = 0;
     for (int c = 3; c >= 0; --c) {
@@ -259,15 +275,17 @@ class ChannelMap {
       if (source.has(c)) m_ones &= ~ownMask;
       m_ownMask[c] = moved ? ownMask : 0;
       m_sourceMask[c] = moved ? source.mask[c] & keptBits(source, target, c) : 0;
-      m_rotation[c] =
-          moved ? (target.shift[c] + target.bits[c] - source.shift[c] - source.bits[c] + 32) % 32 : 0;
+      const int up = moved ? target.shift[c] + target.bits[c] - source.shift[c] - source.bits[c] : 0;
+      m_leftShift[c] = std::max(up, 0);
+      m_rightShift[c] = std::max(-up, 0);
     }
   }
 
   constexpr uint32_t map(uint32_t value) const {
     uint32_t out = m_ones;
 #pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) out |= rotateLeft(value & m_sourceMask[c], m_rotation[c]) & m_ownMask[c];
+    for (int c = 0; c < 4; ++c)
+      out |= ((value & m_sourceMask[c]) << m_leftShift[c] >> m_rightShift[c]) & m_ownMask[c];
     return out;
   }
 
@@ -280,7 +298,8 @@ class ChannelMap {
 
   uint32_t m_ones;
   uint32_t m_sourceMask[4];
-  int m_rotation[4];
+  int m_leftShift[4];
+  int m_rightShift[4];
   uint32_t m_ownMask[4];
 };
 
