@@ -109,8 +109,8 @@ class LuaState : public lang::Object {
   void push(int index);
   void pop(int n);
   void pushNil();
-  void pushBoolean(bool value);
-  void pushNumber(float value);
+  void pushBoolean(bool value) { lua_pushboolean(m_lua, value); }
+  void pushNumber(float value) { lua_pushnumber(m_lua, value); }
   void pushString(const char* text);
   void pushString(const lang::String& text);
   static void pushString(lua_State* lua, const char* text);

@@ -306,14 +306,6 @@ void LuaState::pushNil() {
   lua_pushnil(m_lua);
 }
 
-void LuaState::pushBoolean(bool value) {
-  lua_pushboolean(m_lua, value);
-}
-
-void LuaState::pushNumber(float value) {
-  lua_pushnumber(m_lua, value);
-}
-
 void LuaState::pushString(const char* text) {
   pushString(m_lua, text);
 }
