@@ -142,7 +142,9 @@ TEST_F(EGL_RenderBatcherTest, ImageLetGoWhilePendingIsStillDrawn) {
 // everything written so far, in the first frame and again in the next (which starts large enough).
 TEST_F(EGL_RenderBatcherTest, ABatchLargerThanItsFirstPrimitiveDrawsEveryItem) {
   const int columns = 8, rows = 8, width = 320 / columns, height = 480 / rows;
-  auto colorAt = [&](int x, int y) { return 0xFF000000u | uint32_t(x / width * 31) << 16 | uint32_t(y / height * 29); };
+  auto colorAt = [&](int x, int y) {
+    return 0xFF000000u | uint32_t(x / width * 31) << 16 | uint32_t(y / height * 29);
+  };
   for (int frame = 0; frame < 2; ++frame) {
     EXPECT_EQ(1, batchesOf([&] {
                 for (int row = 0; row < rows; ++row)
@@ -165,7 +167,8 @@ TEST_F(EGL_RenderBatcherTest, APendingBatchKeepsItsPrimitiveToItself) {
   gr::Primitive* other = context->getDynamicPrimitive(pending->type(), format, 6, 0);
   EXPECT_NE(pending, other);
   const math::float4 red(255, 0, 0, 255);
-  for (int i = 0; i < 6; ++i) other->setVertexData(gr::VertexFormat::DIFFUSE, i, &red, gr::VertexFormat::FLOAT4, 1);
+  for (int i = 0; i < 6; ++i)
+    other->setVertexData(gr::VertexFormat::DIFFUSE, i, &red, gr::VertexFormat::FLOAT4, 1);
   context->present();
   EXPECT_TRUE(screenShows([](int, int) { return 0xFF00FF00u; }));
   EXPECT_EQ(nullptr, context->getBatcher()->pendingPrimitive());

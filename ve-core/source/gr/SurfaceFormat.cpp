@@ -260,8 +260,9 @@ const ChannelLayout& a8b8g8r8Layout() {
 
 // Converts an integer pixel value into another integer layout, with the result of widening each
 // channel to 8 bits (no replication) and truncating it to the destination width, moving each
-// channel by one shift (never wrapping: the kept bits land inside the destination channel). Channels the source lacks, and bits outside every destination mask, are
-// all ones; where destination masks overlap (L8) the later channel wins.
+// channel by one shift (never wrapping: the kept bits land inside the destination channel). Channels the
+// source lacks, and bits outside every destination mask, are all ones; where destination masks overlap (L8)
+// the later channel wins.
 class ChannelMap {
  public:
   constexpr ChannelMap(const ChannelLayout& source, const SurfaceFormat& destination)

@@ -49,7 +49,8 @@ struct MemberSignature<R (T::*)(A...) const> : MemberSignature<R (T::*)(A...)> {
 // Reads argument k from stack slot k with the strict read of its type (all of them before the member
 // runs, so a wrong or missing argument fails before any effect), calls the member, pushes its result.
 template <class R, class T, class M, class... A, std::size_t... I>
-int callWithStackArguments(LuaState* state, T* object, M member, std::tuple<A...>*, std::index_sequence<I...>) {
+int callWithStackArguments(LuaState* state, T* object, M member, std::tuple<A...>*,
+                           std::index_sequence<I...>) {
   if constexpr (sizeof...(A) <= 1) {
     // A single argument has no reading order to keep: it is read straight into the parameter.
     return ReturnValue<R>::callMethod(

@@ -107,7 +107,8 @@ void EGL_RenderBatcher::makeRoom(int count) {
   const uint32_t* colors = m_colors;
   usePrimitive(larger);
   std::copy(positions, positions + m_vertices, m_positions);
-  if (textureCoordinates) std::copy(textureCoordinates, textureCoordinates + m_vertices, m_textureCoordinates);
+  if (textureCoordinates)
+    std::copy(textureCoordinates, textureCoordinates + m_vertices, m_textureCoordinates);
   if (colors) std::copy(colors, colors + m_vertices, m_colors);
 }
 
