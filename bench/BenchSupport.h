@@ -2,7 +2,7 @@
 #define BENCH_BENCHSUPPORT_H
 
 // What the drawing benchmarks share: the offscreen screen with the engine's context on it, the
-// frame around a batch of draws and the CPU time per item counter.
+// frame around a batch of draws, the CPU time per item counter and the page faults per frame.
 
 #include "GlTestSurface.h"
 
@@ -11,6 +11,8 @@
 #include <lang/Ptr.h>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -37,6 +39,18 @@ void frame(gr::Context* context, Draw draw) {
 inline benchmark::Counter cpuPerItem(int items) {
   return benchmark::Counter(items,
                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The process's minor page faults so far: a frame at steady state should take next to none.
+inline long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults per iteration, from the count taken before the timed loop.
+inline benchmark::Counter faultsPerIteration(long faultsBefore) {
+  return benchmark::Counter(double(minorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace bench

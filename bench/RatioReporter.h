@@ -26,8 +26,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // Registers engine and baseline as the pair name, in this order, timed in milliseconds.
   static void registerPair(const std::string& name, benchmark::internal::Function* engine,
                            benchmark::internal::Function* baseline) {
-    benchmark::RegisterBenchmark((name + "/" + ENGINE).c_str(), engine)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/" + BASELINE).c_str(), baseline)->Unit(benchmark::kMillisecond);
+    registerSide(name, ENGINE, engine);
+    registerSide(name, BASELINE, baseline);
+  }
+
+  // One side of a pair on its own, for programs whose sides must run in another order.
+  static void registerSide(const std::string& name, const char* role, benchmark::internal::Function* side) {
+    benchmark::RegisterBenchmark((name + "/" + role).c_str(), side)->Unit(benchmark::kMillisecond);
   }
 
   explicit RatioReporter(Clock clock) : m_clock(clock) {}

@@ -1,6 +1,7 @@
-// 10,000 sprites from one sheet per frame on an offscreen 480 x 320 screen: through gr::EGL_Image::draw and
-// the context's 2D batcher, beside the same quads built by hand into client arrays and drawn with one
-// glDrawArrays. Reports CPU time per sprite, GL calls per frame and the ratio of the two.
+// 1,000, 10,000 and 50,000 sprites from one sheet per frame on an offscreen 480 x 320 screen: through
+// gr::EGL_Image::draw and the context's 2D batcher, beside the same quads built by hand into client arrays
+// and drawn with one glDrawArrays. Reports CPU time per sprite, GL calls and page faults per frame and the
+// ratio of the two at each size.
 #include "BenchSupport.h"
 #include "GlCallRecorder.h"
 #include "RatioReporter.h"
@@ -22,7 +23,7 @@ namespace {
 using bench::SCREEN_HEIGHT;
 using bench::SCREEN_WIDTH;
 
-const int SPRITES = 10000;
+const int MAX_SPRITES = 50000;
 const int SHEET_SIDE = 256;
 const int CELL = 16;
 
@@ -33,11 +34,11 @@ struct Sprite {
   int cellY;
 };
 
-// The same scattered sprites for both paths.
+// The same scattered sprites for both paths; a frame of n sprites draws the first n.
 const std::vector<Sprite>& sprites() {
   static const std::vector<Sprite> all = [] {
     std::mt19937 random(42);
-    std::vector<Sprite> list(SPRITES);
+    std::vector<Sprite> list(MAX_SPRITES);
     for (Sprite& s : list) {
       s.x = float(random() % (SCREEN_WIDTH - CELL));
       s.y = float(random() % (SCREEN_HEIGHT - CELL));
@@ -47,6 +48,17 @@ const std::vector<Sprite>& sprites() {
     return list;
   }();
   return all;
+}
+
+struct SpriteRange {
+  const Sprite* first;
+  const Sprite* last;
+  const Sprite* begin() const { return first; }
+  const Sprite* end() const { return last; }
+};
+
+SpriteRange spritesOf(int count) {
+  return {sprites().data(), sprites().data() + count};
 }
 
 // The screen, the context and the sheet: made once, shared by both paths.
@@ -68,9 +80,9 @@ struct Scene {
   }
 };
 
-void engineFrame(Scene& scene) {
+void engineFrame(Scene& scene, int count) {
   bench::frame(scene.screen.context, [&] {
-    for (const Sprite& s : sprites())
+    for (const Sprite& s : spritesOf(count))
       scene.sheet->draw(scene.screen.context, s.x, s.y, s.cellX, s.cellY, CELL, CELL, CELL, CELL);
   });
 }
@@ -82,8 +94,8 @@ struct RawArrays {
   std::vector<float> textureCoordinates;
 
   RawArrays() {
-    positions.reserve(size_t(SPRITES) * 6 * 3);
-    textureCoordinates.reserve(size_t(SPRITES) * 6 * 2);
+    positions.reserve(size_t(MAX_SPRITES) * 6 * 3);
+    textureCoordinates.reserve(size_t(MAX_SPRITES) * 6 * 2);
   }
 
   void prepare(Scene& scene) {
@@ -106,11 +118,11 @@ struct RawArrays {
     textureCoordinates.insert(textureCoordinates.end(), {u, v});
   }
 
-  void frame() {
+  void frame(int count) {
     const gr::GlFunctions& gl = gr::gl();
     positions.clear();
     textureCoordinates.clear();
-    for (const Sprite& s : sprites()) {
+    for (const Sprite& s : spritesOf(count)) {
       float u0 = float(s.cellX) / SHEET_SIDE, u1 = float(s.cellX + CELL) / SHEET_SIDE;
       float v0 = float(s.cellY) / SHEET_SIDE, v1 = float(s.cellY + CELL) / SHEET_SIDE;
       corner(s.x, s.y, u0, v0);
@@ -123,7 +135,7 @@ struct RawArrays {
     gl.clear(GL_COLOR_BUFFER_BIT);
     gl.vertexPointer(3, GL_FLOAT, 0, positions.data());
     gl.texCoordPointer(2, GL_FLOAT, 0, textureCoordinates.data());
-    gl.drawArrays(GL_TRIANGLES, 0, SPRITES * 6);
+    gl.drawArrays(GL_TRIANGLES, 0, count * 6);
     gl.finish();
   }
 };
@@ -134,35 +146,49 @@ int glCallsOf(const std::function<void()>& frame) {
   return int(recorder.calls().size());
 }
 
-void report(benchmark::State& state, int glCalls) {
-  state.counters["cpu_per_sprite"] = bench::cpuPerItem(SPRITES);
+// Frames of count sprites timed after one that lets the pooled memory settle.
+template <class Frame>
+void timeFrames(benchmark::State& state, int count, Frame frame) {
+  frame();
+  const int glCalls = glCallsOf(frame);
+  const long faultsBefore = bench::minorFaults();
+  for (auto _ : state) frame();
+  state.counters["faults_per_frame"] = bench::faultsPerIteration(faultsBefore);
+  state.counters["cpu_per_sprite"] = bench::cpuPerItem(count);
   state.counters["gl_calls_per_frame"] = glCalls;
 }
 
+template <int COUNT>
 void BM_EngineSprites(benchmark::State& state) {
   Scene& scene = Scene::get();
-  engineFrame(scene);  // the pooled primitive and the state record settle in the first frame
-  int glCalls = glCallsOf([&] { engineFrame(scene); });
-  for (auto _ : state) engineFrame(scene);
-  report(state, glCalls);
+  timeFrames(state, COUNT, [&] { engineFrame(scene, COUNT); });
 }
 
+template <int COUNT>
 void BM_RawClientArrays(benchmark::State& state) {
   Scene& scene = Scene::get();
   RawArrays raw;
   raw.prepare(scene);
-  int glCalls = glCallsOf([&] { raw.frame(); });
-  for (auto _ : state) raw.frame();
-  report(state, glCalls);
-  // The context's state record no longer describes GL: it must not draw again.
-  scene.screen.context = nullptr;
+  timeFrames(state, COUNT, [&] { raw.frame(COUNT); });
+}
+
+std::string pairName(int count) {
+  return "sprites_" + std::to_string(count);
+}
+
+// The baseline leaves GL in a state the context does not know of: every baseline runs after every engine
+// side.
+template <int... COUNTS>
+void registerSizes() {
+  using bench::RatioReporter;
+  (RatioReporter::registerSide(pairName(COUNTS), RatioReporter::ENGINE, BM_EngineSprites<COUNTS>), ...);
+  (RatioReporter::registerSide(pairName(COUNTS), RatioReporter::BASELINE, BM_RawClientArrays<COUNTS>), ...);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The baseline leaves GL in a state the context does not know of: it runs second.
-  bench::RatioReporter::registerPair("sprites_10000", BM_EngineSprites, BM_RawClientArrays);
+  registerSizes<1000, 10000, 50000>();
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);

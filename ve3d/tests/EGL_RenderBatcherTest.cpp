@@ -2,7 +2,9 @@
 #include "GlContextTest.h"
 
 #include <gr/Image.h>
+#include <gr/Primitive.h>
 #include <gr/Shader.h>
+#include <gr/VertexFormat.h>
 #include <gr/ogles/EGL_RenderBatcher.h>
 
 namespace {
@@ -134,6 +136,42 @@ TEST_F(EGL_RenderBatcherTest, ImageLetGoWhilePendingIsStillDrawn) {
   context->present();
   EXPECT_EQ(0xFFFFFFFFu, surface.pixel(1, 1));
   EXPECT_EQ(nullptr, context->getBatcher()->getImage());
+}
+
+// Items are written straight into the batch's primitive: a batch outgrowing it moves to a larger one with
+// everything written so far, in the first frame and again in the next (which starts large enough).
+TEST_F(EGL_RenderBatcherTest, ABatchLargerThanItsFirstPrimitiveDrawsEveryItem) {
+  const int columns = 8, rows = 8, width = 320 / columns, height = 480 / rows;
+  auto colorAt = [&](int x, int y) {
+    return 0xFF000000u | uint32_t(x / width * 31) << 16 | uint32_t(y / height * 29);
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    EXPECT_EQ(1, batchesOf([&] {
+                for (int row = 0; row < rows; ++row)
+                  for (int column = 0; column < columns; ++column)
+                    context->fillRect2D(colorAt(column * width, row * height), column * width, row * height,
+                                        width, height);
+              }));
+    EXPECT_EQ(columns * rows * 6, context->statistics.renderedPoints);
+    EXPECT_TRUE(screenShows(colorAt)) << "frame " << frame;
+  }
+}
+
+// Nothing else is handed the primitive a pending batch writes into.
+TEST_F(EGL_RenderBatcherTest, APendingBatchKeepsItsPrimitiveToItself) {
+  context->fillRect2D(0xFF00FF00, 0, 0, 320, 480);
+  const gr::Primitive* pending = context->getBatcher()->pendingPrimitive();
+  ASSERT_NE(nullptr, pending);
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::FLOAT3).addDiffuse(gr::VertexFormat::BYTE4);
+  gr::Primitive* other = context->getDynamicPrimitive(pending->type(), format, 6, 0);
+  EXPECT_NE(pending, other);
+  const math::float4 red(255, 0, 0, 255);
+  for (int i = 0; i < 6; ++i)
+    other->setVertexData(gr::VertexFormat::DIFFUSE, i, &red, gr::VertexFormat::FLOAT4, 1);
+  context->present();
+  EXPECT_TRUE(screenShows([](int, int) { return 0xFF00FF00u; }));
+  EXPECT_EQ(nullptr, context->getBatcher()->pendingPrimitive());
 }
 
 }  // namespace

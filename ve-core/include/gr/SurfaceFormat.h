@@ -56,10 +56,10 @@ class SurfaceFormat {
     SURFACE_FORMAT_COUNT
   };
 
-  SurfaceFormat() : m_type(UNKNOWN) {}
-  SurfaceFormat(SurfaceFormatType type) : m_type(type) {}
+  constexpr SurfaceFormat() : m_type(UNKNOWN) {}
+  constexpr SurfaceFormat(SurfaceFormatType type) : m_type(type) {}
 
-  SurfaceFormatType type() const { return m_type; }
+  constexpr SurfaceFormatType type() const { return m_type; }
   int bitsPerPixel() const;
   bool hasAlpha() const;
   const char* toString() const;

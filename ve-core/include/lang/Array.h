@@ -2,6 +2,8 @@
 #define LANG_ARRAY_H
 
 #include <lang/OutOfMemoryException.h>
+
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -40,7 +42,7 @@ class Array {
   void resize(int n, const T& fill = T()) {
     T fillCopy(fill);
     if (n > m_capacity) setNewCapacity(n);
-    for (int i = m_size; i < n; ++i) m_data[i] = fillCopy;
+    if (n > m_size) std::fill(m_data + m_size, m_data + n, fillCopy);  // a memset for bytes
     for (int i = n; i < m_size; ++i) m_data[i] = T();
     m_size = n;
   }

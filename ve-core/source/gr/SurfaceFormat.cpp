@@ -13,7 +13,8 @@ namespace gr {
 
 typedef SurfaceFormat SF;
 
-const SurfaceFormatDesc FORMATDESC[SF::SURFACE_FORMAT_COUNT] = {
+// constexpr: the kernels of common pairs below fold their channel maps from it at compile time.
+constexpr SurfaceFormatDesc FORMATDESC[SF::SURFACE_FORMAT_COUNT] = {
     {SF::UNKNOWN, 0, 0, 0, 0, 0},
     {SF::R8G8B8, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0},
     {SF::B8G8R8, 24, 0x000000FF, 0x0000FF00, 0x00FF0000, 0},
@@ -127,11 +128,11 @@ struct ChannelsF {
   float c[4];
 };
 
-const SurfaceFormatDesc& descOf(const SurfaceFormat& format) {
+constexpr const SurfaceFormatDesc& descOf(const SurfaceFormat& format) {
   return FORMATDESC[format.type()];
 }
 
-uint32_t maskOf(const SurfaceFormatDesc& desc, int channel) {
+constexpr uint32_t maskOf(const SurfaceFormatDesc& desc, int channel) {
   const uint32_t masks[4] = {desc.redMask, desc.greenMask, desc.blueMask, desc.alphaMask};
   return masks[channel];
 }
@@ -140,13 +141,13 @@ const HdrFormatInfo& hdrInfoOf(const SurfaceFormat& format) {
   return HDR_INFO[format.type() - SF::R16F];
 }
 
-int countBits(uint32_t v) {
+constexpr int countBits(uint32_t v) {
   int n = 0;
   for (; v; v &= v - 1) ++n;
   return n;
 }
 
-int lowestBit(uint32_t v) {
+constexpr int lowestBit(uint32_t v) {
   if (!v) return 32;
   int n = 0;
   while (!(v & 1)) {
@@ -157,7 +158,7 @@ int lowestBit(uint32_t v) {
 }
 
 // Bytes read or written for one pixel value of the given size; a pixel of no bits has no byte.
-int valueBytes(int bits) {
+constexpr int valueBytes(int bits) {
   switch (bits) {
     case 0:
       return 0;
@@ -172,7 +173,25 @@ int valueBytes(int bits) {
   }
 }
 
+template <class Word>
+Word loadWord(const uint8_t* p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+template <class Word>
+void storeWord(uint8_t* p, Word w) {
+  std::memcpy(p, &w, sizeof w);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel values are read as little-endian words");
+
+// Pixel values are little-endian: 2- and 4-byte ones move as whole words, which the compiler can
+// vectorise; 3-byte ones byte by byte.
 uint32_t readValue(const uint8_t* p, int bytes) {
+  if (bytes == 4) return loadWord<uint32_t>(p);
+  if (bytes == 2) return loadWord<uint16_t>(p);
   uint32_t v = 0;
 #pragma GCC unroll 4
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -180,6 +199,8 @@ uint32_t readValue(const uint8_t* p, int bytes) {
 }
 
 void writeValue(uint8_t* p, int bytes, uint32_t v) {
+  if (bytes == 4) return storeWord(p, v);
+  if (bytes == 2) return storeWord(p, uint16_t(v));
 #pragma GCC unroll 4
   for (int i = 0; i < bytes; ++i, v >>= 8) p[i] = uint8_t(v);
 }
@@ -189,10 +210,6 @@ uint8_t floatToChannel8(float v) {
   if (!(v >= 0.0f)) return 0;
   if (v > 1.0f) return 255;
   return uint8_t(v * 255.0f);
-}
-
-uint32_t rotateLeft(uint32_t v, int bits) {
-  return (v << bits) | (v >> ((32 - bits) & 31));
 }
 
 // Position of a pixel that may share its byte with others (4-bit pixels).
@@ -215,7 +232,8 @@ struct ChannelLayout {
   int shift[4];
   int bytes;
 
-  explicit ChannelLayout(const SurfaceFormat& format) : bytes(valueBytes(format.bitsPerPixel())) {
+  constexpr explicit ChannelLayout(const SurfaceFormat& format)
+      : mask(), bits(), shift(), bytes(valueBytes(descOf(format).bitsPerPixel)) {
     const SurfaceFormatDesc& desc = descOf(format);
     for (int c = 0; c < 4; ++c) {
       mask[c] = maskOf(desc, c);
@@ -224,7 +242,7 @@ struct ChannelLayout {
     }
   }
 
-  bool has(int c) const { return bits[c] != 0; }
+  constexpr bool has(int c) const { return bits[c] != 0; }
 
   // No bit replication: a 5-bit 31 reads 248. An absent channel reads 0.
   Channels8 channels(uint32_t value) const {
@@ -242,11 +260,13 @@ const ChannelLayout& a8b8g8r8Layout() {
 
 // Converts an integer pixel value into another integer layout, with the result of widening each
 // channel to 8 bits (no replication) and truncating it to the destination width, moving each
-// channel in one step. Channels the source lacks, and bits outside every destination mask, are
-// all ones; where destination masks overlap (L8) the later channel wins.
+// channel by one shift (never wrapping: the kept bits land inside the destination channel). Channels the
+// source lacks, and bits outside every destination mask, are all ones; where destination masks overlap (L8)
+// the later channel wins.
 class ChannelMap {
  public:
-  ChannelMap(const ChannelLayout& source, const SurfaceFormat& destination) : m_ones(0xFFFFFFFF) {
+  constexpr ChannelMap(const ChannelLayout& source, const SurfaceFormat& destination)
+      : m_ones(0xFFFFFFFF), m_sourceMask(), m_leftShift(), m_rightShift(), m_ownMask() {
     ChannelLayout target(destination);
     uint32_t laterMasks = 0;
     for (int c = 3; c >= 0; --c) {
@@ -256,28 +276,31 @@ class ChannelMap {
       if (source.has(c)) m_ones &= ~ownMask;
       m_ownMask[c] = moved ? ownMask : 0;
       m_sourceMask[c] = moved ? source.mask[c] & keptBits(source, target, c) : 0;
-      m_rotation[c] =
-          moved ? (target.shift[c] + target.bits[c] - source.shift[c] - source.bits[c] + 32) % 32 : 0;
+      const int up = moved ? target.shift[c] + target.bits[c] - source.shift[c] - source.bits[c] : 0;
+      m_leftShift[c] = std::max(up, 0);
+      m_rightShift[c] = std::max(-up, 0);
     }
   }
 
-  uint32_t map(uint32_t value) const {
+  constexpr uint32_t map(uint32_t value) const {
     uint32_t out = m_ones;
 #pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c) out |= rotateLeft(value & m_sourceMask[c], m_rotation[c]) & m_ownMask[c];
+    for (int c = 0; c < 4; ++c)
+      out |= ((value & m_sourceMask[c]) << m_leftShift[c] >> m_rightShift[c]) & m_ownMask[c];
     return out;
   }
 
  private:
   // The source bits that survive truncation to the target width.
-  static uint32_t keptBits(const ChannelLayout& source, const ChannelLayout& target, int c) {
+  static constexpr uint32_t keptBits(const ChannelLayout& source, const ChannelLayout& target, int c) {
     int dropped = std::max(0, source.bits[c] - target.bits[c]);
     return ~uint32_t((uint64_t(1) << (source.shift[c] + dropped)) - 1);
   }
 
   uint32_t m_ones;
   uint32_t m_sourceMask[4];
-  int m_rotation[4];
+  int m_leftShift[4];
+  int m_rightShift[4];
   uint32_t m_ownMask[4];
 };
 
@@ -488,7 +511,7 @@ class FloatDestination {
 // The common case, whole-byte integer pixels without palettes, compiled per pair of pixel sizes
 // around the same channel map as the general path.
 template <int SrcBytes, int DstBytes>
-void convertBytePackedRun(const ChannelMap& channelMap, const uint8_t* src, uint8_t* dst, int count) {
+inline void convertBytePackedRun(const ChannelMap& channelMap, const uint8_t* src, uint8_t* dst, int count) {
   const ChannelMap map = channelMap;  // a local copy: the byte stores cannot alias it
   for (int i = 0; i < count; ++i, src += SrcBytes, dst += DstBytes) {
     writeValue(dst, DstBytes, map.map(readValue(src, SrcBytes)));
@@ -506,6 +529,45 @@ struct BytePackedRunsFrom {
 
 const BytePackedRun* const kBytePackedRuns[4] = {BytePackedRunsFrom<1>::runs, BytePackedRunsFrom<2>::runs,
                                                  BytePackedRunsFrom<3>::runs, BytePackedRunsFrom<4>::runs};
+
+// The pairs images and textures meet most (the readers' layouts to the upload layouts), compiled with
+// their channel maps as constants: the same conversion, with every mask and rotation folded into the
+// code and the pixel reads and writes merged into whole words.
+template <SF::SurfaceFormatType SRC, SF::SurfaceFormatType DST>
+void convertCommonPair(const uint8_t* src, uint8_t* dst, int count) {
+  static constexpr ChannelMap map{ChannelLayout(SRC), DST};
+  convertBytePackedRun<valueBytes(FORMATDESC[SRC].bitsPerPixel), valueBytes(FORMATDESC[DST].bitsPerPixel)>(
+      map, src, dst, count);
+}
+
+struct CommonPair {
+  SF::SurfaceFormatType src;
+  SF::SurfaceFormatType dst;
+  void (*run)(const uint8_t*, uint8_t*, int);
+};
+
+template <SF::SurfaceFormatType SRC, SF::SurfaceFormatType DST>
+constexpr CommonPair commonPair() {
+  return {SRC, DST, &convertCommonPair<SRC, DST>};
+}
+
+const CommonPair kCommonPairs[] = {
+    commonPair<SF::B8G8R8, SF::A8B8G8R8>(),   commonPair<SF::R8G8B8, SF::A8B8G8R8>(),
+    commonPair<SF::A8R8G8B8, SF::A8B8G8R8>(), commonPair<SF::X8R8G8B8, SF::A8B8G8R8>(),
+    commonPair<SF::A8B8G8R8, SF::A8R8G8B8>(), commonPair<SF::B8G8R8, SF::A8R8G8B8>(),
+    commonPair<SF::R8G8B8, SF::A8R8G8B8>(),   commonPair<SF::A8B8G8R8, SF::B8G8R8>(),
+    commonPair<SF::A8R8G8B8, SF::B8G8R8>(),   commonPair<SF::A8R8G8B8, SF::R5G6B5>(),
+    commonPair<SF::A8B8G8R8, SF::R5G6B5>(),   commonPair<SF::B8G8R8, SF::R5G6B5>(),
+    commonPair<SF::R8G8B8, SF::R5G6B5>(),     commonPair<SF::A8R8G8B8, SF::A4R4G4B4>(),
+    commonPair<SF::A8B8G8R8, SF::A4B4G4R4>(),
+};
+
+// The kernel of a common pair, or null.
+void (*commonPairRun(const SurfaceFormat& src, const SurfaceFormat& dst))(const uint8_t*, uint8_t*, int) {
+  for (const CommonPair& pair : kCommonPairs)
+    if (pair.src == src.type() && pair.dst == dst.type()) return pair.run;
+  return nullptr;
+}
 
 bool isBytePacked(const SurfaceFormat& format) {
   int bits = format.bitsPerPixel();
@@ -586,6 +648,10 @@ void SurfaceFormat::copyPixels(void* dst, const SurfaceFormat& dstPaletteFormat,
     return;
   }
   if (isCompressed() || srcFormat.isCompressed()) return;
+  if (auto run = commonPairRun(srcFormat, *this)) {
+    run(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count);
+    return;
+  }
   if (isBytePacked(*this) && isBytePacked(srcFormat)) {
     ChannelMap map(ChannelLayout(srcFormat), *this);
     kBytePackedRuns[srcFormat.bitsPerPixel() / 8 - 1][bitsPerPixel() / 8 - 1](

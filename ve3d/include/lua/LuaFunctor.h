@@ -6,8 +6,8 @@
 
 namespace lua {
 
-// An object and one of its member functions, as three machine words that travel as the upvalues of
-// a published closure. The member pointer is stored whole, byte for byte, and only ever turned back
+// An object and one of its member functions, as three machine words that travel with a published
+// closure. The member pointer is stored whole, byte for byte, and only ever turned back
 // into the same member pointer type: its layout is the compiler's business.
 class LuaFunctor {
  public:
@@ -34,9 +34,6 @@ class LuaFunctor {
     std::memcpy(&member, &m_words[1], sizeof(M));
     return member;
   }
-
-  void* word(int index) const { return m_words[index]; }
-  void setWord(int index, void* word) { m_words[index] = word; }
 
  private:
   void* m_words[WORDS];

@@ -21,8 +21,8 @@ class LuaObject : public LuaTable {
   explicit LuaObject(LuaState* state);
   ~LuaObject() override;
 
-  // Stores t[name] = a closure of dispatcher over the functor's words; a second registration under
-  // the same name replaces the first.
+  // Stores t[name] = a closure of dispatcher carrying the functor; a second registration under the
+  // same name replaces the first.
   void registerClosure(const char* name, const LuaFunctor* functor, lua_CFunction dispatcher);
 
   // Publishes a member that reads its own arguments and answers how many results it pushed.

@@ -48,20 +48,25 @@ struct MemberSignature<R (T::*)(A...) const> : MemberSignature<R (T::*)(A...)> {
 
 // Reads argument k from stack slot k with the strict read of its type (all of them before the member
 // runs, so a wrong or missing argument fails before any effect), calls the member, pushes its result.
-template <class R, class... A, class Call, std::size_t... I>
-int callWithStackArguments(LuaState* state, std::tuple<A...>*, Call call, std::index_sequence<I...>) {
-  // Braced initialisation reads the slots in order.
-  std::tuple<A...> arguments{LuaStackValue<A>::read(state, static_cast<int>(I) + 1)...};
-  return ReturnValue<R>::callMethod(state, [&] { return call(std::get<I>(arguments)...); });
+template <class R, class T, class M, class... A, std::size_t... I>
+int callWithStackArguments(LuaState* state, T* object, M member, std::tuple<A...>*,
+                           std::index_sequence<I...>) {
+  if constexpr (sizeof...(A) <= 1) {
+    // A single argument has no reading order to keep: it is read straight into the parameter.
+    return ReturnValue<R>::callMethod(
+        state, [&] { return (object->*member)(LuaStackValue<A>::read(state, static_cast<int>(I) + 1)...); });
+  } else {
+    // Braced initialisation reads the slots in order.
+    std::tuple<A...> arguments{LuaStackValue<A>::read(state, static_cast<int>(I) + 1)...};
+    return ReturnValue<R>::callMethod(state, [&] { return (object->*member)(std::get<I>(arguments)...); });
+  }
 }
 
 template <class T, class M>
 int callMethod(LuaState* state, T* object, M member) {
-  typedef typename MemberSignature<M>::Result Result;
   typedef typename MemberSignature<M>::Arguments Arguments;
-  return callWithStackArguments<Result>(
-      state, static_cast<Arguments*>(nullptr),
-      [&](auto&... arguments) -> Result { return (object->*member)(arguments...); },
+  return callWithStackArguments<typename MemberSignature<M>::Result>(
+      state, object, member, static_cast<Arguments*>(nullptr),
       std::make_index_sequence<std::tuple_size<Arguments>::value>());
 }
 

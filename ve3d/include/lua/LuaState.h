@@ -3,6 +3,8 @@
 
 #include <lang/Object.h>
 #include <lang/String.h>
+#include <lang/Throwable.h>
+#include <lua/LuaFunctor.h>
 #include <lua/LuaTable.h>
 
 #include <lua.h>
@@ -15,8 +17,6 @@ class InputStream;
 }
 
 namespace lua {
-
-class LuaFunctor;
 
 // The one script interpreter of the process and the native side's way into it: chunks read from
 // streams, typed pushes, strict reads that demand an exact type, and script errors turned into
@@ -60,7 +60,10 @@ class LuaState : public lang::Object {
 
   // Throws "Excepted type {0} at stack position {1} but found {2}{3}" unless the value at index has
   // exactly the type expected.
-  void checkType(int index, Type expected);
+  void checkType(int index, Type expected) {
+    int found = lua_type(m_lua, index);
+    if (found != expected) throwTypeMismatch(index, expected, found);
+  }
   static const char* toString(Type type);
 
   // The panic function: turns the error value on top of the stack into lua::LuaException.
@@ -70,13 +73,32 @@ class LuaState : public lang::Object {
   static void appendStackTrace(char* buffer, int size, lua_State* lua);
   // The chunk reader compile hands to lua_load.
   static const char* loadFile(lua_State* lua, void* data, size_t* size);
-  // The state and the functor words of the running published closure.
-  static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
+  // The state and the functor of the running published closure, which carries them in its one upvalue
+  // (see pushDispatchClosure): no registry lookup on the way into every call.
+  static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
+    const auto* data = static_cast<const DispatchData*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    // Published functions read and push on the main interpreter stack, not on a coroutine's.
+    if (lua != data->state->m_lua) throwCalledFromCoroutine();
+    *state = data->state;
+    *functor = data->functor;
+  }
+  // Pushes a closure of dispatcher that getDispatchData answers this state and functor for.
+  void pushDispatchClosure(const LuaFunctor& functor, lua_CFunction dispatcher);
 
   // Runs the body of a published native function: an exception leaving it becomes a script error
   // carrying its message, so the interpreter unwinds its own bookkeeping. When that error reaches
-  // native code unprotected, the original exception is thrown on there.
-  static int callNative(lua_State* lua, lua_CFunction body);
+  // native code unprotected, the original exception is thrown on there. The interpreter's own errors
+  // pass through untouched.
+  static int callNative(lua_State* lua, lua_CFunction body) {
+    try {
+      return body(lua);
+    } catch (const lang::Throwable& e) {
+      rememberPendingError(lua, e.getMessage().format());
+    } catch (const std::exception& e) {
+      rememberPendingError(lua, e.what());
+    }
+    return lua_error(lua);
+  }
 
   int top() const;
   int type(int index) const;
@@ -87,8 +109,8 @@ class LuaState : public lang::Object {
   void push(int index);
   void pop(int n);
   void pushNil();
-  void pushBoolean(bool value);
-  void pushNumber(float value);
+  void pushBoolean(bool value) { lua_pushboolean(m_lua, value); }
+  void pushNumber(float value) { lua_pushnumber(m_lua, value); }
   void pushString(const char* text);
   void pushString(const lang::String& text);
   static void pushString(lua_State* lua, const char* text);
@@ -105,13 +127,26 @@ class LuaState : public lang::Object {
   bool next(int index);
 
   // Strict reads: the exact type or the checkType message.
-  const char* toString(int index);
-  float toNumber(int index);
-  bool toBoolean(int index);
+  const char* toString(int index) {
+    checkType(index, TYPE_STRING);
+    return lua_tostring(m_lua, index);
+  }
+  float toNumber(int index) {
+    checkType(index, TYPE_NUMBER);
+    return lua_tonumber(m_lua, index);
+  }
+  bool toBoolean(int index) {
+    checkType(index, TYPE_BOOLEAN);
+    return lua_toboolean(m_lua, index) != 0;
+  }
   LuaTable toTable(int index);
 
  private:
   struct ChunkReader;
+  struct DispatchData {
+    LuaState* state;
+    LuaFunctor functor;
+  };
 
   lua_State* m_lua;
   LuaTable m_globals;
@@ -123,6 +158,8 @@ class LuaState : public lang::Object {
   void openLibraries();
   void load(io::InputStream* in, int size, const lang::String& name, LuaTable* env, bool acceptPrecompiled);
   static LuaState* fromInterpreter(lua_State* lua);
+  [[noreturn]] void throwTypeMismatch(int index, Type expected, int found) const;
+  [[noreturn]] static void throwCalledFromCoroutine();
   static void rememberPendingError(lua_State* lua, const lang::String& message);
   void rethrowPendingError(const char* message);
   static int scriptError(lua_State* lua);

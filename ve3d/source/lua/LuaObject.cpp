@@ -20,8 +20,7 @@ void LuaObject::registerClosure(const char* name, const LuaFunctor* functor, lua
   lua_State* lua = luaState()->interpreter();
   LuaStackRestore guard(lua);
   LuaState::pushTable(lua, this);
-  for (int i = 0; i < LuaFunctor::WORDS; ++i) lua_pushlightuserdata(lua, functor->word(i));
-  lua_pushcclosure(lua, dispatcher, LuaFunctor::WORDS);
+  luaState()->pushDispatchClosure(*functor, dispatcher);
   lua_setfield(lua, -2, name);
 }
 

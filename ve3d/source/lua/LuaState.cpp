@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace lua {
 
@@ -45,14 +46,6 @@ void appendText(char* buffer, int size, const char* text) {
   int n = std::min(static_cast<int>(std::strlen(text)), room);
   std::memcpy(buffer + used, text, n);
   buffer[used + n] = 0;
-}
-
-[[noreturn]] void throwTypeMismatch(lua_State* lua, int index, LuaState::Type expected, int found) {
-  char trace[TYPE_TRACE_BUFFER_SIZE] = {};
-  LuaState::appendStackTrace(trace, sizeof trace, lua);
-  lang::throwError(LuaException(
-      lang::Format("Excepted type {0} at stack position {1} but found {2}{3}", LuaState::toString(expected),
-                   index, LuaState::toString(static_cast<LuaState::Type>(found)), lang::String(trace))));
 }
 
 }  // namespace
@@ -180,9 +173,12 @@ void LuaState::call(int nargs, int nresults) {
   lua_call(m_lua, nargs, nresults);
 }
 
-void LuaState::checkType(int index, Type expected) {
-  int found = lua_type(m_lua, index);
-  if (found != expected) throwTypeMismatch(m_lua, index, expected, found);
+void LuaState::throwTypeMismatch(int index, Type expected, int found) const {
+  char trace[TYPE_TRACE_BUFFER_SIZE] = {};
+  appendStackTrace(trace, sizeof trace, m_lua);
+  lang::throwError(LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
+                                             toString(expected), index, toString(static_cast<Type>(found)),
+                                             lang::String(trace))));
 }
 
 const char* LuaState::toString(Type type) {
@@ -246,17 +242,6 @@ void LuaState::appendStackTrace(char* buffer, int size, lua_State* lua) {
   appendText(buffer, size, delivered > 0 ? "(end)\n" : " (call stack not available)");
 }
 
-int LuaState::callNative(lua_State* lua, lua_CFunction body) {
-  try {
-    return body(lua);
-  } catch (const lang::Throwable& e) {
-    rememberPendingError(lua, e.getMessage().format());
-  } catch (const std::exception& e) {
-    rememberPendingError(lua, e.what());
-  }
-  return lua_error(lua);
-}
-
 void LuaState::rememberPendingError(lua_State* lua, const lang::String& message) {
   if (LuaState* state = fromInterpreter(lua)) {
     state->m_pendingException = std::current_exception();
@@ -280,13 +265,13 @@ LuaState* LuaState::fromInterpreter(lua_State* lua) {
   return state;
 }
 
-void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
-  *state = fromInterpreter(lua);
-  // Published functions read and push on the main interpreter stack, not on a coroutine's.
-  if (!*state)
-    lang::throwError(LuaException(lang::Format("Native functions cannot be called from a coroutine")));
-  for (int i = 0; i < LuaFunctor::WORDS; ++i)
-    functor->setWord(i, lua_touserdata(lua, lua_upvalueindex(i + 1)));
+void LuaState::throwCalledFromCoroutine() {
+  lang::throwError(LuaException(lang::Format("Native functions cannot be called from a coroutine")));
+}
+
+void LuaState::pushDispatchClosure(const LuaFunctor& functor, lua_CFunction dispatcher) {
+  new (lua_newuserdata(m_lua, sizeof(DispatchData))) DispatchData{this, functor};
+  lua_pushcclosure(m_lua, dispatcher, 1);
 }
 
 int LuaState::top() const {
@@ -319,14 +304,6 @@ void LuaState::pop(int n) {
 
 void LuaState::pushNil() {
   lua_pushnil(m_lua);
-}
-
-void LuaState::pushBoolean(bool value) {
-  lua_pushboolean(m_lua, value);
-}
-
-void LuaState::pushNumber(float value) {
-  lua_pushnumber(m_lua, value);
 }
 
 void LuaState::pushString(const char* text) {
@@ -377,21 +354,6 @@ void LuaState::rawSetI(int index, int n) {
 bool LuaState::next(int index) {
   checkType(index, TYPE_TABLE);
   return lua_next(m_lua, index) != 0;
-}
-
-const char* LuaState::toString(int index) {
-  checkType(index, TYPE_STRING);
-  return lua_tostring(m_lua, index);
-}
-
-float LuaState::toNumber(int index) {
-  checkType(index, TYPE_NUMBER);
-  return lua_tonumber(m_lua, index);
-}
-
-bool LuaState::toBoolean(int index) {
-  checkType(index, TYPE_BOOLEAN);
-  return lua_toboolean(m_lua, index) != 0;
 }
 
 LuaTable LuaState::toTable(int index) {

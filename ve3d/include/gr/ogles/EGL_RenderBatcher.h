@@ -2,21 +2,24 @@
 #define GR_OGLES_EGL_RENDERBATCHER_H
 
 #include <gr/RenderState2D.h>
-#include <lang/Array.h>
+#include <gr/VertexFormat.h>
 #include <lang/Ptr.h>
 #include <math/float2.h>
 #include <math/float3.h>
 #include <math/float4.h>
 
+#include <cstdint>
+
 namespace gr {
 
 class Context;
 class Image;
+class Primitive;
 class Shader;
 
 // Collects the 2D items of a context (already in normalised device coordinates) and draws each run of
 // compatible items (same kind, image, shader, clip, blend fields, alpha factor and, for lines, width) with
-// one dynamic primitive.
+// one dynamic primitive. Each vertex is written once, straight into the storage of that primitive.
 class EGL_RenderBatcher {
  public:
   enum Type { LINES, COLORED_QUADS, TEXTURED_QUADS };
@@ -40,6 +43,8 @@ class EGL_RenderBatcher {
   void reset();
   // The pending batch's image, or null.
   Image* getImage() const { return m_image; }
+  // The primitive the pending batch is written into, or null: no one else may be handed it meanwhile.
+  const Primitive* pendingPrimitive() const { return m_primitive; }
 
  private:
   RenderState2D m_renderState;
@@ -48,14 +53,23 @@ class EGL_RenderBatcher {
   lang::Ptr<Image> m_image;
   lang::Ptr<Shader> m_shader;
   int m_lineWidth;
-  lang::Array<math::float3> m_positions;
-  lang::Array<math::float2> m_textureCoordinates;
-  lang::Array<math::float4> m_colors;
+  // The batch's vertices: m_vertices of them written so far into m_primitive's arrays (null when absent).
+  Primitive* m_primitive;
+  VertexFormat m_format;
+  int m_vertices;
+  math::float3* m_positions;
+  math::float2* m_textureCoordinates;
+  uint32_t* m_colors;
+  // The largest batch of each type so far: a new batch asks for room for as many, so it rarely grows.
+  int m_largestBatch[TEXTURED_QUADS + 1];
   // False while flush or reset runs: a flush asked for meanwhile (by the shader's begin, or by an image
   // released by reset) does nothing.
   bool m_idle;
 
-  bool fits(Type type, Shader* shader, Image* image, int lineWidth) const;
+  bool fits(Type type, Shader* shader, Image* image, int lineWidth, bool textured, bool colored) const;
+  void start(Type type, Shader* shader, Image* image, int lineWidth, bool textured, bool colored, int count);
+  void makeRoom(int count);
+  void usePrimitive(Primitive* primitive);
   void draw();
 };
 

@@ -543,9 +543,11 @@ Primitive* EGL_Context::createPrimitive(Primitive::PrimType type, const VertexFo
 
 Primitive* EGL_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format,
                                             int vertices, int indices) {
+  // The 2D batch in progress keeps its vertices in its primitive until it is drawn.
   for (const lang::Ptr<EGL_Primitive>& primitive : m_dynamicPrimitives)
     if (primitive->vertexFormat() == format && primitive->type() == type &&
-        primitive->vertices() >= vertices && primitive->indices() >= indices)
+        primitive->vertices() >= vertices && primitive->indices() >= indices &&
+        primitive != m_batcher.pendingPrimitive())
       return primitive;
   // Room in steps of 32, so per-frame drawing soon finds a primitive to reuse.
   lang::Ptr<EGL_Primitive> primitive =
