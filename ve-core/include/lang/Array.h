@@ -40,10 +40,13 @@ class Array {
 
   // New elements are copies of fill; dropped elements are reset to T() so they release what they hold.
   void resize(int n, const T& fill = T()) {
-    T fillCopy(fill);
-    if (n > m_capacity) setNewCapacity(n);
-    if (n > m_size) std::fill(m_data + m_size, m_data + n, fillCopy);  // a memset for bytes
-    for (int i = n; i < m_size; ++i) m_data[i] = T();
+    if (n > m_size) {
+      T fillCopy(fill);  // fill may be one of the elements that growing moves
+      if (n > m_capacity) setNewCapacity(n);
+      std::fill(m_data + m_size, m_data + n, fillCopy);  // a memset for bytes
+    } else {
+      for (int i = n; i < m_size; ++i) m_data[i] = T();
+    }
     m_size = n;
   }
 
