@@ -6,15 +6,15 @@
 
 #include <gr/SurfaceFormat.h>
 #include <img/ImageReader.h>
+#include <img/PngWriter.h>
 #include <io/FileFormat.h>
 #include <io/FileInputStream.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,13 +48,14 @@ Surface readLevel(const char* path, int wantedLevel) {
 }
 
 bool writePng(const char* path, const Surface& surface) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = surface.width;
-  image.height = surface.height;
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, path, 0, surface.rgba.data(), 0, nullptr)) return true;
-  std::fprintf(stderr, "image2png: cannot write %s: %s\n", path, image.message);
+  img::RgbaPicture picture;
+  picture.width = surface.width;
+  picture.height = surface.height;
+  picture.pixels = surface.rgba.data();
+  picture.rowBytes = size_t(surface.width) * 4;
+  std::string reason;
+  if (img::writePngFile(path, picture, &reason)) return true;
+  std::fprintf(stderr, "image2png: cannot write %s: %s\n", path, reason.c_str());
   return false;
 }
 

@@ -1,5 +1,9 @@
 #include "ve3d_writer.h"
 
+#include <io/AtomicFile.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -373,10 +377,8 @@ Bytes pack(const Description& description) {
 }
 
 void writeFile(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!io::writeWholeFile(path, data.data(), data.size()))
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace ve3dpack

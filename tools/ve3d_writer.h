@@ -124,6 +124,8 @@ Description parseDescription(std::istream& in);
 // The container for a description: SPRT, FONT, COMP and TEXT chunks in that order.
 Bytes pack(const Description& description);
 
+// Writes data as the whole file at path (see io::AtomicFile: the old file stays as it was unless
+// every byte reached the disk); throws std::runtime_error "cannot write <path>: <reason>".
 void writeFile(const std::string& path, const Bytes& data);
 
 }  // namespace ve3dpack

@@ -50,13 +50,14 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
     applyOptions(Options::parse(argc, argv));
   } catch (const std::invalid_argument& e) {
     fprintf(stderr, "%s: %s\n%s", name.c_str(), e.what(), Options::usage());
-    return 2;
+    return EXIT_BAD_OPTIONS;
   }
   if (m_options.help) {
     printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
     return 0;
   }
   installSignalHandlers();
+  m_exitStatus = EXIT_OK;
   m_delegate = &delegate;
   try {
     live(delegate);
@@ -66,7 +67,7 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
   }
   m_delegate = nullptr;
   video::stop();
-  return 0;
+  return m_exitStatus;
 }
 
 void Application::live(ApplicationDelegate& delegate) {

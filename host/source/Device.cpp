@@ -1,6 +1,7 @@
 #include <host/Device.h>
 #include <host/Log.h>
 #include <host/Paths.h>
+#include <io/AtomicFile.h>
 
 #include <cctype>
 #include <cerrno>
@@ -47,13 +48,10 @@ std::string readIdentifier(const std::string& path) {
   return text;
 }
 
-// Written beside and renamed into place, so a crash never leaves half an identifier.
+// Written whole (see io::AtomicFile), so a crash never leaves half an identifier.
 void storeIdentifier(const std::string& path, const std::string& id) {
-  const std::string temporary = path + ".new";
-  FILE* file = fopen(temporary.c_str(), "w");
-  const bool written = file && fprintf(file, "%s\n", id.c_str()) > 0;
-  if (file) fclose(file);
-  if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+  const std::string line = id + "\n";
+  if (!io::writeWholeFile(path, line.data(), line.size()))
     log("cannot store the device identifier in %s: %s", path.c_str(), strerror(errno));
 }
 

@@ -1,7 +1,6 @@
 #include <host/Log.h>
 #include <host/Screenshot.h>
-
-#include <png.h>
+#include <img/PngWriter.h>
 
 #include <cstring>
 
@@ -26,14 +25,14 @@ Picture turnedFrame(const uint8_t* pixels, int width, int height, InterfaceOrien
 }
 
 bool writePng(const std::string& path, const Picture& picture) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(picture.width);
-  image.height = png_uint_32(picture.height);
-  image.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr)) return true;
-  log("cannot write the screenshot %s: %s", path.c_str(), image.message);
+  img::RgbaPicture rgba;
+  rgba.width = picture.width;
+  rgba.height = picture.height;
+  rgba.pixels = picture.pixels.data();
+  rgba.rowBytes = size_t(picture.width) * 4;
+  std::string reason;
+  if (img::writePngFile(path, rgba, &reason)) return true;
+  log("cannot write the screenshot %s: %s", path.c_str(), reason.c_str());
   return false;
 }
 

@@ -1,6 +1,11 @@
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/UserDefaults.h>
+#include <io/AtomicFile.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,6 +82,27 @@ std::string formatDouble(double value) {
 
 std::mutex s_standardMutex;
 std::unique_ptr<UserDefaults> s_standard;
+
+// An exclusive advisory lock (flock) on a lock file, held for the object's life; every object and
+// process that writes the file takes it around its read-merge-write. The lock file itself stays:
+// removing it would let two writers lock different files. When it cannot be made (a read-only
+// folder), nothing is locked and the write that follows fails and says why.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path)
+      : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() {
+    if (m_fd >= 0) close(m_fd);  // releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int m_fd;
+};
 
 }  // namespace
 
@@ -171,11 +197,16 @@ const UserDefaults::Value* UserDefaults::find(const std::string& key) const {
 
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  std::map<std::string, Value> values = readFile();
   if (m_changes.empty()) {
-    m_values = std::move(values);
+    m_values = readFile();
     return true;
   }
+  // Read, merge and write under the file's lock, so that another object or process writing the
+  // same file at the same time neither loses our keys nor has its own lost.
+  const size_t slash = m_file.rfind('/');
+  if (slash != std::string::npos && slash > 0) Paths::makeDirectories(m_file.substr(0, slash));
+  FileLock fileLock(m_file + ".lock");
+  std::map<std::string, Value> values = readFile();
   for (const auto& [key, change] : m_changes) {
     if (change.type == NONE)
       values.erase(key);
@@ -204,19 +235,14 @@ std::map<std::string, UserDefaults::Value> UserDefaults::readFile() const {
   return values;
 }
 
-// Written beside and renamed into place, so that a crash never leaves half a file.
+// Written whole (a new file of a unique name beside it, renamed into place), so that a crash
+// never leaves half a file.
 bool UserDefaults::writeFile(const std::map<std::string, Value>& values) const {
-  const size_t slash = m_file.rfind('/');
-  if (slash != std::string::npos && slash > 0) Paths::makeDirectories(m_file.substr(0, slash));
   std::ostringstream out;
   for (const auto& [key, value] : values)
     out << TYPE_LETTERS[value.type] << '\t' << escape(key) << '\t' << escape(value.text) << '\n';
-  const std::string temporary = m_file + ".new";
-  FILE* file = fopen(temporary.c_str(), "w");
   const std::string text = out.str();
-  bool written = file && fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (file) written = fclose(file) == 0 && written;
-  if (written && rename(temporary.c_str(), m_file.c_str()) == 0) return true;
+  if (io::writeWholeFile(m_file, text.data(), text.size())) return true;
   log("cannot write the user defaults %s: %s", m_file.c_str(), strerror(errno));
   return false;
 }

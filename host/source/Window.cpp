@@ -105,9 +105,13 @@ void Window::present(const uint8_t* pixels, int width, int height) {
 void Window::finishFrame(const uint8_t* pixels, int width, int height) {
   const Options& options = Application::shared().options();
   if (options.frames == 0 || m_presentedFrames != options.frames) return;
-  if (!options.screenshotFile.empty())
-    writePng(options.screenshotFile,
-             turnedFrame(pixels, width, height, Application::shared().statusBarOrientation()));
+  // A screenshot that cannot be written (the reason is logged) ends the run as a failure.
+  if (!options.screenshotFile.empty() &&
+      !writePng(options.screenshotFile,
+                turnedFrame(pixels, width, height, Application::shared().statusBarOrientation()))) {
+    Application::shared().terminate(Application::EXIT_FAILED);
+    return;
+  }
   Application::shared().terminate();
 }
 

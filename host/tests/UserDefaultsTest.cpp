@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -11,6 +16,31 @@
 namespace {
 
 using host::UserDefaults;
+
+const int KEYS_PER_WRITER = 300;
+
+// A second user-defaults object on the same file writes its own keys, saving every few keys;
+// answers how many of its saves failed.
+int writeKeys(const std::string& file, const std::string& prefix) {
+  UserDefaults defaults(file);
+  int failed = 0;
+  for (int i = 0; i < KEYS_PER_WRITER; ++i) {
+    defaults.setInteger(prefix + std::to_string(i), i);
+    if (i % 5 == 4 && !defaults.synchronize()) ++failed;
+  }
+  return failed;
+}
+
+// How many of both writers' keys the file holds.
+int keysOnFile(const std::string& file) {
+  UserDefaults defaults(file);
+  int present = 0;
+  for (const char* prefix : {"a", "b"}) {
+    for (int i = 0; i < KEYS_PER_WRITER; ++i)
+      present += defaults.typeOf(prefix + std::to_string(i)) == UserDefaults::INTEGER;
+  }
+  return present;
+}
 
 TEST(UserDefaultsTest, KeepsTypedValuesAcrossInstances) {
   const std::string file = hosttest::testFolder() + "/prefs/defaults.txt";
@@ -93,6 +123,38 @@ TEST(UserDefaultsTest, ThreadsWritingAtOnceLoseNothing) {
     for (int i = 0; i < 50; ++i)
       EXPECT_EQ(defaults.integerForKey("k" + std::to_string(t) + "_" + std::to_string(i)), i);
   }
+}
+
+// Two objects on one file, each in a thread of its own: every save merges with the other's.
+TEST(UserDefaultsTest, TwoObjectsOnOneFileInTwoThreadsKeepEachOthersKeys) {
+  const std::string file = hosttest::testFolder() + "/defaults.txt";
+  std::atomic<int> failed{0};
+  std::thread a([&] { failed += writeKeys(file, "a"); });
+  std::thread b([&] { failed += writeKeys(file, "b"); });
+  a.join();
+  b.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(keysOnFile(file), 2 * KEYS_PER_WRITER);
+}
+
+// The same with the objects in two processes.
+TEST(UserDefaultsTest, TwoProcessesOnOneFileKeepEachOthersKeys) {
+  const std::string file = hosttest::testFolder() + "/defaults.txt";
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) _exit(std::min(writeKeys(file, c == 0 ? "a" : "b"), 100));
+  }
+  int failed = 0;
+  for (pid_t child : children) {
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    failed += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(keysOnFile(file), 2 * KEYS_PER_WRITER);
 }
 
 }  // namespace

@@ -183,4 +183,16 @@ TEST_F(WindowTest, PresentedRenderbufferIsShownAndTheContextsStateKept) {
   GLContext::setCurrent(nullptr);
 }
 
+// The last frame of --frames cannot be written: the run ends, as a failure.
+TEST_F(WindowTest, AScreenshotThatCannotBeWrittenEndsTheRunAsAFailure) {
+  Options options = Application::shared().options();
+  options.frames = 1;
+  options.screenshotFile = hosttest::testFolder() + "/missing/shot.png";
+  Application::shared().applyOptions(options);
+  ASSERT_EQ(Application::shared().exitStatus(), Application::EXIT_OK);
+  const std::vector<uint8_t> pixels(4 * 6 * 4, 0x80);
+  window->present(pixels.data(), 4, 6);
+  EXPECT_EQ(Application::shared().exitStatus(), Application::EXIT_FAILED);
+}
+
 }  // namespace

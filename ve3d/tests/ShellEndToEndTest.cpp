@@ -2,11 +2,14 @@
 // events reach the application as touches, and every way of ending deletes the application (which
 // saves) before the process exits with status 0.
 
+#include "ProcessTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <dirent.h>
 
 #include <cstdio>
 #include <fstream>
@@ -81,6 +84,42 @@ TEST_F(ShellEndToEndTest, FramesOptionEndsWithAScreenshotOfTheTurnedScreen) {
   EXPECT_EQ(pixel(5, 5)[0], 255);
   EXPECT_EQ(pixel(5, 5)[2], 255);
   EXPECT_NEAR(pixel(470, 310)[2], 0xA0, 8);
+}
+
+// The screenshot goes where --screenshot says or nowhere: a failed write ends the program with
+// status 1 and a message, and removes nothing (libpng's own file writer removed the file it had
+// opened, following a link to a device node, or the previous picture).
+TEST_F(ShellEndToEndTest, AScreenshotThatCannotBeWrittenEndsWithStatus1AndRemovesNothing) {
+  const std::string link = folder + "/full.png";
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  std::string errors;
+  const std::vector<std::string> run = {VE_STUB_APP, "--headless", "--user-data", folder,
+                                        "--frames",  "2",          "--screenshot"};
+  std::vector<std::string> args = run;
+  args.push_back(link);
+  EXPECT_EQ(proctest::runProgram({args, &errors}), 1);
+  EXPECT_NE(errors.find("cannot write the screenshot " + link + ": No space left on device"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(proctest::isLinkTo(link, "/dev/full"));
+  EXPECT_TRUE(proctest::isCharacterDevice("/dev/full"));
+
+  // Files of at most 200 bytes: the new picture does not fit, the previous one stays as it was.
+  const std::string shot = folder + "/shot.png";
+  std::ofstream(shot) << "the previous picture";
+  args = run;
+  args.push_back(shot);
+  errors.clear();
+  EXPECT_EQ(proctest::runProgram({args, &errors, 200}), 1);
+  EXPECT_EQ(readFile(shot), "the previous picture");
+  EXPECT_NE(errors.find("cannot write the screenshot " + shot + ": File too large"), std::string::npos)
+      << errors;
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* entry = readdir(dir))
+    EXPECT_EQ(std::string(entry->d_name).find(".shot.png"), std::string::npos)
+        << "left behind: " << entry->d_name;
+  closedir(dir);
 }
 
 TEST_F(ShellEndToEndTest, BadOptionsEndWithStatus2) {

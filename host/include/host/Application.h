@@ -34,8 +34,10 @@ class Application {
   // The whole life of the process: reads the options (see Options), launches the delegate, makes
   // it active and runs the main run loop, delivering window events and touches, until the window
   // is closed, SIGINT or SIGTERM arrives, the frame count of --frames is reached or terminate() is
-  // called; then the delegate resigns active and terminates. Answers the exit status: 0, or 2 for
-  // bad options. name names the window and the default user data folder.
+  // called; then the delegate resigns active and terminates. Answers the exit status: 0, 2 for bad
+  // options (EXIT_BAD_OPTIONS), or the status given to terminate() (EXIT_FAILED when the
+  // screenshot of --frames could not be written). name names the window and the default user
+  // data folder.
   int run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name);
 
   // Takes the options in force without running (run() does this itself).
@@ -54,8 +56,15 @@ class Application {
   void becomeActive();
   void resignActive();
 
-  // Ends run() at the main loop's next turn; callable from any thread.
-  void terminate() { m_terminateRequested = true; }
+  enum ExitStatus { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_BAD_OPTIONS = 2 };
+  // Ends run() at the main loop's next turn; callable from any thread. A status other than
+  // EXIT_OK is what run() answers, even if another terminate() follows.
+  void terminate(int status = EXIT_OK) {
+    if (status != EXIT_OK) m_exitStatus = status;
+    m_terminateRequested = true;
+  }
+  // What run() will answer, as terminate() left it.
+  int exitStatus() const { return m_exitStatus; }
   // Ends the process at once with status, after closing the window; a test may catch it instead.
   void exitProcess(int status);
   void setExitHandler(std::function<void(int)> handler) { m_exitHandler = std::move(handler); }
@@ -78,6 +87,7 @@ class Application {
   ApplicationDelegate* m_delegate = nullptr;
   bool m_active = false;
   std::atomic<bool> m_terminateRequested{false};
+  std::atomic<int> m_exitStatus{EXIT_OK};
   std::function<void(int)> m_exitHandler;
   InterfaceOrientation m_statusBarOrientation = INTERFACE_PORTRAIT;
   bool m_statusBarHidden = false;

@@ -20,7 +20,8 @@ struct Picture {
 // turned for orientation.
 Picture turnedFrame(const uint8_t* pixels, int width, int height, InterfaceOrientation orientation);
 
-// Writes the picture as a PNG file; answers false, after logging why, when that fails.
+// Writes the picture as a PNG file, whole or not at all (see img::writePngFile: a failure leaves
+// what was at path as it was); answers false, after logging why, when that fails.
 bool writePng(const std::string& path, const Picture& picture);
 
 }  // namespace host

@@ -9,7 +9,8 @@ namespace host {
 
 // The user's settings: typed values by key, kept in a text file. Changes are written by
 // synchronize() (and when the object goes); synchronize() also reads what another instance wrote.
-// Safe to use from any thread.
+// Safe to use from any thread; several objects or processes on one file merge their changes, since
+// each reads, merges and writes the file whole under an advisory lock (flock) on "<file>.lock".
 class UserDefaults {
  public:
   enum Type { NONE, BOOLEAN, INTEGER, REAL, STRING };
@@ -40,7 +41,9 @@ class UserDefaults {
   void setString(const std::string& key, const std::string& value);
   void remove(const std::string& key);
 
-  // Writes pending changes, then takes in what the file holds. Answers false when writing failed.
+  // Writes pending changes into what the file holds (waiting for another writer of the file to
+  // finish first), then takes that in. Answers false, after logging why, when writing failed; the
+  // changes then stay pending.
   bool synchronize();
 
   const std::string& file() const { return m_file; }

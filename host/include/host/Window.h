@@ -42,7 +42,8 @@ class Window {
   void orientationChanged();
 
   // Shows one frame of the root view: width by height RGBA pixels, bottom row first, portrait.
-  // With --frames, the last frame is written to --screenshot and the application terminates.
+  // With --frames, the last frame is written to --screenshot and the application terminates (with
+  // Application::EXIT_FAILED when the screenshot could not be written).
   void present(const uint8_t* pixels, int width, int height);
   int presentedFrames() const { return m_presentedFrames; }
 

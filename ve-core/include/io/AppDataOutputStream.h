@@ -6,7 +6,7 @@
 
 namespace io {
 
-// Writes a file below the application-data root, created or emptied.
+// Writes a file below the application-data root as a whole, the way io::FileOutputStream does.
 class AppDataOutputStream : public OutputStream {
  public:
   // The folder names are joined to; separate from the input class's root.
@@ -18,8 +18,10 @@ class AppDataOutputStream : public OutputStream {
 
   // Throws io::IOException "Failed to write {1} bytes to {0}" unless every byte was taken.
   void write(const void* data, int size) override;
-  // Writes out what is buffered and closes the file; throws io::IOException "Failed to close {0}"
-  // when that fails. The destructor closes unchecked.
+  // Writes out what is buffered, syncs it and puts the file in place; throws io::IOException
+  // "Failed to close {0}" when that fails or a write failed before (the old file then stays). The
+  // destructor closes unchecked, and leaves the old file when a write failed or an exception is on
+  // its way out.
   void close();
   // The joined path.
   lang::String toString() const override;

@@ -13,7 +13,14 @@ const char SHORTENED_PREFIX[] = "... ";
 }  // namespace
 
 StdioFile::~StdioFile() {
-  if (m_file) std::fclose(m_file);
+  if (m_replacement.stream()) {
+    if (m_writeFailed || std::uncaught_exceptions() > m_uncaughtAtOpen)
+      m_replacement.discard();
+    else
+      m_replacement.commit();
+  } else if (m_file) {
+    std::fclose(m_file);
+  }
 }
 
 void StdioFile::openForReading(const lang::String& path) {
@@ -31,8 +38,10 @@ int StdioFile::read(void* data, int size) {
 void StdioFile::write(const void* data, int size) {
   if (size <= 0) return;
   // Also refused after close: every byte must reach the file or the caller must hear of it.
-  if (!m_file || std::fwrite(data, 1, size, m_file) != static_cast<size_t>(size))
+  if (!m_file || std::fwrite(data, 1, size, m_file) != static_cast<size_t>(size)) {
+    m_writeFailed = true;
     fail("Failed to write {1} bytes to {0}", size);
+  }
 }
 
 bool StdioFile::seek(long offset, int whence) {
@@ -61,6 +70,12 @@ int StdioFile::bytesToEnd() const {
 }
 
 void StdioFile::close() {
+  if (m_replacement.stream()) {
+    m_file = nullptr;
+    if (m_writeFailed) m_replacement.discard();
+    if (m_writeFailed || !m_replacement.commit()) fail("Failed to close {0}");
+    return;
+  }
   if (!m_file) return;
   bool flushed = std::fflush(m_file) == 0;
   bool closed = std::fclose(m_file) == 0;

@@ -1,0 +1,151 @@
+// Whole-file writing: the old file stays as it was until the new one is complete, whatever goes
+// wrong on the way, and nothing is left beside it.
+
+#include <gtest/gtest.h>
+#include <io/AppDataOutputStream.h>
+#include <io/AtomicFile.h>
+#include <io/FileOutputStream.h>
+#include <io/IOException.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "IoTestSupport.h"
+#include "KillDuringSave.h"
+#include "ProcessTestSupport.h"
+
+using iotest::messageOf;
+using savetest::fileText;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = iotest::freshWorkDir("atomic-file");
+    iotest::writeFile(path("save.lua"), "the old save");
+  }
+
+  std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+  // The folder's names, sorted: a temporary file left behind shows here.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+      found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::string m_dir;
+};
+
+mode_t modeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST_F(AtomicFileTest, TheOldFileStaysUntilCloseAndNothingIsLeftBeside) {
+  io::FileOutputStream out(path("save.lua").c_str());
+  out.write("the new save", 12);
+  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(names().size(), 2u);  // the save and its new version
+  out.close();
+  EXPECT_EQ(fileText(path("save.lua")), "the new save");
+  EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
+}
+
+// A failed write (here a file size limit) fails close() as before, and the old file stays.
+TEST_F(AtomicFileTest, AFailedWriteOrCloseLeavesTheOldFile) {
+  const std::string block(8192, 'x');
+  {
+    proctest::FileSizeLimit limit(4096);
+    io::FileOutputStream out(path("save.lua").c_str());
+    EXPECT_EQ("Failed to write 8192 bytes to " + path("save.lua"),
+              messageOf<io::IOException>([&] { out.write(block.data(), 8192); }));
+    EXPECT_EQ("Failed to close " + path("save.lua"), messageOf<io::IOException>([&] { out.close(); }));
+
+    io::FileOutputStream buffered(path("save.lua").c_str());
+    buffered.write(block.data(), 3000);
+    buffered.write(block.data(), 3000);  // held in the buffer: the failure shows at close
+    EXPECT_EQ("Failed to close " + path("save.lua"), messageOf<io::IOException>([&] { buffered.close(); }));
+
+    io::FileOutputStream unclosed(path("save.lua").c_str());
+    EXPECT_THROW(unclosed.write(block.data(), 8192), io::IOException);
+  }  // the destructor does not put a failed file in place
+  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
+}
+
+// The destructor closes as before, unless an exception is on its way out.
+TEST_F(AtomicFileTest, TheDestructorPutsTheFileInPlaceUnlessAnExceptionUnwinds) {
+  try {
+    io::FileOutputStream out(path("save.lua").c_str());
+    out.write("half a save", 11);
+    throw std::runtime_error("the save's writer failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
+
+  io::AppDataOutputStream::setRootPath(m_dir.c_str());
+  {
+    io::AppDataOutputStream out("save.lua");
+    out.write("a whole save", 12);
+  }
+  io::AppDataOutputStream::setRootPath("");
+  EXPECT_EQ(fileText(path("save.lua")), "a whole save");
+  EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
+}
+
+// The new file keeps the old one's permissions; a link is followed and stays a link; a device is
+// written in place.
+TEST_F(AtomicFileTest, PermissionsLinksAndDevicesAreKept) {
+  ASSERT_EQ(chmod(path("save.lua").c_str(), 0640), 0);
+  ASSERT_TRUE(io::writeWholeFile(path("save.lua"), "kept mode", 9));
+  EXPECT_EQ(modeOf(path("save.lua")), 0640u);
+  EXPECT_EQ(fileText(path("save.lua")), "kept mode");
+
+  ASSERT_EQ(symlink("save.lua", path("link.lua").c_str()), 0);
+  ASSERT_TRUE(io::writeWholeFile(path("link.lua"), "through the link", 16));
+  EXPECT_TRUE(proctest::isLinkTo(path("link.lua"), "save.lua"));
+  EXPECT_EQ(fileText(path("save.lua")), "through the link");
+
+  ASSERT_TRUE(io::writeWholeFile("/dev/null", "gone", 4));
+  EXPECT_TRUE(proctest::isCharacterDevice("/dev/null"));
+  ASSERT_EQ(symlink("/dev/full", path("full").c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(io::writeWholeFile(path("full"), "no room", 7));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(proctest::isLinkTo(path("full"), "/dev/full"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"full", "link.lua", "save.lua"}));
+}
+
+TEST_F(AtomicFileTest, ErrorsComeWithTheirReason) {
+  errno = 0;
+  EXPECT_FALSE(io::writeWholeFile(path("missing/save.lua"), "x", 1));
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_FALSE(io::writeWholeFile(m_dir, "x", 1));  // a folder is not replaced
+  EXPECT_EQ(errno, EISDIR);
+
+  io::AtomicFile file;
+  errno = 0;
+  EXPECT_FALSE(file.commit());
+  EXPECT_EQ(errno, EBADF);
+  ASSERT_NE(file.open(path("save.lua")), nullptr);
+  EXPECT_FALSE(file.inPlace());
+  file.discard();
+  EXPECT_EQ(file.stream(), nullptr);
+  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
+}
