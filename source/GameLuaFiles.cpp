@@ -16,15 +16,9 @@
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
-#include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -35,31 +29,12 @@ bool isSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
-void syncFile(const lang::String& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!synced) lang::throwError(io::IOException(lang::Format("Failed to sync {0}", path)));
-}
-
-// Replaces the file name (relative to Stream's folder) with the bytes only once they are all on
-// disk: written to a temporary file beside it, closed with its error checked, synced, renamed over
-// the old file. On failure the temporary file goes and the old file stays as it was.
+// Streams to files replace the old file only once the new one is complete (see io::AtomicFile).
 template <class Stream>
-void replaceFile(const lang::String& name, const void* data, int size) {
-  Stream out(name + ".tmp");
-  const lang::String temporary = out.toString();
-  const lang::String target(temporary.c_str(), temporary.length() - 4);
-  try {
-    out.write(data, size);
-    out.close();
-    syncFile(temporary);
-    if (std::rename(temporary.c_str(), target.c_str()) != 0)
-      lang::throwError(io::IOException(lang::Format("Failed to replace {0}", target)));
-  } catch (...) {
-    std::remove(temporary.c_str());
-    throw;
-  }
+void writeFile(const lang::String& name, const void* data, int size) {
+  Stream out(name);
+  out.write(data, size);
+  out.close();
 }
 
 lang::Array<unsigned char> readAppData(const lang::String& file) {
@@ -208,7 +183,7 @@ void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableNam
   getTable(tableName).write(&text, 0, false);
   const lang::Array<char>& plain = text.toByteArray();
   if (!enciphered) {
-    replaceFile<io::FileOutputStream>(dataPath(file), plain.data(), plain.size());
+    writeFile<io::FileOutputStream>(dataPath(file), plain.data(), plain.size());
     return;
   }
   lang::Array<unsigned char> bytes;
@@ -216,9 +191,9 @@ void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableNam
   std::copy(plain.begin(), plain.end(), bytes.begin());
   lang::Array<unsigned char> cipher;
   if (encrypt(m_saveKey, bytes, cipher)) {
-    replaceFile<io::AppDataOutputStream>(file, cipher.data(), cipher.size());
+    writeFile<io::AppDataOutputStream>(file, cipher.data(), cipher.size());
   } else {
-    replaceFile<io::AppDataOutputStream>(file, plain.data(), plain.size());
+    writeFile<io::AppDataOutputStream>(file, plain.data(), plain.size());
   }
 }
 

@@ -87,7 +87,7 @@ TEST_F(DataPackerTest, FailuresExitNonZeroWithAMessageAndLeaveTheOutputAlone) {
       {{}, "usage: vepack"},
       {{"--bogus", path("in.lua"), path("out.lua")}, "usage: vepack"},
       {{path("missing.lua"), path("out.lua")}, "cannot open " + path("missing.lua")},
-      {{path("in.lua"), path("no-folder/out.lua")}, "cannot create a temporary file beside"},
+      {{path("in.lua"), path("no-folder/out.lua")}, "cannot write " + path("no-folder/out.lua")},
       {{"--settings", path("none.properties"), path("in.lua"), path("out.lua")}, "no settings file"},
       {{"--settings", path("damaged.properties"), path("in.lua"), path("out.lua")},
        "content_key is not 64 hex digits"},

@@ -203,15 +203,10 @@ TEST_F(GameLuaFilesTest, AFailedSaveKeepsThePreviousFile) {
   start();
   run("scores = {best = 1} saveLuaFile('scores.lua', 'scores', true)");
   const std::string previous = gametest::readFile(documents + "/scores.lua");
-  // Text that cannot be written, then a temporary file that cannot be made.
+  // Text that cannot be written (the streams keep the old file on any failure: io::AtomicFile).
   EXPECT_NE(errorOf("scores.self = scores saveLuaFile('scores.lua', 'scores', true)"), "");
   EXPECT_EQ(gametest::readFile(documents + "/scores.lua"), previous);
-  run("scores.self = nil scores.best = 2");
-  mkdir((documents + "/scores.lua.tmp").c_str(), 0700);
-  EXPECT_NE(errorOf("saveLuaFile('scores.lua', 'scores', true)").find("Failed to open"), std::string::npos);
-  EXPECT_EQ(gametest::readFile(documents + "/scores.lua"), previous);
-  rmdir((documents + "/scores.lua.tmp").c_str());
-  run("saveLuaFile('scores.lua', 'scores', true)");
+  run("scores.self = nil scores.best = 2 saveLuaFile('scores.lua', 'scores', true)");
   EXPECT_EQ(scripts().loadPersistentFile("scores.lua").getNumber("best"), 2.0f);
   struct stat info;
   EXPECT_NE(stat((documents + "/scores.lua.tmp").c_str(), &info), 0);

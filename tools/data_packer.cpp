@@ -2,12 +2,11 @@
 
 #include <Cipher.h>
 #include <DataFile.h>
+#include <io/AtomicFile.h>
 #include <io/InputStream.h>
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -98,25 +97,8 @@ std::string unpack(const std::string& path, const lang::Array<unsigned char>& ke
 }
 
 void writeFileAtomically(const std::string& path, const Bytes& bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw PackError(systemError("cannot create a temporary file beside", path));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    written += static_cast<size_t>(count);
-  }
-  const bool complete = written == bytes.size() && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  const int savedErrno = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!complete || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (!complete) errno = savedErrno;
-    const std::string message = systemError("cannot write", path);
-    std::remove(temporary.c_str());
-    throw PackError(message);
-  }
+  if (!io::writeWholeFile(path, bytes.data(), bytes.size()))
+    throw PackError(systemError("cannot write", path));
 }
 
 }  // namespace datapack

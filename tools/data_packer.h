@@ -36,8 +36,7 @@ Bytes pack(const std::string& entryName, const std::string& chunk, const lang::A
 // (lang::Exception and its subclasses).
 std::string unpack(const std::string& path, const lang::Array<unsigned char>& key);
 
-// Replaces path with bytes only once they are all on disk: written to a temporary file in the
-// same folder, synced, then renamed over path. The temporary file is removed on failure.
+// Replaces path with bytes as a whole (io::writeWholeFile); throws PackError naming the reason.
 void writeFileAtomically(const std::string& path, const Bytes& bytes);
 
 }  // namespace datapack
