@@ -26,6 +26,8 @@ function(ve_module_tests module)
   target_compile_definitions(${module}-tests PRIVATE
     VE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VE_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-work")
-  gtest_discover_tests(${module}-tests DISCOVERY_TIMEOUT 60
+  # Parameterised tests are named by their name generators; CMake's "pretty values" would put the
+  # parameter's bytes (addresses among them) into the CTest names, which then change between builds.
+  gtest_discover_tests(${module}-tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen")
 endfunction()

@@ -12,6 +12,8 @@
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +61,16 @@ bool writePng(const char* path, const Surface& surface) {
   return false;
 }
 
+// A mip level: the whole argument a decimal number that fits an int (the level check follows).
+bool parseLevel(const char* text, int* level) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (end == text || *end != 0 || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  *level = int(value);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +78,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: image2png <image> <output.png> [mip level]\n");
     return 2;
   }
-  int level = argc == 4 ? std::atoi(argv[3]) : 0;
+  int level = 0;
+  if (argc == 4 && !parseLevel(argv[3], &level)) {
+    std::fprintf(stderr, "image2png: bad mip level \"%s\"\n", argv[3]);
+    return 2;
+  }
   try {
     Surface surface = readLevel(argv[1], level);
     return writePng(argv[2], surface) ? 0 : 1;

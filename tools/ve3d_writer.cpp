@@ -2,6 +2,9 @@
 
 #include <io/AtomicFile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,6 +17,9 @@ namespace {
 
 const uint32_t MAGIC = tag("VE3D");
 const int CHUNK_VERSION = 1;
+// Strings and counts are stored as int16 values.
+const size_t MAX_STRING_BYTES = 32767;
+const size_t MAX_ENTRIES = 32767;
 
 void checkRange(int64_t value, int64_t low, int64_t high, const char* field) {
   if (value < low || value > high)
@@ -192,15 +198,21 @@ class Line {
     return w;
   }
 
-  int number(const char* what) {
+  // A decimal integer that must lie within [low, high], the range of its field.
+  int number(const char* what, long long low = INT16_MIN, long long high = INT16_MAX) {
     std::string w = requiredWord(what);
+    long long value = 0;
     try {
       size_t used = 0;
-      long value = std::stol(w, &used, 10);
-      if (used == w.size()) return int(value);
-    } catch (const std::exception&) {
+      value = std::stoll(w, &used, 10);
+      if (used != w.size()) fail(std::string("bad ") + what + " \"" + w + "\"");
+    } catch (const std::invalid_argument&) {
+      fail(std::string("bad ") + what + " \"" + w + "\"");
+    } catch (const std::out_of_range&) {
+      failRange(what, w, low, high);
     }
-    fail(std::string("bad ") + what + " \"" + w + "\"");
+    if (value < low || value > high) failRange(what, w, low, high);
+    return int(value);
   }
 
   // A UTF-16 code unit: decimal, 0x hex or U+ hex.
@@ -241,12 +253,26 @@ class Line {
     throw FormatError("line " + std::to_string(m_number) + ": " + message);
   }
 
+  // A text the format stores with an int16 byte count.
+  const std::string& checkedText(const std::string& text, const char* what) const {
+    if (text.size() > MAX_STRING_BYTES)
+      fail(std::string(what) + " longer than " + std::to_string(MAX_STRING_BYTES) + " bytes");
+    return text;
+  }
+
+  int number() const { return m_number; }
+
  private:
   std::string m_text;
   int m_number;
   size_t m_pos = 0;
 
   static bool isSpace(char c) { return c == ' ' || c == '\t'; }
+  [[noreturn]] void failRange(const char* what, const std::string& word, long long low,
+                              long long high) const {
+    fail(std::string(what) + " out of range: " + word + " (" + std::to_string(low) + " to " +
+         std::to_string(high) + ")");
+  }
   void skipSpaces() {
     while (m_pos < m_text.size() && isSpace(m_text[m_pos])) ++m_pos;
   }
@@ -256,45 +282,61 @@ class DescriptionParser {
  public:
   Description parse(std::istream& in) {
     std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
+    int number = 1;
+    int statements = 0;
+    for (; std::getline(in, text); ++number) {
       if (!text.empty() && text.back() == '\r') text.pop_back();
       Line line(text, number);
       std::string keyword = line.word();
       if (keyword.empty() || keyword[0] == '#') continue;
       parseLine(keyword, line);
+      ++statements;
     }
+    if (in.bad()) throw FormatError("line " + std::to_string(number) + ": the description cannot be read");
+    if (statements == 0) throw FormatError("the description holds no statement");
     finishTexts();
     return m_description;
   }
 
  private:
   Description m_description;
-  // Texts by id, then by locale, in the order the ids first appear.
+  int m_localesLine = 0;
+  // Texts by id, then by locale, in the order the ids first appear, and the line of each id's first text.
   std::vector<std::string> m_ids;
   std::map<std::string, std::map<std::string, std::string>> m_texts;
+  std::map<std::string, int> m_idLines;
+
+  template <class T>
+  static void checkRoom(const Line& line, const std::vector<T>& entries, const char* what) {
+    if (entries.size() >= MAX_ENTRIES) line.fail("more than " + std::to_string(MAX_ENTRIES) + " " + what);
+  }
 
   void parseLine(const std::string& keyword, Line& line) {
     if (keyword == "sheet") {
-      m_description.sheets.push_back({line.requiredWord("image name"), {}});
+      m_description.sheets.push_back({line.checkedText(line.requiredWord("image name"), "image name"), {}});
     } else if (keyword == "sprite") {
       if (m_description.sheets.empty()) line.fail("sprite before any sheet");
+      std::vector<SpriteRecord>& sprites = m_description.sheets.back().sprites;
+      checkRoom(line, sprites, "sprites in one sheet");
       SpriteRecord s;
-      s.name = line.requiredWord("sprite name");
+      s.name = line.checkedText(line.requiredWord("sprite name"), "sprite name");
       s.x = line.number("x");
       s.y = line.number("y");
       s.width = line.number("width");
       s.height = line.number("height");
       s.pivotX = line.number("pivot x");
       s.pivotY = line.number("pivot y");
-      m_description.sheets.back().sprites.push_back(s);
+      sprites.push_back(s);
     } else if (keyword == "font") {
       FontData font;
-      font.image = line.requiredWord("image name");
+      font.image = line.checkedText(line.requiredWord("image name"), "image name");
       font.leading = line.number("leading");
       font.tracking = line.number("tracking");
       m_description.fonts.push_back(font);
     } else if (keyword == "glyph") {
       if (m_description.fonts.empty()) line.fail("glyph before any font");
+      std::vector<GlyphRecord>& glyphs = m_description.fonts.back().glyphs;
+      checkRoom(line, glyphs, "glyphs in one font");
       GlyphRecord g;
       g.code = line.codeUnit();
       g.x = line.number("x");
@@ -302,21 +344,29 @@ class DescriptionParser {
       g.width = line.number("width");
       g.height = line.number("height");
       g.baseline = line.number("baseline");
-      m_description.fonts.back().glyphs.push_back(g);
+      glyphs.push_back(g);
     } else if (keyword == "composite") {
-      m_description.composites.push_back({line.requiredWord("composite name"), {}});
+      checkRoom(line, m_description.composites, "composites");
+      m_description.composites.push_back(
+          {line.checkedText(line.requiredWord("composite name"), "composite name"), {}});
     } else if (keyword == "part") {
       if (m_description.composites.empty()) line.fail("part before any composite");
+      std::vector<PartRecord>& parts = m_description.composites.back().parts;
+      checkRoom(line, parts, "parts in one composite");
       PartRecord p;
-      p.sprite = line.requiredWord("sprite name");
+      p.sprite = line.checkedText(line.requiredWord("sprite name"), "sprite name");
       p.x = line.number("x");
       p.y = line.number("y");
-      m_description.composites.back().parts.push_back(p);
+      parts.push_back(p);
     } else if (keyword == "locales") {
-      if (!m_description.texts.locales.empty()) line.fail("locales given twice");
-      for (std::string code = line.word(); !code.empty(); code = line.word())
-        m_description.texts.locales.push_back(code);
-      if (m_description.texts.locales.empty()) line.fail("missing locale codes");
+      std::vector<std::string>& locales = m_description.texts.locales;
+      if (!locales.empty()) line.fail("locales given twice");
+      for (std::string code = line.word(); !code.empty(); code = line.word()) {
+        checkRoom(line, locales, "locales");
+        locales.push_back(line.checkedText(code, "locale code"));
+      }
+      if (locales.empty()) line.fail("missing locale codes");
+      m_localesLine = line.number();
       return;
     } else if (keyword == "text") {
       parseText(line);
@@ -328,28 +378,35 @@ class DescriptionParser {
   }
 
   void parseText(Line& line) {
-    std::string id = line.requiredWord("text id");
+    std::string id = line.checkedText(line.requiredWord("text id"), "text id");
     std::string locale = line.requiredWord("locale");
     const std::vector<std::string>& locales = m_description.texts.locales;
     bool listed = false;
     for (const std::string& code : locales) listed = listed || code == locale;
     if (!listed) line.fail("locale \"" + locale + "\" not in the locales line");
-    if (!m_texts.count(id)) m_ids.push_back(id);
+    if (!m_texts.count(id)) {
+      checkRoom(line, m_ids, "text ids");
+      m_ids.push_back(id);
+      m_idLines[id] = line.number();
+    }
     auto& byLocale = m_texts[id];
     if (byLocale.count(locale)) line.fail("second \"" + locale + "\" text for \"" + id + "\"");
-    byLocale[locale] = line.rest();
+    byLocale[locale] = line.checkedText(line.rest(), "text");
   }
 
   void finishTexts() {
     TextTable& table = m_description.texts;
     // The reader takes a TXGP without ids for a missing LIDS.
-    if (!table.locales.empty() && m_ids.empty()) throw FormatError("locales given but no text");
+    if (!table.locales.empty() && m_ids.empty())
+      throw FormatError("line " + std::to_string(m_localesLine) + ": locales given but no text");
     table.ids = m_ids;
     for (const std::string& locale : table.locales) {
       std::vector<std::string> texts;
       for (const std::string& id : m_ids) {
         auto& byLocale = m_texts[id];
-        if (!byLocale.count(locale)) throw FormatError("text \"" + id + "\" has no \"" + locale + "\" text");
+        if (!byLocale.count(locale))
+          throw FormatError("line " + std::to_string(m_idLines[id]) + ": text \"" + id + "\" has no \"" +
+                            locale + "\" text");
         texts.push_back(byLocale[locale]);
       }
       table.texts.push_back(texts);
@@ -361,6 +418,30 @@ class DescriptionParser {
 
 Description parseDescription(std::istream& in) {
   return DescriptionParser().parse(in);
+}
+
+Description readDescriptionFile(const std::string& path) {
+  auto systemError = [](const char* action) {
+    return std::runtime_error(std::string("cannot ") + action + ": " + std::strerror(errno));
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw systemError("open");
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::runtime_error error = systemError("read");
+      ::close(fd);
+      throw error;
+    }
+    if (n == 0) break;
+    text.append(buffer, size_t(n));
+  }
+  ::close(fd);
+  std::istringstream in(text);
+  return parseDescription(in);
 }
 
 Bytes pack(const Description& description) {

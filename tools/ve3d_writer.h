@@ -119,8 +119,14 @@ struct Description {
   TextTable texts;
 };
 
-// Reads the line-based description (see tools/README.md). Errors throw FormatError naming the line.
+// Reads the line-based description (see tools/README.md). Errors throw FormatError naming the line:
+// a number outside its field's range, a string or a count the format cannot hold, an unreadable
+// stream; a description without any statement is an error too.
 Description parseDescription(std::istream& in);
+// Reads the description file at path whole, then parses it. A file that cannot be opened or read (a
+// missing file, a folder, no permission) throws std::runtime_error "cannot open: <reason>" or
+// "cannot read: <reason>", the reason being the system's (strerror).
+Description readDescriptionFile(const std::string& path);
 // The container for a description: SPRT, FONT, COMP and TEXT chunks in that order.
 Bytes pack(const Description& description);
 

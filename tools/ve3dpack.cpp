@@ -4,7 +4,7 @@
 //   ve3dpack <description.txt> <output>
 //
 // One statement per line; words are separated by spaces or tabs; empty lines and lines whose first
-// word starts with '#' are ignored. Numbers are decimal integers.
+// word starts with '#' are ignored. Numbers are decimal integers within their 16-bit fields.
 //
 //   sheet <image>                                    a sprite sheet (one SPRT chunk); the image name
 //                                                    is relative to the output file's folder
@@ -25,25 +25,23 @@
 //
 // The output holds the SPRT chunks, the FONT chunks, the COMP chunk and the TEXT chunk, in that
 // order, each of version 1.
+//
+// Errors (a number outside its field, a description that cannot be read or holds no statement)
+// are printed as "ve3dpack: <description>: line <n>: <what>", system errors with their reason, and
+// end the tool with status 1.
 
 #include "ve3d_writer.h"
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: ve3dpack <description.txt> <output>\n");
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::fprintf(stderr, "ve3dpack: cannot open %s\n", argv[1]);
-    return 1;
-  }
   try {
-    ve3dpack::writeFile(argv[2], ve3dpack::pack(ve3dpack::parseDescription(in)));
+    ve3dpack::writeFile(argv[2], ve3dpack::pack(ve3dpack::readDescriptionFile(argv[1])));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ve3dpack: %s: %s\n", argv[1], e.what());
     return 1;

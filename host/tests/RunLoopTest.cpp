@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -117,14 +118,33 @@ TEST(RunLoopTest, ATimerCancelledByAnEarlierOneOfTheSameTurnDoesNotFire) {
   EXPECT_EQ(secondFired, 0);
 }
 
-TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {
+TEST(RunLoopTest, ATimerThatMissedSeveralPeriodsFiresOnceOverSeveralTurns) {
   ManualClock clock;
   ScopedClock installed(clock);
   RunLoop loop;
-  loop.addTimer(10, false, [] {});
-  clock.advance(10);
-  loop.waitForWork(60 * 1000000LL);  // would block for a minute if the due timer were missed
-  EXPECT_TRUE(loop.runPending());
+  int ticks = 0;
+  loop.addTimer(10, true, [&] { ++ticks; });
+  clock.advance(55);  // the fires at 10, 20, 30, 40 and 50 are all late
+  for (int turn = 0; turn < 5; ++turn) loop.runPending();
+  EXPECT_EQ(ticks, 1);
+  clock.advance(10);  // one period on: one more fire, however many turns run
+  for (int turn = 0; turn < 5; ++turn) loop.runPending();
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {
+  // Due exactly now, and overdue; a wait that missed the timer would take its whole bound.
+  for (int64_t late : {0, 5}) {
+    ManualClock clock;
+    ScopedClock installed(clock);
+    RunLoop loop;
+    loop.addTimer(10, false, [] {});
+    clock.advance(10 + late);
+    const auto start = std::chrono::steady_clock::now();
+    loop.waitForWork(5 * 1000000LL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << late;
+    EXPECT_TRUE(loop.runPending());
+  }
 }
 
 }  // namespace

@@ -105,6 +105,45 @@ TEST(BmpReader, ReadsEveryDepthBottomRowFirst) {
   EXPECT_THAT(d.words, ElementsAre(0xFF060504, 0xFF030201));
 }
 
+TEST(BmpReader, NegativeHeightsStoreTheTopRowFirstInEitherInfoHeader) {
+  // 1x3, 24 bits: rows of 4 bytes; the 64-byte (OS/2 2.x) header reads like the 40-byte one.
+  for (unsigned infoSize : {40u, 64u}) {
+    for (int height : {3, -3}) {
+      Bmp bmp;
+      bmp.infoSize = infoSize, bmp.width = 1, bmp.height = static_cast<unsigned>(height);
+      bmp.pixels = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0};
+      std::vector<uint8_t> file = bmp.file();
+      io::ByteArrayInputStream in = streamOf(file, "t.bmp");
+      ImageReader reader(&in, io::FILEFORMAT_BMP);
+      EXPECT_EQ(3, reader.surfaceHeight());
+      std::vector<uint32_t> words = readWords(reader);
+      if (height < 0)
+        EXPECT_THAT(words, ElementsAre(0xFF010101, 0xFF020202, 0xFF030303)) << infoSize;
+      else
+        EXPECT_THAT(words, ElementsAre(0xFF030303, 0xFF020202, 0xFF010101)) << infoSize;
+      EXPECT_EQ(0, in.available());
+    }
+  }
+}
+
+TEST(BmpReader, WidthsAbove16BitsAreReadWhole) {
+  // 65537 = 0x10001 pixels: as 16 bits it would be 1 pixel wide.
+  Bmp bmp;
+  bmp.width = 65537, bmp.height = 1, bmp.bitsPerPixel = 8, bmp.colorsUsed = 16, bmp.colorMap = grey16();
+  bmp.pixels.assign(65540, 1);
+  bmp.pixels[65536] = 7;
+  Decoded d = decode(bmp);
+  ASSERT_EQ(65537u, d.words.size());
+  EXPECT_EQ(0xFF111111, d.words[0]);
+  EXPECT_EQ(0xFF777777, d.words[65536]);
+
+  // A wide image without rows: no row is read, nor a row buffer made for it.
+  Bmp noRows;
+  noRows.width = 134217733, noRows.height = 0, noRows.bitsPerPixel = 16;
+  d = decode(noRows);
+  EXPECT_TRUE(d.words.empty());
+}
+
 TEST(BmpReader, FourBitRowsArePaddedToWholeWords) {
   // 9 pixels take 5 bytes and 3 of padding; 7 pixels fit one word.
   for (unsigned width : {9u, 7u}) {
@@ -200,17 +239,36 @@ TEST(BmpReader, RefusesSizesTheDataCannotHold) {
   shortFile.pixels.assign(12, 0);  // one row of two
   EXPECT_EQ("Failed to read 24 bytes from t.bmp", headerError(shortFile.file(), io::FILEFORMAT_BMP, "t.bmp"));
 
-  // A negative height reads as 65536 minus its magnitude: far more rows than the file holds.
+  // A top-down file counts its rows by the height's magnitude.
   Bmp topDown;
-  topDown.width = 1, topDown.height = static_cast<unsigned>(-2);
+  topDown.width = 1, topDown.height = static_cast<unsigned>(-3);
   topDown.pixels.assign(8, 0);
-  EXPECT_EQ("Failed to read 262136 bytes from t.bmp",
-            headerError(topDown.file(), io::FILEFORMAT_BMP, "t.bmp"));
+  EXPECT_EQ("Failed to read 12 bytes from t.bmp", headerError(topDown.file(), io::FILEFORMAT_BMP, "t.bmp"));
 
-  Bmp huge;
-  huge.width = 65535, huge.height = 65535, huge.bitsPerPixel = 32;
-  EXPECT_EQ("Image size 65535x65535 too large in t.bmp",
-            headerError(huge.file(), io::FILEFORMAT_BMP, "t.bmp"));
+  // Sizes whose pixels or rows overflow the int byte counts of the reader and its callers.
+  struct Case {
+    int width, height;
+    unsigned bitsPerPixel;
+    const char* message;
+  } cases[] = {
+      {65535, 65535, 32, "Image size 65535x65535 too large in t.bmp"},
+      {65535, -65535, 32, "Image size 65535x65535 too large in t.bmp"},
+      {1 << 30, 1, 24, "Image size 1073741824x1 too large in t.bmp"},
+      {INT32_MAX, 1, 4, "Image size 2147483647x1 too large in t.bmp"},
+      // Without rows, a row's pitch at 32 bits per pixel must still fit an int.
+      {1 << 29, 0, 4, "Image size 536870912x0 too large in t.bmp"},
+      // Fits the pixel count, but two stored rows do not fit the row buffer.
+      {(1 << 29) - 1, 1, 32, "Image size 536870911x1 too large in t.bmp"},
+      {-2, 1, 24, "BMP t.bmp header corrupted, invalid width (-2)"},
+      {1, INT32_MIN, 24, "BMP t.bmp header corrupted, invalid height (-2147483648)"},
+  };
+  for (const Case& c : cases) {
+    Bmp bmp;
+    bmp.width = static_cast<unsigned>(c.width), bmp.height = static_cast<unsigned>(c.height);
+    bmp.bitsPerPixel = c.bitsPerPixel;
+    if (c.bitsPerPixel == 4) bmp.colorMap = grey16();
+    EXPECT_EQ(c.message, headerError(bmp.file(), io::FILEFORMAT_BMP, "t.bmp")) << c.width << "x" << c.height;
+  }
 
   Bmp headerOnly;
   std::vector<uint8_t> file = headerOnly.file();

@@ -36,6 +36,12 @@ TEST(FormatTest, PlaceholdersAndNumberFormats) {
       {"{0,x}", -1, "ffffffff"},
       {"{0,#.##}", 3.14159, "3.14"},
       {"{0,000}", 3, "003"},
+      // Padding counts the zeros before the point only, over the whole text: a value narrower
+      // than it is filled with zeros after the sign, '#' pads nothing.
+      {"{0,0000.0}", 2.5, "02.5"},
+      {"{0,000000.00}", -1.5, "-01.50"},
+      {"{0,###0}", 5, "5"},
+      {"{0,#0.#}", 5, "5.0"},
       {"{0,00.0}", 3.14159, "3.1"},
       {"{0,.00}", 2.5, "2.50"},
       {"{0,#,###.0}", 1234.56, "1234.6"},

@@ -194,6 +194,44 @@ TEST(PVRTCDecoderTest, SizesWithoutABlockLayoutAreRefused) {
   EXPECT_EQ(std::vector<uint8_t>(out.size(), 0xEE), out);
 }
 
+TEST(PVRTCDecoderTest, RectangleConversionTakesEachPvrtcFormatAtItsOwnRate) {
+  // The same blocks decode differently at 2 and 4 bits per pixel (checked at the end), so each
+  // format must match the decoder run at its own rate.
+  const struct {
+    gr::SurfaceFormat::SurfaceFormatType format;
+    bool twoBitsPerPixel;
+  } cases[] = {
+      {gr::SurfaceFormat::RGB_PVRTC_GL_2BPP, true},
+      {gr::SurfaceFormat::RGBA_PVRTC_GL_2BPP, true},
+      {gr::SurfaceFormat::RGB_PVRTC_GL_4BPP, false},
+      {gr::SurfaceFormat::RGBA_PVRTC_GL_4BPP, false},
+  };
+  for (const auto& c : cases) {
+    PvrtcImage image(16, 8, c.twoBitsPerPixel);
+    image.setAllBlocks(0x55555555, kOpaqueRedA, kOpaqueBlueB, false);
+    ASSERT_TRUE(image.decode());
+    std::vector<uint8_t> direct(16 * 8 * 4);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        Rgba p = image.at(x, y);
+        uint8_t* out = &direct[(y * 16 + x) * 4];
+        out[0] = uint8_t(p.r), out[1] = uint8_t(p.g), out[2] = uint8_t(p.b), out[3] = uint8_t(p.a);
+      }
+    }
+    std::vector<uint8_t> converted(16 * 8 * 4, 0xEE);
+    gr::SurfaceFormat(gr::SurfaceFormat::A8B8G8R8)
+        .copyPixels(converted.data(), 16 * 4, gr::SurfaceFormat(), nullptr, c.format, image.data().data(), 0,
+                    gr::SurfaceFormat(), nullptr, 16, 8);
+    EXPECT_EQ(direct, converted) << gr::SurfaceFormat(c.format).toString();
+  }
+  PvrtcImage two(16, 8, true), four(16, 8, false);
+  two.setAllBlocks(0x55555555, kOpaqueRedA, kOpaqueBlueB, false);
+  four.setAllBlocks(0x55555555, kOpaqueRedA, kOpaqueBlueB, false);
+  ASSERT_TRUE(two.decode() && four.decode());
+  EXPECT_FALSE(two.at(0, 0) == four.at(0, 0))
+      << "the rates must decode differently for the table to tell them apart";
+}
+
 TEST(PVRTCDecoderTest, RectangleConversionDecodesPvrtcSources) {
   PvrtcImage image(8, 8, false);
   image.setAllBlocks(0xFFFFFFFF, kOpaqueRedA, kOpaqueBlueB, false);

@@ -13,6 +13,7 @@ using iotest::messageOf;
 namespace {
 
 struct Normalised {
+  const char* name;  // of the test case
   const char* input;
   const char* path;
 };
@@ -31,13 +32,23 @@ TEST_P(PathNormalisationTest, CollapsesDotComponents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PathNormalisationTest,
-    ::testing::Values(Normalised{"a\\b\\..\\c.txt", "a/c.txt"}, Normalised{"a/b/c/../../d", "a/d"},
-                      Normalised{"a/./b", "a/b"}, Normalised{"./a", "a"}, Normalised{"a/./", "a/"},
-                      Normalised{"/a/../b", "/b"}, Normalised{"/../a", "a"}, Normalised{"a/../../b", "../b"},
-                      Normalised{"../a/./b", "../a/./b"}, Normalised{"a/b/..", "a/b/.."},
-                      Normalised{"a/b/.", "a/b/."}, Normalised{"a/b./c", "a/b./c"},
-                      Normalised{"a/x../b", "a/x../b"}, Normalised{"data/x..y", "data/x..y"},
-                      Normalised{"a//../b", "a/b"}, Normalised{"a//b", "a//b"}, Normalised{"", ""}));
+    ::testing::Values(Normalised{"BackslashesBecomeSlashes", "a\\b\\..\\c.txt", "a/c.txt"},
+                      Normalised{"TwoParentSteps", "a/b/c/../../d", "a/d"},
+                      Normalised{"CurrentFolderInside", "a/./b", "a/b"},
+                      Normalised{"CurrentFolderFirst", "./a", "a"},
+                      Normalised{"CurrentFolderBeforeTrailingSlash", "a/./", "a/"},
+                      Normalised{"ParentStepUnderTheRoot", "/a/../b", "/b"},
+                      Normalised{"ParentStepAboveTheRoot", "/../a", "a"},
+                      Normalised{"ParentStepBeyondTheStart", "a/../../b", "../b"},
+                      Normalised{"LeadingParentStepKeepsTheRest", "../a/./b", "../a/./b"},
+                      Normalised{"TrailingParentStepKept", "a/b/..", "a/b/.."},
+                      Normalised{"TrailingCurrentFolderKept", "a/b/.", "a/b/."},
+                      Normalised{"NameEndingInADot", "a/b./c", "a/b./c"},
+                      Normalised{"NameEndingInTwoDots", "a/x../b", "a/x../b"},
+                      Normalised{"TwoDotsInsideAName", "data/x..y", "data/x..y"},
+                      Normalised{"DoubleSlashBeforeAParentStep", "a//../b", "a/b"},
+                      Normalised{"DoubleSlashKept", "a//b", "a//b"}, Normalised{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<Normalised>& info) { return std::string(info.param.name); });
 
 TEST(PathNameTest, SplitsIntoDriveDirectoryBaseNameAndSuffix) {
   struct Case {

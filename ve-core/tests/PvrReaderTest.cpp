@@ -211,7 +211,7 @@ TEST(PvrReader, RefusesSizesTheDataCannotHold) {
 
   Pvr wide;
   wide.width = 0x80000000u;
-  EXPECT_EQ("Image size 2.14748e+09x1 too large in t.pvr",
+  EXPECT_EQ("Image size 2147483648x1 too large in t.pvr",
             headerError(wide.file(), io::FILEFORMAT_PVR, "t.pvr"));
 }
 

@@ -276,6 +276,13 @@ TEST_F(PaletteTest, PalettedDestinationsTakeTheNearestEntry) {
   // Without a palette the index is all ones.
   SF(SF::P8).copyPixels(indices, SF(), nullptr, SF::A8R8G8B8, colors, SF(), nullptr, 1);
   EXPECT_EQ(0xFF, indices[0]);
+
+  // Entry 0 is a candidate like any other: near black, and exact black, find it.
+  uint32_t dark[2] = {0xFF101010, 0xFF000000};
+  uint8_t darkIndices[2] = {0xEE, 0xEE};
+  SF(SF::P8).copyPixels(darkIndices, SF::A8R8G8B8, m_palette.data(), SF::A8R8G8B8, dark, SF(), nullptr, 2);
+  EXPECT_EQ(0, darkIndices[0]);
+  EXPECT_EQ(0, darkIndices[1]);
 }
 
 TEST(SurfaceFormatTest, RectangleConversionRespectsPitches) {

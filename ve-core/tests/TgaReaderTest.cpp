@@ -106,6 +106,30 @@ TEST(TgaReader, DecodesRunLengthPackets) {
   EXPECT_EQ(0, d.left);
 }
 
+TEST(TgaReader, EveryImageTypeAbove8IsRunLength) {
+  // The same packets under the colour-mapped (9), true-colour (10) and grey (11) run-length types,
+  // 8-bit indices read as they are stored; the raw types 1 to 3 take the bytes as pixels.
+  const std::vector<uint8_t> packets = {0x82, 5, 0x01, 6, 7};
+  const std::vector<uint8_t> expected = {5, 5, 5, 6, 7};
+  for (unsigned type : {9u, 10u, 11u, 1u, 2u, 3u}) {
+    Tga tga;
+    tga.imageType = type, tga.width = 5, tga.bitsPerPixel = 8;
+    tga.colorMapType = 1, tga.colorMapLength = 8, tga.entryBits = 24;
+    tga.colorMap.assign(24, 0);
+    tga.pixels = packets;
+    if (type < 9) tga.pixels.resize(5);
+    std::vector<uint8_t> file = tga.file();
+    io::ByteArrayInputStream in = streamOf(file, "t.tga");
+    ImageReader reader(&in, io::FILEFORMAT_TGA);
+    std::vector<uint8_t> indices = imgtest::readBytes(reader, SurfaceFormat::P8);
+    if (type < 9)
+      EXPECT_EQ(std::vector<uint8_t>(packets.begin(), packets.begin() + 5), indices) << type;
+    else
+      EXPECT_EQ(expected, indices) << type;
+    EXPECT_EQ(0, in.available()) << type;
+  }
+}
+
 TEST(TgaReader, PacketsEndWithTheirRow) {
   // 10 pixels coded as two runs of 8: the rest of the second run is dropped. The next row begins
   // with a packet of its own: a run of 8 and a raw packet of 4 whose last 2 pixels are read and dropped.
@@ -120,6 +144,21 @@ TEST(TgaReader, PacketsEndWithTheirRow) {
   expected.insert(expected.end(), 8, 0xFF030303);
   expected.insert(expected.end(), {0xFF040404, 0xFF050505});
   EXPECT_EQ(expected, d.words);
+  EXPECT_EQ(0, d.left);
+
+  // Packets of 128 pixels on rows of 3: a run and a raw packet each cross the row's end by 125
+  // pixels; the raw packet's dropped pixels are read, so the next row starts at its own packet.
+  Tga wide;
+  wide.imageType = 10, wide.descriptor = 0x20, wide.width = 3, wide.height = 3, wide.bitsPerPixel = 8;
+  wide.colorMapType = 1, wide.colorMapLength = 8, wide.entryBits = 32;
+  for (uint8_t i = 0; i < 8; ++i) wide.colorMap.insert(wide.colorMap.end(), {i, i, i, 0xFF});
+  wide.pixels = {0xFF, 1, 0x7F};
+  for (int i = 0; i < 128; ++i) wide.pixels.push_back(i < 3 ? 2 + i : 7);
+  wide.pixels.insert(wide.pixels.end(), {0x02, 5, 6, 7});
+  d = decode(wide);
+  EXPECT_EQ(std::vector<uint32_t>({0xFF010101, 0xFF010101, 0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404,
+                                   0xFF050505, 0xFF060606, 0xFF070707}),
+            d.words);
   EXPECT_EQ(0, d.left);
 }
 

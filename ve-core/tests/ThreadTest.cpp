@@ -9,7 +9,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 using lang::Func1;
@@ -148,9 +150,16 @@ TEST(ThreadTest, JoiningDestructorWaitsAndCallerFunctorMayGoAtOnce) {
 TEST(ThreadTest, NonJoiningDestructorReturnsAtOnce) {
   Gate gate;
   Ptr<Thread> thread = new Thread(Functor(new Func1<Gate>(&gate, &Gate::run)), false);
-  thread = nullptr;  // would never return if it waited for the blocked thread
+  // Released on a helper thread, so that a destructor that waits for the blocked thread fails the
+  // test within the bound instead of hanging it; the gate then opens either way.
+  auto released = std::async(std::launch::async, [&] { thread = nullptr; });
+  const bool returned = released.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_FALSE(gate.isFinished());
   gate.openGate();
+  released.get();
+  EXPECT_TRUE(returned) << "the destructor waited for the thread";
   gate.waitUntilFinished();
+  EXPECT_TRUE(gate.isFinished());
 }
 
 struct Thrower {

@@ -110,6 +110,23 @@ TEST_F(BitmapFontTest, VerticalAnchorsPlaceTheBaseline) {
   }
 }
 
+TEST_F(BitmapFontTest, CentredTextRoundsAnOddHeightDown) {
+  // Ascent 10 and descent 7 (glyph g 15 high, baseline 8): the baseline lies 10 - 17/2 = 2 below
+  // the given y, the half rounded down; sums 16 and 15 for comparison.
+  struct Case {
+    int gHeight;
+    float top;
+  } cases[] = {{15, 92}, {14, 92}, {13, 93}};
+  for (const Case& c : cases) {
+    ve3dpack::FontData data = testFont();
+    data.glyphs[1].height = c.gHeight;
+    font = load(ve3dpack::fontFile(data));
+    Corners corners = drawn("A", game::Anchor(game::Anchor::VCENTER, game::Anchor::LEFT));
+    ASSERT_EQ(1u, corners.size());
+    EXPECT_EQ(c.top, corners[0].second) << "ascent 10, descent " << c.gHeight - 8;
+  }
+}
+
 TEST_F(BitmapFontTest, HorizontalAnchorsPlaceThePen) {
   EXPECT_EQ(Corners({{168, 100}, {180, 100}, {192, 102}}),
             drawn("AAg", game::Anchor(game::Anchor::TOP, game::Anchor::RIGHT), 200, 100));

@@ -53,7 +53,10 @@ TEST_P(EGL_Context2DOrientationTest, ClipRectangleLimitsDrawingAndClearing) {
 
 INSTANTIATE_TEST_SUITE_P(AllOrientations, EGL_Context2DOrientationTest,
                          testing::Values(Context::ORIENTATION_0, Context::ORIENTATION_90,
-                                         Context::ORIENTATION_180, Context::ORIENTATION_270));
+                                         Context::ORIENTATION_180, Context::ORIENTATION_270),
+                         [](const testing::TestParamInfo<Context::OrientationType>& info) {
+                           return orientationName(info.param);
+                         });
 
 class EGL_Context2DTest : public GlContextTest {
  protected:

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrientationCase{Context::ORIENTATION_0, 320, 480, GlCall{"viewport", {0, 430, 100, 50}}},
         OrientationCase{Context::ORIENTATION_90, 480, 320, GlCall{"viewport", {270, 380, 50, 100}}},
         OrientationCase{Context::ORIENTATION_180, 320, 480, GlCall{"viewport", {220, 0, 100, 50}}},
-        OrientationCase{Context::ORIENTATION_270, 480, 320, GlCall{"viewport", {0, 0, 50, 100}}}));
+        OrientationCase{Context::ORIENTATION_270, 480, 320, GlCall{"viewport", {0, 0, 50, 100}}}),
+    [](const testing::TestParamInfo<OrientationCase>& info) {
+      return orientationName(info.param.orientation);
+    });
 
 class EGL_ContextTest : public GlContextTest {};
 

@@ -63,11 +63,18 @@ TEST_P(EGL_ImageFileTest, ImagesFromFilesShowTheirPixels) {
   }));
 }
 
+std::string fileKindAndOrientationName(
+    const testing::TestParamInfo<std::tuple<FileKind, Context::OrientationType>>& info) {
+  const char* kinds[] = {"Bmp", "Tga", "Png", "PalettePng"};
+  return kinds[std::get<0>(info.param)] + std::string("_") + orientationName(std::get<1>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(FileKindsAndOrientations, EGL_ImageFileTest,
                          testing::Combine(testing::Values(BMP, TGA, PNG, PALETTE_PNG),
                                           testing::Values(Context::ORIENTATION_0, Context::ORIENTATION_90,
                                                           Context::ORIENTATION_180,
-                                                          Context::ORIENTATION_270)));
+                                                          Context::ORIENTATION_270)),
+                         fileKindAndOrientationName);
 
 class EGL_ImageTest : public GlContextTest {
  protected:

@@ -15,7 +15,13 @@
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
+
+// The test-name part of an orientation in parameterised tests: "Turned0", "Turned90", ...
+inline std::string orientationName(gr::Context::OrientationType orientation) {
+  return "Turned" + std::to_string(90 * int(orientation));
+}
 
 // Each of the four channels of two 0xAARRGGBB colours within tolerance of each other.
 inline bool nearColor(uint32_t a, uint32_t b, int tolerance) {

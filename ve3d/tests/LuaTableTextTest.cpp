@@ -2,6 +2,7 @@
 
 #include <lang/String.h>
 #include <lua/LuaObject.h>
+#include <lua/LuaStackRestore.h>
 
 #include <lua.h>
 
@@ -233,6 +234,46 @@ TEST_F(LuaTableTextTest, EndlessDataIsStopped) {
   EXPECT_EQ(nullptr, lua_gethook(state.interpreter()));
   run("afterwards = 1");
   EXPECT_EQ(1.0f, state.globals().getNumber("afterwards"));
+}
+
+TEST_F(LuaTableTextTest, DataAskingForTooMuchMemoryIsRefusedAndTheLimitLifted) {
+  // About 20 bytes each, reaching the string methods through the string metatable.
+  const char* hungry[] = {
+      "s = ('x'):rep(2^28)",
+      "s = 'x' for i = 1, 27 do s = s .. s end",
+  };
+  for (const char* text : hungry) {
+    lua::LuaTable t(&state);
+    EXPECT_EQ("Data file ByteArrayInputStream needs more than 128 MB of memory",
+              messageOf([&] { read(t, text); }))
+        << text;
+    EXPECT_EQ(SIZE_MAX, state.memoryLimit()) << text;
+    EXPECT_EQ(nullptr, lua_gethook(state.interpreter()));
+  }
+
+  // Other failures lift the limit as well; data that needs less than the budget reads.
+  lua::LuaTable t(&state);
+  messageOf([&] { read(t, "= 1"); });
+  EXPECT_EQ(SIZE_MAX, state.memoryLimit());
+  read(t, "s = 'x' for i = 1, 22 do s = s .. s end");
+  EXPECT_EQ(1 << 22, static_cast<int>(t.getString("s").length()));
+  EXPECT_EQ(SIZE_MAX, state.memoryLimit());
+
+  // Outside a read the interpreter takes blocks beyond the data budget (an untouched block: cheap).
+  lua::LuaStackRestore guard(&state);
+  const size_t before = state.memoryInUse();
+  EXPECT_NE(nullptr, lua_newuserdata(state.interpreter(), size_t(200) << 20));
+  EXPECT_LE(before + (size_t(200) << 20), state.memoryInUse());
+}
+
+TEST_F(LuaTableTextTest, ALowerLimitSetBeforeAReadStays) {
+  const size_t limit = state.memoryInUse() + (1 << 20);
+  state.setMemoryLimit(limit);
+  lua::LuaTable t(&state);
+  std::string message = messageOf([&] { read(t, "s = ('x'):rep(2^21)"); });
+  EXPECT_NE(std::string::npos, message.find("not enough memory")) << message;
+  EXPECT_EQ(limit, state.memoryLimit());
+  state.setMemoryLimit(SIZE_MAX);
 }
 
 }  // namespace

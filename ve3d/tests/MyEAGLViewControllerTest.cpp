@@ -97,7 +97,13 @@ TEST_F(MyEAGLViewControllerTest, ResetForgetsTheMouseTouchWithoutAKeyUp) {
 TEST_F(MyEAGLViewControllerTest, TouchesBeforeTheApplicationExistsAreDropped) {
   App::deleteApp();
   controller->touchesBegan({touch(1, 10, 10)});  // would crash on a deleted application
-  SUCCEED();
+  // The dropped touch reached no application and did not take the mouse: the next application's
+  // first touch does.
+  app = new StubApp(nullptr);
+  controller->touchesBegan({touch(2, 20, 20)});
+  EXPECT_EQ(app->take(), Log({"touchBegan 2 20,20", "mouseMove 20,20", "keyDown LBUTTON"}));
+  controller->touchesEnded({touch(1, 10, 10)});
+  EXPECT_EQ(app->take(), Log({"touchEnded 1 10,10"}));
 }
 
 }  // namespace

@@ -62,11 +62,14 @@ TEST(AnchorTest, TokensSetTheirHalfInEitherOrder) {
 }
 
 TEST(AnchorTest, UnknownTokensFailAndChangeNothing) {
-  game::Anchor anchor;
-  EXPECT_EQ("Invalid anchor: top", failureOf([&] { anchor.fromString("top"); }));
-  EXPECT_EQ("Invalid anchor: CENTER", failureOf([&] { anchor.fromString("CENTER"); }));
-  EXPECT_EQ(0, anchor.vertical);
-  EXPECT_EQ(0, anchor.horizontal);
+  // Other cases, parts of a token, prefixes and tokens run on are no tokens.
+  for (const char* token :
+       {"top", "CENTER", "T", "TO", "VCENT", "HPIVO", "BASE", "TOPX", "LEFT ", "RIGHTS"}) {
+    game::Anchor anchor(game::Anchor::BASELINE, game::Anchor::HPIVOT);
+    EXPECT_EQ(std::string("Invalid anchor: ") + token, failureOf([&] { anchor.fromString(token); }));
+    EXPECT_EQ(game::Anchor::BASELINE, anchor.vertical) << token;
+    EXPECT_EQ(game::Anchor::HPIVOT, anchor.horizontal) << token;
+  }
 }
 
 TEST(AnchorTest, HalvesRoundDownByArithmeticShift) {

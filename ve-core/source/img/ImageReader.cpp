@@ -118,9 +118,9 @@ bool ImageReader::expandNtxColorMap(void* bits, int pitch, int width, int height
 void ImageReader::readRows(unsigned char* bits, int pitch, gr::SurfaceFormat format, const void* palette,
                            gr::SurfaceFormat paletteFormat) {
   // Rows of an empty image hold no bytes.
-  if (m_width == 0) return;
+  if (m_width == 0 || m_height == 0) return;
   lang::ByteTempBuffer line(2 * m_scanlineBytes);
-  int rowBytes = (m_width * m_format.bitsPerPixel() + 7) / 8;
+  int rowBytes = static_cast<int>((static_cast<int64_t>(m_width) * m_format.bitsPerPixel() + 7) / 8);
   for (int y = 0; y < m_height; ++y) {
     if (m_rle)
       readScanline_tgaRLE(line.data());
@@ -184,10 +184,11 @@ unsigned ImageReader::getUInt32LE(const void* bytes, int offset) {
 }
 
 void ImageReader::checkSurfaceSize(int64_t width, int64_t height, gr::SurfaceFormat format) const {
-  // Callers size their buffers with int byte counts, at 32 bits per pixel or the stored format's.
+  // Callers size their buffers with int byte counts, at 32 bits per pixel or the stored format's;
+  // one row must fit even when there are no rows (its pitch is an int too).
   int64_t maxPixels = static_cast<int64_t>(INT_MAX) * 8 / std::max(32, format.bitsPerPixel());
-  if (width < 0 || height < 0 || (width > 0 && height > maxPixels / width))
-    throw io::IOException(lang::Format("Image size {0}x{1} too large in {2}", static_cast<double>(width),
+  if (width < 0 || height < 0 || (width > 0 && std::max<int64_t>(height, 1) > maxPixels / width))
+    throw io::IOException(lang::Format("Image size {0,#}x{1,#} too large in {2}", static_cast<double>(width),
                                        static_cast<double>(height), m_in->toString()));
 }
 

@@ -3,6 +3,9 @@
 #include <io/IOException.h>
 #include <lang/Format.h>
 
+#include <climits>
+#include <cstdint>
+
 namespace img {
 
 namespace {
@@ -16,7 +19,8 @@ const unsigned BMP_SIGNATURE = 0x4D42;  // "BM"
 // Layout of the fields the reader takes from the info header.
 struct BmpInfo {
   int width;
-  int height;
+  int height;     // rows, whichever way they are stored
+  bool bottomUp;  // rows stored from the bottom row up
   int bitsPerPixel;
   int entryBytes;  // colour-map entry size; 0 without a colour map
   int entryCount;
@@ -42,10 +46,20 @@ gr::SurfaceFormat bmpPixelFormat(int bitsPerPixel) {
   throw io::IOException(lang::Format(message, in->toString(), value));
 }
 
+int32_t getInt32LE(const unsigned char* bytes, int offset) {
+  return static_cast<int32_t>(ImageReader::getUInt32LE(bytes, offset));
+}
+
 BmpInfo readWindowsInfo(const io::InputStream* in, const unsigned char* info) {
   BmpInfo bmp;
-  bmp.width = ImageReader::getUInt16LE(info, 4);
-  bmp.height = ImageReader::getUInt16LE(info, 8);
+  // Both sizes are whole signed 32-bit fields; a negative height stores the top row first.
+  int32_t width = getInt32LE(info, 4);
+  int32_t height = getInt32LE(info, 8);
+  if (width < 0) throwCorrupted(in, "BMP {0} header corrupted, invalid width ({1,#})", width);
+  if (height == INT32_MIN) throwCorrupted(in, "BMP {0} header corrupted, invalid height ({1,#})", height);
+  bmp.width = width;
+  bmp.height = height < 0 ? -height : height;
+  bmp.bottomUp = height >= 0;
   unsigned planes = ImageReader::getUInt16LE(info, 12);
   bmp.bitsPerPixel = ImageReader::getUInt16LE(info, 14);
   unsigned compression = ImageReader::getUInt32LE(info, 16);
@@ -68,6 +82,7 @@ BmpInfo readCoreInfo(const io::InputStream* in, const unsigned char* info) {
   BmpInfo bmp;
   bmp.width = ImageReader::getUInt16LE(info, 4);
   bmp.height = ImageReader::getUInt16LE(info, 6);
+  bmp.bottomUp = true;
   bmp.bitsPerPixel = ImageReader::getUInt16LE(info, 10);
   if (bmp.bitsPerPixel != 8 && bmp.bitsPerPixel != 24)
     throwCorrupted(in, "BMP {0} header corrupted, invalid bits per pixel ({1})", bmp.bitsPerPixel);
@@ -111,12 +126,18 @@ void ImageReader::readHeader_bmp() {
   m_height = bmp.height;
   m_bitsPerPixel = bmp.bitsPerPixel;
   m_surfaceCount = 1;
-  m_bottomUp = true;
-  m_scanlineBytes = (bmp.bitsPerPixel * bmp.width + 31) / 32 * 4;
+  m_bottomUp = bmp.bottomUp;
   m_format = bmpPixelFormat(bmp.bitsPerPixel);
   m_colorMapFormat = bmp.entryCount > 0 ? gr::SurfaceFormat::X8B8G8R8 : gr::SurfaceFormat::UNKNOWN;
   checkSurfaceSize(m_width, m_height, m_format);
-  requireData(gap + static_cast<int64_t>(m_scanlineBytes) * m_height);
+  // The row reader holds two stored rows in one int-sized buffer.
+  int64_t scanlineBytes = (static_cast<int64_t>(bmp.bitsPerPixel) * bmp.width + 31) / 32 * 4;
+  if (scanlineBytes > INT_MAX / 2)
+    throw io::IOException(lang::Format("Image size {0,#}x{1,#} too large in {2}",
+                                       static_cast<double>(m_width), static_cast<double>(m_height),
+                                       m_in->toString()));
+  m_scanlineBytes = static_cast<int>(scanlineBytes);
+  requireData(gap + scanlineBytes * m_height);
   m_in->skip(static_cast<int>(gap));
 }
 

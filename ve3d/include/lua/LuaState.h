@@ -10,6 +10,7 @@
 #include <lua.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 
 namespace io {
@@ -47,6 +48,15 @@ class LuaState : public lang::Object {
 
   lua_State* interpreter() const { return m_lua; }
   LuaTable& globals() { return m_globals; }
+
+  // Bytes the interpreter holds now, as its allocator counts them.
+  size_t memoryInUse() const { return m_memory.used; }
+  // The most the interpreter may hold: an allocation that would grow past it fails, which the
+  // interpreter reports as its "not enough memory" error. SIZE_MAX (the start value) is no limit.
+  size_t memoryLimit() const { return m_memory.limit; }
+  void setMemoryLimit(size_t bytes) { m_memory.limit = bytes; }
+  // How many allocations the limit has refused so far.
+  unsigned memoryRefusals() const { return m_memory.refusals; }
 
   // Loads size bytes of in as one chunk (source or precompiled) named name, gives it the
   // environment env when env is not null, and runs it unprotected.
@@ -148,6 +158,14 @@ class LuaState : public lang::Object {
     LuaFunctor functor;
   };
 
+  // The allocator's count; first, since the interpreter's creation allocates through it.
+  struct Memory {
+    size_t used = 0;
+    size_t limit = SIZE_MAX;
+    unsigned refusals = 0;
+  };
+
+  Memory m_memory;
   lua_State* m_lua;
   LuaTable m_globals;
   // The exception a published function turned into a script error, kept until that error reaches
@@ -160,6 +178,8 @@ class LuaState : public lang::Object {
   static LuaState* fromInterpreter(lua_State* lua);
   [[noreturn]] void throwTypeMismatch(int index, Type expected, int found) const;
   [[noreturn]] static void throwCalledFromCoroutine();
+  // The interpreter's lua_Alloc over malloc, counting into and bounded by the Memory at data.
+  static void* allocate(void* data, void* block, size_t oldSize, size_t newSize);
   static void rememberPendingError(lua_State* lua, const lang::String& message);
   void rethrowPendingError(const char* message);
   static int scriptError(lua_State* lua);

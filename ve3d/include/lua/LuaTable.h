@@ -96,7 +96,9 @@ class LuaTable : public lang::Object {
   // Runs the stream's source text as a chunk whose assignments become entries of this table. The
   // chunk sees only the names it assigned itself: neither the globals nor the rest of this table.
   // Precompiled chunks are refused, and a chunk that runs on past a fixed instruction budget is
-  // stopped with lua::LuaException.
+  // stopped with lua::LuaException, as is one that asks for more than 128 MB of memory beyond what
+  // the interpreter held before ("Data file {0} needs more than 128 MB of memory"). The limits hold
+  // only while the chunk is read.
   void read(io::InputStream* in);
 
  private:

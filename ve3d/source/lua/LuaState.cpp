@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -104,7 +105,7 @@ struct LuaState::ChunkReader {
   }
 };
 
-LuaState::LuaState() : m_lua(luaL_newstate()) {
+LuaState::LuaState() : m_lua(lua_newstate(&allocate, &m_memory)) {
   if (!m_lua) lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
   try {
     openLibraries();
@@ -117,6 +118,23 @@ LuaState::LuaState() : m_lua(luaL_newstate()) {
 LuaState::~LuaState() {
   m_globals = LuaTable();
   lua_close(m_lua);
+}
+
+void* LuaState::allocate(void* data, void* block, size_t oldSize, size_t newSize) {
+  Memory* memory = static_cast<Memory*>(data);
+  if (newSize == 0) {
+    std::free(block);
+    memory->used -= oldSize;
+    return nullptr;
+  }
+  // Only growth can be refused: the interpreter counts on shrinking blocks never failing.
+  if (newSize > oldSize && newSize - oldSize > memory->limit - std::min(memory->used, memory->limit)) {
+    ++memory->refusals;
+    return nullptr;
+  }
+  void* grown = std::realloc(block, newSize);
+  if (grown) memory->used = memory->used - oldSize + newSize;
+  return grown;
 }
 
 void LuaState::openLibraries() {

@@ -80,6 +80,39 @@ class DataInstructionBudget {
   lua_State* m_lua;
 };
 
+// What one data file may allocate while it is read, beyond what the interpreter held before. Levels
+// are up to a few MB of text; compiled and run, a level of table text peaks at about 3.3 times its
+// size (measured: 3 MB of text 10 MB, 9 MB of text 30 MB). A chunk that builds strings through
+// the string methods (("x"):rep(2^28), a string doubled 27 times) would take gigabytes. 128 MB is
+// four times what a 9 MB level needs and far below the memory of any machine the game runs on.
+const size_t DATA_MEMORY_BUDGET = size_t(128) << 20;
+
+// Bounds the interpreter's memory while one data file is read: at most DATA_MEMORY_BUDGET more
+// than it held when the read began (a lower limit set before stays). Leaving restores the previous
+// limit, also while an exception unwinds.
+class DataMemoryBudget {
+ public:
+  explicit DataMemoryBudget(LuaState* state)
+      : m_state(state), m_previousLimit(state->memoryLimit()), m_refusalsBefore(state->memoryRefusals()) {
+    size_t room = state->memoryInUse() + DATA_MEMORY_BUDGET;
+    m_bounding = room < m_previousLimit;
+    if (m_bounding) state->setMemoryLimit(room);
+  }
+  ~DataMemoryBudget() { m_state->setMemoryLimit(m_previousLimit); }
+
+  // Whether this budget (not a lower limit set before) has refused an allocation.
+  bool exhausted() const { return m_bounding && m_state->memoryRefusals() != m_refusalsBefore; }
+
+  DataMemoryBudget(const DataMemoryBudget&) = delete;
+  DataMemoryBudget& operator=(const DataMemoryBudget&) = delete;
+
+ private:
+  LuaState* m_state;
+  size_t m_previousLimit;
+  unsigned m_refusalsBefore;
+  bool m_bounding;
+};
+
 // __newindex of a data file's environment: the assignment lands in the names the chunk has made
 // (upvalue 1, which is also the environment's __index) and in the target table (upvalue 2).
 int assignToDataTables(lua_State* lua) {
@@ -355,8 +388,16 @@ void LuaTable::writeValue(io::OutputStream* out, int index, int indent) const {
 
 void LuaTable::read(io::InputStream* in) {
   LuaTable environment = dataEnvironment();
+  lang::String name = in->toString();
   DataInstructionBudget budget(interpreter());
-  m_state->compileSource(in, in->available(), in->toString(), &environment);
+  DataMemoryBudget memory(m_state);
+  try {
+    m_state->compileSource(in, in->available(), name, &environment);
+  } catch (const LuaException&) {
+    if (!memory.exhausted()) throw;
+    lang::throwError(LuaException(lang::Format("Data file {0} needs more than {1} MB of memory", name,
+                                               static_cast<int>(DATA_MEMORY_BUDGET >> 20))));
+  }
 }
 
 // An empty environment whose metatable shows the chunk only the names it assigned itself and passes
