@@ -204,13 +204,13 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
 void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
   if (!isTable(tableName)) return;
+  if (!enciphered) {
+    writeTextFile(dataPath(file), getTable(tableName));
+    return;
+  }
   io::ByteArrayOutputStream text;
   getTable(tableName).write(&text, 0, false);
   const lang::Array<char>& plain = text.toByteArray();
-  if (!enciphered) {
-    replaceFile<io::FileOutputStream>(dataPath(file), plain.data(), plain.size());
-    return;
-  }
   lang::Array<unsigned char> bytes;
   bytes.resize(plain.size());
   std::copy(plain.begin(), plain.end(), bytes.begin());
@@ -220,6 +220,14 @@ void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableNam
   } else {
     replaceFile<io::AppDataOutputStream>(file, plain.data(), plain.size());
   }
+}
+
+// The table as plain table text, replacing the file at path only once written whole.
+void GameLua::writeTextFile(const lang::String& path, const lua::LuaTable& table) {
+  io::ByteArrayOutputStream text;
+  table.write(&text, 0, false);
+  const lang::Array<char>& plain = text.toByteArray();
+  replaceFile<io::FileOutputStream>(path, plain.data(), plain.size());
 }
 
 void GameLua::createDirectory(const lang::String&) {}
