@@ -60,7 +60,9 @@ TEST_F(GameLuaWorldTest, TheDrawnAngleTurnsTheShortWayAcrossTheSeam) {
   scripts().update(0.05f);  // one step: 3.1 becomes about -2.98
   const GameLua::RenderObjectData* spinner = record("spinner");
   EXPECT_LT(spinner->poses[0].angle * spinner->poses[1].angle, 0.0f);
-  EXPECT_GT(std::fabs(spinner->angle), 3.0f);
+  // Halfway from 3.1 to about -2.98 the short way is near -pi, not near 0 nor past +pi.
+  EXPECT_LT(spinner->angle, -3.0f);
+  EXPECT_GT(spinner->angle, -float(M_PI));
 }
 
 TEST_F(GameLuaWorldTest, FlagsTellWhatMovesWhatIsAwakeAndWhatIsFrozen) {
@@ -112,8 +114,8 @@ TEST_F(GameLuaWorldTest, BirdDamageFollowsStrengthDefenceAndTheCollisionPath) {
     bool dead;
     float birdSpeedShare;  // of its speed before the hit, after the frame
   } cases[] = {
-      {"defence above damage", 20, "objects.world.block.strength = 10 objects.world.block.defence = 25",
-       "bird:bird,block,20.000,-5.000;", 10, false, 0},
+      {"defence above damage", 20, "objects.world.block.strength = 10 objects.world.block.defence = 25.5",
+       "bird:bird,block,20.000,-6.000;", 10, false, 0},
       {"broken through", 20, "objects.world.block.strength = 10 objects.world.block.defence = 2",
        "bird:bird,block,20.000,10.000;", -8, true, (20.0f - 10) / 20 * 0.5f},
       {"legacy rule", 20,
@@ -155,6 +157,10 @@ TEST_F(GameLuaWorldTest, BlocksShareTheImpactAndTheScoreGrowsByTheDamage) {
        "objects.world.b.defence = 6",
        "4.000,false;", 0},
       {"objects.world.b.strength = 3 objects.world.b.defence = 6", "4.000,true;", 0},
+      // An impact equal to the defence is not absorbed, though it does no damage.
+      {"objects.world.a.strength = 10 objects.world.a.defence = 4 objects.world.b.strength = 3 "
+       "objects.world.b.defence = 6",
+       "4.000,true;", 0},
       {"objects.world.a.strength = 10 objects.world.a.defence = 1 objects.world.b.strength = 2",
        "4.000,true;", (3 + 2) * 10},
   };
