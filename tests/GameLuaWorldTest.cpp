@@ -1,6 +1,7 @@
 // The fixed world step with interpolated poses, the flags the scripts wait on, collision damage
 // through the scripts' callbacks, and failures inside a step.
 
+#include "AudioTestSupport.h"
 #include "PhysicsTestSupport.h"
 
 #include <cmath>
@@ -217,6 +218,35 @@ TEST_F(GameLuaWorldTest, ARemovedFirstEndStartsTheDestroyTimerOfTheSecond) {
   EXPECT_EQ(object("arch").getNumber("strength"), 0.0f);
   EXPECT_TRUE(scripts().getTable("deadBlocks").isTable("arch"));
   EXPECT_FALSE(record("arch")->destroyTimerRunning);
+}
+
+TEST_F(GameLuaWorldTest, SpinningCirclesPlayTheRollingSoundOfTheirMaterial) {
+  using namespace audiotest;
+  gametest::writeFile(data + "/audio/roll.wav",
+                      riffWave(chunk("fmt ", fmtBody(1, 1, 22050, 16)) +
+                               chunk("data", pcm16(std::vector<int16_t>(22050, 1000)))));
+  run("_G.res.createAudio('audio/roll.wav', 'wood_rolling', false) settings.audioEnabled = true");
+  app->activateAudio(true);
+  auto rolling = [&] { return text("_G.tostring(_G.res.isAudioPlaying('wood_rolling'))"); };
+  run("createCircle('wheel', '', 0, 0, 1, 1, 0, 0, false, 1) setMaterial('wheel', 'wood')"
+      " setAngularVelocity('wheel', 10)");
+  scripts().update(0.0f);
+  EXPECT_EQ(rolling(), "true");
+  scripts().update(0.0f);  // playing on: its volume follows
+  EXPECT_EQ(rolling(), "true");
+  run("setAngularVelocity('wheel', 0)");
+  scripts().update(0.0f);
+  EXPECT_EQ(rolling(), "false");
+  // Birds and other materials make no wood sound; physics off stops it.
+  run("setMaterial('wheel', 'rock') setAngularVelocity('wheel', 10)");
+  scripts().update(0.0f);
+  EXPECT_EQ(rolling(), "false");
+  run("setMaterial('wheel', 'wood') setAngularVelocity('wheel', 10)");
+  scripts().update(0.0f);
+  EXPECT_EQ(rolling(), "true");
+  run("setPhysicsEnabled(false)");
+  scripts().update(0.0f);
+  EXPECT_EQ(rolling(), "false");
 }
 
 TEST_F(GameLuaWorldTest, ACallbackFailureWaitsForTheEndOfTheStep) {
