@@ -2,6 +2,7 @@
 // through DataFile::open and lua::LuaTable::read, beside the same work done with OpenSSL's EVP
 // interface, libarchive reading from memory and luaL_loadbuffer/lua_pcall into a plain table.
 #include "RatioReporter.h"
+#include "RawDataFile.h"
 
 #include <DataFile.h>
 #include <GameSettings.h>
@@ -9,17 +10,12 @@
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -83,49 +79,10 @@ void BM_DataFileLoad(benchmark::State& state) {
   }
 }
 
-std::vector<unsigned char> readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<unsigned char> decipher(const std::vector<unsigned char>& in, const unsigned char* key) {
-  const unsigned char iv[16] = {};
-  std::vector<unsigned char> out(in.size() + 16);
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-  int updated = 0, finished = 0;
-  const bool done =
-      EVP_DecryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key, iv) == 1 &&
-      EVP_DecryptUpdate(context, out.data(), &updated, in.data(), static_cast<int>(in.size())) == 1 &&
-      EVP_DecryptFinal_ex(context, out.data() + updated, &finished) == 1;
-  EVP_CIPHER_CTX_free(context);
-  if (!done) throw std::runtime_error("decipher");
-  out.resize(updated + finished);
-  return out;
-}
-
-std::string firstEntry(const std::vector<unsigned char>& archiveBytes) {
-  archive* reader = archive_read_new();
-  archive_read_support_format_7zip(reader);
-  archive_entry* entry;
-  if (archive_read_open_memory(reader, archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK ||
-      archive_read_next_header(reader, &entry) != ARCHIVE_OK)
-    throw std::runtime_error("archive");
-  std::string text(archive_entry_size(entry), '\0');
-  if (archive_read_data(reader, text.data(), text.size()) != static_cast<la_ssize_t>(text.size()))
-    throw std::runtime_error("extract");
-  archive_read_free(reader);
-  return text;
-}
-
 void BM_RawLoad(benchmark::State& state) {
   lua_State* lua = luaL_newstate();
   for (auto _ : state) {
-    const std::string text = firstEntry(decipher(readWhole(fixture().path), fixture().key.data()));
-    lua_newtable(lua);
-    if (luaL_loadbuffer(lua, text.data(), text.size(), "bench.lua") != 0) throw std::runtime_error("load");
-    lua_pushvalue(lua, -2);
-    lua_setfenv(lua, -2);
-    if (lua_pcall(lua, 0, 0, 0) != 0) throw std::runtime_error("run");
+    bench::loadRawDataFile(lua, fixture().path, fixture().key.data());
     lua_getfield(lua, -1, "world");
     if (!lua_istable(lua, -1)) throw std::runtime_error("no world");
     lua_pop(lua, 2);

@@ -3,6 +3,7 @@
 
 #include <box2d/box2d.h>
 #include <lang/Array.h>
+#include <lang/Hashtable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaObject.h>
@@ -14,15 +15,19 @@
 #include <pf/common/LocalNotifications.h>
 #include <pf/common/VideoPlayer.h>
 
+#include <exception>
+
 class GameApp;
 class GameCenter;
 
 namespace game {
 class Resources;
-}
+class Sprite;
+}  // namespace game
 namespace gr {
 class Context;
-}
+class Image;
+}  // namespace gr
 namespace lua {
 class LuaState;
 }
@@ -36,6 +41,49 @@ class GameLua : public lua::LuaObject,
                 public pf::VideoPlayerObserver,
                 public pf::LocalNotificationsListener {
  public:
+  // One named physics object: its body (one fixture, whose user data points here), the poses of
+  // the last two physics steps and the pose drawn between them, and what collisions and drawing
+  // need to know of it.
+  struct RenderObjectData {
+    struct Pose {
+      float x, y, angle;
+    };
+    Pose poses[2];
+    int material;  // 0 none, 1 wood, 2 rock, 3 light: picks the rolling sound
+    lua::LuaTable objectTable;
+    b2Vec2 queuedVelocity;
+    lang::String name;
+    lang::String spriteName;
+    b2Body* body;
+    game::Sprite* sprite;
+    gr::Image* texture;
+    float radius;  // -1 for boxes and polygons
+    float x, y, angle;
+    float zOrder;
+    bool velocityQueued;
+    bool wasAwake;
+    bool collides;
+    bool bird;
+    bool rolling;
+    bool drawWithBirds;
+    bool ignoresImmovable;
+    bool destroyTimerRunning;
+    float destroyTimer;
+  };
+
+  // One named joint between two objects, found by their names; a timed joint has no physics joint.
+  // A distance spring keeps its frequency and damping ratio here: the physics joint only holds the
+  // stiffness and damping made from them.
+  struct jointData {
+    lang::String name;
+    lang::String end1;
+    lang::String end2;
+    b2Joint* joint;
+    int coordType;
+    float frequency;
+    float dampingRatio;
+  };
+
   // Builds the keys, publishes the native functions and tables, makes the physics world and reads
   // the persistent tables. app, resources and context must outlive the object.
   GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state, gr::Context* context);
@@ -47,9 +95,13 @@ class GameLua : public lua::LuaObject,
 
   // One frame: screen, zoom and touches to the scripts, then the scripts' update.
   void update(float dt);
+  void BeginContact(b2Contact* contact) override;
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
   // Tells the scripts the game was resumed or paused, once the game logic has run.
   void activate(bool active);
   int getBGColor() const { return m_bgColor; }
+  // The body of the named object, or null.
+  b2Body* getBody(const lang::String& name) const;
 
   // The input tables the application object fills every frame and on mouse events.
   lua::LuaTable& keyPressedTable() { return m_keyPressedTable; }
@@ -94,6 +146,51 @@ class GameLua : public lua::LuaObject,
   void printGlobals();
   void playVideo(const lang::String& file);
 
+  // Physics objects. Creating, removing and joining objects is refused with lua::LuaException
+  // while the world steps (from the collision callbacks).
+  void createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
+                    float height, float density, float friction, float restitution, bool collides, bool bird,
+                    float zOrder);
+  void createCircleLua(const lang::String& name, const lang::String& sprite, float x, float y, float radius,
+                       float density, float friction, float restitution, bool bird, float zOrder);
+  void createPolygonLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
+                        float height, float density, float friction, float restitution, bool collides,
+                        bool bird, float zOrder);
+  void addVertex(float x, float y);
+  void clearVertices();
+  void setSprite(const lang::String& name, const lang::String& sprite);
+  void setTexture(const lang::String& name, const lang::String& sheet);
+  void setMaterial(const lang::String& name, const lang::String& material);
+  void setObjectParameter(const lang::String& name, float parameter, float value);
+  void setPosition(const lang::String& name, float x, float y);
+  void setRotation(const lang::String& name, float angle);
+  void setVelocity(const lang::String& name, float vx, float vy);
+  void setAngularVelocity(const lang::String& name, float w);
+  void setSleeping(const lang::String& name, bool sleeping);
+  void applyForce(const lang::String& name, float fx, float fy, float px, float py);
+  void applyImpulse(const lang::String& name, float ix, float iy, float px, float py);
+  float getAngle(const lang::String& name);
+  int getWorldPoint(lua::LuaState* state);
+  int getLocalPoint(lua::LuaState* state);
+  void removeObject(const lang::String& name);
+  void setEditing(bool editing);
+
+  // The world step.
+  void setPhysicsEnabled(bool enabled);
+  bool isPhysicsEnabled();
+  void setPhysicsSimulationScale(float scale);
+  void setMaxTranslation(float value);
+
+  // Levels: loaded from data files, saved by the editor as plain table text.
+  void loadLevel(const lang::String& name);
+  void saveLevel(const lang::String& name);
+
+  // Joints.
+  int createJointLua(lua::LuaState* state);
+  int setJointParameters(lua::LuaState* state);
+  void checkJointLimits(const lang::String& name);
+  void destroyJointLua(const lang::String& name);
+
  private:
   gr::Context* m_context;
   GameApp* m_app;
@@ -109,6 +206,10 @@ class GameLua : public lua::LuaObject,
   lang::Array<math::float2> m_polygonVertices;
   int m_rollingSounds[3];
   b2World* m_world;
+  lang::Hashtable<lang::String, RenderObjectData*> m_renderObjects;
+  lang::Array<RenderObjectData*> m_birds;
+  lang::Array<jointData> m_joints;
+  lang::Array<jointData> m_timedJoints;
   lua::LuaTable m_objectsTable;
   lua::LuaTable m_worldTable;
   lua::LuaTable m_deadBlocksTable;
@@ -137,6 +238,8 @@ class GameLua : public lua::LuaObject,
   lang::Ptr<pf::LocalNotifications> m_localNotifications;
   lang::String m_notificationCallback;
   lua::WebViewLuaInterface m_webViewInterface;
+  // The first failure of a collision callback during a world step, raised once the step is over.
+  std::exception_ptr m_stepFailure;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -152,6 +255,43 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable newDataTable();
   void publishTouches();
   void startAudioIfAllowed();
+
+  // Objects.
+  void checkWorldUnlocked(const char* operation) const;
+  RenderObjectData* findObject(const lang::String& name) const;
+  struct ObjectShape;
+  void createObject(const ObjectShape& shape, const lang::String& name, const lang::String& sprite, float x,
+                    float y, float density, float friction, float restitution, float zOrder);
+  b2Body* createBody(RenderObjectData* record, const b2Shape& shape, float x, float y, float density,
+                     float friction, float restitution);
+  void destroyObject(const lang::String& name);
+  void deleteAllObjects();
+  void dropTimedJointsOf(const lang::String& name);
+  void dropPhysicsJointsOf(const lang::String& name);
+
+  // The world step.
+  void stepWorld(float dt);
+  void stepOnce();
+  void applyQueuedVelocities();
+  void capturePoses();
+  void interpolatePoses(float alpha, float dt);
+  void publishObjectFlags(float rollingVolumes[3]);
+  void publishJointAnchors();
+  void playRollingSounds(const float volumes[3]);
+  void stopRollingSounds();
+  void birdHitsBird(RenderObjectData* a, RenderObjectData* b);
+  void birdHitsBlock(RenderObjectData* bird, RenderObjectData* block, b2Contact* contact);
+  void blockHitsBlock(RenderObjectData* a, RenderObjectData* b);
+  bool takeImpact(RenderObjectData* block, float impact, float& damage);
+  template <class Step>
+  void keepFailureInStep(Step step);
+
+  // Levels.
+  void writeTextFile(const lang::String& path, const lua::LuaTable& table);
+
+  // Joints.
+  lua::LuaTable jointsTable();
+  void removeJointRecord(lang::Array<jointData>& list, int index);
 };
 
 #endif

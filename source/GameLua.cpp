@@ -26,7 +26,6 @@ namespace {
 
 const int KEY_SIZE = 32;
 const b2Vec2 GRAVITY(0.0f, 20.0f);  // y grows downwards, as on the screen
-const char* const ROLLING_SOUNDS[] = {"wood_rolling", "rock_rolling", "light_rolling"};
 
 // The player's persistent tables: file in the documents folder and the global that holds it.
 const std::pair<const char*, const char*> PERSISTENT_TABLES[] = {
@@ -82,6 +81,7 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
 GameLua::~GameLua() {
   m_localNotifications->removeListener(this);
   savePersistentTables();
+  deleteAllObjects();
   delete m_world;
 }
 
@@ -104,12 +104,39 @@ void GameLua::publishScriptFunctions() {
   registerMethod("requestExit", this, &GameLua::requestExit);
   registerMethod("print", this, &GameLua::print);
   registerMethod("setBGColor", this, &GameLua::setBGColor);
+  registerMethod("createBox", this, &GameLua::createBoxLua);
+  registerMethod("createCircle", this, &GameLua::createCircleLua);
+  registerMethod("createPolygon", this, &GameLua::createPolygonLua);
+  registerLuaMethod("createJoint", this, &GameLua::createJointLua);
+  registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
+  registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
+  registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
+  registerMethod("clearVertices", this, &GameLua::clearVertices);
+  registerMethod("addVertex", this, &GameLua::addVertex);
+  registerMethod("applyImpulse", this, &GameLua::applyImpulse);
+  registerMethod("applyForce", this, &GameLua::applyForce);
+  registerMethod("setPosition", this, &GameLua::setPosition);
+  registerMethod("setRotation", this, &GameLua::setRotation);
+  registerMethod("setVelocity", this, &GameLua::setVelocity);
+  registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
+  registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
+  registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
+  registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
   registerMethod("setTopLeft", this, &GameLua::setTopLeft);
+  registerMethod("removeObject", this, &GameLua::removeObject);
+  registerMethod("setEditing", this, &GameLua::setEditing);
   registerMethod("setWorldScale", this, &GameLua::setWorldScale);
+  registerMethod("loadLevel", this, &GameLua::loadLevel);
+  registerMethod("saveLevel", this, &GameLua::saveLevel);
   registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
   registerMethod("createDirectory", this, &GameLua::createDirectory);
   registerMethod("checkDirectory", this, &GameLua::checkDirectory);
   registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+  registerMethod("setSprite", this, &GameLua::setSprite);
+  registerMethod("setMaterial", this, &GameLua::setMaterial);
+  registerMethod("setTexture", this, &GameLua::setTexture);
+  registerMethod("setSleeping", this, &GameLua::setSleeping);
+  registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
   registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
@@ -126,8 +153,12 @@ void GameLua::publishScriptFunctions() {
   registerMethod("removeNotification", this, &GameLua::removeNotification);
   registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
   registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
+  registerMethod("getAngle", this, &GameLua::getAngle);
+  registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
+  registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
   registerMethod("printGlobals", this, &GameLua::printGlobals);
   registerMethod("playVideo", this, &GameLua::playVideo);
+  registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
 }
 
 void GameLua::publishTables() {
@@ -165,7 +196,6 @@ void GameLua::savePersistentTables() {
   }
 }
 
-// The physics step comes with the physics objects; until then the world stays empty and still.
 void GameLua::update(float dt) {
   startAudioIfAllowed();
   m_localNotifications->checkForNotifications();
@@ -174,10 +204,12 @@ void GameLua::update(float dt) {
   const double zoomChange = double(m_app->zoom()) - double(m_app->previousZoom());
   if (zoomChange != 0.0) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + zoomChange * 0.5));
   publishTouches();
-  if (!m_physicsEnabled) {
-    for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);
-  }
+  if (m_physicsEnabled)
+    stepWorld(dt);
+  else
+    stopRollingSounds();
   call("update", dt, dt);
+  // The sprite particles advance here by dt while physics is enabled, once they exist.
 }
 
 // An output stopped by a pause comes back once audio is active again and the player allows sound.

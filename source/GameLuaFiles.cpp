@@ -29,10 +29,9 @@ bool isSeparator(char c) {
   return c == '/' || c == '\\';
 }
 
-// Streams to files replace the old file only once the new one is complete (see io::AtomicFile).
-template <class Stream>
-void writeFile(const lang::String& name, const void* data, int size) {
-  Stream out(name);
+// The stream replaces the old file only once the new one is complete (see io::AtomicFile).
+void writeAppData(const lang::String& file, const void* data, int size) {
+  io::AppDataOutputStream out(file);
   out.write(data, size);
   out.close();
 }
@@ -179,22 +178,29 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
 void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
   if (!isTable(tableName)) return;
+  if (!enciphered) {
+    writeTextFile(dataPath(file), getTable(tableName));
+    return;
+  }
   io::ByteArrayOutputStream text;
   getTable(tableName).write(&text, 0, false);
   const lang::Array<char>& plain = text.toByteArray();
-  if (!enciphered) {
-    writeFile<io::FileOutputStream>(dataPath(file), plain.data(), plain.size());
-    return;
-  }
   lang::Array<unsigned char> bytes;
   bytes.resize(plain.size());
   std::copy(plain.begin(), plain.end(), bytes.begin());
   lang::Array<unsigned char> cipher;
   if (encrypt(m_saveKey, bytes, cipher)) {
-    writeFile<io::AppDataOutputStream>(file, cipher.data(), cipher.size());
+    writeAppData(file, cipher.data(), cipher.size());
   } else {
-    writeFile<io::AppDataOutputStream>(file, plain.data(), plain.size());
+    writeAppData(file, plain.data(), plain.size());
   }
+}
+
+// The table as plain table text; the stream replaces the file at path only once written whole.
+void GameLua::writeTextFile(const lang::String& path, const lua::LuaTable& table) {
+  io::FileOutputStream out(path);
+  table.write(&out, 0, false);
+  out.close();
 }
 
 void GameLua::createDirectory(const lang::String&) {}
