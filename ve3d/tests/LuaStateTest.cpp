@@ -226,4 +226,33 @@ TEST_F(LuaStateTest, HandlesOwnTheirReferences) {
   EXPECT_TRUE(lua::LuaTable(nullptr).isEmpty());
 }
 
+
+TEST_F(LuaStateTest, TheMemoryLimitRefusesWhatWouldGrowPastIt) {
+  // A little room: a megabyte string is refused as the interpreter's memory error; without the
+  // limit the same chunk runs.
+  lua_gc(state.interpreter(), LUA_GCCOLLECT, 0);
+  state.setMemoryLimit(state.memoryInUse() + (64 << 10));
+  const unsigned refusals = state.memoryRefusals();
+  EXPECT_NE(std::string::npos, errorOf("s = ('x'):rep(2^20)").find("not enough memory"));
+  EXPECT_LT(refusals, state.memoryRefusals());
+  state.setMemoryLimit(SIZE_MAX);
+  run("s = ('x'):rep(2^20)");
+  EXPECT_EQ(1 << 20, int(state.globals().getString("s").length()));
+}
+
+TEST_F(LuaStateTest, TheMemoryCountFollowsWhatTheInterpreterHolds) {
+  // A block made and freed again leaves the count as it was.
+  lua_gc(state.interpreter(), LUA_GCCOLLECT, 0);
+  const size_t settled = state.memoryInUse();
+  {
+    lua::LuaStackRestore guard(&state);
+    lua_newuserdata(state.interpreter(), 1 << 20);
+    EXPECT_LE(settled + (1 << 20), state.memoryInUse());
+  }
+  lua_gc(state.interpreter(), LUA_GCCOLLECT, 0);
+  EXPECT_EQ(settled, state.memoryInUse());
+  // The interpreter's own count agrees, to its kilobyte granularity.
+  EXPECT_EQ(settled >> 10, size_t(lua_gc(state.interpreter(), LUA_GCCOUNT, 0)));
+}
+
 }  // namespace
