@@ -24,8 +24,9 @@ namespace lua {
 // lua::LuaException with the message and, where the interpreter still has it, the call stack.
 class LuaState : public lang::Object {
  public:
-  // The interpreter's type numbers; messages print them with toString(Type).
-  enum Type {
+  // The interpreter's type numbers, any int (so an unknown one is defined); messages print them with
+  // toString(Type).
+  enum Type : int {
     TYPE_NONE = -1,
     TYPE_NIL = 0,
     TYPE_BOOLEAN = 1,
