@@ -94,6 +94,10 @@ class GameLua : public lua::LuaObject,
   void printGlobals();
   void playVideo(const lang::String& file);
 
+  // The language of the texts, and a text broken into lines of a width (into clippedText).
+  void getCurrentLocale();
+  void clipText(const lang::String& set, const lang::String& id, float maxWidth);
+
  private:
   gr::Context* m_context;
   GameApp* m_app;

@@ -83,6 +83,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     *value = "";
   publishKeyNames();
   m_gameLua->createAssets();
+  m_gameLua->getCurrentLocale();
   applyStoredVolume();
   if (os->isSilentProfile() && m_gameLua->isTable("settings"))
     m_gameLua->getTable("settings").setBoolean("audioEnabled", false);

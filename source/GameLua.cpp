@@ -110,6 +110,7 @@ void GameLua::publishScriptFunctions() {
   registerMethod("createDirectory", this, &GameLua::createDirectory);
   registerMethod("checkDirectory", this, &GameLua::checkDirectory);
   registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+  registerMethod("clipText", this, &GameLua::clipText);
   registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
@@ -122,6 +123,7 @@ void GameLua::publishScriptFunctions() {
   registerMethod("requestAndShowVideo", this, &GameLua::requestAndShowVideo);
   registerMethod("requestAd", this, &GameLua::requestAd);
   registerMethod("stopAds", this, &GameLua::stopAds);
+  registerMethod("getCurrentLocale", this, &GameLua::getCurrentLocale);
   registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
   registerMethod("removeNotification", this, &GameLua::removeNotification);
   registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
