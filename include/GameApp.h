@@ -5,6 +5,7 @@
 #include <lang/Ptr.h>
 
 class GameLua;
+class GameSettings;
 
 namespace framework {
 class OSInterface;
@@ -68,6 +69,7 @@ class GameApp : public framework::App {
   void loadStartUpFiles();
   void publishKeyNames();
   void applyStoredVolume();
+  void startServices(const GameSettings& settings);
 
   void applyPinchZoom();
   void mirrorKeys();

@@ -98,6 +98,12 @@ class GameLua : public lua::LuaObject,
   void getCurrentLocale();
   void clipText(const lang::String& set, const lang::String& id, float maxWidth);
 
+  // Analytics events the scripts name; the last takes the string pairs of a global table.
+  void logFlurryEvent(const lang::String& name);
+  void logFlurryEventWithParam(const lang::String& name, const lang::String& parameterName,
+                               const lang::String& parameterValue);
+  void logFlurryEventWithParams(const lang::String& name, const lang::String& tableName);
+
  private:
   gr::Context* m_context;
   GameApp* m_app;

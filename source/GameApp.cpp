@@ -1,5 +1,7 @@
 #include <GameApp.h>
+#include <GameFlurry.h>
 #include <GameLua.h>
+#include <GameSettings.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
@@ -88,12 +90,14 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
   if (os->isSilentProfile() && m_gameLua->isTable("settings"))
     m_gameLua->getTable("settings").setBoolean("audioEnabled", false);
   m_accelerometer->start();
+  startServices(GameSettings::loadFromBundle(os->getDefaultDataPath()));
   // There is no Game Center service yet: the scripts see it unavailable.
   lang::Debug::printf("GameCenter support not available.");
   m_gameLua->setBoolean("gameCenterSupported", false);
 }
 
 GameApp::~GameApp() {
+  GameFlurry::endSession();
   s_datapath = "";
   // The script object first: its destructor runs the scripts once more, and they reach the
   // resources.
@@ -153,6 +157,10 @@ void GameApp::applyStoredVolume() {
     if (settings.isNumber("volume")) volume = settings.getNumber("volume");
   }
   m_luaResources->getResources()->setMasterVolume(volume);
+}
+
+void GameApp::startServices(const GameSettings& settings) {
+  GameFlurry::startSession(settings.analyticsKey(s_liteVersion).c_str());
 }
 
 void GameApp::update(float dt, gr::Context* context, int) {

@@ -88,8 +88,7 @@ GameLua::~GameLua() {
 // The content and save keys are the game's settings (built-in values, or the settings file in the
 // bundle folder); the device key mixes the device's identifier into the content key.
 void GameLua::buildKeys() {
-  const GameSettings settings =
-      GameSettings::load(io::PathName(m_app->os()->getDefaultDataPath(), GameSettings::FILE_NAME).path());
+  const GameSettings settings = GameSettings::loadFromBundle(m_app->os()->getDefaultDataPath());
   m_contentKey = settings.contentKey();
   m_saveKey = settings.saveKey();
   m_deviceKey.resize(KEY_SIZE, 0);
@@ -124,6 +123,9 @@ void GameLua::publishScriptFunctions() {
   registerMethod("requestAd", this, &GameLua::requestAd);
   registerMethod("stopAds", this, &GameLua::stopAds);
   registerMethod("getCurrentLocale", this, &GameLua::getCurrentLocale);
+  registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
+  registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
+  registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
   registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
   registerMethod("removeNotification", this, &GameLua::removeNotification);
   registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
