@@ -1,6 +1,7 @@
 #include <GameApp.h>
 #include <GameFlurry.h>
 #include <GameLua.h>
+#include <GameRatewell.h>
 #include <GameSettings.h>
 
 #include <framework/OSInterface.h>
@@ -98,6 +99,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
 
 GameApp::~GameApp() {
   GameFlurry::endSession();
+  GameRatewell::appStopping();
   s_datapath = "";
   // The script object first: its destructor runs the scripts once more, and they reach the
   // resources.
@@ -160,6 +162,7 @@ void GameApp::applyStoredVolume() {
 }
 
 void GameApp::startServices(const GameSettings& settings) {
+  GameRatewell::appStarted(settings);
   GameFlurry::startSession(settings.analyticsKey(s_liteVersion).c_str());
 }
 
