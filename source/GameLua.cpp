@@ -114,7 +114,13 @@ void GameLua::publishScriptFunctions() {
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
   registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+  registerMethod("postHighscore", this, &GameLua::postHighscore);
+  registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+  registerMethod("initGameCenter", this, &GameLua::initGameCenter);
   registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::getLeaderboardScoresForPlayers);
+  registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
+  registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
+  registerMethod("showAchievements", this, &GameLua::showAchievements);
   registerMethod("showAdvertisement", this, &GameLua::showAdvertisement);
   registerMethod("hideAdvertisement", this, &GameLua::hideAdvertisement);
   registerMethod("showVideoAdvertisement", this, &GameLua::showVideoAdvertisement);

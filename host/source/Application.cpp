@@ -4,6 +4,7 @@
 
 #include <host/AlertView.h>
 #include <host/Device.h>
+#include <host/GameKit.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
@@ -94,6 +95,7 @@ void Application::applyOptions(const Options& options) {
   Device::setSystemVersion(options.systemVersion);
   Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
   AlertView::setHeadlessAnswer(options.alertAnswer);
+  GameKit::shared().setAuthenticationError(options.gameCenterError);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));
   if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
