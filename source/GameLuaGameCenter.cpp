@@ -7,6 +7,7 @@
 #include <GameCenter.h>
 
 #include <lang/Debug.h>
+#include <lang/Integer.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -40,7 +41,10 @@ void GameLua::getLeaderboardScoresForRange(const lang::String& category, float s
   lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
   if (!leaderboards.isTable(category)) return;
   leaderboards.getTable(category).setBoolean("loading", true);
-  if (m_gameCenter) m_gameCenter->getLeaderboardScoresForRange(category, int(start), int(length));
+  // Truncated toward zero; numbers beyond the integers (or none at all) are held at their limits.
+  if (m_gameCenter)
+    m_gameCenter->getLeaderboardScoresForRange(category, lang::Integer::saturate(start),
+                                               lang::Integer::saturate(length));
 }
 
 // At most one score per category reaches the service between two loads of the categories.

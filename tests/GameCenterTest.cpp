@@ -165,6 +165,10 @@ TEST_F(GameCenterTest, ScoresReachTheServiceOncePerCategoryAndLoadBack) {
   run("getLeaderboardScoresForRange('game.level1', 1.9, 5.2)");
   settle();
   EXPECT_EQ(leaderboard("game.level1").getTable(1).getNumber("score"), 0.0f);
+  EXPECT_EQ(errorOf("getLeaderboardScoresForRange('game.level1', 0/0, 1/0) "
+                    "getLeaderboardScoresForRange('game.none', 1, 1)"),
+            "");
+  settle();
 
   // Reported today, loaded tomorrow: a new start finds the stored best score.
   app.reset();
