@@ -4,7 +4,11 @@
 #include <framework/App.h>
 #include <lang/Ptr.h>
 
+#include <memory>
+
+class GameCenter;
 class GameLua;
+class GameSettings;
 
 namespace framework {
 class OSInterface;
@@ -43,6 +47,7 @@ class GameApp : public framework::App {
   bool activateAudio(bool active) override;
 
   GameLua* getGameLua() const { return m_gameLua; }
+  GameCenter* getGameCenter() const { return m_gameCenter.get(); }
 
   // The view zoom of pinch and wheel, and the zoom before the last wheel step; the game frame
   // reads both and the scripts' world scale sets both.
@@ -58,6 +63,7 @@ class GameApp : public framework::App {
   lang::Ptr<io::FileBundle> m_fileBundle;
   lang::Ptr<lua::LuaState> m_luaState;
   lang::Ptr<GameLua> m_gameLua;
+  std::unique_ptr<GameCenter> m_gameCenter;
   lang::Ptr<pf::Accelerometer> m_accelerometer;
   lang::Ptr<game::LuaResources> m_luaResources;
   bool m_keyPressed[KEY_COUNT];
@@ -68,6 +74,8 @@ class GameApp : public framework::App {
   void loadStartUpFiles();
   void publishKeyNames();
   void applyStoredVolume();
+  void startServices(const GameSettings& settings);
+  void startGameCenter(gr::Context* context);
 
   void applyPinchZoom();
   void mirrorKeys();

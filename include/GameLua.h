@@ -84,6 +84,25 @@ class GameLua : public lua::LuaObject,
     float dampingRatio;
   };
 
+  // One achievement as the game service passes it: a description, or the player's state.
+  struct AchievementData {
+    lang::String identifier;
+    lang::String title;
+    lang::String description;
+    bool completed;
+    bool hidden;
+    float percentComplete;
+  };
+  // One score of a loaded range.
+  struct ScoreData {
+    lang::String playerID;
+    lang::String alias;
+    int rank;
+    int score;
+    lang::String formattedValue;
+    lang::String category;
+  };
+
   // Builds the keys, publishes the native functions and tables, makes the physics world and reads
   // the persistent tables. app, resources and context must outlive the object.
   GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state, gr::Context* context);
@@ -191,6 +210,41 @@ class GameLua : public lua::LuaObject,
   void checkJointLimits(const lang::String& name);
   void destroyJointLua(const lang::String& name);
 
+  // The language of the texts, and a text broken into lines of a width (into clippedText).
+  void getCurrentLocale();
+  void clipText(const lang::String& set, const lang::String& id, float maxWidth);
+
+  // Analytics events the scripts name; the last takes the string pairs of a global table.
+  void logFlurryEvent(const lang::String& name);
+  void logFlurryEventWithParam(const lang::String& name, const lang::String& parameterName,
+                               const lang::String& parameterValue);
+  void logFlurryEventWithParams(const lang::String& name, const lang::String& tableName);
+
+  // The game service for the scripts: their functions, and the results the service brings into
+  // the table gameCenter, with the scripts' callbacks.
+  void initGameCenter();
+  void showAchievements();
+  void showLeaderboards();
+  void getLeaderboardScoresForRange(const lang::String& category, float start, float length);
+  // A score that is not a finite number is refused.
+  void postHighscore(const lang::String& category, float score, bool skipGameCenter);
+  void unlockAchievement(const lang::String& identifier, const lang::String& description);
+  void prepareGameCenter(GameCenter* service, const lang::String& playerID, const lang::String& alias);
+  void removeGameCenter();
+  void removeSupport();
+  void hideLoadingInitGameCenter();
+  void showAchievementPopUp(const lang::String& identifier);
+  void stopMainMenuAnimation(const lang::String& which);
+  void getAchievements();
+  void getLeaderboardCategories();
+  void setAchievements(lang::Array<AchievementData> records);
+  void setAchievementMetaData(lang::Array<AchievementData> records);
+  void setLeaderboardScores(lang::Array<ScoreData> scores, const lang::String& category, int range,
+                            int localRank, int localScore);
+  void setLeaderboardCategories(
+      lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String> >& categories);
+  void highScoresPosted(const lang::String& category);
+
  private:
   gr::Context* m_context;
   GameApp* m_app;
@@ -292,6 +346,9 @@ class GameLua : public lua::LuaObject,
   // Joints.
   lua::LuaTable jointsTable();
   void removeJointRecord(lang::Array<jointData>& list, int index);
+
+  // The icon of the achievement in the scripts' achievements list; "" when it names none.
+  lang::String iconOf(const lua::LuaTable& list, const lang::String& identifier);
 };
 
 #endif

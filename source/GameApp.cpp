@@ -1,5 +1,9 @@
 #include <GameApp.h>
+#include <GameCenter.h>
+#include <GameFlurry.h>
 #include <GameLua.h>
+#include <GameRatewell.h>
+#include <GameSettings.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
@@ -83,16 +87,19 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
     *value = "";
   publishKeyNames();
   m_gameLua->createAssets();
+  m_gameLua->getCurrentLocale();
   applyStoredVolume();
   if (os->isSilentProfile() && m_gameLua->isTable("settings"))
     m_gameLua->getTable("settings").setBoolean("audioEnabled", false);
   m_accelerometer->start();
-  // There is no Game Center service yet: the scripts see it unavailable.
-  lang::Debug::printf("GameCenter support not available.");
-  m_gameLua->setBoolean("gameCenterSupported", false);
+  startServices(GameSettings::loadFromBundle(os->getDefaultDataPath()));
+  startGameCenter(context);
 }
 
 GameApp::~GameApp() {
+  GameFlurry::endSession();
+  GameRatewell::appStopping();
+  m_gameCenter.reset();
   s_datapath = "";
   // The script object first: its destructor runs the scripts once more, and they reach the
   // resources.
@@ -152,6 +159,22 @@ void GameApp::applyStoredVolume() {
     if (settings.isNumber("volume")) volume = settings.getNumber("volume");
   }
   m_luaResources->getResources()->setMasterVolume(volume);
+}
+
+void GameApp::startServices(const GameSettings& settings) {
+  GameRatewell::appStarted(settings);
+  GameFlurry::startSession(settings.analyticsKey(s_liteVersion).c_str());
+}
+
+void GameApp::startGameCenter(gr::Context* context) {
+  m_gameCenter = std::make_unique<GameCenter>(this, m_gameLua, context);
+  const bool available = m_gameCenter->isGameCenterAvailable();
+  m_gameLua->setBoolean("gameCenterSupported", available);
+  if (available) {
+    m_gameCenter->firstInit();
+  } else {
+    lang::Debug::printf("GameCenter support not available.");
+  }
 }
 
 void GameApp::update(float dt, gr::Context* context, int) {
@@ -226,6 +249,7 @@ void GameApp::followTilt(gr::Context* context) {
 
 void GameApp::turnTo(gr::Context::OrientationType orientation) {
   os()->setOrientation(orientation);
+  m_gameCenter->setOrientation(orientation);
   gCurrentOrientation = orientation;
   if (gOrientationObserver)
     gOrientationObserver->onOrientationChanged(pf::OrientationObserver::OrientationType(orientation));

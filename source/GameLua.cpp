@@ -88,8 +88,7 @@ GameLua::~GameLua() {
 // The content and save keys are the game's settings (built-in values, or the settings file in the
 // bundle folder); the device key mixes the device's identifier into the content key.
 void GameLua::buildKeys() {
-  const GameSettings settings =
-      GameSettings::load(io::PathName(m_app->os()->getDefaultDataPath(), GameSettings::FILE_NAME).path());
+  const GameSettings settings = GameSettings::loadFromBundle(m_app->os()->getDefaultDataPath());
   m_contentKey = settings.contentKey();
   m_saveKey = settings.saveKey();
   m_deviceKey.resize(KEY_SIZE, 0);
@@ -137,11 +136,18 @@ void GameLua::publishScriptFunctions() {
   registerMethod("setTexture", this, &GameLua::setTexture);
   registerMethod("setSleeping", this, &GameLua::setSleeping);
   registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
+  registerMethod("clipText", this, &GameLua::clipText);
   registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
   registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+  registerMethod("postHighscore", this, &GameLua::postHighscore);
+  registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+  registerMethod("initGameCenter", this, &GameLua::initGameCenter);
   registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::getLeaderboardScoresForPlayers);
+  registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
+  registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
+  registerMethod("showAchievements", this, &GameLua::showAchievements);
   registerMethod("showAdvertisement", this, &GameLua::showAdvertisement);
   registerMethod("hideAdvertisement", this, &GameLua::hideAdvertisement);
   registerMethod("showVideoAdvertisement", this, &GameLua::showVideoAdvertisement);
@@ -149,6 +155,10 @@ void GameLua::publishScriptFunctions() {
   registerMethod("requestAndShowVideo", this, &GameLua::requestAndShowVideo);
   registerMethod("requestAd", this, &GameLua::requestAd);
   registerMethod("stopAds", this, &GameLua::stopAds);
+  registerMethod("getCurrentLocale", this, &GameLua::getCurrentLocale);
+  registerMethod("logFlurryEvent", this, &GameLua::logFlurryEvent);
+  registerMethod("logFlurryEventWithParam", this, &GameLua::logFlurryEventWithParam);
+  registerMethod("logFlurryEventWithParams", this, &GameLua::logFlurryEventWithParams);
   registerMethod("addNotificationAfter", this, &GameLua::addNotificationAfter);
   registerMethod("removeNotification", this, &GameLua::removeNotification);
   registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);

@@ -2,7 +2,10 @@
 
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
+#include <io/PathName.h>
 #include <io/PropertyParser.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
@@ -16,8 +19,20 @@ const int KEY_SIZE = 32;
 const char* const DEFAULT_CONTENT_KEY = "a701b2ac1b058238818f8d1e9c3ad1724375da387e9d99da40716721aa20de0b";
 const char* const DEFAULT_SAVE_KEY = "f4b523bc90dedc421e4e0c469e5ae6d9a2968f064dd21908d0d25ef8c551f3bc";
 
+const char* const DEFAULT_ANALYTICS_KEY = "PLUMBROOK0FULL000001";
+const char* const DEFAULT_ANALYTICS_KEY_LITE = "PLUMBROOK0LITE000001";
+// Reserved names that never resolve: a build that ships none of its own reaches nobody.
+const char* const DEFAULT_STORE_HOST = "store.invalid";
+const int DEFAULT_STORE_APP_ID = 1;
+const char* const DEFAULT_NETWORK_TEST_URL = "http://network-test.invalid/";
+
 const char* const CONTENT_KEY = "content_key";
 const char* const SAVE_KEY = "save_key";
+const char* const ANALYTICS_KEY = "analytics_key";
+const char* const ANALYTICS_KEY_LITE = "analytics_key_lite";
+const char* const STORE_HOST = "store_host";
+const char* const STORE_APP_ID = "store_app_id";
+const char* const NETWORK_TEST_URL = "network_test_url";
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -50,6 +65,31 @@ bool parseKey(const std::string& text, lang::Array<unsigned char>& key) {
   return true;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isAnalyticsKey(const std::string& text) {
+  return text.size() == 20 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= 'A' && c <= 'Z') || isDigit(c); });
+}
+
+// Letters, digits, dots and hyphens only: the name goes into an address as it is.
+bool isHostName(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '.' || c == '-';
+  });
+}
+
+bool isStoreAppId(const std::string& text) {
+  return !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+bool isWebAddress(const std::string& text) {
+  return (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) &&
+         std::none_of(text.begin(), text.end(), [](char c) { return c <= ' ' || c == 0x7f; });
+}
+
 lang::String readText(const lang::String& path) {
   io::FileInputStream file(path);
   std::string text(file.available(), '\0');
@@ -68,13 +108,30 @@ void overrideKey(const io::PropertyParser& settings, const char* name, lang::Arr
     damaged(settings.name(), (std::string(name) + " is not 64 hex digits").c_str());
 }
 
+void overrideText(const io::PropertyParser& settings, const char* name, bool (*isValid)(const std::string&),
+                  const char* form, std::string& text) {
+  const char* value = settings.getString(name);
+  if (!value) return;
+  if (!isValid(value)) damaged(settings.name(), (std::string(name) + " is not " + form).c_str());
+  text = value;
+}
+
 }  // namespace
 
 const char* const GameSettings::FILE_NAME = "game-settings.properties";
 
-GameSettings::GameSettings() {
+GameSettings::GameSettings()
+    : m_analyticsKey(DEFAULT_ANALYTICS_KEY),
+      m_analyticsKeyLite(DEFAULT_ANALYTICS_KEY_LITE),
+      m_storeHost(DEFAULT_STORE_HOST),
+      m_storeAppId(DEFAULT_STORE_APP_ID),
+      m_networkTestURL(DEFAULT_NETWORK_TEST_URL) {
   parseKey(DEFAULT_CONTENT_KEY, m_contentKey);
   parseKey(DEFAULT_SAVE_KEY, m_saveKey);
+}
+
+GameSettings GameSettings::loadFromBundle(const lang::String& bundleFolder) {
+  return load(io::PathName(bundleFolder, FILE_NAME).path());
 }
 
 GameSettings GameSettings::load(const lang::String& path) {
@@ -93,6 +150,15 @@ GameSettings GameSettings::load(const lang::String& path) {
   }
   overrideKey(parsed, CONTENT_KEY, settings.m_contentKey);
   overrideKey(parsed, SAVE_KEY, settings.m_saveKey);
+  overrideText(parsed, ANALYTICS_KEY, isAnalyticsKey, "20 upper-case letters and digits",
+               settings.m_analyticsKey);
+  overrideText(parsed, ANALYTICS_KEY_LITE, isAnalyticsKey, "20 upper-case letters and digits",
+               settings.m_analyticsKeyLite);
+  overrideText(parsed, STORE_HOST, isHostName, "a host name", settings.m_storeHost);
+  std::string appId = std::to_string(settings.m_storeAppId);
+  overrideText(parsed, STORE_APP_ID, isStoreAppId, "a number of at most 9 digits", appId);
+  settings.m_storeAppId = std::stoi(appId);
+  overrideText(parsed, NETWORK_TEST_URL, isWebAddress, "an http or https address", settings.m_networkTestURL);
   return settings;
 }
 
@@ -100,6 +166,11 @@ lang::String GameSettings::toText() const {
   const std::string text =
       std::string("-- The game's keys, 64 hex digits each: the content key of the data files and\n") +
       "-- the save key of the player's files.\n" + CONTENT_KEY + " = " + hexText(m_contentKey) + "\n" +
-      SAVE_KEY + " = " + hexText(m_saveKey) + "\n";
+      SAVE_KEY + " = " + hexText(m_saveKey) + "\n" +
+      "-- The analytics keys of the full and lite editions, 20 upper-case letters and digits.\n" +
+      ANALYTICS_KEY + " = " + m_analyticsKey + "\n" + ANALYTICS_KEY_LITE + " = " + m_analyticsKeyLite + "\n" +
+      "-- The rating prompt: the store's web host, the game's number there, and the page that tests\n" +
+      "-- the network.\n" + STORE_HOST + " = " + m_storeHost + "\n" + STORE_APP_ID + " = " +
+      std::to_string(m_storeAppId) + "\n" + NETWORK_TEST_URL + " = " + m_networkTestURL + "\n";
   return lang::String(text.data(), static_cast<int>(text.size()));
 }

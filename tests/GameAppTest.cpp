@@ -53,7 +53,7 @@ TEST_F(GameAppTest, StartUpRunsDataFilesThenGameLogicThenKeyTablesThenAssets) {
             "gamelogic,tables,globals,paths,noKeysYet,updateValues,noBlocksYet,createStartUpAssets,"
             "blocksAndKeys,");
   EXPECT_STREQ(scripts().getString("imagePath").c_str(), "images");
-  EXPECT_FALSE(scripts().getBoolean("gameCenterSupported"));
+  EXPECT_TRUE(scripts().getBoolean("gameCenterSupported"));  // the platform offers it from 4.1
 }
 
 TEST_F(GameAppTest, MissingBundleIndexReadsFilesDirectlyAndAnIndexServesMembers) {

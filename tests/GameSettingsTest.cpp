@@ -87,4 +87,40 @@ TEST_F(GameSettingsTest, DamagedFileNamesItselfAndHidesTheValues) {
   }
 }
 
+// The services' settings are checked for their form, since they go into addresses and logs.
+TEST_F(GameSettingsTest, ServiceSettingsHaveTheirFormAndReadBack) {
+  const GameSettings defaults;
+  EXPECT_EQ(defaults.analyticsKey(false).size(), 20u);
+  EXPECT_NE(defaults.analyticsKey(false), defaults.analyticsKey(true));
+  const GameSettings changed = loadText(
+      "analytics_key = ABCDEFGHIJ0123456789\nanalytics_key_lite = LITE0123456789ABCDEF\n"
+      "store_host = reviews.example\nstore_app_id = 343200656\nnetwork_test_url = https://test.example/\n");
+  EXPECT_EQ(changed.analyticsKey(false), "ABCDEFGHIJ0123456789");
+  EXPECT_EQ(changed.analyticsKey(true), "LITE0123456789ABCDEF");
+  EXPECT_EQ(changed.storeHost(), "reviews.example");
+  EXPECT_EQ(changed.storeAppId(), 343200656);
+  EXPECT_EQ(changed.networkTestURL(), "https://test.example/");
+  const GameSettings back = loadText(changed.toText().c_str());
+  EXPECT_EQ(back.analyticsKey(true), changed.analyticsKey(true));
+  EXPECT_EQ(back.storeAppId(), changed.storeAppId());
+  EXPECT_EQ(back.networkTestURL(), changed.networkTestURL());
+
+  const struct {
+    const char* text;
+    const char* problem;
+  } damaged[] = {
+      {"analytics_key = abcdefghij0123456789\n", "analytics_key is not 20 upper-case letters and digits"},
+      {"analytics_key_lite = ABC\n", "analytics_key_lite is not 20 upper-case letters and digits"},
+      {"store_host = evil.example/x?y\n", "store_host is not a host name"},
+      {"store_app_id = 12a\n", "store_app_id is not a number of at most 9 digits"},
+      {"store_app_id = 12345678901\n", "store_app_id is not a number of at most 9 digits"},
+      {"network_test_url = file:///etc/passwd\n", "network_test_url is not an http or https address"},
+  };
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.text);
+    const std::string message = iotest::messageOf<io::IOException>([&] { loadText(c.text); });
+    EXPECT_EQ("Damaged settings file " + file + ": " + c.problem, message);
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <data_packer.h>
 
 #include <framework/OSInterface.h>
+#include <host/GameKit.h>
 #include <host/Paths.h>
 #include <host/UserDefaults.h>
 #include <io/AppDataInputStream.h>
@@ -111,7 +112,10 @@ const char* const RECORDING_CALLBACKS =
     "function update(dt) record('update') end\n"
     "function gameResumed() record('gameResumed') end\n"
     "function gamePaused() record('gamePaused') end\n"
-    "function calculatePlaytime() end\n";
+    "function calculatePlaytime() end\n"
+    "for _, name in _G.ipairs({'enableGameCenter', 'disableGameCenter', 'hideLoadingInitGameCenter',\n"
+    "    'hideLoadingLeaderboards', 'hideLoadingAchievements', 'setIndicatorPositions',\n"
+    "    'postTotalHighScores', 'showAchievementPopUp'}) do this[name] = function() record(name) end end\n";
 
 // A scratch bundle and documents folder with keys of the test's own, and the game built on them.
 class GameFixture : public ::testing::Test {
@@ -130,6 +134,7 @@ class GameFixture : public ::testing::Test {
     host::Paths::makeDirectories(documents);
     host::Paths::setUserDataDirectory(folder + "/user");
     host::UserDefaults::setStandardFile(folder + "/user/defaults.txt");
+    host::GameKit::shared().reset();
     io::AppDataInputStream::setRootPath(documents.c_str());
     io::AppDataOutputStream::setRootPath(documents.c_str());
     writeFile(bundle + "/" + GameSettings::FILE_NAME,

@@ -1,8 +1,12 @@
 #include "Video.h"
 
 #include <host/Application.h>
+
+#include <host/AlertView.h>
 #include <host/Device.h>
+#include <host/GameKit.h>
 #include <host/Paths.h>
+#include <host/Reachability.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/UserDefaults.h>
@@ -90,6 +94,9 @@ void Application::applyOptions(const Options& options) {
     UserDefaults::setStandardFile(options.userDataDirectory + "/UserDefaults.txt");
   }
   Device::setSystemVersion(options.systemVersion);
+  Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
+  AlertView::setHeadlessAnswer(options.alertAnswer);
+  GameKit::shared().setAuthenticationError(options.gameCenterError);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));
   if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -65,6 +65,12 @@ Options Options::parse(int argc, const char* const* argv) {
       options.screenScale = parseInt(option, args.valueOf(option), 1);
     } else if (option == "--system-version") {
       options.systemVersion = args.valueOf(option);
+    } else if (option == "--offline") {
+      options.offline = true;
+    } else if (option == "--alert-answer") {
+      options.alertAnswer = args.valueOf(option);
+    } else if (option == "--game-center-error") {
+      options.gameCenterError = parseInt(option, args.valueOf(option), 1);
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
@@ -86,6 +92,9 @@ const char* Options::usage() {
          "  --screen WxH          screen size in points, portrait (default 320x480)\n"
          "  --scale N             pixels per point (default 2)\n"
          "  --system-version V    the system version the application sees (default 4.1)\n"
+         "  --offline             the network counts as unreachable\n"
+         "  --alert-answer TITLE  the button that answers alerts without a display (default: cancel)\n"
+         "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
          "  -- ARGS...            arguments for the application itself\n";
 }
 

@@ -14,9 +14,29 @@ host::Options parse(std::vector<const char*> args) {
 }
 
 TEST(OptionsTest, ReadsEveryOption) {
-  const host::Options o = parse({"--bundle", "/b", "--user-data", "/u", "--headless", "--frames", "60",
-                                 "--screenshot", "/tmp/s.png", "--screen", "480x320", "--scale", "1",
-                                 "--system-version", "3.1", "--", "--frames", "x"});
+  const host::Options o = parse({"--bundle",
+                                 "/b",
+                                 "--user-data",
+                                 "/u",
+                                 "--headless",
+                                 "--frames",
+                                 "60",
+                                 "--screenshot",
+                                 "/tmp/s.png",
+                                 "--screen",
+                                 "480x320",
+                                 "--scale",
+                                 "1",
+                                 "--system-version",
+                                 "3.1",
+                                 "--offline",
+                                 "--alert-answer",
+                                 "Rate Now",
+                                 "--game-center-error",
+                                 "16",
+                                 "--",
+                                 "--frames",
+                                 "x"});
   EXPECT_EQ(o.bundleDirectory, "/b");
   EXPECT_EQ(o.userDataDirectory, "/u");
   EXPECT_TRUE(o.headless);
@@ -26,6 +46,9 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.screenHeight, 320);
   EXPECT_EQ(o.screenScale, 1);
   EXPECT_EQ(o.systemVersion, "3.1");
+  EXPECT_TRUE(o.offline);
+  EXPECT_EQ(o.alertAnswer, "Rate Now");
+  EXPECT_EQ(o.gameCenterError, 16);
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
 
@@ -37,13 +60,26 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_EQ(o.systemVersion, "4.1");
   EXPECT_FALSE(o.headless);
   EXPECT_EQ(o.frames, 0);
+  EXPECT_FALSE(o.offline);
+  EXPECT_EQ(o.alertAnswer, "");
+  EXPECT_EQ(o.gameCenterError, 0);
 }
 
 TEST(OptionsTest, RefusesBadOptions) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--unknown"},       {"--frames"},        {"--frames", "0"},    {"--frames", "12x"},
-      {"--screen", "320"}, {"--screen", "0x1"}, {"--scale", "-1"},    {"--screenshot", "/tmp/a.png"},
-      {"--bundle"},        {"--frames", "-5"},  {"--screen", "x480"},
+      {"--unknown"},
+      {"--frames"},
+      {"--frames", "0"},
+      {"--frames", "12x"},
+      {"--screen", "320"},
+      {"--screen", "0x1"},
+      {"--scale", "-1"},
+      {"--screenshot", "/tmp/a.png"},
+      {"--bundle"},
+      {"--frames", "-5"},
+      {"--screen", "x480"},
+      {"--alert-answer"},
+      {"--game-center-error", "0"},
   };
   for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.front();
 }

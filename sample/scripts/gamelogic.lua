@@ -185,3 +185,33 @@ end
 
 function blockCollision(first, second, impact, flag)
 end
+
+-- The game service: the title screen shows no leaderboards yet, so the service's news is only
+-- noted for the menus to come.
+gameCenterState = "unknown"
+
+function enableGameCenter()
+  gameCenterState = "enabled"
+end
+
+function disableGameCenter()
+  gameCenterState = "disabled"
+end
+
+function hideLoadingInitGameCenter()
+end
+
+function hideLoadingLeaderboards()
+end
+
+function hideLoadingAchievements()
+end
+
+function setIndicatorPositions()
+end
+
+function postTotalHighScores()
+end
+
+function showAchievementPopUp()
+end

@@ -17,6 +17,9 @@ struct Options {
   int screenHeight = 480;
   int screenScale = 2;                            // --scale N: pixels per point
   std::string systemVersion = "4.1";              // --system-version V
+  bool offline = false;                           // --offline: the network counts as unreachable
+  std::string alertAnswer;                        // --alert-answer TITLE: answers alerts when headless
+  int gameCenterError = 0;                        // --game-center-error CODE: the player's sign-in fails so
   bool help = false;                              // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
 

@@ -1,0 +1,118 @@
+#include "Ratewell.h"
+
+#include <host/AlertView.h>
+#include <host/Clock.h>
+#include <host/Log.h>
+#include <host/Reachability.h>
+#include <host/RunLoop.h>
+#include <host/URLOpener.h>
+#include <host/UserDefaults.h>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const double QUALIFYING_SECONDS = 604800.0;  // a week
+const long long QUALIFYING_LAUNCHES = 10;
+
+enum Button { NO_THANKS = 0, RATE_NOW = 1, REMIND_ME_LATER = 2 };
+
+const char* const REVIEW_PATH = "/WebObjects/MZStore.woa/wa/viewContentsUserReviews";
+const char* const REVIEW_QUERY =
+    "id=APP_ID&onlyLatestVersion=true&pageNumber=0&sortOrdering=1&type=Purple+Software";
+
+std::mutex s_threadMutex;
+std::thread s_bookkeeping;
+
+double secondsSince1970() {
+  return double(host::Clock::now()) / 1e6;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+void Ratewell::appLaunched(const Configuration& configuration) {
+  std::shared_ptr<Ratewell> ratewell = std::make_shared<Ratewell>(configuration);
+  waitForBookkeeping();
+  std::lock_guard<std::mutex> lock(s_threadMutex);
+  s_bookkeeping = std::thread([ratewell] { ratewell->countLaunch(); });
+}
+
+void Ratewell::waitForBookkeeping() {
+  std::lock_guard<std::mutex> lock(s_threadMutex);
+  if (s_bookkeeping.joinable()) s_bookkeeping.join();
+}
+
+std::string Ratewell::reviewURL() const {
+  std::string url = std::string("http://") + m_configuration.storeHost + REVIEW_PATH + "?" + REVIEW_QUERY;
+  replaceAll(url, "APP_ID", std::to_string(m_configuration.storeAppId));
+  return url;
+}
+
+// Runs on the bookkeeping thread; the user defaults are safe to use from any thread.
+void Ratewell::countLaunch() {
+  host::UserDefaults& defaults = host::UserDefaults::standard();
+  const double now = secondsSince1970();
+  const std::string& version = m_configuration.version;
+  if (defaults.typeOf(CURRENT_VERSION) == host::UserDefaults::NONE)
+    defaults.setString(CURRENT_VERSION, version);
+  if (defaults.stringForKey(CURRENT_VERSION) == version) {
+    double launchDate = defaults.doubleForKey(LAUNCH_DATE);
+    if (launchDate == 0) {
+      launchDate = now;
+      defaults.setDouble(LAUNCH_DATE, launchDate);
+    }
+    const long long count = defaults.integerForKey(LAUNCH_COUNT) + 1;
+    defaults.setInteger(LAUNCH_COUNT, count);
+    const bool answered = defaults.boolForKey(DECLINED_TO_RATE) || defaults.boolForKey(RATED_CURRENT_VERSION);
+    const bool qualifies = count > QUALIFYING_LAUNCHES || now - launchDate > QUALIFYING_SECONDS;
+    if (qualifies && !answered && connectedToNetwork()) {
+      std::shared_ptr<Ratewell> self = shared_from_this();
+      host::RunLoop::main().perform([self] { self->showPrompt(); });
+    }
+  } else {
+    defaults.setString(CURRENT_VERSION, version);
+    defaults.setDouble(LAUNCH_DATE, now);
+    defaults.setInteger(LAUNCH_COUNT, 1);
+    defaults.setBool(RATED_CURRENT_VERSION, false);
+    defaults.setBool(DECLINED_TO_RATE, false);
+  }
+  defaults.synchronize();
+}
+
+// No request is made for the test page: its outcome would not be looked at, and this platform
+// makes no connection that nothing reads. An address that could be requested stands for it.
+bool Ratewell::connectedToNetwork() const {
+  const std::optional<unsigned> flags = host::Reachability::defaultRouteFlags();
+  if (!flags) {
+    host::log("Error. Could not recover network reachability flags");
+    return false;
+  }
+  const bool reachable =
+      (*flags & host::Reachability::REACHABLE) && !(*flags & host::Reachability::CONNECTION_REQUIRED);
+  const bool transient = *flags & host::Reachability::TRANSIENT_CONNECTION;
+  return host::isOpenableURL(m_configuration.networkTestURL) && (reachable || transient);
+}
+
+void Ratewell::showPrompt() {
+  const host::AlertView alert("If you like " + m_configuration.appName + ", please rate it. Thanks!", "",
+                              "No, Thanks", {"Rate Now", "Remind me later"});
+  std::shared_ptr<Ratewell> self = shared_from_this();
+  alert.show([self](int buttonIndex) { self->answered(buttonIndex); });
+}
+
+void Ratewell::answered(int buttonIndex) {
+  host::UserDefaults& defaults = host::UserDefaults::standard();
+  if (buttonIndex == NO_THANKS) {
+    defaults.setBool(DECLINED_TO_RATE, true);
+  } else if (buttonIndex == RATE_NOW) {
+    host::openURL(reviewURL());
+    defaults.setBool(RATED_CURRENT_VERSION, true);
+  }
+  defaults.synchronize();
+}

@@ -1,0 +1,49 @@
+#ifndef HOST_ALERTVIEW_H
+#define HOST_ALERTVIEW_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// A modal alert: a title, a message and buttons, the cancel button first (index 0). On a display
+// it is a real dialog (SDL_ShowMessageBox); headless, it is answered with the button named by
+// setHeadlessAnswer, or its cancel button. It cannot be dismissed by code, hold text fields or
+// stay open while the game runs: the dialog blocks the main thread until it is answered.
+class AlertView {
+ public:
+  // Called on the main thread with the index of the button chosen.
+  using Handler = std::function<void(int buttonIndex)>;
+
+  AlertView(std::string title, std::string message, std::string cancelButton,
+            std::vector<std::string> otherButtons = {});
+
+  // Shows the alert on the main run loop's next turn (never inside this call); handler (may be
+  // empty) gets the answer.
+  void show(Handler handler) const;
+
+  const std::string& title() const { return m_title; }
+  const std::string& message() const { return m_message; }
+  // The cancel button first.
+  const std::vector<std::string>& buttons() const { return m_buttons; }
+
+  // The title of the button that answers alerts without a display ("" for the cancel button);
+  // an alert without such a button is cancelled.
+  static void setHeadlessAnswer(const std::string& buttonTitle);
+  // The alerts shown so far in the process, oldest first (for tests and diagnostics).
+  static std::vector<AlertView> shownAlerts();
+  static void forgetShownAlerts();
+
+ private:
+  std::string m_title;
+  std::string m_message;
+  std::vector<std::string> m_buttons;
+
+  int ask() const;
+  int headlessAnswer() const;
+};
+
+}  // namespace host
+
+#endif

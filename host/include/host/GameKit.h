@@ -1,0 +1,125 @@
+#ifndef HOST_GAMEKIT_H
+#define HOST_GAMEKIT_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The game service (players, leaderboards, achievements), faked locally. There is one local
+// player, whose sign-in succeeds or fails with the error code of a setting (--game-center-error);
+// the leaderboard categories, achievement descriptions, scores and achievements are kept in
+// FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
+// reported today is loaded tomorrow. Every completion handler and authentication-change
+// notification runs later on the main run loop, never inside the call that asked. The leaderboard
+// and achievement views are stand-ins that draw nothing and close when finishPresentedView() is
+// called. It cannot reach other players, rank scores by time scope, or show real views.
+// Main thread only.
+class GameKit {
+ public:
+  static constexpr const char* FILE_NAME = "GameKit.json";
+  static constexpr const char* ERROR_DOMAIN = "GKErrorDomain";
+  enum ErrorCode { CANCELLED = 2, COMMUNICATIONS_FAILURE = 3, IN_PROGRESS = 7, NOT_SUPPORTED = 16 };
+
+  struct Error {
+    std::string domain;
+    int code = 0;
+    std::string localizedDescription;
+  };
+  struct Score {
+    std::string playerID;
+    int rank = 0;
+    int64_t value = 0;
+  };
+  struct AchievementDescription {
+    std::string identifier, title, achievedDescription;
+  };
+  struct Achievement {
+    std::string identifier;
+    bool completed = false;
+    double percentComplete = 0;
+    bool hidden = false;
+  };
+  struct ScoreRange {
+    std::vector<Score> scores;
+    int maxRange = 0;
+    std::optional<Score> localPlayerScore;
+  };
+  enum class View { NONE, LEADERBOARD, ACHIEVEMENTS };
+
+  using Completion = std::function<void(const std::optional<Error>&)>;
+
+  static GameKit& shared();
+
+  // Settings of the stand-in. A sign-in error code of 0 lets the player in.
+  void setAuthenticationError(int code) { m_authenticationError = code; }
+  // While offline, every request but the sign-in fails with COMMUNICATIONS_FAILURE.
+  void setOffline(bool offline) { m_offline = offline; }
+  void setAvailable(bool available) { m_available = available; }
+  bool isAvailable() const { return m_available; }
+
+  // The local player.
+  const std::string& playerID() const { return m_playerID; }
+  const std::string& alias() const { return m_alias; }
+  bool isAuthenticated() const { return m_authenticated; }
+  void authenticate(Completion handler);
+  // Signs the player out, as the system's settings would (for tests and diagnostics).
+  void signOut();
+
+  // Called on every change of the player's authentication, until removed.
+  void addAuthenticationObserver(const void* owner, std::function<void()> observer);
+  void removeAuthenticationObserver(const void* owner);
+
+  void loadCategories(std::function<void(const std::vector<std::string>& categories,
+                                         const std::vector<std::string>& titles, const std::optional<Error>&)>
+                          handler);
+  // Ranks count from 1; the best score of each player, highest first.
+  void loadScores(const std::string& category, int start, int length,
+                  std::function<void(const ScoreRange&, const std::optional<Error>&)> handler);
+  void reportScore(const std::string& category, int64_t value, Completion handler);
+  void reportAchievement(const std::string& identifier, double percent, Completion handler);
+  void loadAchievementDescriptions(
+      std::function<void(const std::vector<AchievementDescription>&, const std::optional<Error>&)> handler);
+  void loadAchievements(
+      std::function<void(const std::vector<Achievement>&, const std::optional<Error>&)> handler);
+
+  // The views: one at a time; finishing calls the finish handler of the presented view later.
+  void presentView(View view, std::function<void()> onFinish);
+  View presentedView() const { return m_presentedView; }
+  void finishPresentedView();
+
+  // What the service holds, as configured by the game's developer.
+  void setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles);
+  void setAchievementDescriptions(const std::vector<AchievementDescription>& descriptions);
+  // Forgets the player's state, the settings and every result still on its way; the file stays
+  // (for tests).
+  void reset();
+
+ private:
+  int m_authenticationError = 0;
+  bool m_offline = false;
+  bool m_available = true;
+  bool m_authenticated = false;
+  std::string m_playerID = "G:1";
+  std::string m_alias = "Player";
+  std::map<const void*, std::function<void()>> m_observers;
+  View m_presentedView = View::NONE;
+  std::function<void()> m_onFinish;
+
+  static std::string file();
+  static Error error(int code, const std::string& description);
+  std::optional<Error> requestError() const;
+  // Runs use on the stored state, then stores it when asked; the request's failure (offline, not
+  // signed in, a damaged file, which is then left alone) is the answer.
+  std::optional<Error> useState(const std::function<void(nlohmann::json&)>& use, bool store) const;
+  void notifyAuthenticationChanged();
+};
+
+}  // namespace host
+
+#endif

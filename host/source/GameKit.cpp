@@ -1,0 +1,248 @@
+#include <host/GameKit.h>
+
+#include <host/Log.h>
+#include <host/Paths.h>
+#include <host/RunLoop.h>
+#include <io/AtomicFile.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+using nlohmann::json;
+
+// The stored state; none when the file is damaged (it is then left alone, never overwritten).
+std::optional<json> readState(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return json::object();
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    json state = json::parse(text.str());
+    if (state.is_object()) return state;
+  } catch (const json::exception&) {
+  }
+  log("game service: damaged state file %s left alone", path.c_str());
+  return std::nullopt;
+}
+
+bool writeState(const std::string& path, const json& state) {
+  const std::string text = state.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+  if (io::writeWholeFile(path, text.data(), text.size())) return true;
+  log("game service: cannot write %s", path.c_str());
+  return false;
+}
+
+// Counts the resets: what was on its way before one is dropped.
+int s_generation = 0;
+
+void later(std::function<void()> task) {
+  RunLoop::main().perform([generation = s_generation, task] {
+    if (generation == s_generation) task();
+  });
+}
+
+std::vector<GameKit::Score> rankedScores(const json& state, const std::string& category) {
+  std::vector<GameKit::Score> scores;
+  const json& byPlayer = state.value("scores", json::object()).value(category, json::object());
+  for (const auto& [player, value] : byPlayer.items()) scores.push_back({player, 0, value.get<int64_t>()});
+  std::stable_sort(scores.begin(), scores.end(),
+                   [](const GameKit::Score& a, const GameKit::Score& b) { return a.value > b.value; });
+  for (size_t i = 0; i < scores.size(); ++i) scores[i].rank = int(i + 1);
+  return scores;
+}
+
+}  // namespace
+
+GameKit& GameKit::shared() {
+  static GameKit gameKit;
+  return gameKit;
+}
+
+std::string GameKit::file() {
+  Paths::makeDirectories(Paths::userDataDirectory());
+  return Paths::userDataDirectory() + "/" + FILE_NAME;
+}
+
+GameKit::Error GameKit::error(int code, const std::string& description) {
+  return {ERROR_DOMAIN, code, description};
+}
+
+std::optional<GameKit::Error> GameKit::requestError() const {
+  if (m_offline) return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
+  if (!m_authenticated) return error(CANCELLED, "The player is not signed in.");
+  return std::nullopt;
+}
+
+void GameKit::authenticate(Completion handler) {
+  const int code = m_authenticationError;
+  later([this, code, handler] {
+    if (code != 0) {
+      handler(error(code, "The player could not be signed in."));
+      return;
+    }
+    const bool changed = !m_authenticated;
+    m_authenticated = true;
+    if (changed) notifyAuthenticationChanged();
+    handler(std::nullopt);
+  });
+}
+
+void GameKit::signOut() {
+  if (!m_authenticated) return;
+  m_authenticated = false;
+  notifyAuthenticationChanged();
+}
+
+void GameKit::notifyAuthenticationChanged() {
+  later([this] {
+    const auto observers = m_observers;  // an observer may remove itself
+    for (const auto& [owner, observer] : observers) {
+      if (m_observers.count(owner)) observer();
+    }
+  });
+}
+
+void GameKit::addAuthenticationObserver(const void* owner, std::function<void()> observer) {
+  m_observers[owner] = std::move(observer);
+}
+
+void GameKit::removeAuthenticationObserver(const void* owner) {
+  m_observers.erase(owner);
+}
+
+std::optional<GameKit::Error> GameKit::useState(const std::function<void(json&)>& use, bool store) const {
+  if (std::optional<Error> failure = requestError()) return failure;
+  std::optional<json> state = readState(file());
+  try {
+    if (state) use(*state);
+  } catch (const json::exception&) {
+    log("game service: damaged state file %s left alone", file().c_str());
+    state.reset();
+  }
+  if (!state) return error(COMMUNICATIONS_FAILURE, "The game service's data is damaged.");
+  if (store && !writeState(file(), *state))
+    return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
+  return std::nullopt;
+}
+
+void GameKit::loadCategories(std::function<void(const std::vector<std::string>&,
+                                                const std::vector<std::string>&, const std::optional<Error>&)>
+                                 handler) {
+  std::vector<std::string> ids, titles;
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        for (const json& category : state.value("categories", json::array())) {
+          ids.push_back(category.at(0).get<std::string>());
+          titles.push_back(category.at(1).get<std::string>());
+        }
+      },
+      false);
+  later([handler, ids, titles, failure] { handler(ids, titles, failure); });
+}
+
+void GameKit::loadScores(const std::string& category, int start, int length,
+                         std::function<void(const ScoreRange&, const std::optional<Error>&)> handler) {
+  ScoreRange range;
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        const std::vector<Score> ranked = rankedScores(state, category);
+        range.maxRange = int(ranked.size());
+        for (const Score& score : ranked) {
+          if (score.rank >= start && score.rank < int64_t(start) + length) range.scores.push_back(score);
+          if (score.playerID == m_playerID) range.localPlayerScore = score;
+        }
+      },
+      false);
+  later([handler, range, failure] { handler(range, failure); });
+}
+
+// The service keeps each player's best score.
+void GameKit::reportScore(const std::string& category, int64_t value, Completion handler) {
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        json& best = state["scores"][category][m_playerID];
+        if (best.is_null() || best.get<int64_t>() < value) best = value;
+      },
+      true);
+  later([handler, failure] { handler(failure); });
+}
+
+void GameKit::reportAchievement(const std::string& identifier, double percent, Completion handler) {
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        json& stored = state["achievements"][m_playerID][identifier];
+        if (stored.is_null() || stored.get<double>() < percent) stored = percent;
+      },
+      true);
+  later([handler, failure] { handler(failure); });
+}
+
+void GameKit::loadAchievementDescriptions(
+    std::function<void(const std::vector<AchievementDescription>&, const std::optional<Error>&)> handler) {
+  std::vector<AchievementDescription> descriptions;
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        for (const json& d : state.value("descriptions", json::array()))
+          descriptions.push_back(
+              {d.value("identifier", ""), d.value("title", ""), d.value("achievedDescription", "")});
+      },
+      false);
+  later([handler, descriptions, failure] { handler(descriptions, failure); });
+}
+
+void GameKit::loadAchievements(
+    std::function<void(const std::vector<Achievement>&, const std::optional<Error>&)> handler) {
+  std::vector<Achievement> achievements;
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        const json mine = state.value("achievements", json::object()).value(m_playerID, json::object());
+        for (const auto& [identifier, percent] : mine.items())
+          achievements.push_back({identifier, percent.get<double>() >= 100.0, percent.get<double>(), false});
+      },
+      false);
+  later([handler, achievements, failure] { handler(achievements, failure); });
+}
+
+void GameKit::presentView(View view, std::function<void()> onFinish) {
+  m_presentedView = view;
+  m_onFinish = std::move(onFinish);
+}
+
+void GameKit::finishPresentedView() {
+  if (m_presentedView == View::NONE) return;
+  m_presentedView = View::NONE;
+  later(std::move(m_onFinish));
+  m_onFinish = nullptr;
+}
+
+void GameKit::setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles) {
+  std::optional<json> state = readState(file());
+  if (!state) return;
+  (*state)["categories"] = json::array();
+  for (const auto& [id, title] : idsAndTitles) (*state)["categories"].push_back({id, title});
+  writeState(file(), *state);
+}
+
+void GameKit::setAchievementDescriptions(const std::vector<AchievementDescription>& descriptions) {
+  std::optional<json> state = readState(file());
+  if (!state) return;
+  (*state)["descriptions"] = json::array();
+  for (const AchievementDescription& d : descriptions)
+    (*state)["descriptions"].push_back(
+        {{"identifier", d.identifier}, {"title", d.title}, {"achievedDescription", d.achievedDescription}});
+  writeState(file(), *state);
+}
+
+void GameKit::reset() {
+  *this = GameKit();
+  ++s_generation;
+}
+
+}  // namespace host

@@ -1,0 +1,242 @@
+// The game service as the scripts see it: their functions, the table gameCenter that the
+// service's results fill, and the scripts' callbacks.
+
+#include <GameLua.h>
+
+#include <GameApp.h>
+#include <GameCenter.h>
+
+#include <lang/Debug.h>
+#include <lang/Integer.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+
+#include <cmath>
+
+namespace {
+
+const char* const ENABLED = "gameCenterEnabled";
+
+bool isTrue(const lua::LuaTable& table, const char* key) {
+  return table.isBoolean(key) && table.getBoolean(key);
+}
+
+}  // namespace
+
+void GameLua::initGameCenter() {
+  if (GameCenter* service = m_app->getGameCenter()) service->init();
+}
+
+void GameLua::showAchievements() {
+  lang::Debug::printf("GameLua showAchievements \n");
+  if (m_gameCenter) m_gameCenter->showAchievement();
+}
+
+void GameLua::showLeaderboards() {
+  lang::Debug::printf("GameLua showLeaderboards \n");
+  if (m_gameCenter) m_gameCenter->showLeaderboards();
+}
+
+void GameLua::getLeaderboardScoresForRange(const lang::String& category, float start, float length) {
+  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+  if (!leaderboards.isTable(category)) return;
+  leaderboards.getTable(category).setBoolean("loading", true);
+  // Truncated toward zero; numbers beyond the integers (or none at all) are held at their limits.
+  if (m_gameCenter)
+    m_gameCenter->getLeaderboardScoresForRange(category, lang::Integer::saturate(start),
+                                               lang::Integer::saturate(length));
+}
+
+// At most one score per category reaches the service between two loads of the categories.
+void GameLua::postHighscore(const lang::String& category, float score, bool skipGameCenter) {
+  lang::Debug::printf("Posting highscore...\n");
+  if (!std::isfinite(score)) {
+    lang::Debug::printf("Not posting score %f to leaderboard %s: not a number.\n", double(score),
+                        category.c_str());
+    return;
+  }
+  if (skipGameCenter || !isTrue(*this, ENABLED) || !isTable("gameCenter")) return;
+  const lua::LuaTable gameCenter = getTable("gameCenter");
+  if (!gameCenter.isTable("leaderboards") || !gameCenter.getTable("leaderboards").isTable(category)) return;
+  const lua::LuaTable entry = gameCenter.getTable("leaderboards").getTable(category);
+  if (entry.isBoolean("posted") && !entry.getBoolean("posted")) {
+    if (m_gameCenter) m_gameCenter->postHighscore(category, double(score));
+  } else {
+    lang::Debug::printf("Not posting score %f to leaderboard %s because it has been already posted. \n",
+                        double(score), category.c_str());
+  }
+}
+
+void GameLua::unlockAchievement(const lang::String& identifier, const lang::String& description) {
+  lang::Debug::printf("Unlocking lumen achievement %s %s\n", identifier.c_str(), description.c_str());
+  if (!isTrue(*this, ENABLED) || !isTable("gameCenter")) return;
+  const lua::LuaTable gameCenter = getTable("gameCenter");
+  if (!gameCenter.isTable("achievements") || !gameCenter.getTable("achievements").isTable(identifier)) return;
+  const lua::LuaTable entry = gameCenter.getTable("achievements").getTable(identifier);
+  if (entry.isBoolean("completed") && !entry.getBoolean("completed")) {
+    if (m_gameCenter) m_gameCenter->unlockAchievement(identifier, 100.0f);
+  } else {
+    lang::Debug::printf("Achievement %s already completed on Game Center. \n", identifier.c_str());
+  }
+}
+
+void GameLua::prepareGameCenter(GameCenter* service, const lang::String& playerID,
+                                const lang::String& alias) {
+  m_gameCenter = service;
+  setBoolean(ENABLED, true);
+  lua::LuaTable gameCenter(luaState());
+  gameCenter.setTable("achievements", lua::LuaTable(luaState()));
+  gameCenter.setTable("leaderboards", lua::LuaTable(luaState()));
+  gameCenter.setString("localPlayerID", playerID);
+  gameCenter.setString("localPlayerAlias", alias);
+  setTable("gameCenter", gameCenter);
+  getLeaderboardCategories();
+  getAchievements();
+  call("enableGameCenter");
+}
+
+void GameLua::removeGameCenter() {
+  setBoolean(ENABLED, false);
+  setNumber("localPlayerID", 0);
+  call("disableGameCenter");
+}
+
+void GameLua::removeSupport() {
+  setBoolean(ENABLED, false);
+  setBoolean("gameCenterSupported", false);
+  setNumber("localPlayerID", 0);
+  call("disableGameCenter");
+}
+
+void GameLua::hideLoadingInitGameCenter() {
+  call("hideLoadingInitGameCenter");
+}
+
+void GameLua::showAchievementPopUp(const lang::String& identifier) {
+  lua::LuaTable achievements = getTable("gameCenter").getTable("achievements");
+  achievements.setString("showPopUpID", identifier);
+  if (achievements.isTable(identifier)) achievements.getTable(identifier).setBoolean("completed", true);
+  call("showAchievementPopUp");
+}
+
+void GameLua::stopMainMenuAnimation(const lang::String& which) {
+  if (which == "leaderboard") {
+    call("hideLoadingLeaderboards");
+  } else if (which == "achievement") {
+    call("hideLoadingAchievements");
+  }
+}
+
+void GameLua::getAchievements() {
+  getTable("gameCenter").getTable("achievements").setBoolean("loading", true);
+  m_gameCenter->loadAchievementMetaData();
+}
+
+void GameLua::getLeaderboardCategories() {
+  getTable("gameCenter").getTable("leaderboards").setBoolean("loading", true);
+  m_gameCenter->loadLeaderboardCategories();
+}
+
+// The icon comes from the first entry of the global achievements list with the same id.
+void GameLua::setAchievementMetaData(lang::Array<AchievementData> records) {
+  lua::LuaTable achievements = getTable("gameCenter").getTable("achievements");
+  for (const AchievementData& record : records) {
+    const lua::LuaTable list = getTable("achievements");
+    lua::LuaTable entry(luaState());
+    entry.setString("title", record.title);
+    entry.setString("achievedText", record.description);
+    entry.setBoolean("completed", false);
+    const lang::String icon = iconOf(list, record.identifier);
+    if (icon.length() > 0) entry.setString("icon", icon);
+    achievements.setTable(record.identifier, entry);
+  }
+  m_gameCenter->loadAchievements();
+}
+
+lang::String GameLua::iconOf(const lua::LuaTable& list, const lang::String& identifier) {
+  lua::LuaState* state = luaState();
+  lua::LuaStackRestore guard(state);
+  lua::LuaState::pushTable(state->interpreter(), &list);
+  state->pushNil();
+  while (state->next(-2)) {
+    if (state->type(-2) == lua::LuaState::TYPE_STRING && state->type(-1) == lua::LuaState::TYPE_TABLE) {
+      const lua::LuaTable candidate = list.getTable(lang::String(state->toString(-2)));
+      if (candidate.isString("id") && candidate.getString("id") == identifier && candidate.isString("icon"))
+        return candidate.getString("icon");
+    }
+    state->pop(1);
+  }
+  return "";
+}
+
+void GameLua::setAchievements(lang::Array<AchievementData> records) {
+  lua::LuaTable achievements = getTable("gameCenter").getTable("achievements");
+  for (const AchievementData& record : records) {
+    if (!achievements.isTable(record.identifier)) continue;
+    lua::LuaTable entry = achievements.getTable(record.identifier);
+    entry.setBoolean("completed", record.completed);
+    entry.setBoolean("hidden", record.hidden);
+    entry.setNumber("percentComplete", record.percentComplete);
+  }
+  achievements.setBoolean("loading", false);
+}
+
+void GameLua::setLeaderboardCategories(
+    lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String> >& categories) {
+  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+  leaderboards.setBoolean("loading", false);
+  for (const auto& category : categories) {
+    lua::LuaTable entry(luaState());
+    entry.setString("title", category.value);
+    entry.setBoolean("posted", false);
+    leaderboards.setTable(category.key, entry);
+    getLeaderboardScoresForRange(category.key, 1, 1);
+  }
+  if (isTable("levelOrder_allLevels")) call("postTotalHighScores");
+}
+
+void GameLua::setLeaderboardScores(lang::Array<ScoreData> scores, const lang::String& category, int range,
+                                   int localRank, int localScore) {
+  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+  if (!leaderboards.isTable(category)) return;
+  lua::LuaTable entry = leaderboards.getTable(category);
+  entry.setNumber("range", float(range));
+  entry.setNumber("localRank", float(localRank));
+  entry.setNumber("localScore", float(localScore));
+  entry.setBoolean("loading", false);
+  for (const ScoreData& score : scores) {
+    lua::LuaTable record(luaState());
+    record.setString("playerID", score.playerID);
+    record.setString("alias", score.alias);
+    record.setNumber("rank", float(score.rank));
+    record.setNumber("score", float(score.score));
+    record.setString("formattedValue", score.formattedValue);
+    record.setString("category", score.category);
+    entry.setTable(score.rank, record);
+  }
+  leaderboards.setTable(category, entry);
+  if (isTrue(getTable("gameCenter"), "safeToRefresh")) call("setIndicatorPositions");
+}
+
+// A score reached the service: the category's top score is loaded again when the edition's
+// leaderboard list names it.
+void GameLua::highScoresPosted(const lang::String& category) {
+  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+  if (!leaderboards.isTable(category)) return;
+  leaderboards.getTable(category).setBoolean("posted", true);
+  if (!isTable("leaderboards")) return;
+  const lua::LuaTable list = getTable("leaderboards");
+  lua::LuaState* state = luaState();
+  bool listed = false;
+  {
+    lua::LuaStackRestore guard(state);
+    lua::LuaState::pushTable(state->interpreter(), &list);
+    state->pushNil();
+    while (!listed && state->next(-2)) {
+      listed = state->type(-2) == lua::LuaState::TYPE_STRING &&
+               state->type(-1) == lua::LuaState::TYPE_STRING && lang::String(state->toString(-1)) == category;
+      state->pop(1);
+    }
+  }
+  if (listed) getLeaderboardScoresForRange(category, 1, 1);
+}

@@ -1,0 +1,139 @@
+// The rating prompt: launches counted per version, the thresholds, the network test and the three
+// answers, with a clock moved by hand and the main run loop turned by the test.
+
+#include "HostTestSupport.h"
+
+#include <Ratewell.h>
+
+#include <host/AlertView.h>
+#include <host/Clock.h>
+#include <host/Reachability.h>
+#include <host/RunLoop.h>
+#include <host/UserDefaults.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const int64_t DAY = 86400LL * 1000000;
+
+class RatewellTest : public ::testing::Test {
+ protected:
+  host::ManualClock clock{1000 * DAY};
+  host::ScopedClock installed{clock};
+  Ratewell::Configuration configuration{"Plumbrook", "1.0", "store.example", 343200656,
+                                        "http://test.example/"};
+
+  RatewellTest() {
+    host::UserDefaults::setStandardFile(hosttest::testFolder() + "/defaults.txt");
+    host::AlertView::forgetShownAlerts();
+  }
+  ~RatewellTest() override {
+    host::Reachability::setState(host::Reachability::ONLINE);
+    host::AlertView::setHeadlessAnswer("");
+  }
+
+  // One launch: the bookkeeping, then the main run loop's turns that show and answer a prompt.
+  // Answers how many prompts it showed.
+  size_t launch(const char* answer = "Remind me later") {
+    host::AlertView::setHeadlessAnswer(answer);
+    const size_t before = host::AlertView::shownAlerts().size();
+    Ratewell::appLaunched(configuration);
+    Ratewell::waitForBookkeeping();
+    host::RunLoop::main().runPending();
+    host::RunLoop::main().runPending();
+    return host::AlertView::shownAlerts().size() - before;
+  }
+  static host::UserDefaults& defaults() { return host::UserDefaults::standard(); }
+};
+
+TEST_F(RatewellTest, TheEleventhLaunchOfAVersionAsks) {
+  EXPECT_EQ(launch(), 0u);
+  EXPECT_EQ(defaults().stringForKey(Ratewell::CURRENT_VERSION), "1.0");
+  EXPECT_EQ(defaults().doubleForKey(Ratewell::LAUNCH_DATE), 1000.0 * 86400);
+  EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), 1);
+  for (int i = 2; i <= 10; ++i) EXPECT_EQ(launch(), 0u) << i;
+  ASSERT_EQ(launch(), 1u);
+  const host::AlertView alert = host::AlertView::shownAlerts().back();
+  EXPECT_EQ(alert.title(), "If you like Plumbrook, please rate it. Thanks!");
+  EXPECT_EQ(alert.message(), "");
+  EXPECT_EQ(alert.buttons(), (std::vector<std::string>{"No, Thanks", "Rate Now", "Remind me later"}));
+  // "Remind me later" stores nothing: the next launch asks again.
+  EXPECT_EQ(launch(), 1u);
+  EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), 12);
+}
+
+TEST_F(RatewellTest, MoreThanAWeekAfterTheFirstLaunchAsksWhateverTheCount) {
+  launch();
+  clock.advance(7 * DAY);
+  EXPECT_EQ(launch(), 0u);  // exactly a week is not more
+  clock.advance(1000000);
+  EXPECT_EQ(launch(), 1u);
+}
+
+TEST_F(RatewellTest, EachAnswerDecidesTheNextLaunches) {
+  const struct {
+    const char* answer;
+    bool asksAgain;
+    const char* key;
+  } cases[] = {
+      {"No, Thanks", false, Ratewell::DECLINED_TO_RATE},
+      {"Rate Now", false, Ratewell::RATED_CURRENT_VERSION},
+      {"Remind me later", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    defaults().setString(Ratewell::CURRENT_VERSION, "1.0");
+    defaults().setDouble(Ratewell::LAUNCH_DATE, 1.0);
+    defaults().setBool(Ratewell::DECLINED_TO_RATE, false);
+    defaults().setBool(Ratewell::RATED_CURRENT_VERSION, false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(launch(c.answer), 1u);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const bool opened = log.find(
+                            "open URL http://store.example/WebObjects/MZStore.woa/wa/"
+                            "viewContentsUserReviews?id=343200656&onlyLatestVersion=true&pageNumber=0&"
+                            "sortOrdering=1&type=Purple+Software") != std::string::npos;
+    EXPECT_EQ(opened, std::string(c.answer) == "Rate Now");
+    if (c.key) {
+      EXPECT_TRUE(defaults().boolForKey(c.key));
+    }
+    EXPECT_EQ(launch(), c.asksAgain ? 1u : 0u);
+  }
+}
+
+TEST_F(RatewellTest, ANewVersionStartsAfreshAndForgetsTheAnswers) {
+  defaults().setString(Ratewell::CURRENT_VERSION, "0.9");
+  defaults().setDouble(Ratewell::LAUNCH_DATE, 1.0);
+  defaults().setInteger(Ratewell::LAUNCH_COUNT, 50);
+  defaults().setBool(Ratewell::DECLINED_TO_RATE, true);
+  defaults().setBool(Ratewell::RATED_CURRENT_VERSION, true);
+  EXPECT_EQ(launch(), 0u);
+  EXPECT_EQ(defaults().stringForKey(Ratewell::CURRENT_VERSION), "1.0");
+  EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), 1);
+  EXPECT_EQ(defaults().doubleForKey(Ratewell::LAUNCH_DATE), 1000.0 * 86400);
+  EXPECT_FALSE(defaults().boolForKey(Ratewell::DECLINED_TO_RATE));
+  EXPECT_FALSE(defaults().boolForKey(Ratewell::RATED_CURRENT_VERSION));
+  clock.advance(8 * DAY);
+  EXPECT_EQ(launch(), 1u);  // the player who declined the old version is asked again
+}
+
+TEST_F(RatewellTest, WithoutTheNetworkNoPromptAndOnlyTheBookkeepingChanges) {
+  defaults().setString(Ratewell::CURRENT_VERSION, "1.0");
+  defaults().setInteger(Ratewell::LAUNCH_COUNT, 20);
+  defaults().setDouble(Ratewell::LAUNCH_DATE, 1.0);
+  host::Reachability::setState(host::Reachability::OFFLINE);
+  EXPECT_EQ(launch("No, Thanks"), 0u);
+  host::Reachability::setState(host::Reachability::UNKNOWN);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(launch("No, Thanks"), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not recover network reachability flags"),
+            std::string::npos);
+  host::Reachability::setState(host::Reachability::ONLINE);
+  configuration.networkTestURL = "";
+  EXPECT_EQ(launch("No, Thanks"), 0u);
+  EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), 23);
+  EXPECT_FALSE(defaults().boolForKey(Ratewell::DECLINED_TO_RATE));
+}
+
+}  // namespace
