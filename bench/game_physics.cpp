@@ -10,13 +10,13 @@
 #include "RawDataFile.h"
 
 #include "NullContext.h"
+#include "NullOSInterface.h"
 
 #include <GameApp.h>
 #include <GameLua.h>
 #include <GameSettings.h>
 #include <data_packer.h>
 
-#include <framework/OSInterface.h>
 #include <host/Paths.h>
 #include <host/UserDefaults.h>
 #include <io/AppDataInputStream.h>
@@ -113,24 +113,6 @@ void buildPlainScene(b2World& world) {
   }
 }
 
-class BenchOS : public framework::OSInterface {
- public:
-  std::string dataPath;
-  void loadShaders(const lang::String&, bool) override {}
-  lang::String getDefaultDataPath() override { return dataPath.c_str(); }
-  void setResolution(int, int) override {}
-  void setOrientation(gr::Context::OrientationType) override {}
-  void allowSleep(bool) override {}
-  bool isSilentProfile() override { return false; }
-  void startUpdate() override {}
-  void stopUpdate() override {}
-  void setFullscreen(bool) override {}
-  bool isFullscreen() const override { return true; }
-  bool captureMouse(bool) override { return false; }
-  bool isMouseCaptured() const override { return false; }
-  void setCursor(const lang::String&) override {}
-};
-
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -143,7 +125,7 @@ struct Game {
   fs::path folder;
   fs::path data;
   lang::Array<unsigned char> key = GameSettings().contentKey();
-  BenchOS os;
+  grtest::NullOSInterface os;
   lang::Ptr<grtest::NullContext> context = new grtest::NullContext(320, 480, gr::Context::ORIENTATION_270);
   std::unique_ptr<GameApp> app;
 
@@ -162,7 +144,7 @@ struct Game {
     host::UserDefaults::setStandardFile((folder / "user" / "defaults.txt").string());
     io::AppDataInputStream::setRootPath((folder / "Documents").c_str());
     io::AppDataOutputStream::setRootPath((folder / "Documents").c_str());
-    os.dataPath = (folder / "bundle").string();
+    os.dataPath = (folder / "bundle").string().c_str();
     framework::App::Configuration config;
     framework::configure(config, os);
     app = std::make_unique<GameApp>(context.get(), &os);

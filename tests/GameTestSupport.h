@@ -7,6 +7,7 @@
 
 #include "HostTestSupport.h"
 #include "NullContext.h"
+#include "NullOSInterface.h"
 
 #include <Cipher.h>
 #include <GameApp.h>
@@ -14,7 +15,6 @@
 #include <GameSettings.h>
 #include <data_packer.h>
 
-#include <framework/OSInterface.h>
 #include <host/GameKit.h>
 #include <host/Paths.h>
 #include <host/UserDefaults.h>
@@ -36,17 +36,14 @@
 namespace gametest {
 
 // Records orientation and resolution changes, which it applies to the context as the shell does.
-class RecordingOS : public framework::OSInterface {
+class RecordingOS : public grtest::NullOSInterface {
  public:
-  std::string dataPath;
   gr::Context* context = nullptr;
   bool silent = false;
   std::vector<int> orientations;
   std::vector<std::pair<int, int>> resolutions;
   std::vector<std::string> calls;  // sleep and frame switches
 
-  void loadShaders(const lang::String&, bool) override {}
-  lang::String getDefaultDataPath() override { return dataPath.c_str(); }
   void setResolution(int width, int height) override { resolutions.emplace_back(width, height); }
   void setOrientation(gr::Context::OrientationType orientation) override {
     orientations.push_back(orientation);
@@ -56,11 +53,6 @@ class RecordingOS : public framework::OSInterface {
   bool isSilentProfile() override { return silent; }
   void startUpdate() override { calls.push_back("startUpdate"); }
   void stopUpdate() override { calls.push_back("stopUpdate"); }
-  void setFullscreen(bool) override {}
-  bool isFullscreen() const override { return true; }
-  bool captureMouse(bool) override { return false; }
-  bool isMouseCaptured() const override { return false; }
-  void setCursor(const lang::String&) override {}
 };
 
 inline lang::Array<unsigned char> keyOf(unsigned char first) {
@@ -139,7 +131,7 @@ class GameFixture : public ::testing::Test {
     io::AppDataOutputStream::setRootPath(documents.c_str());
     writeFile(bundle + "/" + GameSettings::FILE_NAME,
               "content_key = " + hex(contentKey) + "\nsave_key = " + hex(saveKey) + "\n");
-    os.dataPath = bundle;
+    os.dataPath = bundle.c_str();
     setScreen(320, 480);
   }
   ~GameFixture() override {

@@ -1,7 +1,7 @@
+#include "NullOSInterface.h"
 #include "ShellTestSupport.h"
 
 #include <framework/App.h>
-#include <framework/OSInterface.h>
 #include <io/AppDataInputStream.h>
 #include <io/IOException.h>
 
@@ -13,22 +13,11 @@ using framework::App;
 using framework::TouchEvent;
 using shelltest::StubApp;
 
-class StubOS : public framework::OSInterface {
+// Answers "/bundle" as its data path and grants the mouse capture.
+class StubOS : public grtest::NullOSInterface {
  public:
-  lang::String dataPath = "/bundle";
-  void loadShaders(const lang::String&, bool) override {}
-  lang::String getDefaultDataPath() override { return dataPath; }
-  void setResolution(int, int) override {}
-  void setOrientation(gr::Context::OrientationType) override {}
-  void allowSleep(bool) override {}
-  bool isSilentProfile() override { return false; }
-  void startUpdate() override {}
-  void stopUpdate() override {}
-  void setFullscreen(bool) override {}
-  bool isFullscreen() const override { return true; }
+  StubOS() { dataPath = "/bundle"; }
   bool captureMouse(bool) override { return true; }
-  bool isMouseCaptured() const override { return false; }
-  void setCursor(const lang::String&) override {}
 };
 
 class AppTest : public ::testing::Test {
