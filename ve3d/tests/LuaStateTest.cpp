@@ -226,7 +226,6 @@ TEST_F(LuaStateTest, HandlesOwnTheirReferences) {
   EXPECT_TRUE(lua::LuaTable(nullptr).isEmpty());
 }
 
-
 TEST_F(LuaStateTest, TheMemoryLimitRefusesWhatWouldGrowPastIt) {
   // A little room: a megabyte string is refused as the interpreter's memory error; without the
   // limit the same chunk runs.
