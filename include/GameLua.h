@@ -165,6 +165,25 @@ class GameLua : public lua::LuaObject,
   void printGlobals();
   void playVideo(const lang::String& file);
 
+  // Script drawing, into the frame being built. Lines and outlines take colour components 0 to
+  // 255, filled rectangles 0 to 1; all are drawn under the context's current 2D render state,
+  // except that drawRect with keepState false and drawTexturedRect reset it to the default first.
+  void drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);
+  void drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a);
+  void drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1, bool keepState);
+  void drawTexturedRect(const lang::String& spriteName, float x0, float y0, float x1, float y1,
+                        bool keepState);
+  // setRenderState(tx, ty, sx, sy, angle, px, py): writes the leading parts given, in pairs.
+  int setRenderState(lua::LuaState* state);
+
+  // Trajectories: the current one (three lists chosen by kind 1 to 3) and the previous one.
+  void startNewTrajectory();
+  void addToTrajectory(float kind, float x, float y);
+  void addPuffToTrajectory(float kind, float x, float y);
+  // Lists 0 to 5 of points and puffs, whichever trajectory is current.
+  const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
+  const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
+
   // Physics objects. Creating, removing and joining objects is refused with lua::LuaException
   // while the world steps (from the collision callbacks).
   void createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
@@ -339,6 +358,9 @@ class GameLua : public lua::LuaObject,
   bool takeImpact(RenderObjectData* block, float impact, float& damage);
   template <class Step>
   void keepFailureInStep(Step step);
+
+  // Trajectories: lists is the points' or the puffs' six.
+  void addToCurrentTrajectory(lang::Array<math::float2>* lists, float kind, float x, float y);
 
   // Levels.
   void writeTextFile(const lang::String& path, const lua::LuaTable& table);

@@ -125,6 +125,9 @@ void GameLua::publishScriptFunctions() {
   registerMethod("removeObject", this, &GameLua::removeObject);
   registerMethod("setEditing", this, &GameLua::setEditing);
   registerMethod("setWorldScale", this, &GameLua::setWorldScale);
+  registerMethod("drawRect", this, &GameLua::drawRect);
+  registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
+  registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
   registerMethod("loadLevel", this, &GameLua::loadLevel);
   registerMethod("saveLevel", this, &GameLua::saveLevel);
   registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
@@ -135,8 +138,13 @@ void GameLua::publishScriptFunctions() {
   registerMethod("setMaterial", this, &GameLua::setMaterial);
   registerMethod("setTexture", this, &GameLua::setTexture);
   registerMethod("setSleeping", this, &GameLua::setSleeping);
+  registerMethod("drawLine2D", this, &GameLua::drawLine2D);
+  registerMethod("drawRectLines", this, &GameLua::drawRectLines);
   registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
   registerMethod("clipText", this, &GameLua::clipText);
+  registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
+  registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
+  registerMethod("addPuffToTrajectory", this, &GameLua::addPuffToTrajectory);
   registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);

@@ -161,10 +161,12 @@ class GameFixture : public ::testing::Test {
     writeDataFile("scripts/blocks.lua", "kind = 'wood'");
   }
 
-  GameApp* start() {
+  GameApp* start() { return startOn(context.get()); }
+  // The game drawing on screen, which must outlive it.
+  GameApp* startOn(gr::Context* screen) {
     framework::App::Configuration config;
     framework::configure(config, os);
-    app = std::make_unique<GameApp>(context.get(), &os);
+    app = std::make_unique<GameApp>(screen, &os);
     return app.get();
   }
   GameLua& scripts() { return *app->getGameLua(); }

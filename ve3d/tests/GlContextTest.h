@@ -38,6 +38,34 @@ inline uint32_t toABGR(uint32_t argb) {
 // What screenShows takes for a pixel whose colour does not matter (filtered edges).
 const uint32_t ANY_COLOR = 0x01020304;
 
+// Whether every native pixel of the surface shows, within tolerance per channel, the colour that expected
+// gives for the logical pixel of context it displays (found by the turn that maps touches).
+inline testing::AssertionResult screenShows(const GlTestSurface& surface, const gr::Context& context,
+                                            const std::function<uint32_t(int x, int y)>& expected,
+                                            int tolerance = 0) {
+  std::vector<uint32_t> pixels = surface.pixels();
+  int mismatches = 0;
+  std::ostringstream first;
+  for (int ny = 0; ny < surface.height(); ++ny)
+    for (int nx = 0; nx < surface.width(); ++nx) {
+      // The logical pixel is the touch turn of the native pixel's two corners.
+      int ax = nx, ay = ny, bx = nx + 1, by = ny + 1;
+      context.transformPointToScreen(ax, ay);
+      context.transformPointToScreen(bx, by);
+      const int x = ax < bx ? ax : bx;
+      const int y = ay < by ? ay : by;
+      uint32_t want = expected(x, y);
+      if (want == ANY_COLOR) continue;
+      uint32_t got = pixels[size_t(ny) * surface.width() + nx];
+      if (nearColor(want, got, tolerance)) continue;
+      if (mismatches++ < 5)
+        first << " logical (" << x << ", " << y << ") wants 0x" << std::hex << want << " shows 0x" << got
+              << std::dec << ";";
+    }
+  if (mismatches == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << mismatches << " pixels differ:" << first.str();
+}
+
 // A rendering context on a fresh offscreen surface (320 x 480 portrait unless a test asks for another),
 // presenting to the surface.
 class GlContextTest : public ::testing::Test {
@@ -51,36 +79,9 @@ class GlContextTest : public ::testing::Test {
         gr::EGL_createContext(width, height, orientation, &GlTestSurface::present));
   }
 
-  // Whether every native pixel of the surface shows, within tolerance per channel, the colour that expected
-  // gives for the logical pixel it displays (found by the turn that maps touches).
   testing::AssertionResult screenShows(const std::function<uint32_t(int x, int y)>& expected,
                                        int tolerance = 0) {
-    std::vector<uint32_t> pixels = surface.pixels();
-    int mismatches = 0;
-    std::ostringstream first;
-    for (int ny = 0; ny < surface.height(); ++ny)
-      for (int nx = 0; nx < surface.width(); ++nx) {
-        int x = 0, y = 0;
-        logicalPixel(nx, ny, x, y);
-        uint32_t want = expected(x, y);
-        if (want == ANY_COLOR) continue;
-        uint32_t got = pixels[size_t(ny) * surface.width() + nx];
-        if (nearColor(want, got, tolerance)) continue;
-        if (mismatches++ < 5)
-          first << " logical (" << x << ", " << y << ") wants 0x" << std::hex << want << " shows 0x" << got
-                << std::dec << ";";
-      }
-    if (mismatches == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << mismatches << " pixels differ:" << first.str();
-  }
-
-  // The logical pixel that native pixel (nx, ny) displays: the touch turn of its two corners.
-  void logicalPixel(int nx, int ny, int& x, int& y) const {
-    int ax = nx, ay = ny, bx = nx + 1, by = ny + 1;
-    context->transformPointToScreen(ax, ay);
-    context->transformPointToScreen(bx, by);
-    x = ax < bx ? ax : bx;
-    y = ay < by ? ay : by;
+    return ::screenShows(surface, *context, expected, tolerance);
   }
 
   GlTestSurface surface;

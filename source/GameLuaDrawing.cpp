@@ -1,0 +1,108 @@
+#include <GameLua.h>
+
+#include <game/Resources.h>
+#include <game/Sprite.h>
+#include <game/SpriteSheet.h>
+#include <gr/Context.h>
+#include <gr/Image.h>
+#include <gr/RenderState2D.h>
+#include <gr/Texture.h>
+#include <lang/Integer.h>
+#include <lua/LuaState.h>
+#include <math/float4.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Script numbers become whole pixels and colour components by truncation; out-of-range numbers
+// saturate and NaN gives 0, instead of being undefined.
+int truncated(float value) {
+  return lang::Integer::saturate(value);
+}
+
+// Components are not limited: one out of its range spills into its neighbours' bits, as the scripts
+// expect. Unsigned arithmetic keeps the shifts defined for negative components.
+unsigned int packColor(int r, int g, int b, int a) {
+  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+unsigned int byteColor(float r, float g, float b, float a) {
+  return packColor(truncated(r), truncated(g), truncated(b), truncated(a));
+}
+
+unsigned int unitColor(float r, float g, float b, float a) {
+  return byteColor(r * 255.0f, g * 255.0f, b * 255.0f, a * 255.0f);
+}
+
+// Both values are read before either is written.
+void writePair(lua::LuaState* state, int first, float pair[2]) {
+  const float x = state->toNumber(first);
+  const float y = state->toNumber(first + 1);
+  pair[0] = x;
+  pair[1] = y;
+}
+
+}  // namespace
+
+void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b,
+                         float a) {
+  m_context->drawLine2D(byteColor(r, g, b, a), truncated(x0), truncated(y0), truncated(x1), truncated(y1),
+                        truncated(width));
+}
+
+// Top, left, bottom, right.
+void GameLua::drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g, float b,
+                            float a) {
+  const unsigned int color = byteColor(r, g, b, a);
+  const int left = truncated(x0), top = truncated(y0), right = truncated(x1), bottom = truncated(y1);
+  const int lineWidth = truncated(width);
+  m_context->drawLine2D(color, left, top, right, top, lineWidth);
+  m_context->drawLine2D(color, left, top, left, bottom, lineWidth);
+  m_context->drawLine2D(color, left, bottom, right, bottom, lineWidth);
+  m_context->drawLine2D(color, right, top, right, bottom, lineWidth);
+}
+
+// The size is truncated from the float extent, not from the truncated corners.
+void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1,
+                       bool keepState) {
+  if (!keepState) m_context->getRenderState2D() = gr::RenderState2D();
+  m_context->fillRect2D(unitColor(r, g, b, a), truncated(x0), truncated(y0), truncated(x1 - x0),
+                        truncated(y1 - y0));
+}
+
+// The whole sheet is laid over the rectangle, shifted by the view offset and the sprite's place in
+// its sheet. The render state is reset in every call: the scripts draw these in screen pixels.
+void GameLua::drawTexturedRect(const lang::String& spriteName, float x0, float y0, float x1, float y1, bool) {
+  m_context->getRenderState2D() = gr::RenderState2D();
+  const game::Sprite* sprite = m_resources->getSprite(spriteName);
+  if (!sprite) return;
+  gr::Image* image = sprite->getSheet()->getImage();
+  const gr::Texture* texture = image->getTexture();
+  const math::float4 params(float(texture->width()), float(texture->height()),
+                            m_topLeftX - float(sprite->getPositionInSheetX()),
+                            m_topLeftY - float(sprite->getPositionInSheetY()));
+  m_context->texturizeRect2D(image, params, truncated(x0), truncated(y0), truncated(x1 - x0),
+                             truncated(y1 - y0));
+}
+
+// Each part is written as soon as its values are read, so a refused later value leaves the earlier
+// parts written. An odd count ignores its last value.
+int GameLua::setRenderState(lua::LuaState* state) {
+  const int count = state->top();
+  gr::RenderState2D& renderState = m_context->getRenderState2D();
+  if (count >= 2) writePair(state, 1, renderState.translation);
+  if (count >= 4) writePair(state, 3, renderState.scale);
+  if (count >= 5) {
+    const float angle = state->toNumber(5);
+    const float cosine = std::cos(angle), sine = std::sin(angle);
+    renderState.angle = angle;
+    renderState.rotation[0] = cosine;
+    renderState.rotation[1] = sine;
+    renderState.rotation[2] = -sine;
+    renderState.rotation[3] = cosine;
+  }
+  if (count >= 7) writePair(state, 6, renderState.pivot);
+  return 0;
+}
