@@ -14,6 +14,8 @@
 // without entries: "Entry index out of bounds! (index: 0, size: 0)").
 namespace DataFile {
 lang::Ptr<io::InputStream> open(const lang::String& path, const lang::Array<unsigned char>& key);
-}
+// The bytes the stream has available, taken with one read: how the game reads its files whole.
+lang::Array<unsigned char> readWhole(io::InputStream& in);
+}  // namespace DataFile
 
 #endif

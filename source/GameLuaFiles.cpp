@@ -36,14 +36,6 @@ void writeAppData(const lang::String& file, const void* data, int size) {
   out.close();
 }
 
-lang::Array<unsigned char> readAppData(const lang::String& file) {
-  io::AppDataInputStream in(file);
-  lang::Array<unsigned char> bytes;
-  bytes.resize(in.available());
-  bytes.resize(in.read(bytes.data(), bytes.size()));
-  return bytes;
-}
-
 void readTableText(lua::LuaTable& table, const void* text, int size) {
   io::ByteArrayInputStream stream(text, size);
   table.read(&stream);
@@ -165,7 +157,8 @@ void GameLua::createAssets() {
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
   lua::LuaTable table(luaState());
   try {
-    const lang::Array<unsigned char> bytes = readAppData(file);
+    io::AppDataInputStream in(file);
+    const lang::Array<unsigned char> bytes = DataFile::readWhole(in);
     if (!readEncipheredTable(table, bytes, m_saveKey) && !readEncipheredTable(table, bytes, m_deviceKey))
       readTableText(table, bytes.data(), bytes.size());
   } catch (...) {
