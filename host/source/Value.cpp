@@ -49,9 +49,13 @@ std::string Value::stringValue() const {
 const Value& Value::operator[](const std::string& key) const {
   static const Value none;
   const Dictionary* entries = dictionary();
-  if (!entries) return none;
-  auto found = entries->find(key);
-  return found == entries->end() ? none : found->second;
+  return entries ? lookup(*entries, key) : none;
+}
+
+const Value& Value::lookup(const Dictionary& dictionary, const std::string& key) {
+  static const Value none;
+  auto found = dictionary.find(key);
+  return found == dictionary.end() ? none : found->second;
 }
 
 }  // namespace host

@@ -101,6 +101,7 @@ class Value {
 
   // The entry of a dictionary; a null value for a missing key or when this is no dictionary.
   const Value& operator[](const std::string& key) const;
+  static const Value& lookup(const Dictionary& dictionary, const std::string& key);
 
   bool operator==(const Value& other) const { return m_value == other.m_value; }
   bool operator!=(const Value& other) const { return !(*this == other); }
