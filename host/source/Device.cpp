@@ -12,6 +12,8 @@
 #include <mutex>
 #include <random>
 
+#include <sys/utsname.h>
+
 namespace host {
 
 namespace {
@@ -20,6 +22,7 @@ const int IDENTIFIER_LENGTH = 40;
 
 std::mutex s_mutex;
 std::string s_systemVersion = "4.1";
+std::string s_model = "iPhone";
 
 bool isIdentifier(const std::string& text) {
   if (text.size() != IDENTIFIER_LENGTH) return false;
@@ -69,6 +72,25 @@ void Device::setSystemVersion(const std::string& version) {
 
 float Device::systemVersionNumber() {
   return strtof(systemVersion().c_str(), nullptr);
+}
+
+std::string Device::model() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_model;
+}
+
+void Device::setModel(const std::string& model) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_model = model;
+}
+
+std::string Device::machine() {
+  struct utsname system;
+  return uname(&system) == 0 ? system.machine : "";
+}
+
+std::string Device::operatingSystemVersionString() {
+  return "Version " + systemVersion();
 }
 
 std::string Device::uniqueIdentifier() {

@@ -14,6 +14,15 @@ class Device {
   // The version's leading decimal number ("4.1.2" reads 4.1), 0 when it has none.
   static float systemVersionNumber();
 
+  // The model name, "iPhone" unless set.
+  static std::string model();
+  static void setModel(const std::string& model);
+  // The hardware identifier: the machine field of uname ("x86_64" here, a model code on a phone).
+  static std::string machine();
+  // The system's version text as the process information gives it: "Version " and the system
+  // version.
+  static std::string operatingSystemVersionString();
+
   // 40 lower-case hex digits, made at random the first time and kept in the user's data folder
   // (never derived from the machine's own identifier). An unreadable or malformed stored value
   // is replaced.

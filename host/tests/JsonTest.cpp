@@ -1,0 +1,46 @@
+#include <host/Json.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::Array;
+using host::Dictionary;
+using host::Value;
+
+TEST(JsonTest, ReadsEachKindAndWritesCompactText) {
+  std::optional<Value> read = host::parseJson(
+      R"({"s":"t\u00e9","i":-3,"big":18446744073709551615,"r":1.5,"b":false,"n":null,"a":[1,{}]})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ((*read)["s"], Value("t\xc3\xa9"));
+  EXPECT_EQ((*read)["i"], Value(-3));
+  EXPECT_EQ((*read)["big"].type(), Value::REAL);
+  EXPECT_EQ((*read)["r"], Value(1.5));
+  EXPECT_EQ((*read)["b"], Value(false));
+  EXPECT_TRUE((*read)["n"].isNull());
+  EXPECT_EQ((*read)["a"], Value(Array{1, Dictionary{}}));
+
+  EXPECT_EQ(host::writeJson(Dictionary{{"b", Array{1, 2.5, true, Value(), "x"}}, {"a", Dictionary{}}}),
+            R"({"a":{},"b":[1,2.5,true,null,"x"]})");
+}
+
+TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
+  const char* const cases[] = {"", "{", "[1,]", "{\"a\":1} x", "nul", "\"\xff\"", "{'a':1}"};
+  for (const char* text : cases) {
+    std::string why;
+    EXPECT_FALSE(host::parseJson(text, &why)) << text;
+    EXPECT_NE(why, "") << text;
+  }
+  std::string deep(100000, '[');
+  EXPECT_FALSE(host::parseJson(deep + std::string(100000, ']')));
+}
+
+TEST(JsonTest, RefusesToWriteWhatJsonCannotHold) {
+  int view = 0;
+  const Value cases[] = {Value(host::Date{1}), Value(host::Data{1}), Value::object(&view), Value(1.0 / 0.0)};
+  for (const Value& value : cases) {
+    EXPECT_FALSE(host::writeJson(Array{value}));
+  }
+}
+
+}  // namespace
