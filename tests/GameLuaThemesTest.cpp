@@ -237,17 +237,17 @@ TEST_F(GameLuaThemesTest, LayerNumbersCountBackgroundThenForegroundLayers) {
         if (layer.sprites.size()) found += layer.name.c_str();
     EXPECT_EQ(found, c.layer);
     if (*c.layer) continue;
-    // The other functions taking a layer number ignore it as well.
-    EXPECT_EQ(errorOf("modifyThemeSprite('s', 1, 2, 1, 1, 0, " + number + ") removeThemeSprite('s', " +
-                      number + ") drawLayer(" + number + ")"),
-              "");
+    // The other functions taking a layer number ignore it as well: nothing is drawn.
+    drawFrame("modifyThemeSprite('s', 1, 2, 1, 1, 0, " + number + ") removeThemeSprite('s', " + number +
+              ") drawLayer(" + number + ")");
+    EXPECT_TRUE(shows(Picture{}));
   }
 }
 
 TEST_F(GameLuaThemesTest, ModifyAndRemoveTakeTheFirstSpriteOfThatName) {
   useTheme(theme("{'a', 'missing'}, {'b', 'missing'}", ""));
-  run("createThemeSprite('s', 'bar', 1, 0, 1, 1, 0, 1) createThemeSprite('s', 'tile', 2, 0, 1, 1, 0, 1) "
-      "createThemeSprite('t', 'bar', 3, 0, 1, 1, 0, 1) createThemeSprite('s', 'bar', 4, 0, 1, 1, 0, 0)");
+  run("createThemeSprite('s', 'bar', 1, 0, 1, 1, 0, 1) createThemeSprite('t', 'bar', 3, 0, 1, 1, 0, 1) "
+      "createThemeSprite('s', 'tile', 2, 0, 1, 1, 0, 1) createThemeSprite('s', 'bar', 4, 0, 1, 1, 0, 0)");
   const lang::Array<GameLua::ThemeSpriteData>& sprites = background(1).sprites;
   const game::Sprite* bar = sprites[0].sprite;
   ASSERT_NE(bar, nullptr);
@@ -261,14 +261,14 @@ TEST_F(GameLuaThemesTest, ModifyAndRemoveTakeTheFirstSpriteOfThatName) {
       text += std::string(s.name.c_str()) + "@" + std::to_string(int(s.x)) + " ";
     return text;
   };
-  EXPECT_EQ(describe(), "s@10 s@2 t@3 ");
+  EXPECT_EQ(describe(), "s@10 t@3 s@2 ");
   EXPECT_EQ(sprites[0].y, 11.0f);
   EXPECT_EQ(sprites[0].scaleX, 2.0f);
   EXPECT_EQ(sprites[0].scaleY, 3.0f);
   EXPECT_EQ(sprites[0].angle, 0.5f);
   EXPECT_EQ(sprites[0].sprite, bar);  // the sprite stays
   run("removeThemeSprite('s', 1)");
-  EXPECT_EQ(describe(), "s@2 t@3 ");
+  EXPECT_EQ(describe(), "t@3 s@2 ");
   run("removeThemeSprite('s', 1) removeThemeSprite('s', 1)");
   EXPECT_EQ(describe(), "t@3 ");
   EXPECT_EQ(background(0).sprites.size(), 1);
@@ -317,6 +317,17 @@ TEST_F(GameLuaThemesTest, TiledLayersFollowTheViewAtTheirParallax) {
        "setTopLeft(3.5, -100) setWorldScale(2) drawLayer(0)",
        {row({-43.5f, 192, 40, 20}), 212},
        -0.75f},
+      // Each background layer starts unturned, whatever was turned before it.
+      {"{'b', 'missing'}, {'sky', 'tile'}",
+       "",
+       "createThemeSprite('s', 'bar', 100, 200, 1, 1, 1.5707963, 0) drawBackgroundNative()",
+       {[] {
+         std::vector<Tile> tiles = row({0, 0, 20, 10});
+         tiles.push_back({95, 200, 10, 20, true});
+         return tiles;
+       }()},
+       0},
+      {sky, "", "setRenderState(0, 0, 1, 1, 1.5707963, 0, 5) drawLayer(0)", {row({0, 0, 20, 10})}, 0},
       // An empty background draws nothing, whatever the foreground holds.
       {"", grass, "drawBackgroundNative()", {}, 0},
   };
@@ -359,10 +370,15 @@ TEST_F(GameLuaThemesTest, LayersThatCannotTileAreSkipped) {
     drawFrame(chunk);
     EXPECT_TRUE(shows(Picture{})) << chunk;
   }
-  for (const char* scale : {"0", "-1", "0.001", "0/0"}) {
-    useTheme(theme("{'sky', 'tile'}", ""));
+  // The view's scale: none, mirrored (even with a mirrored layer), or too small to show a copy.
+  const std::pair<const char*, const char*> views[] = {
+      {"{'sky', 'tile'}", "0"},    {"{'sky', 'tile'}", "-1"},  {"{'sky', 'tile', 1, -1}", "-1"},
+      {"{'sky', 'tile'}", "0.04"}, {"{'sky', 'tile'}", "0/0"},
+  };
+  for (const auto& [layer, scale] : views) {
+    useTheme(theme(layer, ""));
     drawFrame(std::string("setWorldScale(") + scale + ") drawBackgroundNative()");
-    EXPECT_TRUE(shows(Picture{})) << scale;
+    EXPECT_TRUE(shows(Picture{})) << layer << " " << scale;
   }
 }
 
@@ -409,6 +425,7 @@ TEST_F(GameLuaThemesTest, GroundFillsBelowTheFirstForegroundLayer) {
       {"{'top', 'tile'}, {'grass', 'ground'}",
        "setTopLeft(0, -100) drawLayer(1)",
        {row({0, 96, 20, 10}), 110}},
+      {"{'grass', 'ground', 1, 2}, {'bare', 'missing'}", "setTopLeft(0, -100) drawLayer(1)", {{}, 112}},
       {"", "setTopLeft(0, -100.7) setRenderState(50, 50, 2, 2) drawForegroundNative()", {{}, 100}},
       {"", "setTopLeft(0, -50.6) setWorldScale(2) drawForegroundNative()", {{}, 101}},
   };
