@@ -64,6 +64,8 @@ TEST_F(GameLuaTest, ScriptsFindTablesValuesAndFunctionsInTheirGlobalTable) {
                                "createDirectory",
                                "checkDirectory",
                                "loadLuaFileToObject",
+                               "drawGameNative",
+                               "drawParticlesNative",
                                "setSprite",
                                "setMaterial",
                                "setTexture",
