@@ -3,7 +3,9 @@
 //   drawing class, turned, two trajectories and 1,000 particles, all of one sheet; Mesa's flush and
 //   glFinish included) beside the very same quads queued straight into the context's 2D batcher;
 // - a forced burst of 5,000 particles advanced for 100 frames by Particles::update beside a plain
-//   loop doing the same arithmetic over the same values in a std::vector.
+//   loop doing the same arithmetic over the same values in a std::vector;
+// - one frame in which half of 100,000 particles, every other one, expire, beside the same frame
+//   over a std::vector compacted with the erase-remove idiom.
 // Reports CPU time per frame and per item, draw calls per frame and the ratio engine / baseline.
 
 #include "BenchSupport.h"
@@ -30,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +51,7 @@ const int OBJECTS = 300;
 const int PARTICLES_DRAWN = 1000;
 const int BURST = 5000;
 const int FRAMES = 100;
+const int EXPIRING = 50000;
 const float STEP = 1.0f / 30;
 
 const char* const GAME_LOGIC = R"(
@@ -66,6 +70,7 @@ particles = {
   burst = { sheet = 'sheet', sprites = { 's1', 's2', 's3', 's4' }, lifeTime = 10, gravityX = 3, gravityY = 50,
             minVel = -40, maxVel = 40, minAngleVel = -4, maxAngleVel = 4,
             minScaleBegin = 0.5, maxScaleBegin = 1.5, minScaleEnd = 0.2, maxScaleEnd = 0.8 },
+  flash = { sheet = 'sheet', sprites = { 's1' }, lifeTime = 0.01, minVel = -40, maxVel = 40 },
 }
 )";
 
@@ -160,7 +165,8 @@ struct Game {
   }
   void pack(const std::string& name, const std::string& text) {
     fs::create_directories((data / name).parent_path());
-    datapack::writeFileAtomically((data / name).string(), datapack::pack(fs::path(name).filename(), text, key));
+    datapack::writeFileAtomically((data / name).string(),
+                                  datapack::pack(fs::path(name).filename(), text, key));
   }
   GameLua& scripts() { return *app->getGameLua(); }
   gr::EGL_Context* context() { return screen.context.get(); }
@@ -190,7 +196,8 @@ std::vector<Quad> capturedQuads(Game& g, lang::Ptr<gr::Image>& image) {
   context->statistics.reset();
   g.scripts().drawGame();
   const int quads = context->statistics.renderedImages;
-  if (context->statistics.renderedImageFlushes != 0) throw std::runtime_error("the level took more than a batch");
+  if (context->statistics.renderedImageFlushes != 0)
+    throw std::runtime_error("the level took more than a batch");
   const gr::Primitive* primitive = context->getBatcher()->pendingPrimitive();
   image = context->getBatcher()->getImage();
   std::vector<math::float4> positions(size_t(quads) * 6), uv(size_t(quads) * 6);
@@ -239,7 +246,8 @@ void BM_QueueQuads(benchmark::State& state) {
       context->getRenderState2D() = gr::RenderState2D();
       context->statistics.reset();
       for (const Quad& quad : quads)
-        batcher->render(gr::EGL_RenderBatcher::TEXTURED_QUADS, shader, quad.positions, quad.uv, nullptr, image, 1);
+        batcher->render(gr::EGL_RenderBatcher::TEXTURED_QUADS, shader, quad.positions, quad.uv, nullptr,
+                        image, 1);
     });
   }
   state.counters["quads"] = double(quads.size());
@@ -267,7 +275,26 @@ void BM_UpdateBurst(benchmark::State& state) {
 // expiry, the same motion, turn and scale.
 struct Plain {
   float x, y, vx, vy, angle, angleVel, scaleBegin, scaleEnd, scale, age, lifeTime;
+  bool expired;
 };
+
+// The plain side's frame: the same arithmetic, then the expired records dropped in one stable pass.
+void plainFrame(std::vector<Plain>& particles, float gravityX, float gravityY) {
+  for (Plain& p : particles) {
+    p.age += STEP;
+    p.expired = p.age > p.lifeTime || p.y > 0;
+    if (p.expired) continue;
+    p.vx += gravityX * STEP;
+    p.vy += gravityY * STEP;
+    p.x += p.vx * STEP;
+    p.y += p.vy * STEP;
+    p.angle += p.angleVel * STEP;
+    p.scale = p.scaleBegin + p.age / p.lifeTime * (p.scaleEnd - p.scaleBegin);
+  }
+  particles.erase(
+      std::remove_if(particles.begin(), particles.end(), [](const Plain& p) { return p.expired; }),
+      particles.end());
+}
 
 void BM_PlainLoop(benchmark::State& state) {
   const float gravityX = 3, gravityY = 50;
@@ -284,6 +311,7 @@ void BM_PlainLoop(benchmark::State& state) {
     p.scaleEnd = 0.2f + math::RandomUtil::random() * 0.6f;
     p.age = 0;
     p.lifeTime = 10;
+    p.expired = false;
   }
   std::vector<Plain> particles;
   for (auto _ : state) {
@@ -291,21 +319,46 @@ void BM_PlainLoop(benchmark::State& state) {
     particles = start;
     state.ResumeTiming();
     for (int frame = 0; frame < FRAMES; ++frame) {
-      for (Plain& p : particles) {
-        p.age += STEP;
-        if (p.age > p.lifeTime || p.y > 0) continue;
-        p.vx += gravityX * STEP;
-        p.vy += gravityY * STEP;
-        p.x += p.vx * STEP;
-        p.y += p.vy * STEP;
-        p.angle += p.angleVel * STEP;
-        p.scale = p.scaleBegin + p.age / p.lifeTime * (p.scaleEnd - p.scaleBegin);
-      }
+      plainFrame(particles, gravityX, gravityY);
       benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(particles.data());
   }
   state.counters["cpu_per_particle_frame"] = bench::cpuPerItem(BURST * FRAMES);
+}
+
+void BM_MassExpiry(benchmark::State& state) {
+  Game& g = game();
+  Particles& particles = g.scripts().particles();
+  for (auto _ : state) {
+    state.PauseTiming();
+    particles.clearAll();
+    for (int i = 0; i < EXPIRING; ++i) {
+      particles.addParticles("flash", 1, 240, -5000, 400, 200, 0, true);
+      particles.addParticles("burst", 1, 240, -5000, 400, 200, 0, true);
+    }
+    state.ResumeTiming();
+    particles.update(STEP);
+    benchmark::DoNotOptimize(particles.liveParticles().data());
+  }
+  state.counters["live_at_end"] = particles.liveParticles().size();
+  particles.clearAll();
+}
+
+void BM_PlainEraseRemove(benchmark::State& state) {
+  std::vector<Plain> start(2 * EXPIRING);
+  for (size_t i = 0; i < start.size(); ++i) {
+    start[i] = {240, -5000, 10, -10, 0, 1, 1, 0.5f, 1, 0, i % 2 ? 10.0f : 0.01f, false};
+  }
+  std::vector<Plain> particles;
+  for (auto _ : state) {
+    state.PauseTiming();
+    particles = start;
+    state.ResumeTiming();
+    plainFrame(particles, 3, 50);
+    benchmark::DoNotOptimize(particles.data());
+  }
+  state.counters["live_at_end"] = double(particles.size());
 }
 
 }  // namespace
@@ -314,6 +367,7 @@ int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);  // the start-up assets make an audio output
   bench::RatioReporter::registerPair("draw_level_300_objects_1000_particles", BM_DrawLevel, BM_QueueQuads);
   bench::RatioReporter::registerPair("update_5000_particles_100_frames", BM_UpdateBurst, BM_PlainLoop);
+  bench::RatioReporter::registerPair("expire_50000_of_100000_particles", BM_MassExpiry, BM_PlainEraseRemove);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -47,12 +47,12 @@ class Particles : public lua::LuaObject {
   // One live particle, a plain value: its names are those of its definition, which outlives it, so
   // moving particles about copies no text.
   struct ParticleData {
-    float x, y;    // level units, y downwards
-    float vx, vy;  // units per second
+    float x, y;      // level units, y downwards
+    float vx, vy;    // units per second
     float angle;     // radians
     float angleVel;  // radians per second
     float scaleBegin, scaleEnd, scale;
-    float age, lifeTime;  // seconds
+    float age, lifeTime;   // seconds
     game::Sprite* sprite;  // null when its sheet or name is not loaded: then it is not drawn
     const ParticleSystemData* system;
     int frame;        // 1-based place of the shown sprite in the definition's list (1 unless animated)

@@ -76,8 +76,8 @@ void GameLua::drawGame() {
     if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
     if (record->texture) {
       setPose(state, *record);
-      m_maskedImage->add(LEVEL_UNITS_PER_METRE * record->x, LEVEL_UNITS_PER_METRE * record->y, record->texture,
-                         record->sprite);
+      m_maskedImage->add(LEVEL_UNITS_PER_METRE * record->x, LEVEL_UNITS_PER_METRE * record->y,
+                         record->texture, record->sprite);
     } else {
       drawObject(m_context, *record);
     }
@@ -102,8 +102,10 @@ void GameLua::drawGame() {
   static const lang::String PUFF("BIRD_SPECIAL");
   for (int list = 0; list < 6; ++list) {
     const lang::Array<math::float2>& points = m_trajectoryPoints[list];
-    for (int j = 0; j < points.size(); ++j) m_resources->drawSprite(TRAIL[j % 3], points[j].x, points[j].y, PIVOT);
-    for (const math::float2& puff : m_trajectoryPuffs[list]) m_resources->drawSprite(PUFF, puff.x, puff.y, PIVOT);
+    for (int j = 0; j < points.size(); ++j)
+      m_resources->drawSprite(TRAIL[j % 3], points[j].x, points[j].y, PIVOT);
+    for (const math::float2& puff : m_trajectoryPuffs[list])
+      m_resources->drawSprite(PUFF, puff.x, puff.y, PIVOT);
   }
 
   // Pass 3: low birds and the objects drawn with them, whatever their mass.

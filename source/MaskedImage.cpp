@@ -106,7 +106,8 @@ void MaskedImage::add(float x, float y, gr::Image* image, game::Sprite* mask) {
   const float ku = float(texture->width()) / (imageWidth * imageWidth);
   const float kv = float(texture->height()) / (imageHeight * imageHeight);
   const float mx = float(mask->getPositionInSheetX()), my = float(mask->getPositionInSheetY());
-  const float maskTextureWidth = float(maskTexture->width()), maskTextureHeight = float(maskTexture->height());
+  const float maskTextureWidth = float(maskTexture->width()),
+              maskTextureHeight = float(maskTexture->height());
   for (const int* corner : QUAD_CORNERS) {
     const int i = corner[0], j = corner[1];
     m_positions.add(math::float4(deviceX[j][i], deviceY[j][i], DEPTH_2D, 1.0f));

@@ -66,8 +66,8 @@ void Particles::clearAll() {
   m_liveParticles.resize(0);
 }
 
-void Particles::addParticles(const lang::String& name, float count, float x, float y, float width, float height,
-                             float angle, bool force) {
+void Particles::addParticles(const lang::String& name, float count, float x, float y, float width,
+                             float height, float angle, bool force) {
   if (!force) {
     const float live = float(m_liveParticles.size());
     if (count + live > float(m_softLimit)) count *= m_softLimitRatio;

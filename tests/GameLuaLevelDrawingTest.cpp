@@ -40,7 +40,8 @@ struct Box {
   bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
   // Within a pixel of the edge, where filtering and rasterisation may blend.
   bool nearEdge(int x, int y) const {
-    const Box outer{left - 1, top - 1, width + 2, height + 2}, inner{left + 1, top + 1, width - 2, height - 2};
+    const Box outer{left - 1, top - 1, width + 2, height + 2},
+        inner{left + 1, top + 1, width - 2, height - 2};
     return outer.contains(x, y) && !inner.contains(x, y);
   }
 };
@@ -60,11 +61,20 @@ struct SheetSprite {
 // The level's sheet, "sprites": squares of every size the tests stack, in cells apart from each
 // other so that filtering never reaches a neighbour.
 const SheetSprite SPRITES[] = {
-    {"s56", 0, 0, 56, RED},           {"s48", 64, 0, 48, WHITE},        {"s40", 128, 0, 40, GREEN},
-    {"TRAIL_WHITE_1", 192, 0, 32, WHITE}, {"s24", 0, 64, 24, BLUE},     {"s16", 32, 64, 16, YELLOW},
-    {"s8", 64, 64, 8, MAGENTA},       {"TRAIL_WHITE_2", 80, 64, 8, ORANGE}, {"TRAIL_WHITE_3", 96, 64, 8, PURPLE},
-    {"BIRD_SPECIAL", 112, 64, 8, BROWN}, {"f1", 128, 64, 8, RED},        {"f2", 144, 64, 8, GREEN},
-    {"f3", 160, 64, 8, BLUE},         {"f4", 176, 64, 8, YELLOW},
+    {"s56", 0, 0, 56, RED},
+    {"s48", 64, 0, 48, WHITE},
+    {"s40", 128, 0, 40, GREEN},
+    {"TRAIL_WHITE_1", 192, 0, 32, WHITE},
+    {"s24", 0, 64, 24, BLUE},
+    {"s16", 32, 64, 16, YELLOW},
+    {"s8", 64, 64, 8, MAGENTA},
+    {"TRAIL_WHITE_2", 80, 64, 8, ORANGE},
+    {"TRAIL_WHITE_3", 96, 64, 8, PURPLE},
+    {"BIRD_SPECIAL", 112, 64, 8, BROWN},
+    {"f1", 128, 64, 8, RED},
+    {"f2", 144, 64, 8, GREEN},
+    {"f3", 160, 64, 8, BLUE},
+    {"f4", 176, 64, 8, YELLOW},
 };
 
 const char* const PARTICLE_SYSTEMS = R"(
@@ -173,16 +183,16 @@ class GameLuaLevelDrawingTest : public GameFixture {
 // Every class of the level stacked on one point, each smaller than the one below: a layer drawn out
 // of order would hide the smaller ones above it.
 TEST_F(GameLuaLevelDrawingTest, PassesStackInTheirFixedOrder) {
-  run("createBox('floor', 's56', 8, 12, 1, 1, 0, 0, 0, true, false, 1)\n"   // static low
+  run("createBox('floor', 's56', 8, 12, 1, 1, 0, 0, 0, true, false, 1)\n"  // static low
       "createBox('wall', 's48', 8, 12, 1, 1, 0, 0, 0, true, false, 2) setTexture('wall', 'plain')\n"  // masked
       "createBox('crate', 's40', 8, 12, 1, 1, 1, 0, 0, true, false, 3)\n"  // dynamic low
-      "addToTrajectory(1, 160, 240)\n"                                          // 32 x 32 trajectory point
-      "createCircle('pebble', 's24', 8, 12, 0.5, 1, 0, 0, true, 4)\n"           // low bird
+      "addToTrajectory(1, 160, 240)\n"                                     // 32 x 32 trajectory point
+      "createCircle('pebble', 's24', 8, 12, 0.5, 1, 0, 0, true, 4)\n"      // low bird
       "createBox('roof', 's16', 8, 12, 1, 1, 1, 0, 0, true, false, 5)\n"   // high
-      "_G.particles.addParticles('spark', 1, 160, 240, 0, 0, 0, true)");       // particle
+      "_G.particles.addParticles('spark', 1, 160, 240, 0, 0, 0, true)");   // particle
   drawFrame("drawGameNative()");
-  EXPECT_TRUE(shows(concentric(160, 240, {{56, RED}, {48, CYAN}, {40, GREEN}, {32, WHITE}, {24, BLUE},
-                                          {16, YELLOW}, {8, MAGENTA}})));
+  EXPECT_TRUE(shows(concentric(
+      160, 240, {{56, RED}, {48, CYAN}, {40, GREEN}, {32, WHITE}, {24, BLUE}, {16, YELLOW}, {8, MAGENTA}})));
   // The static sprites' batch, the masked quads, then everything after them in one batch.
   EXPECT_EQ(drawCalls(), 3);
   EXPECT_EQ(spriteDraws(), 6);  // the masked object draws no sprite
@@ -221,12 +231,14 @@ TEST_F(GameLuaLevelDrawingTest, ZOrderPicksThePassByTruncation) {
   struct Case {
     const char* zOrder;
     bool low;
-  } cases[] = {{"4.9", true}, {"-0.5", true}, {"5.0", false}, {"0/0", true}, {"1e30", false}, {"-1e30", true}};
+  } cases[] = {{"4.9", true}, {"-0.5", true},  {"5.0", false},
+               {"0/0", true}, {"1e30", false}, {"-1e30", true}};
   for (const Case& c : cases) {
     run(std::string("freshLevel() createCircle('pebble', 's16', 8, 12, 0.5, 1, 0, 0, true, 1)\n") +
         "createBox('block', 's24', 8, 12, 1, 1, 1, 0, 0, true, false, " + c.zOrder + ")");
     drawFrame("drawGameNative()");
-    EXPECT_TRUE(shows(c.low ? concentric(160, 240, {{24, BLUE}, {16, YELLOW}}) : concentric(160, 240, {{24, BLUE}})))
+    EXPECT_TRUE(
+        shows(c.low ? concentric(160, 240, {{24, BLUE}, {16, YELLOW}}) : concentric(160, 240, {{24, BLUE}})))
         << c.zOrder;
   }
 }
@@ -240,7 +252,8 @@ TEST_F(GameLuaLevelDrawingTest, StaticLowObjectsDrawnWithBirdsAreDrawnTwice) {
   run("freshLevel() createCircle('stone', 's8', 8, 12, 0.5, 0, 0, 0, true, 1)");  // a static low bird
   drawFrame("drawGameNative()");
   EXPECT_EQ(spriteDraws(), 2);
-  run("freshLevel() createBox('crate', 's8', 8, 12, 1, 1, 1, 0, 0, true, false, 1) setObjectParameter('crate', 1, "
+  run("freshLevel() createBox('crate', 's8', 8, 12, 1, 1, 1, 0, 0, true, false, 1) "
+      "setObjectParameter('crate', 1, "
       "1)");  // a dynamic marked object: pass 3 only
   drawFrame("drawGameNative()");
   EXPECT_EQ(spriteDraws(), 1);
@@ -251,7 +264,8 @@ TEST_F(GameLuaLevelDrawingTest, StaticLowObjectsDrawnWithBirdsAreDrawnTwice) {
 // other passes the texture is not consulted.
 TEST_F(GameLuaLevelDrawingTest, TexturedStaticLowObjectsShowOnlyAsMaskedQuadsAboveStaticSprites) {
   run("createBox('wall', 's48', 8, 12, 1, 1, 0, 0, 0, true, false, 1) setTexture('wall', 'plain')\n"
-      "createBox('floor', 's16', 8, 12, 1, 1, 0, 0, 0, true, false, 1)\n"  // under the quad, whatever the order
+      "createBox('floor', 's16', 8, 12, 1, 1, 0, 0, 0, true, false, 1)\n"  // under the quad, whatever the
+                                                                           // order
       "createBox('crate', 's24', 3, 12, 1, 1, 1, 0, 0, true, false, 1) setTexture('crate', 'plain')\n"
       "createBox('roof', 's8', 13, 12, 1, 1, 0, 0, 0, true, false, 5) setTexture('roof', 'plain')");
   drawFrame("drawGameNative()");
@@ -271,8 +285,10 @@ TEST_F(GameLuaLevelDrawingTest, MaskedObjectsShowTheirImageInLevelSpaceInOneDraw
   std::string level;
   for (int i = 0; i < 4; ++i) {
     const std::string name = "'wall" + std::to_string(i) + "'";
-    level += "createBox(" + name + ", 's48', " + std::to_string(4 + 2.4 * i) + ", 12, 1, 1, 0, 0, 0, true, false, 1) "
-             "setTexture(" + name + ", 'stripes')\n";
+    level += "createBox(" + name + ", 's48', " + std::to_string(4 + 2.4 * i) +
+             ", 12, 1, 1, 0, 0, 0, true, false, 1) "
+             "setTexture(" +
+             name + ", 'stripes')\n";
   }
   run(level + "setTopLeft(8, 0)");
   drawFrame("drawGameNative()");
@@ -329,7 +345,8 @@ TEST_F(GameLuaLevelDrawingTest, ObjectsWithoutASpriteAreSkipped) {
 TEST_F(GameLuaLevelDrawingTest, ALevelFrameTakesThreeDrawCallsWithMaskedObjectsAndOneWithout) {
   run("for i = 1, 290 do\n"
       "  local kind = i % 4\n"
-      "  createBox('o' .. i, 's8', (i % 16) + 0.5, _G.math.floor(i / 16) + 0.5, 0.2, 0.2, kind == 0 and 0 or 1,\n"
+      "  createBox('o' .. i, 's8', (i % 16) + 0.5, _G.math.floor(i / 16) + 0.5, 0.2, 0.2, kind == 0 and 0 or "
+      "1,\n"
       "            0, 0, true, kind == 1, kind == 2 and 5 or 1)\n"
       "end\n"
       "for j = 1, 20 do addToTrajectory(1, j * 10, 300) addPuffToTrajectory(2, j * 10, 320) end\n"
@@ -338,7 +355,8 @@ TEST_F(GameLuaLevelDrawingTest, ALevelFrameTakesThreeDrawCallsWithMaskedObjectsA
   drawFrame("drawGameNative()");
   EXPECT_EQ(drawCalls(), 1);
   EXPECT_EQ(spriteDraws(), 290 + 60 + 100);
-  run("for i = 1, 10 do createBox('m' .. i, 's8', i, 22, 0.2, 0.2, 0, 0, 0, true, false, 1) setTexture('m' .. i, "
+  run("for i = 1, 10 do createBox('m' .. i, 's8', i, 22, 0.2, 0.2, 0, 0, 0, true, false, 1) setTexture('m' "
+      ".. i, "
       "'plain') end");
   drawFrame("drawGameNative()");
   EXPECT_EQ(drawCalls(), 3);

@@ -39,7 +39,8 @@ class MaskedImageTest : public GlContextTest {
     std::vector<uint32_t> words(size_t(width) * height);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) words[size_t(y) * width + x] = toABGR(pixel(x, y));
-    image->blt(0, 0, words.data(), width * 4, 0, width, height, image->format(), nullptr, gr::SurfaceFormat());
+    image->blt(0, 0, words.data(), width * 4, 0, width, height, image->format(), nullptr,
+               gr::SurfaceFormat());
     return image;
   }
   lang::Ptr<gr::Image> solid(int width, int height, uint32_t color) {
@@ -76,7 +77,8 @@ struct Box {
   bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
   // Within one pixel of the box's edge, where filtering blends.
   bool nearEdge(int x, int y) const {
-    const Box outer{left - 1, top - 1, width + 2, height + 2}, inner{left + 1, top + 1, width - 2, height - 2};
+    const Box outer{left - 1, top - 1, width + 2, height + 2},
+        inner{left + 1, top + 1, width - 2, height - 2};
     return outer.contains(x, y) && !inner.contains(x, y);
   }
 };

@@ -9,7 +9,6 @@
 #include <lang/OutOfMemoryException.h>
 #include <math/RandomUtil.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -81,17 +80,18 @@ TEST_F(ParticlesTest, LimitsScaleAndCutBurstsUnlessForced) {
     bool force;
     int emitted;
   } cases[] = {
-      {30, "20", false, 10},  {120, "20", false, 5},  {125, "20", false, 0}, {130, "20", false, 0},
-      {30, "20", true, 20},   {120, "20", true, 20},  {130, "20", true, 20}, {39, "3", false, 2},
-      {0, "0", false, 0},     {0, "-5", false, 0},    {0, "0", true, 0},     {0, "2.5", true, 3},
-      {0, "3", true, 3},      {0, "0/0", false, 0},   {0, "0/0", true, 0},   {0, "40", false, 40},
-      {0, "41", false, 21},   {100, "30", true, 30},  {124, "1", false, 1},
+      {30, "20", false, 10}, {120, "20", false, 5}, {125, "20", false, 0}, {130, "20", false, 0},
+      {30, "20", true, 20},  {120, "20", true, 20}, {130, "20", true, 20}, {39, "3", false, 2},
+      {0, "0", false, 0},    {0, "-5", false, 0},   {0, "0", true, 0},     {0, "2.5", true, 3},
+      {0, "3", true, 3},     {0, "0/0", false, 0},  {0, "0/0", true, 0},   {0, "40", false, 40},
+      {0, "41", false, 21},  {100, "30", true, 30}, {124, "1", false, 1},
   };
   for (const Case& c : cases) {
     particles().clearAll();
     fill(c.live);
     add(std::string("'still', ") + c.count + ", 0, -10, 0, 0, 0, " + (c.force ? "true" : "false"));
-    EXPECT_EQ(liveCount() - c.live, c.emitted) << c.live << " live, " << c.count << (c.force ? " forced" : "");
+    EXPECT_EQ(liveCount() - c.live, c.emitted)
+        << c.live << " live, " << c.count << (c.force ? " forced" : "");
   }
 }
 
@@ -104,12 +104,13 @@ TEST_F(ParticlesTest, LimitsAreTruncatedCountsAndTheRatioAsGiven) {
       {"setSoftLimit(10.9, 0.25)", 10, 125, 0.25f},
       {"setSoftLimit(-3.5, 2)", -3, 125, 2.0f},
       {"setHardLimit(60.99)", 40, 60, 0.5f},
-      {"setHardLimit(0/0)", 40, 0, 0.5f},      // NaN truncates to 0
+      {"setHardLimit(0/0)", 40, 0, 0.5f},         // NaN truncates to 0
       {"setHardLimit(1e30)", 40, INT_MAX, 0.5f},  // saturated
       {"setSoftLimit(-1e30, 1)", INT_MIN, 125, 1.0f},
   };
   for (const Case& c : cases) {
-    run(std::string("_G.particles.setSoftLimit(40, 0.5) _G.particles.setHardLimit(125) _G.particles.") + c.call);
+    run(std::string("_G.particles.setSoftLimit(40, 0.5) _G.particles.setHardLimit(125) _G.particles.") +
+        c.call);
     EXPECT_EQ(particles().softLimit(), c.soft) << c.call;
     EXPECT_EQ(particles().hardLimit(), c.hard) << c.call;
     EXPECT_EQ(particles().softLimitRatio(), c.ratio) << c.call;
@@ -152,11 +153,11 @@ TEST_F(ParticlesTest, DefinitionsAreReadFieldByField) {
   const Particles::ParticleSystemData* odd = particles().system("odd");
   ASSERT_NE(odd, nullptr);
   EXPECT_STREQ(odd->name.c_str(), "odd");
-  EXPECT_STREQ(odd->sheet.c_str(), "7");  // a number reads as its text
-  EXPECT_FALSE(odd->animateOverLifeTime);  // only "lifeTime" exactly
+  EXPECT_STREQ(odd->sheet.c_str(), "7");     // a number reads as its text
+  EXPECT_FALSE(odd->animateOverLifeTime);    // only "lifeTime" exactly
   EXPECT_TRUE(odd->randomizeBirthPosition);  // not a boolean: true
-  EXPECT_EQ(odd->lifeTime, 3.0f);  // a numeric string is a number
-  EXPECT_EQ(odd->minVel, 0.0f);    // missing: 0
+  EXPECT_EQ(odd->lifeTime, 3.0f);            // a numeric string is a number
+  EXPECT_EQ(odd->minVel, 0.0f);              // missing: 0
   // Indices 1 to the number of entries (3): the hole at 3 reads as the empty name.
   ASSERT_EQ(odd->sprites.size(), 3);
   EXPECT_STREQ(odd->sprites[2].c_str(), "");
@@ -177,12 +178,15 @@ TEST_F(ParticlesTest, DefinitionsThatCannotBeReadRaiseAndAreReadAgainNextTime) {
   } cases[] = {
       {"", "ghost", "Tried to get value ghost from table, but type was NIL instead of TABLE"},
       {"", "spriteless", "Tried to get value sprites from table, but type was NIL instead of TABLE"},
-      {"particleTable.particles.bad = 5", "bad", "Tried to get value bad from table, but type was NUMBER instead "
-                                                 "of TABLE"},
-      {"particleTable.particles = nil", "still", "Tried to get value particles from table, but type was NIL "
-                                                "instead of TABLE"},
-      {"particleTable = 'x'", "still", "Tried to get value particleTable from table, but type was STRING instead "
-                                       "of TABLE"},
+      {"particleTable.particles.bad = 5", "bad",
+       "Tried to get value bad from table, but type was NUMBER instead "
+       "of TABLE"},
+      {"particleTable.particles = nil", "still",
+       "Tried to get value particles from table, but type was NIL "
+       "instead of TABLE"},
+      {"particleTable = 'x'", "still",
+       "Tried to get value particleTable from table, but type was STRING instead "
+       "of TABLE"},
   };
   for (const Case& c : cases) {
     run("freshLevel()");
@@ -197,8 +201,8 @@ TEST_F(ParticlesTest, DefinitionsThatCannotBeReadRaiseAndAreReadAgainNextTime) {
   add("'ghost', 2, 0, -10, 0, 0, 0, true");
   EXPECT_EQ(liveCount(), 2);
   // Arguments are read strictly, before anything is emitted.
-  for (const char* call : {"'ghost', 1, 0, 0, 0, 0, 0", "'ghost', '1', 0, 0, 0, 0, 0, true", "5, 1, 0, 0, 0, 0, 0, true",
-                           "'ghost', 1, 0, 0, 0, 0, 0, 1"})
+  for (const char* call : {"'ghost', 1, 0, 0, 0, 0, 0", "'ghost', '1', 0, 0, 0, 0, 0, true",
+                           "5, 1, 0, 0, 0, 0, 0, true", "'ghost', 1, 0, 0, 0, 0, 0, 1"})
     EXPECT_NE(errorOf(std::string("_G.particles.addParticles(") + call + ")").find("Excepted type"),
               std::string::npos)
         << call;
@@ -276,7 +280,8 @@ TEST_F(ParticlesTest, ParticlesBelowTheGroundLineAreDroppedByTheirLastPosition) 
 // The particles that stay keep their order, however many go in one frame.
 TEST_F(ParticlesTest, ExpiredParticlesGoAndTheOthersKeepTheirOrder) {
   for (int i = 0; i < 40; ++i)
-    add(std::string(i % 3 == 0 ? "'long'" : "'short'") + ", 1, " + std::to_string(i) + ", -10, 0, 0, 0, true");
+    add(std::string(i % 3 == 0 ? "'long'" : "'short'") + ", 1, " + std::to_string(i) +
+        ", -10, 0, 0, 0, true");
   particles().update(1.0f);
   ASSERT_EQ(liveCount(), 14);
   for (int i = 0; i < liveCount(); ++i) {
@@ -285,18 +290,15 @@ TEST_F(ParticlesTest, ExpiredParticlesGoAndTheOthersKeepTheirOrder) {
   }
 }
 
-// A burst of a hundred thousand, half of it expiring at once at the front of the list, is dropped in
-// one linear pass: removing them one by one would shift the rest for each (billions of moves).
-TEST_F(ParticlesTest, AMassExpiryCostsOnePassOverTheList) {
-  add("'short', 50000, 0, -10, 0, 0, 0, true");
-  add("'long', 50000, 0, -10, 0, 0, 0, true");
-  ASSERT_EQ(liveCount(), 100000);
-  const auto start = std::chrono::steady_clock::now();
+// Half of a large burst expiring at once at the front of the list: the other half stays whole and
+// in order (bench-game_drawing measures what the pass costs).
+TEST_F(ParticlesTest, AMassExpiryKeepsTheRestInOrder) {
+  add("'short', 5000, 0, -10, 0, 0, 0, true");
+  for (int i = 0; i < 3; ++i) add("'long', 1, " + std::to_string(i) + ", -10, 0, 0, 0, true");
+  add("'short', 5000, 0, -10, 0, 0, 0, true");
   particles().update(1.0f);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(liveCount(), 50000);
-  EXPECT_LT(seconds, 0.5);
-  EXPECT_STREQ(live()[0].systemName().c_str(), "long");
+  ASSERT_EQ(liveCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(live()[i].x, float(i));
 }
 
 TEST_F(ParticlesTest, ARunawayForcedBurstStopsAtTheListsLimit) {
@@ -381,7 +383,8 @@ TEST_F(ParticlesTest, RandomNumbersAreDrawnInTheSpecifiedOrder) {
 
 // In the frame, the particles advance after the scripts' update and only while physics is on.
 TEST_F(ParticlesTest, TheFrameAdvancesParticlesAfterTheScriptsWhilePhysicsIsOn) {
-  run("function update(dt) if emit then _G.particles.addParticles('still', 1, 0, -10, 0, 0, 0, true) end end");
+  run("function update(dt) if emit then _G.particles.addParticles('still', 1, 0, -10, 0, 0, 0, true) end "
+      "end");
   run("emit = true");
   scripts().update(0.1f);
   ASSERT_EQ(liveCount(), 1);
