@@ -28,6 +28,7 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
+#include <lang/Exception.h>
 #include <math/RandomUtil.h>
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,8 @@ function createStartUpAssets() _G.res.createAudioOutput(2, 16, 22050) end
 function update(dt) end
 function removeBlocks() end
 function calculatePlaytime() end
+function birdCollision(bird, block, damage, dealt) end
+function blockCollision(first, second, impact, notAbsorbed) end
 )";
 
 const char* const PARTICLE_SYSTEMS = R"(
@@ -75,7 +78,8 @@ particles = {
 )";
 
 // Objects of every class (static and dynamic low, birds, high, drawn at double size), turned,
-// in a grid over the screen; two trajectories of 45 points and 15 puffs; 1,000 particles.
+// in a grid over the screen, far enough apart that the step that turns them makes no contact;
+// two trajectories of 45 points and 15 puffs.
 const char* const LEVEL = R"(
 objects.world = {} objects.joints = {} deadBlocks = {} scoreTable = { blocks = { score = 0 } }
 loadLevel('levels/bench')
@@ -83,9 +87,9 @@ for i = 0, 299 do
   local kind = i % 6
   local x, y = 1 + (i % 20) * 1.15, 1 + _G.math.floor(i / 20)
   local name, sprite = 'o' .. i, 's' .. (i % 200)
-  if kind == 5 then createCircle(name, sprite, x, y, 0.4, 1, 0.5, 0.2, true, 1)
-  elseif kind == 4 then createCircle(name, sprite, x, y, 0.4, 1, 0.5, 0.2, false, 999)
-  else createBox(name, sprite, x, y, 0.8, 0.8, kind == 0 and 0 or 1, 0.5, 0.1, true, false, kind == 3 and 5 or 1) end
+  if kind == 5 then createCircle(name, sprite, x, y, 0.3, 1, 0.5, 0.2, true, 1)
+  elseif kind == 4 then createCircle(name, sprite, x, y, 0.3, 1, 0.5, 0.2, false, 999)
+  else createBox(name, sprite, x, y, 0.6, 0.6, kind == 0 and 0 or 1, 0.5, 0.1, true, false, kind == 3 and 5 or 1) end
   setRotation(name, i * 0.1)
 end
 for t = 1, 2 do
@@ -93,8 +97,10 @@ for t = 1, 2 do
   for j = 1, 45 do addToTrajectory(1 + j % 3, j * 10, 100 + t * 40 + j) end
   for j = 1, 15 do addPuffToTrajectory(1 + j % 3, j * 30, 120 + t * 40) end
 end
-_G.particles.addParticles('confetti', 1000, 240, 160, 400, 260, 0, true)
 )";
+
+// 1,000 particles over the screen, emitted after the step: the update drops particles below y = 0.
+const char* const PARTICLES = "_G.particles.addParticles('confetti', 1000, 240, 160, 400, 260, 0, true)";
 
 // A 32-bit TGA of one half-transparent colour.
 ve3dpack::Bytes tgaFile(int width, int height) {
@@ -109,8 +115,8 @@ ve3dpack::Bytes tgaFile(int width, int height) {
   return file;
 }
 
-// The game on a scratch bundle, drawing on the offscreen screen, with the level built and one
-// physics step taken so that every object stands turned.
+// The game on a scratch bundle, drawing on the offscreen screen, with the level built, one physics
+// step taken so that every object stands turned, and the particles.
 struct Game {
   fs::path folder;
   fs::path data;
@@ -142,6 +148,7 @@ struct Game {
     run("setPhysicsEnabled(true)");
     scripts().update(STEP);
     run("setPhysicsEnabled(false)");
+    run(PARTICLES);
   }
   ~Game() {
     app.reset();
@@ -176,9 +183,14 @@ struct Game {
   }
 };
 
+// A failure to build the scene is told before the program ends.
 Game& game() {
-  static Game instance;
-  return instance;
+  try {
+    static Game instance;
+    return instance;
+  } catch (const lang::Exception& e) {
+    throw std::runtime_error(e.getMessage().format().c_str());
+  }
 }
 
 // One quad as the level drawing hands it to the batcher.
