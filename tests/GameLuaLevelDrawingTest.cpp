@@ -365,9 +365,9 @@ TEST_F(GameLuaLevelDrawingTest, ALevelFrameTakesThreeDrawCallsWithMaskedObjectsA
 
 // Particles land with their pivot at s (x - left, y - top), drawn at world scale times their own.
 TEST_F(GameLuaLevelDrawingTest, ParticlesAreDrawnUnderTheViewAtTheirScale) {
-  run("setTopLeft(0, -400) setWorldScale(1.5) _G.particles.addParticles('big', 1, 100, -300, 0, 0, 0, true)");
+  run("setTopLeft(20, -400) setWorldScale(1.5) _G.particles.addParticles('big', 1, 100, -300, 0, 0, 0, true)");
   drawFrame("drawParticlesNative()");
-  EXPECT_TRUE(shows(concentric(150, 150, {{24, MAGENTA}})));
+  EXPECT_TRUE(shows(concentric(120, 150, {{24, MAGENTA}})));
   const gr::RenderState2D& state = screen->getRenderState2D();
   EXPECT_EQ(state.scale[0], 3.0f);  // left as the last particle set it
   EXPECT_EQ(state.translation[1], 200.0f);
