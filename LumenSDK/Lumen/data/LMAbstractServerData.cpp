@@ -1,0 +1,202 @@
+#include "LMAbstractServerData.h"
+
+#include "LMAnalyticData.h"
+#include "LMImageData.h"
+#include "LMPlayerData.h"
+#include "LMServerDataTypes.h"
+#include "LMUIDescription.h"
+
+#include <host/Clock.h>
+#include <host/Json.h>
+
+#include <mutex>
+
+using host::Dictionary;
+using host::Value;
+
+namespace {
+
+// By data type: the first is unused, so that the type number indexes the table.
+const char* const TYPE_NAMES[] = {nullptr,         "analytic",   "uidesc",      "image",
+                                  "token",         "nullpost",   "leaderboard", "gkleaderboard",
+                                  "gkachievement", "playerdata", "achievement", "affiliate"};
+const int32_t TYPE_COUNT = int32_t(sizeof TYPE_NAMES / sizeof TYPE_NAMES[0]);
+
+std::mutex s_decoderMutex;
+LMAbstractServerData::ImageDecoder s_imageDecoder;
+
+[[noreturn]] void undecodable() {
+  throw LMServerDataException("Unable to decode data");
+}
+
+// The part of the envelope under key: null when absent, a dictionary otherwise.
+const Dictionary* envelopePart(const Dictionary& envelope, const char* key) {
+  const Value& part = Value::lookup(envelope, key);
+  if (part.isNull()) return nullptr;
+  if (!part.dictionary()) undecodable();
+  return part.dictionary();
+}
+
+// A number of the envelope; a value of another kind is no envelope.
+const Value* envelopeNumber(const Dictionary& part, const char* key) {
+  auto found = part.find(key);
+  if (found == part.end()) return nullptr;
+  if (!found->second.isNumber()) undecodable();
+  return &found->second;
+}
+
+std::shared_ptr<LMAbstractServerData> newObjectOfType(int32_t type) {
+  switch (type) {
+    case LMAbstractServerData::ANALYTIC:
+      return std::make_shared<LMAnalyticData>();
+    case LMAbstractServerData::UI_DESCRIPTION:
+      return std::make_shared<LMUIDescription>("", 10000, 0);
+    case LMAbstractServerData::IMAGE:
+      return std::make_shared<LMImageData>();
+    case LMAbstractServerData::DEVICE_TOKEN:
+      return std::make_shared<LMDeviceToken>();
+    case LMAbstractServerData::NULL_POST:
+      return std::make_shared<LMNullPost>();
+    case LMAbstractServerData::LEADERBOARD:
+      return std::make_shared<LMLeaderboardData>();
+    case LMAbstractServerData::GAME_CENTER_LEADERBOARD:
+      return std::make_shared<LMGameCenterLeaderboardData>();
+    case LMAbstractServerData::GAME_CENTER_ACHIEVEMENT:
+      return std::make_shared<LMGameCenterAchievementData>();
+    case LMAbstractServerData::PLAYER_DATA:
+      return std::make_shared<LMPlayerData>();
+    case LMAbstractServerData::ACHIEVEMENT:
+      return std::make_shared<LMAchievementData>();
+    case LMAbstractServerData::AFFILIATE:
+      return std::make_shared<LMAffiliateData>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+int32_t LMAbstractServerData::dataTypeFromString(const std::string& name) {
+  for (int32_t type = 1; type < TYPE_COUNT; ++type) {
+    if (name == TYPE_NAMES[type]) return type;
+  }
+  return -1;
+}
+
+std::string LMAbstractServerData::stringFromDataType(int32_t type) {
+  return type >= 1 && type < TYPE_COUNT ? TYPE_NAMES[type] : "unknown";
+}
+
+LMAbstractServerData::LMAbstractServerData() : m_timeStamp{host::Clock::now() / 1e6} {}
+
+std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONData(
+    const std::string& json, const host::Data* imageData) {
+  if (json.empty()) throw LMServerDataException("No data supplied to initFromJSONData");
+  if (json.size() > MAX_JSON_SIZE) undecodable();
+  std::optional<Value> parsed = host::parseJson(json);
+  if (!parsed || !parsed->dictionary()) undecodable();
+  const Dictionary& envelope = *parsed->dictionary();
+
+  const Dictionary* meta = envelopePart(envelope, "meta");
+  if (!meta) return nullptr;
+  const Value& typeName = Value::lookup(*meta, "type");
+  if (!typeName.isNull() && !typeName.string()) undecodable();
+  std::shared_ptr<LMAbstractServerData> object = newObjectOfType(dataTypeFromString(typeName.stringValue()));
+  if (!object) return nullptr;
+  const Value* stamp = envelopeNumber(*meta, "timestamp");
+  object->set_timeStamp(host::Date{stamp ? stamp->doubleValue() : 0});
+
+  if (const Dictionary* internal = envelopePart(envelope, "internal")) {
+    if (internal->count("url")) {
+      const std::string* url = internal->at("url").string();
+      if (!url) undecodable();
+      object->set_url(*url);
+    }
+    if (const Value* priority = envelopeNumber(*internal, "pri"))
+      object->set_fetchPriority(int32_t(priority->integerValue()));
+    if (const Value* noCache = envelopeNumber(*internal, "nocache"))
+      object->set_doNotCacheOverride(noCache->boolValue());
+  }
+
+  const Dictionary* data = envelopePart(envelope, "data");
+  object->set_mainDataDictionary(data ? std::optional<Dictionary>(*data) : std::nullopt);
+
+  if (imageData && object->_dataType() == IMAGE) object->set_image(decodeImage(*imageData));
+  return object;
+}
+
+std::string LMAbstractServerData::JSONRepresentationWithInternal(bool internal) const {
+  Dictionary envelope;
+  envelope["meta"] = Dictionary{{"type", stringFromDataType(m_dataType)},
+                                {"timestamp", Value(m_timeStamp.secondsSince1970).integerValue()}};
+  if (internal && !m_url.empty()) {
+    envelope["internal"] =
+        Dictionary{{"url", m_url}, {"pri", m_fetchPriority}, {"nocache", m_doNotCacheOverride}};
+  }
+  if (m_mainDataDictionary) envelope["data"] = *m_mainDataDictionary;
+  return host::writeJson(envelope).value_or("");
+}
+
+Dictionary LMAbstractServerData::encodeWithCoder() const {
+  Dictionary archive{{ARCHIVE_KEY, JSONRepresentationWithInternal(true)}};
+  if (!m_image.isNull() && !m_receivedData.empty()) archive[ARCHIVE_IMAGE_KEY] = m_receivedData;
+  return archive;
+}
+
+std::shared_ptr<LMAbstractServerData> LMAbstractServerData::initWithCoder(const Dictionary& archive) {
+  const Value& envelope = Value::lookup(archive, ARCHIVE_KEY);
+  const Value& image = Value::lookup(archive, ARCHIVE_IMAGE_KEY);
+  std::shared_ptr<LMAbstractServerData> decoded;
+  try {
+    if (envelope.string()) decoded = serverDataFromJSONData(*envelope.string(), image.data());
+  } catch (const LMServerDataException&) {
+  }
+  return decoded ? decoded : std::make_shared<LMAbstractServerData>();
+}
+
+int LMAbstractServerData::fetchComparator(const LMAbstractServerData& other) const {
+  const uint32_t mine = uint32_t(m_fetchPriority), theirs = uint32_t(other.m_fetchPriority);
+  return mine < theirs ? -1 : mine > theirs ? 1 : 0;
+}
+
+bool LMAbstractServerData::isEqual(const LMAbstractServerData& other) const {
+  return m_mainDataDictionary && other.m_mainDataDictionary &&
+         *m_mainDataDictionary == *other.m_mainDataDictionary;
+}
+
+std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromUpdatedData() {
+  try {
+    std::shared_ptr<LMAbstractServerData> updated =
+        serverDataFromJSONData(std::string(m_receivedData.begin(), m_receivedData.end()));
+    if (updated) {
+      updated->set_url(m_url);
+      return updated;
+    }
+  } catch (const LMServerDataException&) {
+  }
+  return shared_from_this();
+}
+
+void LMAbstractServerData::setImageDecoder(ImageDecoder decoder) {
+  std::lock_guard<std::mutex> lock(s_decoderMutex);
+  s_imageDecoder = std::move(decoder);
+}
+
+Value LMAbstractServerData::decodeImage(const host::Data& bytes) {
+  ImageDecoder decoder;
+  {
+    std::lock_guard<std::mutex> lock(s_decoderMutex);
+    decoder = s_imageDecoder;
+  }
+  return decoder ? decoder(bytes) : Value();
+}
+
+const Value& LMAbstractServerData::dataValue(const std::string& key) const {
+  static const Value none;
+  return m_mainDataDictionary ? Value::lookup(*m_mainDataDictionary, key) : none;
+}
+
+Dictionary& LMAbstractServerData::ensureMainDataDictionary() {
+  if (!m_mainDataDictionary) m_mainDataDictionary.emplace();
+  return *m_mainDataDictionary;
+}

@@ -1,0 +1,159 @@
+#ifndef LMABSTRACTSERVERDATA_H
+#define LMABSTRACTSERVERDATA_H
+
+#include <host/Value.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// Raised for server text that does not decode; name() is "LMAbstractServerData noinit".
+class LMServerDataException : public std::runtime_error {
+ public:
+  explicit LMServerDataException(const std::string& reason) : std::runtime_error(reason) {}
+  static const char* name() { return "LMAbstractServerData noinit"; }
+  std::string reason() const { return what(); }
+};
+
+// Everything the client exchanges with the service: identity (the URL), kind (the data type), the
+// payload (the main data dictionary) and the bookkeeping of the fetch and post queues and caches.
+// Converts itself to and from the JSON envelope:
+//   {"meta": {"type": name, "timestamp": whole seconds since 1970},
+//    "data": the main data dictionary (when set),
+//    "internal": {"url", "pri", "nocache"} (archive form only, when there is a URL)}
+class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServerData> {
+ public:
+  enum DataType : int32_t {
+    ANALYTIC = 1,
+    UI_DESCRIPTION = 2,
+    IMAGE = 3,
+    DEVICE_TOKEN = 4,
+    NULL_POST = 5,
+    LEADERBOARD = 6,
+    GAME_CENTER_LEADERBOARD = 7,
+    GAME_CENTER_ACHIEVEMENT = 8,
+    PLAYER_DATA = 9,
+    ACHIEVEMENT = 10,
+    AFFILIATE = 11,
+  };
+  // Page kinds of _uiViewType.
+  enum ViewType : int32_t { PLAIN_OBJECT = 0, MAIN_SCREENS_PAGE = 1, OVERLAY_PAGE = 2 };
+
+  // Longer texts, or deeper ones than the JSON reader takes, do not decode.
+  static constexpr size_t MAX_JSON_SIZE = size_t(16) << 20;
+  // Archive keys.
+  static constexpr const char* ARCHIVE_KEY = "LMAbstractServerData";
+  static constexpr const char* ARCHIVE_IMAGE_KEY = "LMAbstractServerData_image";
+
+  // -1 for a name that is not in the table; "unknown" for a number that is not.
+  static int32_t dataTypeFromString(const std::string& name);
+  static std::string stringFromDataType(int32_t type);
+
+  // The object the envelope describes, of the class its type names; null for an envelope without
+  // "meta" or of an unknown type. Throws LMServerDataException: "No data supplied to
+  // initFromJSONData" for empty text, "Unable to decode data" for text that is not a JSON object
+  // or holds a value of the wrong kind where the envelope names one.
+  static std::shared_ptr<LMAbstractServerData> serverDataFromJSONData(const std::string& json,
+                                                                      const host::Data* imageData = nullptr);
+
+  // Time stamp now, view type plain, no URL and no data.
+  LMAbstractServerData();
+  virtual ~LMAbstractServerData() = default;
+
+  std::string JSONRepresentation() const { return JSONRepresentationWithInternal(false); }
+  // "" when the data dictionary holds what JSON cannot (dates, bytes).
+  std::string JSONRepresentationWithInternal(bool internal) const;
+
+  // Keyed-archive form: the envelope with its internal part, and the received bytes of a decoded
+  // image.
+  host::Dictionary encodeWithCoder() const;
+  // The object an archive describes; an empty object of type 0 (found by no URL) when it does not
+  // decode.
+  static std::shared_ptr<LMAbstractServerData> initWithCoder(const host::Dictionary& archive);
+
+  // Orders by fetch priority, ascending, comparing the priorities as unsigned 32-bit numbers.
+  int fetchComparator(const LMAbstractServerData& other) const;
+  // Equal main data dictionaries; an object without one equals nothing.
+  bool isEqual(const LMAbstractServerData& other) const;
+
+  // The object the received bytes describe: an image converts itself; other kinds decode a new
+  // object that takes this one's URL. This object when they do not decode.
+  virtual std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData();
+  bool updatedDataAvailable() const { return !m_receivedData.empty() && !m_networkOpInProgress; }
+  bool dataAvailable() const { return m_mainDataDictionary.has_value(); }
+  bool doNotCache() const { return m_doNotCacheOverride; }
+
+  // Turns image bytes into the screens' image (an object reference of the UI's image type);
+  // installed by the screens. Without one, or when it answers null, no bytes are an image.
+  using ImageDecoder = std::function<host::Value(const host::Data& bytes)>;
+  static void setImageDecoder(ImageDecoder decoder);
+  static host::Value decodeImage(const host::Data& bytes);
+
+  int32_t _dataType() const { return m_dataType; }
+  void set_dataType(int32_t type) { m_dataType = type; }
+  const host::Data& _receivedData() const { return m_receivedData; }
+  void set_receivedData(host::Data bytes) { m_receivedData = std::move(bytes); }
+  // A reference to the decoded image; null when there is none.
+  const host::Value& _image() const { return m_image; }
+  void set_image(host::Value image) { m_image = std::move(image); }
+  bool _doNotCacheOverride() const { return m_doNotCacheOverride; }
+  void set_doNotCacheOverride(bool doNotCache) { m_doNotCacheOverride = doNotCache; }
+  int32_t _fetchPriority() const { return m_fetchPriority; }
+  void set_fetchPriority(int32_t priority) { m_fetchPriority = priority; }
+  bool _freshThisSession() const { return m_freshThisSession; }
+  void set_freshThisSession(bool fresh) { m_freshThisSession = fresh; }
+  bool _placeInPermanentCache() const { return m_placeInPermanentCache; }
+  void set_placeInPermanentCache(bool place) { m_placeInPermanentCache = place; }
+  // The envelope's "data"; none when unset.
+  const std::optional<host::Dictionary>& _mainDataDictionary() const { return m_mainDataDictionary; }
+  std::optional<host::Dictionary>& _mainDataDictionary() { return m_mainDataDictionary; }
+  void set_mainDataDictionary(std::optional<host::Dictionary> data) {
+    m_mainDataDictionary = std::move(data);
+  }
+  // A raw POST body sent instead of the envelope; none when unset.
+  const std::optional<host::Data>& _postData() const { return m_postData; }
+  void set_postData(std::optional<host::Data> body) { m_postData = std::move(body); }
+  host::Date _timeStamp() const { return m_timeStamp; }
+  void set_timeStamp(host::Date stamp) { m_timeStamp = stamp; }
+  // The absolute URL text; empty when there is none.
+  const std::string& _url() const { return m_url; }
+  void set_url(std::string url) { m_url = std::move(url); }
+  const std::string& _sourceUrl() const { return m_sourceUrl; }
+  void set_sourceUrl(std::string url) { m_sourceUrl = std::move(url); }
+  int32_t _networkOpAttemptCount() const { return m_networkOpAttemptCount; }
+  void set_networkOpAttemptCount(int32_t count) { m_networkOpAttemptCount = count; }
+  bool _networkOpInProgress() const { return m_networkOpInProgress; }
+  void set_networkOpInProgress(bool inProgress) { m_networkOpInProgress = inProgress; }
+  int32_t _uiViewType() const { return m_uiViewType; }
+  void set_uiViewType(int32_t type) { m_uiViewType = type; }
+
+ protected:
+  // A value of the main data dictionary; null when absent or when there is no dictionary.
+  const host::Value& dataValue(const std::string& key) const;
+  // The main data dictionary, installed empty when there is none.
+  host::Dictionary& ensureMainDataDictionary();
+
+ private:
+  int32_t m_dataType = 0;
+  host::Data m_receivedData;
+  host::Value m_image;
+  bool m_doNotCacheOverride = false;
+  int32_t m_fetchPriority = 0;
+  bool m_freshThisSession = false;
+  bool m_placeInPermanentCache = false;
+  std::optional<host::Dictionary> m_mainDataDictionary;
+  std::optional<host::Data> m_postData;
+  host::Date m_timeStamp;
+  std::string m_url;
+  std::string m_sourceUrl;
+  int32_t m_networkOpAttemptCount = 0;
+  bool m_networkOpInProgress = false;
+  int32_t m_uiViewType = PLAIN_OBJECT;
+};
+
+using LMServerDataPtr = std::shared_ptr<LMAbstractServerData>;
+
+#endif

@@ -1,0 +1,123 @@
+#include "LMUIDescription.h"
+
+using host::Array;
+using host::Value;
+
+namespace {
+
+const Value* at(const Array* list, int index) {
+  return list && index >= 0 && size_t(index) < list->size() ? &(*list)[size_t(index)] : nullptr;
+}
+
+bool isActivateUiLink(const std::string& href) {
+  return href == "lumen://activateui" || href == "lumen://activateuiasguest" ||
+         href.find("lumen-activateui://") != std::string::npos ||
+         href.find("lumen-activateuiasguest://") != std::string::npos;
+}
+
+}  // namespace
+
+LMUIDescription::LMUIDescription(std::string url, int32_t priority, int32_t subPriority, int32_t viewType) {
+  set_url(std::move(url));
+  set_fetchPriority(priority + subPriority);
+  set_dataType(UI_DESCRIPTION);
+  set_uiViewType(viewType);
+}
+
+bool LMUIDescription::hasCacheWord(const char* word) const {
+  const std::string* cache = dataValue("cache").string();
+  return cache && cache->find(word) != std::string::npos;
+}
+
+int LMUIDescription::numberOfGroups() const {
+  const Array* groups = dataValue("groups").array();
+  return groups ? int(groups->size()) : 0;
+}
+
+Value LMUIDescription::titleForGroup(int group) const {
+  const Value* found = at(dataValue("groups").array(), group);
+  return found ? (*found)["title"] : Value();
+}
+
+const Array* LMUIDescription::items(int group) const {
+  const Value* found = at(dataValue("groups").array(), group);
+  return found ? (*found)["items"].array() : nullptr;
+}
+
+Array* LMUIDescription::items(int group) {
+  return const_cast<Array*>(static_cast<const LMUIDescription*>(this)->items(group));
+}
+
+int LMUIDescription::itemsInGroup(int group) const {
+  const Array* list = items(group);
+  return list ? int(list->size()) : 0;
+}
+
+Value LMUIDescription::elementForItem(int item, int group) const {
+  const Value* found = at(items(group), item);
+  return found ? *found : Value();
+}
+
+Value LMUIDescription::elementTypeForItem(int item, int group) const {
+  return elementForItem(item, group)["type"];
+}
+
+void LMUIDescription::removeElementForItem(int item, int group) {
+  Array* list = items(group);
+  if (at(list, item)) list->erase(list->begin() + item);
+}
+
+void LMUIDescription::insertElement(Value element, int index, int group) {
+  Array* list = items(group);
+  if (list && index >= 0 && size_t(index) <= list->size())
+    list->insert(list->begin() + index, std::move(element));
+}
+
+int LMUIDescription::numberOfTabs() const {
+  const Array* tabs = dataValue("tabs").array();
+  return tabs ? int(tabs->size()) : 0;
+}
+
+Value LMUIDescription::elementForTab(int tab) const {
+  const Value* found = at(dataValue("tabs").array(), tab);
+  return found ? *found : Value();
+}
+
+LMUIDescription::UiType LMUIDescription::uiType() const {
+  const std::string* type = dataValue("uitype").string();
+  if (!type) return UI_TYPE_UNKNOWN;
+  if (*type == "groupedtable") return GROUPED_TABLE;
+  if (*type == "plaintable") return PLAIN_TABLE;
+  if (*type == "toplevel") return TOP_LEVEL;
+  return UI_TYPE_UNKNOWN;
+}
+
+bool LMUIDescription::anyItem(const std::function<bool(const Value& item)>& visit) const {
+  for (int group = 0, groups = numberOfGroups(); group < groups; ++group) {
+    if (const Array* list = items(group)) {
+      for (const Value& item : *list) {
+        if (visit(item)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool LMUIDescription::containsActivateUi() const {
+  return anyItem([](const Value& item) {
+    const std::string* href = item["href"].string();
+    const std::string* text = item["text"].string();
+    return href && isActivateUiLink(*href) && !(text && *text == "Cancel");
+  });
+}
+
+Value LMUIDescription::uiElementForRedirect() const {
+  Value found;
+  anyItem([&found](const Value& item) {
+    const host::Dictionary* keys = item.dictionary();
+    if (!keys || !keys->count("redirect")) return false;  // a null "redirect" still counts
+    found = item;
+    return true;
+  });
+  return found;
+}
