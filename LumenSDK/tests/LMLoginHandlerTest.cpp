@@ -88,14 +88,13 @@ TEST_F(LMLoginHandlerTest, TheFirstActivationStampLastsTwelveHoursInclusive) {
 }
 
 TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
-  struct RecordingPlayer : LMPlayerLink {
-    std::vector<std::string>* calls;
-    void updatePlayerInfo() override { calls->push_back("player"); }
-    void facebookLogoutOnClientOnly() override { calls->push_back("facebook"); }
-    void pullTabUserSignedInChange() override { calls->push_back("pulltab"); }
-    void resetPullTabState() override { calls->push_back("reset"); }
+  struct : lumentest::RecordingPlayer {
+    std::vector<std::string>* shared;
+    void updatePlayerInfo() override { shared->push_back("player"); }
+    void facebookLogoutOnClientOnly() override { shared->push_back("facebook"); }
+    void pullTabUserSignedInChange() override { shared->push_back("pulltab"); }
   } player;
-  player.calls = &m_scorePosting.calls;
+  player.shared = &m_scorePosting.calls;
   LMPrivateSession::links().player = &player;
   LMLoginHandler& handler = LMLoginHandler::sharedInstance();
   handler.tosWereAccepted();
@@ -117,22 +116,17 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
 }
 
 TEST_F(LMLoginHandlerTest, FetchedTermsPagesRecordTheAnswer) {
-  struct FetchManager : LMFetchManagerLink {
-    const void* noticeSender() const override { return this; }
-    bool cachedPageUpdatesPlayerData(const std::string&) const override { return false; }
-  } fetchManager;
+  lumentest::CachingFetchManager fetchManager;
   LMPrivateSession::links().fetchManager = &fetchManager;
   LMLoginHandler& handler = LMLoginHandler::sharedInstance();
-  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
   const std::string accepted = "https://lumen.test/lumen/tos.cuid?termsAccepted=true";
 
-  center.post(accepted, &fetchManager, {{"url", accepted}, {"status", 2}});
-  center.post(accepted, nullptr, {{"url", accepted}, {"status", 1}});  // not the fetch manager's
+  fetchManager.notify(accepted, 2);
+  host::NotificationCenter::defaultCenter().post(accepted, nullptr, {{"url", accepted}, {"status", 1}});
   EXPECT_FALSE(handler.isUserTOSAccepted());
-  center.post(accepted, &fetchManager, {{"url", accepted}, {"status", 1}});
+  fetchManager.notify(accepted, 1);
   EXPECT_TRUE(handler.isUserTOSAccepted());
-  const std::string declined = "https://lumen.test/lumen/tos.cuid?termsAccepted=false";
-  center.post(declined, &fetchManager, {{"url", declined}, {"status", 1}});
+  fetchManager.notify("https://lumen.test/lumen/tos.cuid?termsAccepted=false", 1);
   EXPECT_FALSE(handler.isUserTOSAccepted());
   LMLoginHandler::releaseSharedInstance();
 }

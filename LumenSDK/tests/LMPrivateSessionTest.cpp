@@ -1,5 +1,7 @@
 #include "SessionTestSupport.h"
 
+#include "LMUIDescription.h"
+
 #include <host/Application.h>
 #include <host/Device.h>
 
@@ -32,22 +34,31 @@ TEST_F(LMPrivateSessionTest, APreviousRunGivesItsLengthAndTheWholeMinutesSince) 
 }
 
 TEST_F(LMPrivateSessionTest, TheMinuteClockStoresEachTickAndQueuesAnalyticsOnceAtTheFirst) {
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMDataStore::sharedInstance()->setValue("currentsessionmins", 17);
+  LMDataStore::sharedInstance()->setValue("lastsessioninterval", START_SECONDS - 150);
+  LMPrivateSession& session = start();
   advance(MINUTE_MICROS - 1);
   EXPECT_EQ(0, session.currentSessionMinutes());
 
   advance(1);
   EXPECT_EQ(1, session.currentSessionMinutes());
   EXPECT_TRUE(session.analyticsHaveBeenPosted());
-  ASSERT_NE(nullptr, m_postManager);
+  ASSERT_EQ(1u, m_postManager->scheduled.size());
+  const LMAbstractServerData& record = *m_postManager->scheduled[0];
+  EXPECT_EQ(LMAbstractServerData::ANALYTIC, record._dataType());
+  EXPECT_EQ("https://lumen.test/lumen/analytics", record._url());
+  const host::Value data(*record._mainDataDictionary());
+  EXPECT_EQ(host::Value("app-7"), data["appid"]);
+  EXPECT_EQ(host::Value(17), data["lastsessionlength"]);
+  EXPECT_EQ(host::Value(2), data["minssincelast"]);
+  EXPECT_EQ(host::Value("wifi"), data["connection"]);
   EXPECT_EQ(host::Value(1), stored("currentsessionmins"));
   EXPECT_EQ(host::Value(START_SECONDS + 60), stored("lastsessioninterval"));
 
-  const int startsAfterFirstTick = m_postManager->starts;
   advance(MINUTE_MICROS);
   EXPECT_EQ(2, session.currentSessionMinutes());
   EXPECT_EQ(host::Value(2), stored("currentsessionmins"));
-  EXPECT_EQ(startsAfterFirstTick, m_postManager->starts);
+  EXPECT_EQ(1u, m_postManager->scheduled.size());
 }
 
 TEST_F(LMPrivateSessionTest, HeldBackgroundWorkCountsMinutesButStoresAndPostsNothing) {
@@ -61,6 +72,7 @@ TEST_F(LMPrivateSessionTest, HeldBackgroundWorkCountsMinutesButStoresAndPostsNot
   session.activateLumenSetting(LMWorkaroundSettings::HOLD_BACKGROUND_WORK, "NO");
   advance(MINUTE_MICROS);
   EXPECT_TRUE(session.analyticsHaveBeenPosted());
+  EXPECT_EQ(1u, m_postManager->scheduled.size());
   EXPECT_EQ(host::Value(4), stored("currentsessionmins"));
 }
 
@@ -151,6 +163,30 @@ TEST_F(LMPrivateSessionTest, SettingsAreStoredAndTheImmediateOnesAct) {
   session.activateLumenSetting(42, "kept");
   EXPECT_EQ(host::Value("kept"), session.valueForWorkaroundSetting(42));
   EXPECT_TRUE(session.valueForWorkaroundSetting(LMWorkaroundSettings::GAME_CENTER).isNull());
+}
+
+TEST_F(LMPrivateSessionTest, AFetchedPageThatAsksRefreshesThePlayersData) {
+  lumentest::CachingFetchManager fetchManager;
+  lumentest::RecordingPlayer player;
+  LMPrivateSession::links().fetchManager = &fetchManager;
+  LMPrivateSession::links().player = &player;
+  const std::string asking = "https://lumen.test/lumen/profile.cuid",
+                    quiet = "https://lumen.test/lumen/news.cuid";
+  for (const std::string& url : {asking, quiet}) {
+    auto page = std::make_shared<LMUIDescription>(url, 10, 0);
+    page->set_mainDataDictionary(
+        host::Dictionary{{"cache", url == asking ? "mutable,update_user_data" : "mutable"}});
+    fetchManager.cache[url] = page;
+  }
+  LMPrivateSession::sharedInstance();
+
+  fetchManager.notify(asking, 2);
+  fetchManager.notify(quiet, 1);
+  fetchManager.notify("https://lumen.test/lumen/uncached.cuid", 1);
+  EXPECT_TRUE(player.calls.empty());
+  fetchManager.notify(asking, 1);
+  EXPECT_EQ(std::vector<std::string>{"player"}, player.calls);
+  LMPrivateSession::releaseSharedInstance();
 }
 
 // --- Incoming addresses and push ----------------------------------------------------------------

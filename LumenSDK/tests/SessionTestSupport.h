@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +44,10 @@ struct RecordingTheme : LMThemeManagerLink {
 struct RecordingQueue : LMPostQueueLink {
   int starts = 0;
   int retries = 0;
+  std::vector<LMServerDataPtr> scheduled;
   void startPosting() override { ++starts; }
   void retryAllPosts() override { ++retries; }
+  void scheduleDataForPost(LMServerDataPtr data) override { scheduled.push_back(std::move(data)); }
 };
 
 // Owned by the session once made; counts what happens to it through the fixture's pointer.
@@ -100,6 +104,27 @@ struct RecordingScreens : LMScreensLink {
   }
   void didRotateFromInterfaceOrientation(int orientation) override {
     calls.push_back("did rotate " + std::to_string(orientation));
+  }
+};
+
+struct RecordingPlayer : LMPlayerLink {
+  std::vector<std::string> calls;
+  void updatePlayerInfo() override { calls.push_back("player"); }
+  void facebookLogoutOnClientOnly() override { calls.push_back("facebook"); }
+  void pullTabUserSignedInChange() override { calls.push_back("pulltab"); }
+  void resetPullTabState() override { calls.push_back("reset"); }
+};
+
+// Serves pages from its cache and posts its notices as itself.
+struct CachingFetchManager : LMFetchManagerLink {
+  std::map<std::string, LMServerDataPtr> cache;
+  const void* noticeSender() const override { return this; }
+  LMServerDataPtr serverDataForURL(const std::string& url) const override {
+    const auto entry = cache.find(url);
+    return entry == cache.end() ? nullptr : entry->second;
+  }
+  void notify(const std::string& url, int status) {
+    host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});
   }
 };
 

@@ -1,9 +1,12 @@
 #include "LMPrivateSession.h"
 
+#include "LMAnalyticData.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
+#include "LMServerDataTypes.h"
 #include "LMSessionLog.h"
+#include "LMUIDescription.h"
 #include "LumenSession.h"
 #include "LumenSessionDelegate.h"
 
@@ -257,14 +260,33 @@ void LMPrivateSession::clockSessionMinutes(int minutes) {
 
 void LMPrivateSession::postAnalyticData() {
   startPostManager();
+  LMAnalyticData::SessionFacts facts;
+  facts.appId = m_appId;
+  facts.appVersion = m_version;
+  facts.lastSessionLength = m_lastSessionMinutes;
+  facts.minsSinceLast = m_minsSinceLastSession;
+  facts.connection = connectionName();
+  auto record = std::make_shared<LMAnalyticData>();
+  record->populateWithCurrentData(facts);
+  record->set_url(m_serviceBaseUrl + "analytics");
+  scheduleDataForPost(record);
+}
+
+void LMPrivateSession::scheduleDataForPost(LMServerDataPtr data) {
+  if (m_postManager) m_postManager->scheduleDataForPost(std::move(data));
+}
+
+const char* LMPrivateSession::connectionName() const {
+  static const char* const NAMES[] = {"none", "cell", "wifi"};
+  return NAMES[reachabilityStatus()];
 }
 
 void LMPrivateSession::fetchUpdateNotification(const host::Notification& notification) {
   const host::Value info(notification.userInfo);
-  if (info["status"].integerValue() != 1) return;
-  LMFetchManagerLink* fetchManager = links().fetchManager;
-  if (fetchManager && fetchManager->cachedPageUpdatesPlayerData(info["url"].stringValue()) && links().player)
-    links().player->updatePlayerInfo();
+  if (info["status"].integerValue() != 1 || !links().fetchManager) return;
+  const auto page = std::dynamic_pointer_cast<LMUIDescription>(
+      links().fetchManager->serverDataForURL(info["url"].stringValue()));
+  if (page && page->isCacheControlUpdatePlayerData() && links().player) links().player->updatePlayerInfo();
 }
 
 // --- System events -----------------------------------------------------------------------------
@@ -303,12 +325,17 @@ void LMPrivateSession::applicationDidFailToRegisterForRemoteNotificationsWithErr
 
 void LMPrivateSession::postDeviceToken(const host::Data* token, bool success) {
   startPostManager();
-  if (token && success)
-    LMSessionLog::diagnostic("posting for push with url %s",
-                             (m_serviceBaseUrl + "apns_device_token.apns").c_str());
-  else
-    LMSessionLog::diagnostic("posting for push turned off with %s",
-                             (m_serviceBaseUrl + "apns_off.apns").c_str());
+  std::shared_ptr<LMDeviceToken> post;
+  if (token && success) {
+    post = std::make_shared<LMDeviceToken>(*token);
+    post->set_url(m_serviceBaseUrl + "apns_device_token.apns");
+    LMSessionLog::diagnostic("posting for push with url %s", post->_url().c_str());
+  } else {
+    post = std::make_shared<LMDeviceToken>();
+    post->set_url(m_serviceBaseUrl + "apns_off.apns");
+    LMSessionLog::diagnostic("posting for push turned off with %s", post->_url().c_str());
+  }
+  scheduleDataForPost(post);
 }
 
 void LMPrivateSession::applicationDidReceiveRemoteNotification(const host::Dictionary& userInfo) {

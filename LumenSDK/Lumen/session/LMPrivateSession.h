@@ -177,6 +177,10 @@ class LMPrivateSession {
   bool validateSessionAndTheme(LMError* error) const;
   void activateMainUIFromPendingUrl(const std::optional<std::string>& tabId);
   bool isLockedTo(int orientation) const;
+  // On the service's post queue, once there is one.
+  void scheduleDataForPost(LMServerDataPtr data);
+  // "none", "cell" or "wifi", as the service host is reachable.
+  const char* connectionName() const;
 
   const std::string m_serviceBaseUrl;
   int m_lastSessionMinutes = 0;

@@ -1,6 +1,7 @@
 #ifndef LMSESSIONLINKS_H
 #define LMSESSIONLINKS_H
 
+#include "LMAbstractServerData.h"
 #include "LMError.h"
 
 #include <functional>
@@ -30,6 +31,7 @@ class LMPostQueueLink {
   virtual ~LMPostQueueLink() = default;
   virtual void startPosting() = 0;
   virtual void retryAllPosts() = 0;
+  virtual void scheduleDataForPost(LMServerDataPtr data) = 0;
 };
 
 // The achievement and leaderboard buffers with their Game Center mirror. Without them nothing is
@@ -73,9 +75,8 @@ class LMFetchManagerLink {
   virtual ~LMFetchManagerLink() = default;
   // The sender of the fetch manager's notices.
   virtual const void* noticeSender() const = 0;
-  // Whether the object cached for url is a page description whose cache control asks for the
-  // player's data to be refreshed.
-  virtual bool cachedPageUpdatesPlayerData(const std::string& url) const = 0;
+  // The object cached for url; null when there is none.
+  virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
 };
 
 // The player's data, Facebook and the pull tab, where a change of player reaches them. Without
