@@ -4,6 +4,7 @@
 #include <host/Screen.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -148,6 +149,19 @@ TEST_F(LumenSessionTest, ALeaderboardResultLogsTwiceNowAndOnceOnTheMainThread) {
       "[timeBased 0]",
       apiLines()[3]);
   EXPECT_EQ((std::vector<std::string>{"leaderboard 250 lb-1 0 nil 0", "leaderboard 7 lb-2 1 gc.lb2 1"}),
+            m_scorePosting.calls);
+}
+
+TEST_F(LumenSessionTest, OtherThreadsHandResultsToTheMainThread) {
+  LMPrivateSession::sharedInstance();
+  std::thread game([] {
+    LumenSession::postLeaderboardResult(3, "lb-t", false);
+    LumenSession::postAchievementAsync(std::string("ach-t"), true, std::nullopt, false);
+  });
+  game.join();
+  EXPECT_TRUE(m_scorePosting.calls.empty());
+  host::RunLoop::main().runPending();
+  EXPECT_EQ((std::vector<std::string>{"leaderboard 3 lb-t 0 nil 0", "achievement ach-t 1 nil 0 "}),
             m_scorePosting.calls);
 }
 

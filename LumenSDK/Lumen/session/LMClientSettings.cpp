@@ -40,8 +40,8 @@ std::optional<std::string> readText(const nlohmann::json& settings, const char* 
   return entry->get<std::string>();
 }
 
-std::mutex sm_currentMutex;
-std::optional<LMClientSettings> sm_current;
+std::mutex s_currentMutex;
+std::optional<LMClientSettings> s_current;
 
 LMClientSettings loadFromBundle() {
   const std::string path = host::Paths::bundleDirectory() + "/" + LMClientSettings::FILE_NAME;
@@ -85,14 +85,14 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
 }
 
 LMClientSettings LMClientSettings::current() {
-  std::lock_guard<std::mutex> lock(sm_currentMutex);
-  if (!sm_current) sm_current = loadFromBundle();
-  return *sm_current;
+  std::lock_guard<std::mutex> lock(s_currentMutex);
+  if (!s_current) s_current = loadFromBundle();
+  return *s_current;
 }
 
 void LMClientSettings::install(const LMClientSettings& settings) {
-  std::lock_guard<std::mutex> lock(sm_currentMutex);
-  sm_current = settings;
+  std::lock_guard<std::mutex> lock(s_currentMutex);
+  s_current = settings;
 }
 
 std::string LMClientSettings::serviceBaseUrl() const {

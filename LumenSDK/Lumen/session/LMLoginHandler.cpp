@@ -17,8 +17,8 @@ const int YES = 2;
 // The stamp counts seconds from 2001-01-01 00:00 UTC, the platform's reference date.
 const double REFERENCE_DATE_SINCE_1970 = 978307200;
 
-std::mutex sm_sharedMutex;
-std::unique_ptr<LMLoginHandler> sm_shared;
+std::mutex s_sharedMutex;
+std::unique_ptr<LMLoginHandler> s_shared;
 
 double nowSinceReferenceDate() {
   return double(host::Clock::now()) / 1e6 - REFERENCE_DATE_SINCE_1970;
@@ -27,21 +27,20 @@ double nowSinceReferenceDate() {
 }  // namespace
 
 LMLoginHandler& LMLoginHandler::sharedInstance() {
-  std::lock_guard<std::mutex> lock(sm_sharedMutex);
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
   // Not make_unique: the constructor is private.
-  if (!sm_shared) sm_shared.reset(new LMLoginHandler());
-  return *sm_shared;
+  if (!s_shared) s_shared.reset(new LMLoginHandler());
+  return *s_shared;
 }
 
 void LMLoginHandler::releaseSharedInstance() {
-  std::unique_ptr<LMLoginHandler> released;
-  std::lock_guard<std::mutex> lock(sm_sharedMutex);
-  released = std::move(sm_shared);
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  s_shared.reset();
 }
 
 bool LMLoginHandler::checkForSharedInstance() {
-  std::lock_guard<std::mutex> lock(sm_sharedMutex);
-  return sm_shared != nullptr;
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  return s_shared != nullptr;
 }
 
 LMLoginHandler::LMLoginHandler() {

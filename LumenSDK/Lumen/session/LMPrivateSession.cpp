@@ -29,8 +29,8 @@ const int64_t MINUTE_MICROS = 60 * MICROS_PER_SECOND;
 // The stand-in's devices: a screen this many points wide or more is a tablet's.
 const float TABLET_SCREEN_WIDTH = 768;
 
-std::mutex sm_sharedMutex;
-std::unique_ptr<LMPrivateSession> sm_shared;
+std::mutex s_sharedMutex;
+std::unique_ptr<LMPrivateSession> s_shared;
 
 // Every piece of text between the separators, empty ones included.
 std::vector<std::string> splitAt(const std::string& text, const std::string& separator) {
@@ -60,23 +60,20 @@ const char* const LMPrivateSession::CLIENT_VERSION = "2.3 build 0241";
 // --- Life cycle --------------------------------------------------------------------------------
 
 LMPrivateSession& LMPrivateSession::sharedInstance() {
-  std::lock_guard<std::mutex> lock(sm_sharedMutex);
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
   // Not make_unique: the constructor is private.
-  if (!sm_shared) sm_shared.reset(new LMPrivateSession());
-  return *sm_shared;
+  if (!s_shared) s_shared.reset(new LMPrivateSession());
+  return *s_shared;
 }
 
 bool LMPrivateSession::checkForSharedInstance() {
-  std::lock_guard<std::mutex> lock(sm_sharedMutex);
-  return sm_shared != nullptr;
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  return s_shared != nullptr;
 }
 
 void LMPrivateSession::releaseSharedInstance() {
-  std::unique_ptr<LMPrivateSession> released;
-  {
-    std::lock_guard<std::mutex> lock(sm_sharedMutex);
-    released = std::move(sm_shared);
-  }
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  s_shared.reset();
 }
 
 LMSessionLinks& LMPrivateSession::links() {
