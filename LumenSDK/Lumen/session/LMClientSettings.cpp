@@ -1,0 +1,100 @@
+#include "LMClientSettings.h"
+
+#include "LMSessionLog.h"
+
+#include <host/Paths.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// A reserved name that never resolves: a build that ships no settings of its own reaches nobody.
+const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
+
+const char* const SERVICE_HOST = "service_host";
+const char* const APP_ID = "app_id";
+const char* const SECRET_KEY = "secret_key";
+
+bool isHostName(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+  });
+}
+
+[[noreturn]] void damaged(const std::string& path, const std::string& what) {
+  throw LMClientSettings::Damaged("Damaged client settings file " + path + ": " + what);
+}
+
+// The string under key, when the file has one; anything else under it is damage.
+std::optional<std::string> readText(const nlohmann::json& settings, const char* key,
+                                    const std::string& path) {
+  const auto entry = settings.find(key);
+  if (entry == settings.end()) return std::nullopt;
+  if (!entry->is_string()) damaged(path, std::string(key) + " is not a string");
+  return entry->get<std::string>();
+}
+
+std::mutex s_currentMutex;
+std::optional<LMClientSettings> s_current;
+
+LMClientSettings loadFromBundle() {
+  const std::string path = host::Paths::bundleDirectory() + "/" + LMClientSettings::FILE_NAME;
+  try {
+    return LMClientSettings::load(path);
+  } catch (const LMClientSettings::Damaged& damage) {
+    LMSessionLog::error("%s", damage.what());
+    return LMClientSettings();
+  }
+}
+
+}  // namespace
+
+const char* const LMClientSettings::FILE_NAME = "lumen-settings.json";
+
+LMClientSettings::LMClientSettings() : m_serviceHost(DEFAULT_SERVICE_HOST) {}
+
+void LMClientSettings::setServiceHost(const std::string& host) {
+  if (!isHostName(host)) throw std::invalid_argument("The service host must be a host name");
+  m_serviceHost = host;
+}
+
+LMClientSettings LMClientSettings::load(const std::string& path) {
+  LMClientSettings settings;
+  // Only a file that is surely absent means the defaults; one that cannot be looked at is damage.
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return settings;
+
+  std::ifstream file(path);
+  // No exceptions from the parser: its messages may quote the text, and with it a secret.
+  const nlohmann::json parsed = nlohmann::json::parse(file, nullptr, false);
+  if (!file.is_open() || parsed.is_discarded() || !parsed.is_object()) damaged(path, "not a JSON object");
+
+  if (auto host = readText(parsed, SERVICE_HOST, path)) {
+    if (!isHostName(*host)) damaged(path, std::string(SERVICE_HOST) + " is not a host name");
+    settings.m_serviceHost = *host;
+  }
+  if (auto appId = readText(parsed, APP_ID, path)) settings.m_appId = *appId;
+  if (auto secretKey = readText(parsed, SECRET_KEY, path)) settings.m_secretKey = *secretKey;
+  return settings;
+}
+
+LMClientSettings LMClientSettings::current() {
+  std::lock_guard<std::mutex> lock(s_currentMutex);
+  if (!s_current) s_current = loadFromBundle();
+  return *s_current;
+}
+
+void LMClientSettings::install(const LMClientSettings& settings) {
+  std::lock_guard<std::mutex> lock(s_currentMutex);
+  s_current = settings;
+}
+
+std::string LMClientSettings::serviceBaseUrl() const {
+  return "https://" + m_serviceHost + "/lumen/";
+}

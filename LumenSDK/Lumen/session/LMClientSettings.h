@@ -1,0 +1,51 @@
+#ifndef LMCLIENTSETTINGS_H
+#define LMCLIENTSETTINGS_H
+
+#include <stdexcept>
+#include <string>
+
+// The client's build settings that are never constants in code: the host of the publisher's
+// service and the game's application id and secret key at that service. The build ships them in
+// FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id" and
+// "secret_key", each optional); what the file leaves out keeps the built-in default, which
+// reaches nobody. Tests install values of their own.
+class LMClientSettings {
+ public:
+  static const char* const FILE_NAME;
+
+  // A settings file that cannot be read or holds a value of the wrong form. The message names the
+  // file and the key, never a value: the file holds secrets.
+  class Damaged : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  // The built-in defaults.
+  LMClientSettings();
+  // The defaults overridden by the file at path; a missing file keeps the defaults.
+  static LMClientSettings load(const std::string& path);
+
+  // The settings in force: those installed, else the bundle's file read on first use (a damaged
+  // file is reported on the log and the defaults stand).
+  static LMClientSettings current();
+  static void install(const LMClientSettings& settings);
+
+  // Letters, digits, dots and hyphens only.
+  const std::string& serviceHost() const { return m_serviceHost; }
+  void setServiceHost(const std::string& host);
+  const std::string& appId() const { return m_appId; }
+  void setAppId(const std::string& appId) { m_appId = appId; }
+  const std::string& secretKey() const { return m_secretKey; }
+  void setSecretKey(const std::string& secretKey) { m_secretKey = secretKey; }
+
+  // "https://", the service host and "/lumen/": every page, post and signed address of the client
+  // is this base followed by a path.
+  std::string serviceBaseUrl() const;
+
+ private:
+  std::string m_serviceHost;
+  std::string m_appId;
+  std::string m_secretKey;
+};
+
+#endif

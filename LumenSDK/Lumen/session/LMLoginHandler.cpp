@@ -1,0 +1,148 @@
+#include "LMLoginHandler.h"
+
+#include "LMDataStore.h"
+#include "LMPrivateSession.h"
+
+#include <host/Clock.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const int NOT_READ = 0;
+const int NO = 1;
+const int YES = 2;
+
+// The stamp counts seconds from 2001-01-01 00:00 UTC, the platform's reference date.
+const double REFERENCE_DATE_SINCE_1970 = 978307200;
+
+std::mutex s_sharedMutex;
+std::unique_ptr<LMLoginHandler> s_shared;
+
+double nowSinceReferenceDate() {
+  return double(host::Clock::now()) / 1e6 - REFERENCE_DATE_SINCE_1970;
+}
+
+}  // namespace
+
+LMLoginHandler& LMLoginHandler::sharedInstance() {
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  // Not make_unique: the constructor is private.
+  if (!s_shared) s_shared.reset(new LMLoginHandler());
+  return *s_shared;
+}
+
+void LMLoginHandler::releaseSharedInstance() {
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  s_shared.reset();
+}
+
+bool LMLoginHandler::checkForSharedInstance() {
+  std::lock_guard<std::mutex> lock(s_sharedMutex);
+  return s_shared != nullptr;
+}
+
+LMLoginHandler::LMLoginHandler() {
+  if (LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager) {
+    host::NotificationCenter::defaultCenter().addObserver(
+        this, "", fetchManager->noticeSender(),
+        [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
+  }
+}
+
+LMLoginHandler::~LMLoginHandler() {
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool LMLoginHandler::getCachedBoolFrom(int& cache, const char* dataStoreKey) {
+  if (cache == NOT_READ)
+    cache = LMDataStore::sharedInstance()->valueForKey(dataStoreKey).boolValue() ? YES : NO;
+  return cache == YES;
+}
+
+void LMLoginHandler::setCachedBoolTo(bool value, int& cache, const char* dataStoreKey) {
+  const int wanted = value ? YES : NO;
+  if (cache == wanted) return;
+  LMDataStore& store = *LMDataStore::sharedInstance();
+  store.setValue(dataStoreKey, value);
+  cache = wanted;
+  store.writeToFile();
+}
+
+void LMLoginHandler::uiHasBeenActivated() {
+  if (activatedUiProxy()) return;
+  kickOffRetryOnCommsManagers();
+  if (LMScorePostingLink* posting = LMPrivateSession::links().scorePosting)
+    posting->requestHistoricLeaderboardAndAchievementData();
+  setActivatedUiProxy(true);
+}
+
+void LMLoginHandler::tosWereAccepted() {
+  setTosAcceptedProxy(true);
+  kickOffRetryOnCommsManagers();
+}
+
+void LMLoginHandler::tosWereDeclined() {
+  setTosAcceptedProxy(false);
+}
+
+void LMLoginHandler::kickOffRetryOnCommsManagers() {
+  LMPostQueueLink* queues[] = {LMPrivateSession::sharedInstance().postManager(),
+                               LMPrivateSession::links().gameCenterPostManager};
+  for (LMPostQueueLink* queue : queues) {
+    if (!queue) continue;
+    queue->retryAllPosts();
+    queue->startPosting();
+  }
+}
+
+void LMLoginHandler::userWasSwitched() {
+  LMSessionLinks& links = LMPrivateSession::links();
+  if (links.scorePosting) links.scorePosting->clearBuffers();
+  if (links.player) links.player->facebookLogoutOnClientOnly();
+  if (links.scorePosting) links.scorePosting->requestHistoricLeaderboardAndAchievementData();
+  forgetPlayer();
+  setIsFirstUiActivationToday(false);
+}
+
+void LMLoginHandler::userWasSignedOut() {
+  LMSessionLinks& links = LMPrivateSession::links();
+  if (links.scorePosting) links.scorePosting->clearBuffers();
+  if (links.player) links.player->facebookLogoutOnClientOnly();
+  forgetPlayer();
+}
+
+void LMLoginHandler::forgetPlayer() {
+  setTosAcceptedProxy(false);
+  if (LMPlayerLink* player = LMPrivateSession::links().player) {
+    player->updatePlayerInfo();
+    player->pullTabUserSignedInChange();
+  }
+}
+
+bool LMLoginHandler::isFirstUiActivationToday() {
+  const host::Value stamp =
+      LMDataStore::sharedInstance()->valueForKey(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED_TIMER);
+  return stamp.isNull() || nowSinceReferenceDate() - stamp.doubleValue() > FIRST_ACTIVATION_WINDOW;
+}
+
+void LMLoginHandler::setIsFirstUiActivationToday(bool firstToday) {
+  if (firstToday == isFirstUiActivationToday()) return;
+  LMDataStore& store = *LMDataStore::sharedInstance();
+  if (firstToday)
+    store.removeValueForKey(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED_TIMER);
+  else
+    store.setValue(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED_TIMER, nowSinceReferenceDate());
+  store.writeToFile();
+}
+
+void LMLoginHandler::fetchUpdateNotification(const host::Notification& notification) {
+  const host::Value info(notification.userInfo);
+  if (info["status"].integerValue() != 1) return;
+  const std::string url = info["url"].stringValue();
+  if (url.find("termsAccepted=true") != std::string::npos)
+    tosWereAccepted();
+  else if (url.find("termsAccepted=false") != std::string::npos)
+    tosWereDeclined();
+}

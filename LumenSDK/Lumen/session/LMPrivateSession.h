@@ -1,0 +1,207 @@
+#ifndef LMPRIVATESESSION_H
+#define LMPRIVATESESSION_H
+
+#include "LMError.h"
+#include "LMSessionLinks.h"
+#include "LMWorkaroundSettings.h"
+
+#include <host/AffineTransform.h>
+#include <host/NotificationCenter.h>
+#include <host/RunLoop.h>
+#include <host/Value.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LumenSessionDelegate;
+namespace host {
+class Window;
+}
+
+// The client's session: one object for the process holding what the host gave at start, the
+// workaround settings, the minute clock and the state the client's parts share. LumenSession
+// forwards to it; the other parts reach it through sharedInstance. Main thread only, apart from
+// sharedInstance.
+class LMPrivateSession {
+ public:
+  // Where the session's orientation notices go (default notification centre, the session as
+  // sender, no user information).
+  static const char* const LMOrientationWillChangeNotification;
+  static const char* const LMOrientationDidChangeNotification;
+  // The launch options that carry an incoming address: an address string, or a push message's
+  // dictionary holding "href".
+  static const char* const LAUNCH_OPTIONS_URL_KEY;
+  static const char* const LAUNCH_OPTIONS_REMOTE_NOTIFICATION_KEY;
+  // The client's version, as the start-up line names it.
+  static const char* const CLIENT_VERSION;
+
+  // The session, created on first use (under a lock, so that two threads make one).
+  static LMPrivateSession& sharedInstance();
+  // Whether the session exists.
+  static bool checkForSharedInstance();
+  static void releaseSharedInstance();
+  // The parts the session drives that install themselves (see LMSessionLinks).
+  static LMSessionLinks& links();
+
+  ~LMPrivateSession();
+  LMPrivateSession(const LMPrivateSession&) = delete;
+  LMPrivateSession& operator=(const LMPrivateSession&) = delete;
+
+  // --- Start and settings ---------------------------------------------------------------------
+  // Stores what the host gives, makes the theme current and validates; a failed start is only
+  // logged. A missing appId fails validation; an empty one does not.
+  void sessionActivatedWithAppID(const std::optional<std::string>& appId, LumenSessionDelegate* delegate,
+                                 double version, const std::optional<std::string>& theme,
+                                 const std::string& secretKey);
+  // True, or false with error set: code 1 without an application id, 2 without a current theme.
+  bool validateSession(LMError* error) const;
+  // Makes the service's post queue once and starts it; starts Game Center's every time.
+  void startPostManager();
+  // The service's post queue, null until startPostManager made it.
+  LMPostQueueLink* postManager() const { return m_postManager.get(); }
+  // Stores (a null value removes) the workaround setting and applies the ones that act at once.
+  void activateLumenSetting(int number, const host::Value& value);
+  const host::Value& valueForWorkaroundSetting(int number) const { return m_workarounds.valueFor(number); }
+  const LMWorkaroundSettings& workaroundSettings() const { return m_workarounds; }
+  void sessionDeactivated() {}
+  bool isUserSignedIn() const;
+  bool postAchievement(const std::string& achievementId, bool obtained,
+                       const std::optional<std::string>& description, bool alwaysPopup);
+  bool postAchievement(const std::string& achievementId, bool obtained,
+                       const std::optional<std::string>& description, bool alwaysPopup,
+                       const std::optional<std::string>& gameCenterAchievementId);
+  void postAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
+                               double percentageComplete, const std::string& description);
+  void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
+                             const std::optional<std::string>& gameCenterLeaderboardId, bool isTimeBased);
+  // Empties the data store and writes its file.
+  void TEST_deleteLumenUserData();
+  bool isGameCenterAvailableOnDevice() const;
+  void authenticateLocalPlayer(LMGameCenterLink::Completion completion);
+
+  const std::optional<std::string>& appId() const { return m_appId; }
+  double version() const { return m_version; }
+  const std::string& secretKey() const { return m_secretKey; }
+  const std::optional<std::string>& currentTheme() const { return m_currentTheme; }
+  LumenSessionDelegate* delegate() const { return m_delegate; }
+  // The service base of every page, post and signed address: "https://<host>/lumen/".
+  const std::string& serviceBaseUrl() const { return m_serviceBaseUrl; }
+  // 0 not reachable, 1 over the cellular network, 2 over Wi-Fi.
+  int reachabilityStatus() const;
+  // Until the first opening with a connection has cleaned the fetch caches.
+  bool shouldClearFetchManagerOnStartup() const { return m_shouldClearFetchManagerOnStartup; }
+  void setShouldClearFetchManagerOnStartup(bool clear) { m_shouldClearFetchManagerOnStartup = clear; }
+
+  // --- Minute clock and analytics ---------------------------------------------------------------
+  int lastSessionMinutes() const { return m_lastSessionMinutes; }
+  int minsSinceLastSession() const { return m_minsSinceLastSession; }
+  int currentSessionMinutes() const { return m_currentSessionMinutes; }
+  bool analyticsHaveBeenPosted() const { return m_analyticsHaveBeenPosted; }
+  // The 60-second timer's tick.
+  void everyMinuteMethod();
+  // Stores the count and the time of this tick; queues the run's analytics at its first minute.
+  void clockSessionMinutes(int minutes);
+  void postAnalyticData();
+  // A completion notice of the fetch manager.
+  void fetchUpdateNotification(const host::Notification& notification);
+
+  // --- System events ----------------------------------------------------------------------------
+  bool applicationDidFinishLaunchingWithOptions(const host::Dictionary& options);
+  bool applicationHandleOpenUrl(const std::optional<std::string>& url);
+  void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const host::Data& token);
+  void applicationDidFailToRegisterForRemoteNotificationsWithError(const LMError& error);
+  void applicationDidReceiveRemoteNotification(const host::Dictionary& userInfo);
+  void postDeviceToken(const host::Data* token, bool success);
+  // Whether a pending incoming address longer than one character is held.
+  bool appWasStartedFromPendingUrl() const;
+  const std::optional<std::string>& pendingIncomingUrlString() const { return m_pendingIncomingUrlString; }
+
+  // --- Challenges -------------------------------------------------------------------------------
+  std::string startChallengeURLForChallengeId(const std::string& challengeId) const;
+  // Closes the screens, then tells the delegate the stored game configuration.
+  void notifyStartChallengeConfirmed();
+  double pendingResult() const { return m_pendingResult; }
+
+  // --- Screens ----------------------------------------------------------------------------------
+  bool isLumenUIActive() const;
+  void activateLumenUIOnTabId(const std::optional<std::string>& tabId,
+                              const std::optional<std::string>& urlString = std::nullopt,
+                              bool loginRequired = true);
+  // Logs the player in, lets held background work run and shows the page (login not required by
+  // default).
+  void activateMainUIOnTabId(const std::optional<std::string>& tabId,
+                             const std::optional<std::string>& urlString = std::nullopt,
+                             bool loginRequired = false);
+  void activateLumenUIAtLeaderboardWithId(const std::string& leaderboardId);
+  void activateLumenUIFromPendingUrl();
+  void deactivateLumenUI();
+  void deactivateLumenUISecondStage();
+  void postChallengeResultForLastChallenge(double result, bool withLumenDialog);
+  void tellClientiPadPopoversActivated(bool activated);
+
+  // --- Orientation ------------------------------------------------------------------------------
+  void lockToOrientation(int orientation) { lockToOrientationList({orientation}); }
+  void lockToOrientationList(const std::vector<int>& orientations) {
+    m_deviceOrientationLockList = orientations;
+  }
+  const std::vector<int>& deviceOrientationLockList() const { return m_deviceOrientationLockList; }
+  // The stored orientation; the first time the status bar's when the lock list holds it, else the
+  // list's first entry.
+  int currentDeviceOrientation();
+  void setCurrentDeviceOrientation(int orientation) { m_currentDeviceOrientation = orientation; }
+  // The current orientation when it is 2, 3 or 4, else 1.
+  int currentInterfaceOrientation();
+  // Turns the client's views that stand straight in the window, which the platform does not turn.
+  host::AffineTransform workaroundTransformForCurrentDeviceOrientation();
+  // Taken only for an orientation in the lock list other than the current one.
+  void willRotateToInterfaceOrientation(int orientation, double duration);
+  // Completes a taken will-rotate; ignored otherwise.
+  void didRotateFromInterfaceOrientation(int orientation);
+
+  // --- Device tests -----------------------------------------------------------------------------
+  static bool is2dotXOSVersion() { return isOSVersion("2"); }
+  static bool is3dotXOSVersion() { return isOSVersion("3"); }
+  static bool is4dotXOSVersion() { return isOSVersion("4"); }
+  static bool isOnPreiOS5() { return is2dotXOSVersion() || is3dotXOSVersion() || is4dotXOSVersion(); }
+  bool isRunningOniPad();
+  static host::Window* getTopApplicationWindow();
+
+ private:
+  // Only sharedInstance makes one.
+  LMPrivateSession();
+  static bool isOSVersion(const char* major);
+
+  void readLastSession();
+  bool validateSessionAndTheme(LMError* error) const;
+  void activateMainUIFromPendingUrl(const std::optional<std::string>& tabId);
+  bool isLockedTo(int orientation) const;
+  // On the service's post queue, once there is one.
+  void scheduleDataForPost(LMServerDataPtr data);
+  // "none", "cell" or "wifi", as the service host is reachable.
+  const char* connectionName() const;
+
+  const std::string m_serviceBaseUrl;
+  int m_lastSessionMinutes = 0;
+  int m_minsSinceLastSession = -1;
+  std::optional<std::string> m_appId;
+  double m_version = 0;
+  std::unique_ptr<LMPostQueueLink> m_postManager;
+  LumenSessionDelegate* m_delegate = nullptr;  // not owned
+  std::string m_secretKey;
+  double m_pendingResult = 0;
+  std::optional<std::string> m_pendingIncomingUrlString;
+  std::optional<std::string> m_currentTheme;
+  std::vector<int> m_deviceOrientationLockList;
+  int m_currentDeviceOrientation = 0;
+  bool m_shouldClearFetchManagerOnStartup = false;
+  host::RunLoop::TimerId m_everyMinuteTimer = 0;
+  int m_currentSessionMinutes = 0;
+  bool m_analyticsHaveBeenPosted = false;
+  LMWorkaroundSettings m_workarounds;
+  bool m_consumeNextDidRotate = false;
+  int m_isRunningOniPadCache = 0;  // 0 not yet tested, 1 phone, 2 tablet
+};
+
+#endif

@@ -1,0 +1,131 @@
+#ifndef LMSESSIONLINKS_H
+#define LMSESSIONLINKS_H
+
+#include "LMAbstractServerData.h"
+#include "LMError.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The parts of the client that the session drives but that stand on their own, each seen through
+// the few operations the session needs of it. A part installs itself in the session
+// (LMPrivateSession::links()); until it does, the session goes without it as described on each.
+
+// The theme manager. Without one no theme is ever current, so the session never validates.
+class LMThemeManagerLink {
+ public:
+  virtual ~LMThemeManagerLink() = default;
+  // Makes the named theme current; answers the theme now in use, which stays the previous one
+  // (none at first) when the named one cannot be unpacked.
+  virtual std::optional<std::string> setCurrentTheme(const std::optional<std::string>& name) = 0;
+  virtual bool validateTheme(LMError* error) = 0;
+};
+
+// A post queue: the service's post manager or Game Center's report queue. Without them nothing is
+// posted.
+class LMPostQueueLink {
+ public:
+  virtual ~LMPostQueueLink() = default;
+  virtual void startPosting() = 0;
+  virtual void retryAllPosts() = 0;
+  virtual void scheduleDataForPost(LMServerDataPtr data) = 0;
+};
+
+// The achievement and leaderboard buffers with their Game Center mirror. Without them nothing is
+// posted and every post answers false.
+class LMScorePostingLink {
+ public:
+  virtual ~LMScorePostingLink() = default;
+  // An empty gameCenterId posts to the service only.
+  virtual bool postAchievement(const std::string& achievementId, bool obtained,
+                               const std::optional<std::string>& description, bool alwaysPopup,
+                               const std::optional<std::string>& gameCenterId) = 0;
+  virtual void postAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
+                                       double percentageComplete, const std::string& description) = 0;
+  virtual void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
+                                     const std::optional<std::string>& gameCenterLeaderboardId,
+                                     bool isTimeBased) = 0;
+  virtual void clearBuffers() = 0;
+  // Asks Game Center's history of scores and achievements from the service.
+  virtual void requestHistoricLeaderboardAndAchievementData() = 0;
+};
+
+// Game Center on the device. Without it Game Center counts as unavailable and nothing is asked
+// of it.
+class LMGameCenterLink {
+ public:
+  using Completion = std::function<void(const std::optional<LMError>& error)>;
+  using FriendsLoaded =
+      std::function<void(const std::vector<std::string>& aliases, const std::optional<LMError>& error)>;
+
+  virtual ~LMGameCenterLink() = default;
+  virtual bool isGameCenterAvailableOnDevice() = 0;
+  virtual void authenticateLocalPlayer(Completion completion) = 0;
+  // The local player's friends, by alias.
+  virtual void loadFriends(FriendsLoaded loaded) = 0;
+};
+
+// The fetch manager: who posts its completion notices, and what its cache holds. Without it the
+// session and the login handler hear no fetch completions.
+class LMFetchManagerLink {
+ public:
+  virtual ~LMFetchManagerLink() = default;
+  // The sender of the fetch manager's notices.
+  virtual const void* noticeSender() const = 0;
+  // The object cached for url; null when there is none.
+  virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
+};
+
+// The player's data, Facebook and the pull tab, where a change of player reaches them. Without
+// them nothing more happens.
+class LMPlayerLink {
+ public:
+  virtual ~LMPlayerLink() = default;
+  virtual void updatePlayerInfo() = 0;
+  // Logs Facebook out on the client only, without refreshing the page.
+  virtual void facebookLogoutOnClientOnly() = 0;
+  virtual void pullTabUserSignedInChange() = 0;
+  virtual void resetPullTabState() = 0;
+};
+
+// The client's screens: the root navigation controller and the session's dialogs. Without them
+// nothing opens, and closing ends at once.
+class LMScreensLink {
+ public:
+  virtual ~LMScreensLink() = default;
+  virtual bool isOpen() const = 0;
+  // Shows the page on the tab, opening the root controller when the screens are closed (and
+  // cleaning the fetch caches at the first opening with a connection). The session has validated
+  // itself, logged the player in and let held background work run.
+  virtual void open(const std::optional<std::string>& tabId, const std::optional<std::string>& urlString,
+                    bool loginRequired) = 0;
+  // Takes the screens away and then calls closed (at once, or when the tablet's bar has slid out).
+  virtual void close(std::function<void()> closed) = 0;
+  // The challenge-results dialog for the session's pending result.
+  virtual void showChallengeResultsDialog() = 0;
+  virtual void presentPopupNotification(const std::string& title, const std::string& body) = 0;
+  // While the screens are open: a push message's notice on the tab.
+  virtual void displayIncomingPushNotice(const std::string& alert, const std::string& urlString,
+                                         const std::string& tabId) = 0;
+  virtual void willRotateToInterfaceOrientation(int orientation, double duration) = 0;
+  virtual void didRotateFromInterfaceOrientation(int orientation) = 0;
+};
+
+// Everything the session reaches through a link. Nothing is owned but what the post manager maker
+// makes: the parts are singletons of their own.
+struct LMSessionLinks {
+  LMThemeManagerLink* themeManager = nullptr;
+  // Makes the service's post queue the first time the session needs it.
+  std::function<std::unique_ptr<LMPostQueueLink>()> makePostManager;
+  LMPostQueueLink* gameCenterPostManager = nullptr;
+  LMScorePostingLink* scorePosting = nullptr;
+  LMGameCenterLink* gameCenter = nullptr;
+  LMScreensLink* screens = nullptr;
+  LMFetchManagerLink* fetchManager = nullptr;
+  LMPlayerLink* player = nullptr;
+};
+
+#endif

@@ -1,0 +1,120 @@
+#ifndef LUMENSESSION_H
+#define LUMENSESSION_H
+
+#include "LMError.h"
+#include "LumenSessionDelegate.h"
+
+#include <host/SystemLog.h>
+#include <host/Value.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The public API log switch, on at start; workaround setting 8 turns it.
+inline bool AllowPublicAPILog() {
+  return host::SystemLog::isPublicApiLogAllowed();
+}
+inline void EnablePublicAPILog(bool allowed) {
+  host::SystemLog::setPublicApiLogAllowed(allowed);
+}
+
+// The one entry point through which the host application drives the social-network client:
+// starting it, opening and closing its screens, changing its settings, posting achievements and
+// leaderboard results and passing on rotation and system events. Class operations only; each
+// forwards to the session (creating it on first use) after writing its "--> " line to the system
+// log while the public API log is on. The client answers through LumenSessionDelegate.
+class LumenSession {
+ public:
+  LumenSession() = delete;
+
+  // --- Start, settings and orientation --------------------------------------------------------
+  // A missing appId leaves the client unable to open its screens; the failure is only logged.
+  static void initWithAppID(const std::optional<std::string>& appId, LumenSessionDelegate* delegate,
+                            double version, const std::optional<std::string>& theme,
+                            const std::string& secretKey);
+  static void lockToOrientation(int orientation);
+  static void lockToOrientationList(const std::vector<int>& orientations);
+  // A null value removes the setting (see LMWorkaroundSettings).
+  static void activateLumenSetting(int setting, const host::Value& value);
+  static void closeLumenSession();
+  static void willRotateToInterfaceOrientation(int orientation, double duration);
+  static void didRotateFromInterfaceOrientation(int fromOrientation);
+
+  // --- Opening and closing the screens ----------------------------------------------------------
+  static void activateLumenUI();
+  static void activateLumenUIAtProfile();
+  static void activateLumenUIAtChallenges();
+  static void activateLumenUIAtLeaderboards();
+  static void activateLumenUIAtLeaderboardWithId(const std::string& leaderboardId);
+  static void activateLumenUIAtAchievements();
+  static void activateLumenUIAtAddFriends();
+  static void activateLumenUIAtSettings();
+  static void activateLumenUIAtGifting();
+  static void activateLumenUIAtGiftsAndMarket();
+  static void activateLumenUIAtVirtualGoods();
+  static void activateLumenUIAtVirtualCurrencies();
+  static void activateLumenUIAtFindFriends();
+  static void activateLumenUIAtInviteFriends();
+  static void inviteFriendsViaFacebook();
+  static void inviteFriendsViaTwitter();
+  // Ends with lumenUiDeactivated to the delegate, also when no screen is open.
+  static void deactivateLumenUI();
+  static bool isLumenUIActive();
+  static void displaySplashScreen() {}
+  // Whether the client's screens were ever opened on this device.
+  static bool userIsSignedIntoLumen();
+  static void postLoginAnalytics() {}
+
+  // --- Posting ------------------------------------------------------------------------------
+  // The synchronous operations run on the caller's thread; the asynchronous ones, and every
+  // leaderboard operation, hand their arguments to the main thread.
+  static bool postAchievement(const std::string& achievementId, bool obtained,
+                              const std::optional<std::string>& description, bool alwaysPopup);
+  static void postAchievementAsync(const std::optional<std::string>& achievementId, bool obtained,
+                                   const std::optional<std::string>& description, bool alwaysPopup);
+  static void doPostAchievement(const host::Dictionary& arguments);
+  static bool postAchievement(const std::string& achievementId, bool obtained,
+                              const std::optional<std::string>& description, bool alwaysPopup,
+                              const std::optional<std::string>& gameCenterAchievementId);
+  static void postAchievementAsync(const std::optional<std::string>& achievementId, bool obtained,
+                                   const std::optional<std::string>& description, bool alwaysPopup,
+                                   const std::optional<std::string>& gameCenterAchievementId);
+  static void doPostAchievementForGameCenter(const host::Dictionary& arguments);
+  static void postAchievementProgressWithLumenId(const std::string& achievementId,
+                                                 const std::string& gameCenterId, double percentageComplete,
+                                                 const std::string& description);
+  static void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst);
+  static void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
+                                    bool isTimeBased);
+  // The Game Center variants; named apart so that a literal id never binds to the time flag.
+  static void postLeaderboardResultForGameCenter(double result, const std::string& leaderboardId,
+                                                 bool lowestValFirst,
+                                                 const std::string& gameCenterLeaderboardId);
+  static void postLeaderboardResultForGameCenter(double result, const std::string& leaderboardId,
+                                                 bool lowestValFirst,
+                                                 const std::string& gameCenterLeaderboardId,
+                                                 bool isTimeBased);
+  static void doPostLeaderboardResultForGameCenter(const host::Dictionary& arguments);
+  static void postChallengeResultForLastChallenge(double result, bool withLumenDialog);
+
+  // --- System events and test operations ------------------------------------------------------
+  static bool applicationDidFinishLaunchingWithOptions(const host::Dictionary& options);
+  static bool applicationHandleOpenUrl(const std::optional<std::string>& url);
+  static void applicationDidRegisterForRemoteNotificationsWithDeviceToken(const host::Data& token);
+  static void applicationDidFailToRegisterForRemoteNotificationsWithError(const LMError& error);
+  static void applicationDidReceiveRemoteNotification(const host::Dictionary& userInfo);
+  static bool appWasStartedFromPendingUrl();
+  static bool appWasStartedFromPendingChallenge() { return appWasStartedFromPendingUrl(); }
+  static void activateLumenUIFromPendingUrl();
+  static bool isGameCenterAvailableOnDevice();
+  static void authenticateLocalPlayerWithCompletionHandler(
+      std::function<void(const std::optional<LMError>&)> handler);
+  // Loads Game Center's friends and logs the first one's alias, or the error.
+  static void TEST_GameCenterFunc();
+  // Empties the data store and writes its file.
+  static void TEST_deleteLumenUserData();
+};
+
+#endif

@@ -1,0 +1,70 @@
+#include "LMClientSettings.h"
+
+#include <HostTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::string writeSettings(const std::string& text) {
+  const std::string path = hosttest::testFolder() + "/" + LMClientSettings::FILE_NAME;
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
+  const LMClientSettings defaults;
+  EXPECT_EQ("lumen.invalid", defaults.serviceHost());
+  EXPECT_EQ("https://lumen.invalid/lumen/", defaults.serviceBaseUrl());
+
+  const LMClientSettings missing = LMClientSettings::load(hosttest::testFolder() + "/absent.json");
+  EXPECT_EQ(defaults.serviceHost(), missing.serviceHost());
+
+  const LMClientSettings read =
+      LMClientSettings::load(writeSettings(R"({"service_host": "svc.example-1.test", "secret_key": "k3y"})"));
+  EXPECT_EQ("https://svc.example-1.test/lumen/", read.serviceBaseUrl());
+  EXPECT_EQ("", read.appId());
+  EXPECT_EQ("k3y", read.secretKey());
+}
+
+// The messages name the file and the key but never quote the file: it holds the secret.
+TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {R"({"secret_key": "s3cr3t", )", "not a JSON object"},
+      {R"(["s3cr3t"])", "not a JSON object"},
+      {R"({"secret_key": 53})", "secret_key is not a string"},
+      {R"({"app_id": ["s3cr3t"]})", "app_id is not a string"},
+      {R"({"service_host": "s3cr3t/evil?"})", "service_host is not a host name"},
+      {R"({"service_host": ""})", "service_host is not a host name"},
+  };
+  for (const auto& damaged : cases) {
+    SCOPED_TRACE(damaged.text);
+    const std::string path = writeSettings(damaged.text);
+    try {
+      LMClientSettings::load(path);
+      ADD_FAILURE() << "no error";
+    } catch (const LMClientSettings::Damaged& error) {
+      const std::string message = error.what();
+      EXPECT_NE(std::string::npos, message.find(path));
+      EXPECT_NE(std::string::npos, message.find(damaged.reason)) << message;
+      EXPECT_EQ(std::string::npos, message.find("s3cr3t")) << message;
+    }
+  }
+}
+
+TEST(LMClientSettingsTest, InstalledSettingsAreCurrent) {
+  LMClientSettings settings;
+  settings.setServiceHost("installed.test");
+  settings.setAppId("app-1");
+  LMClientSettings::install(settings);
+  EXPECT_EQ("installed.test", LMClientSettings::current().serviceHost());
+  EXPECT_EQ("app-1", LMClientSettings::current().appId());
+  EXPECT_THROW(settings.setServiceHost("a b"), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#ifndef LUMEN_TESTS_SESSIONTESTSUPPORT_H
+#define LUMEN_TESTS_SESSIONTESTSUPPORT_H
+
+// A fresh session for each test: its own Documents folder, a manual clock, recording stand-ins for
+// the parts the session drives, and the system log captured.
+
+#include "LMClientSettings.h"
+#include "LMDataStore.h"
+#include "LMLoginHandler.h"
+#include "LMPrivateSession.h"
+#include "LumenSession.h"
+#include "LumenSessionDelegate.h"
+
+#include <HostTestSupport.h>
+#include <host/Clock.h>
+#include <host/Paths.h>
+#include <host/RunLoop.h>
+#include <host/SystemLog.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumentest {
+
+// 2026-01-01 00:00 UTC.
+const int64_t START_MICROS = 1767225600LL * 1000000;
+const int64_t MINUTE_MICROS = 60LL * 1000000;
+
+struct RecordingTheme : LMThemeManagerLink {
+  bool unpacks = true;
+  std::optional<std::string> current;
+  std::optional<std::string> setCurrentTheme(const std::optional<std::string>& name) override {
+    if (unpacks) current = name;
+    return current;
+  }
+  bool validateTheme(LMError*) override { return true; }
+};
+
+struct RecordingQueue : LMPostQueueLink {
+  int starts = 0;
+  int retries = 0;
+  std::vector<LMServerDataPtr> scheduled;
+  void startPosting() override { ++starts; }
+  void retryAllPosts() override { ++retries; }
+  void scheduleDataForPost(LMServerDataPtr data) override { scheduled.push_back(std::move(data)); }
+};
+
+// Owned by the session once made; counts what happens to it through the fixture's pointer.
+struct RecordingPostManager : RecordingQueue {
+  explicit RecordingPostManager(RecordingPostManager** made) { *made = this; }
+};
+
+struct RecordingScorePosting : LMScorePostingLink {
+  std::vector<std::string> calls;
+  bool postAchievement(const std::string& id, bool obtained, const std::optional<std::string>& description,
+                       bool popup, const std::optional<std::string>& gameCenterId) override {
+    calls.push_back("achievement " + id + " " + std::to_string(obtained) + " " + description.value_or("nil") +
+                    " " + std::to_string(popup) + " " + gameCenterId.value_or("nil"));
+    return true;
+  }
+  void postAchievementProgress(const std::string& id, const std::string& gameCenterId, double percentage,
+                               const std::string&) override {
+    calls.push_back("progress " + id + " " + gameCenterId + " " + std::to_string(int(percentage)));
+  }
+  void postLeaderboardResult(double result, const std::string& id, bool lowestFirst,
+                             const std::optional<std::string>& gameCenterId, bool timeBased) override {
+    calls.push_back("leaderboard " + std::to_string(int(result)) + " " + id + " " +
+                    std::to_string(lowestFirst) + " " + gameCenterId.value_or("nil") + " " +
+                    std::to_string(timeBased));
+  }
+  void clearBuffers() override { calls.push_back("clear"); }
+  void requestHistoricLeaderboardAndAchievementData() override { calls.push_back("historic"); }
+};
+
+struct RecordingScreens : LMScreensLink {
+  bool opened = false;
+  std::vector<std::string> calls;
+  bool isOpen() const override { return opened; }
+  void open(const std::optional<std::string>& tab, const std::optional<std::string>& url,
+            bool login) override {
+    opened = true;
+    calls.push_back("open " + tab.value_or("nil") + " " + url.value_or("nil") + " " + std::to_string(login));
+  }
+  void close(std::function<void()> closed) override {
+    opened = false;
+    calls.push_back("close");
+    closed();
+  }
+  void showChallengeResultsDialog() override { calls.push_back("challenge dialog"); }
+  void presentPopupNotification(const std::string& title, const std::string& body) override {
+    calls.push_back("popup " + title + ": " + body);
+  }
+  void displayIncomingPushNotice(const std::string& alert, const std::string& url,
+                                 const std::string& tab) override {
+    calls.push_back("push " + alert + " " + url + " " + tab);
+  }
+  void willRotateToInterfaceOrientation(int orientation, double) override {
+    calls.push_back("will rotate " + std::to_string(orientation));
+  }
+  void didRotateFromInterfaceOrientation(int orientation) override {
+    calls.push_back("did rotate " + std::to_string(orientation));
+  }
+};
+
+struct RecordingPlayer : LMPlayerLink {
+  std::vector<std::string> calls;
+  void updatePlayerInfo() override { calls.push_back("player"); }
+  void facebookLogoutOnClientOnly() override { calls.push_back("facebook"); }
+  void pullTabUserSignedInChange() override { calls.push_back("pulltab"); }
+  void resetPullTabState() override { calls.push_back("reset"); }
+};
+
+// Serves pages from its cache and posts its notices as itself.
+struct CachingFetchManager : LMFetchManagerLink {
+  std::map<std::string, LMServerDataPtr> cache;
+  const void* noticeSender() const override { return this; }
+  LMServerDataPtr serverDataForURL(const std::string& url) const override {
+    const auto entry = cache.find(url);
+    return entry == cache.end() ? nullptr : entry->second;
+  }
+  void notify(const std::string& url, int status) {
+    host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});
+  }
+};
+
+struct RecordingDelegate : LumenSessionDelegate {
+  std::vector<std::string> calls;
+  void lumenUiDeactivated() override { calls.push_back("deactivated"); }
+  void challengeStartedWithGameConfig(const std::string& config) override {
+    calls.push_back("challenge " + config);
+  }
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  host::ManualClock m_clock{START_MICROS};
+  host::ScopedClock m_installedClock{m_clock};
+  RecordingTheme m_theme;
+  RecordingPostManager* m_postManager = nullptr;  // owned by the session
+  RecordingQueue m_gameCenterQueue;
+  RecordingScorePosting m_scorePosting;
+  RecordingScreens m_screens;
+  RecordingDelegate m_delegate;
+  std::vector<std::string> m_log;
+
+  void SetUp() override {
+    m_theme = RecordingTheme();
+    m_postManager = nullptr;
+    m_log.clear();
+    host::Paths::setUserDataDirectory(hosttest::testFolder());
+    LMClientSettings settings;
+    settings.setServiceHost("lumen.test");
+    LMClientSettings::install(settings);
+    LMSessionLinks& links = LMPrivateSession::links();
+    links = LMSessionLinks();
+    links.themeManager = &m_theme;
+    links.makePostManager = [this] { return std::make_unique<RecordingPostManager>(&m_postManager); };
+    links.gameCenterPostManager = &m_gameCenterQueue;
+    links.scorePosting = &m_scorePosting;
+    links.screens = &m_screens;
+    host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
+    host::SystemLog::setPublicApiLogAllowed(true);
+  }
+
+  void TearDown() override {
+    LMPrivateSession::releaseSharedInstance();
+    LMLoginHandler::releaseSharedInstance();
+    LMDataStore::releaseSharedInstance();
+    LMPrivateSession::links() = LMSessionLinks();
+    host::SystemLog::setSink(nullptr);
+    host::SystemLog::setPublicApiLogAllowed(true);
+    while (host::RunLoop::main().runPending()) {
+    }
+  }
+
+  // Starts the session as the game does.
+  LMPrivateSession& start(const std::optional<std::string>& appId = std::string("app-7")) {
+    LMPrivateSession& session = LMPrivateSession::sharedInstance();
+    session.sessionActivatedWithAppID(appId, &m_delegate, 2.2, std::string("plumbrook_003"), "s3cr3t-key");
+    return session;
+  }
+
+  // The main loop's turns after the clock moved on by micros.
+  void advance(int64_t micros) {
+    m_clock.advance(micros);
+    host::RunLoop::main().runPending();
+  }
+
+  host::Value stored(const std::string& key) { return LMDataStore::sharedInstance()->valueForKey(key); }
+
+  bool logHas(const std::string& text) const {
+    for (const std::string& line : m_log) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace lumentest
+
+#endif
