@@ -1,6 +1,7 @@
 #include <host/Device.h>
 #include <host/Log.h>
 #include <host/Paths.h>
+#include <host/Screen.h>
 #include <io/AtomicFile.h>
 
 #include <cctype>
@@ -20,6 +21,8 @@ const int IDENTIFIER_LENGTH = 40;
 
 std::mutex s_mutex;
 std::string s_systemVersion = "4.1";
+DeviceOrientation s_orientation = DEVICE_ORIENTATION_PORTRAIT;
+const float TABLET_MIN_WIDTH = 768;
 
 bool isIdentifier(const std::string& text) {
   if (text.size() != IDENTIFIER_LENGTH) return false;
@@ -56,6 +59,21 @@ void storeIdentifier(const std::string& path, const std::string& id) {
 }
 
 }  // namespace
+
+UserInterfaceIdiom Device::userInterfaceIdiom() {
+  return Screen::main().bounds().width >= TABLET_MIN_WIDTH ? USER_INTERFACE_IDIOM_PAD
+                                                           : USER_INTERFACE_IDIOM_PHONE;
+}
+
+DeviceOrientation Device::orientation() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_orientation;
+}
+
+void Device::setOrientation(DeviceOrientation orientation) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_orientation = orientation;
+}
 
 std::string Device::systemVersion() {
   std::lock_guard<std::mutex> lock(s_mutex);
