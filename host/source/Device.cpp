@@ -1,5 +1,6 @@
 #include <host/Device.h>
 #include <host/Log.h>
+#include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Screen.h>
 #include <io/AtomicFile.h>
@@ -71,8 +72,12 @@ DeviceOrientation Device::orientation() {
 }
 
 void Device::setOrientation(DeviceOrientation orientation) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  s_orientation = orientation;
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_orientation == orientation) return;
+    s_orientation = orientation;
+  }
+  NotificationCenter::defaultCenter().post(ORIENTATION_DID_CHANGE_NOTIFICATION);
 }
 
 std::string Device::systemVersion() {

@@ -1,6 +1,7 @@
 #include <host/Application.h>
 #include <host/Device.h>
 #include <host/Geometry.h>
+#include <host/NotificationCenter.h>
 #include <host/Screen.h>
 #include <host/Screenshot.h>
 
@@ -126,11 +127,18 @@ TEST(GeometryTest, ApplicationFrameLeavesOutTheStatusBarAtTheWindowTop) {
       {INTERFACE_LANDSCAPE_RIGHT, {0, 0, 300, 480}},
       {INTERFACE_LANDSCAPE_LEFT, {20, 0, 300, 480}},
   };
+  application.setStatusBarOrientation(INTERFACE_PORTRAIT);
+  int orientationChanges = 0;
+  NotificationCenter::defaultCenter().addObserver(&orientationChanges, Device::ORIENTATION_DID_CHANGE_NOTIFICATION,
+                                                  nullptr, [&](const Notification&) { ++orientationChanges; });
   for (const Case& c : cases) {
     application.setStatusBarOrientation(c.orientation);
     EXPECT_EQ(Screen::main().applicationFrame(), c.frame) << c.orientation;
     EXPECT_EQ(int(Device::orientation()), int(c.orientation));
   }
+  application.setStatusBarOrientation(INTERFACE_LANDSCAPE_LEFT);  // no change: no notice
+  NotificationCenter::defaultCenter().removeObserver(&orientationChanges);
+  EXPECT_EQ(orientationChanges, 3);  // from portrait, the three others
   application.setStatusBarHidden(true);
   EXPECT_EQ(Screen::main().applicationFrame(), Screen::main().bounds());
   application.setStatusBarHidden(false);
