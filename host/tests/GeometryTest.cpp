@@ -129,8 +129,9 @@ TEST(GeometryTest, ApplicationFrameLeavesOutTheStatusBarAtTheWindowTop) {
   };
   application.setStatusBarOrientation(INTERFACE_PORTRAIT);
   int orientationChanges = 0;
-  NotificationCenter::defaultCenter().addObserver(&orientationChanges, Device::ORIENTATION_DID_CHANGE_NOTIFICATION,
-                                                  nullptr, [&](const Notification&) { ++orientationChanges; });
+  NotificationCenter::defaultCenter().addObserver(&orientationChanges,
+                                                  Device::ORIENTATION_DID_CHANGE_NOTIFICATION, nullptr,
+                                                  [&](const Notification&) { ++orientationChanges; });
   for (const Case& c : cases) {
     application.setStatusBarOrientation(c.orientation);
     EXPECT_EQ(Screen::main().applicationFrame(), c.frame) << c.orientation;

@@ -28,7 +28,8 @@ class Device {
   // Called when the status bar turns; a change is posted to the default notification centre as
   // ORIENTATION_DID_CHANGE_NOTIFICATION (no sender, no user info).
   static void setOrientation(DeviceOrientation orientation);
-  static constexpr const char* ORIENTATION_DID_CHANGE_NOTIFICATION = "UIDeviceOrientationDidChangeNotification";
+  static constexpr const char* ORIENTATION_DID_CHANGE_NOTIFICATION =
+      "UIDeviceOrientationDidChangeNotification";
 
   // The system version as text, "4.1" unless set (so that every version-gated path runs).
   static std::string systemVersion();
