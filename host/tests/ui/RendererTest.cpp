@@ -77,10 +77,14 @@ TEST_F(RendererTest, ViewsDrawBackgroundThenContentWithAlphaMultipliedDownTheTre
   faint->setAlpha(0.5f);
   faint->setBackgroundColor({0, 1, 0, 0.5f});  // 0.25 in all
   window.addSubview(faint);
+  Ref<View> outside = make<View>(Rect{30, 0, 5, 5});  // beyond faint's bounds, which do not clip
+  outside->setBackgroundColor({1, 1, 1, 1});
+  faint->addSubview(outside);
   renderTurn();
   EXPECT_TRUE(pixelNear(picture, 2, 2, 0xff0000ff));     // blue background
   EXPECT_TRUE(pixelNear(picture, 30, 30, 0xffff0000));   // the swatch's drawing over it
   EXPECT_TRUE(pixelNear(picture, 10, 70, 0x40004000));   // premultiplied quarter green
+  EXPECT_TRUE(pixelNear(picture, 66, 64, 0x80808080));   // white at its superview's alpha
   EXPECT_TRUE(pixelNear(picture, 60, 100, 0x00000000));  // the game's hole stays clear
   EXPECT_EQ(swatch->draws, 1);
 

@@ -3,6 +3,7 @@
 #include <host/Clock.h>
 #include <host/RunLoop.h>
 #include <host/View.h>
+#include <host/ui/Animation.h>
 #include <host/ui/Window.h>
 
 #include <cmath>
@@ -159,6 +160,21 @@ TEST_F(UiWindowTest, HitTestingUsesTurnedModelGeometry) {
   EXPECT_EQ(log, "corner:began ");
   uitest::expectPoint(corner->lastLocation, {10, 10});
   EXPECT_EQ(window.hitTest({10, 10}, nullptr), page.get());
+}
+
+TEST_F(UiWindowTest, ATouchHitsTheModelGeometryWhileAnAnimationShowsAnother) {
+  Ref<LoggingView> dialog = addView(window, "dialog", {60, 140, 200, 200});
+  dialog->setTransform(AffineTransform::makeScale(0.2f, 0.2f));
+  host::ui::Animation::begin("step_1");
+  dialog->setTransform(AffineTransform::makeScale(1.1f, 1.1f));
+  host::ui::Animation::commit();
+  host::RunLoop::main().runPending();
+  EXPECT_NEAR(dialog->presentation().transform.a, 0.2f, 1e-4);  // still shown small
+  log.clear();
+  tap(1, {55, 140});  // inside the final box only
+  EXPECT_EQ(log, "dialog:began dialog:ended ");
+  host::ui::Animation::setEnabled(false);
+  host::ui::Animation::setEnabled(true);
 }
 
 TEST_F(UiWindowTest, UnhandledTouchesClimbTheResponderChainThroughTheController) {

@@ -73,6 +73,23 @@ TEST(ViewGeometryTest, FrameSetterResizesOnlyUnturnedViewsAndOtherwiseMovesTheCe
   expectRect(sized.frame(), {25, 40, 50, 20});
 }
 
+TEST(ViewGeometryTest, ATurnedDialogIsSizedCentredThenTurnedAndItsCloseButtonFollowsResizes) {
+  // A landscape dialog on the portrait window: 0.8 of the landscape size less 20, centred, turned.
+  View dialog;
+  dialog.setFrame({0, 0, 0.8f * 480 - 20, 0.8f * 320 - 20});
+  dialog.setCenter({std::ceil(320 / 2.0f), std::ceil(480 / 2.0f)});
+  dialog.setTransform(AffineTransform::makeRotation(PI / 2));
+  expectRect(dialog.frame(), {42, 58, 236, 364});
+  Ref<View> close = make<View>(Rect{364 - 25 - 30, 5, 30, 30});
+  close->setAutoresizingMask(View::FLEXIBLE_LEFT_MARGIN | View::FLEXIBLE_BOTTOM_MARGIN);
+  dialog.addSubview(close);
+  for (const Rect& bounds : {Rect{0, 0, 300, 200}, Rect{0, 0, 420, 260}}) {
+    dialog.setBounds(bounds);
+    expectRect(close->frame(), {bounds.width - 25 - 30, 5, 30, 30});
+    expectPoint(dialog.center(), {160, 240});
+  }
+}
+
 TEST(ViewGeometryTest, SizeToFitKeepsTheFrameOrigin) {
   struct Fitting : View {
     using View::View;

@@ -23,7 +23,9 @@ class GameView;
 // that hit no UI view. At the end of each main run-loop turn the window releases the turn's
 // autoreleased objects, runs the layout pass and the display pass over its tree and samples the
 // running animations.
-// It needs no SDL: the desktop window hands it its input and shows its picture.
+// It needs no SDL: the desktop window hands it its input and shows its picture. What it cannot do:
+// window levels or several windows shown at once (the first is the application's), a status bar
+// of its own, gesture recognizers.
 class Window : public View {
  public:
   explicit Window(const Rect& frame);
