@@ -244,6 +244,11 @@ void Window::handleEvent(const SDL_Event& event) {
   }
 }
 
+bool Window::takesMultipleTouches() const {
+  // The UI takes several touches; its game view follows the root view's setting.
+  return m_ui || (m_rootView && m_rootView->isMultipleTouchEnabled());
+}
+
 void Window::handleMouse(const SDL_Event& event) {
   // Fingers also arrive as the mouse; they are handled as fingers.
   if (event.type == SDL_MOUSEMOTION ? event.motion.which == SDL_TOUCH_MOUSEID
@@ -254,7 +259,7 @@ void Window::handleMouse(const SDL_Event& event) {
   const bool motion = event.type == SDL_MOUSEMOTION;
   const Point location = viewPoint(float(motion ? event.motion.x : event.button.x) / float(width),
                                    float(motion ? event.motion.y : event.button.y) / float(height));
-  const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
+  const bool multiple = takesMultipleTouches();
   if (motion) {
     if (event.motion.state & SDL_BUTTON_LMASK)
       deliver(m_rootView, m_ui, Phase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
@@ -269,7 +274,7 @@ void Window::handleMouse(const SDL_Event& event) {
 void Window::handleFinger(const SDL_Event& event) {
   const TouchTracker::Pointer pointer{event.tfinger.touchId, event.tfinger.fingerId};
   const Point location = viewPoint(event.tfinger.x, event.tfinger.y);
-  const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
+  const bool multiple = takesMultipleTouches();
   switch (event.type) {
     case SDL_FINGERDOWN:
       deliver(m_rootView, m_ui, Phase::BEGAN, {m_touches.begin(pointer, location, multiple)});

@@ -95,6 +95,7 @@ class Window {
   void turnedPixelSize(int& width, int& height) const;
   // A position in window pixels as a point of the root view.
   Point viewPoint(float x, float y) const;
+  bool takesMultipleTouches() const;
   void handleMouse(const SDL_Event& event);
   void handleFinger(const SDL_Event& event);
   void handleWindowEvent(const SDL_Event& event);

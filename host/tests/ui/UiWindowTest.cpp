@@ -88,6 +88,23 @@ TEST_F(UiWindowTest, TouchesThatHitNoUiViewReachTheGameAndOthersNever) {
   EXPECT_EQ(game.log, "game:began@10,300 game:moved@10,10 game:cancelled@10,10 ");
 }
 
+TEST_F(UiWindowTest, AGameViewWithoutMultipleTouchesFollowsOnlyItsFirstTouch) {
+  window.sendTouch(Touch::BEGAN, 1, {10, 10});
+  window.sendTouch(Touch::BEGAN, 2, {20, 20});
+  window.sendTouch(Touch::MOVED, 2, {25, 25});
+  window.sendTouch(Touch::ENDED, 1, {10, 10});
+  window.sendTouch(Touch::ENDED, 2, {25, 25});
+  window.sendTouch(Touch::BEGAN, 2, {30, 30});  // the next first touch
+  window.sendTouch(Touch::CANCELLED, 2, {30, 30});
+  EXPECT_EQ(game.log, "game:began@10,10 game:ended@10,10 game:began@30,30 game:cancelled@30,30 ");
+  game.log.clear();
+  glView.setMultipleTouchEnabled(true);
+  window.sendTouch(Touch::BEGAN, 1, {10, 10});
+  window.sendTouch(Touch::BEGAN, 2, {20, 20});
+  window.cancelTouches();
+  EXPECT_EQ(game.log, "game:began@10,10 game:began@20,20 game:cancelled@10,10 game:cancelled@20,20 ");
+}
+
 TEST_F(UiWindowTest, HitTestingSkipsHiddenFaintAndDeafViewsAndAsksFrontToBack) {
   Ref<LoggingView> back = addView(window, "back", {0, 0, 200, 200});
   Ref<LoggingView> front = addView(window, "front", {0, 0, 100, 100});
