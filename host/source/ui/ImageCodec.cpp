@@ -15,6 +15,10 @@ namespace host::ui {
 
 namespace {
 
+// Larger pictures are refused before any pixel memory is taken: a corrupt header can claim up to
+// 65535 x 65535 pixels.
+const uint64_t MAX_JPEG_PIXELS = uint64_t(8192) * 8192;
+
 struct ReadCursor {
   const uint8_t* data;
   size_t size;
@@ -115,6 +119,10 @@ cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  if (uint64_t(info.image_width) * info.image_height > MAX_JPEG_PIXELS) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(info.output_width), int(info.output_height));

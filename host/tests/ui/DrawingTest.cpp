@@ -150,6 +150,17 @@ TEST(DrawingTest, ImagesRoundTripThroughPngAndJpegAndBadBytesGiveNothing) {
       std::vector<uint8_t>(png.begin(), png.begin() + 8),
   };
   for (const std::vector<uint8_t>& bytes : bad) EXPECT_FALSE(Image::fromData(bytes)) << bytes.size();
+
+  // A header claiming a huge picture is refused before its pixels are allocated.
+  std::vector<uint8_t> huge = jpeg;
+  for (size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xff && huge[i + 1] == 0xc0) {  // start of frame: length, precision, height, width
+      huge[i + 5] = huge[i + 7] = 0xea;
+      huge[i + 6] = huge[i + 8] = 0x60;  // 60000 x 60000
+      break;
+    }
+  }
+  EXPECT_FALSE(Image::fromData(huge));
 }
 
 TEST(DrawingTest, ResizeAndCropKeepTheRightPixels) {

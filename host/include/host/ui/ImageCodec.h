@@ -11,7 +11,8 @@ namespace host::ui {
 
 // PNG (through cairo's reader and writer, over libpng) and JPEG (libjpeg) to and from ARGB32
 // surfaces. Corrupt or truncated input gives null, never a crash: libjpeg's errors return through
-// its setjmp boundary and nothing throws through either library.
+// its setjmp boundary and nothing throws through either library. JPEG pictures of more than 8192 x
+// 8192 pixels are refused.
 class ImageCodec {
  public:
   static bool isPng(const uint8_t* data, size_t size);
