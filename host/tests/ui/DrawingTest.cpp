@@ -62,6 +62,26 @@ Ref<Image> quarters(int size) {
   return bitmap.makeImage();
 }
 
+TEST(DrawingTest, ContextStateIsSavedAndRestoredWithTheFillColourAndTransform) {
+  BitmapContext bitmap({20, 20});
+  host::ui::GraphicsContext& context = bitmap.context();
+  EXPECT_FALSE(context.hasDrawn());
+  context.setFillColor(Color{1, 0, 0, 1});
+  context.saveState();
+  context.setFillColor(Color{0, 0, 1, 1});
+  context.translate(10, 10);
+  context.fillRect({0, 0, 5, 5});  // blue at (10, 10)
+  context.restoreState();
+  context.restoreState();  // unbalanced: ignored
+  EXPECT_EQ(context.fillColor(), (Color{1, 0, 0, 1}));
+  context.fillRect({0, 0, 5, 5});  // red at the origin again
+  EXPECT_TRUE(context.hasDrawn());
+  const Ref<Image> image = bitmap.makeImage();
+  EXPECT_EQ(pixel(*image, 12, 12), 0xff0000ffu);
+  EXPECT_EQ(pixel(*image, 2, 2), 0xffff0000u);
+  EXPECT_EQ(pixel(*image, 17, 17), 0u);
+}
+
 TEST(DrawingTest, MeasuringAgreesWithDrawingAndWrapsAtWords) {
   const Font font = Font::systemFont(16);
   const Size line = TextLayout::measure("Stretchy label text", font);

@@ -145,12 +145,11 @@ class View : public Responder {
   // Draws the view's own content; rect is the whole bounds. The default draws nothing (the
   // background colour is filled for every view by the compositor).
   virtual void drawRect(GraphicsContext& context, const Rect& rect);
-  // Runs drawRect into the view's cached picture now (the display pass's work).
+  // Runs drawRect into the view's cached picture now (the display pass's work); a view that draws
+  // nothing keeps no picture.
   void display();
   // The cached picture; null before the first display or when the view draws nothing.
   const BackingStore* backingStore() const { return m_backingStore.get(); }
-  // Whether the view overrides drawRect (else no picture is kept for it).
-  virtual bool drawsContent() const { return false; }
 
   virtual Size sizeThatFits(Size size) const;
   void sizeToFit();
