@@ -91,6 +91,8 @@ TEST(GeometryTest, RectangleOperationsStandardizeAndKeepTheirEdges) {
   const Rect r{10, 20, 30, 40};
   EXPECT_EQ(r.intersection(Rect{30, 50, 100, 100}), (Rect{30, 50, 10, 10}));
   EXPECT_EQ(r.intersection(Rect{40, 20, 5, 5}), (Rect{40, 20, 0, 5}));  // touching: empty, not null
+  EXPECT_FALSE(r.intersects(Rect{40, 20, 5, 5}));
+  EXPECT_TRUE(r.intersects(Rect{39, 20, 5, 5}));
   EXPECT_EQ(r.unionWith(Rect{0, 0, 1, 1}), (Rect{0, 0, 40, 60}));
   EXPECT_EQ((Rect{40, 60, -30, -40}).standardized(), r);
   EXPECT_EQ(r.inset(5, -5), (Rect{15, 15, 20, 50}));

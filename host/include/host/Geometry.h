@@ -55,7 +55,8 @@ struct Rect {
   float midY() const { return y + height / 2; }
   // Left and top edges inside, right and bottom edges outside.
   bool contains(Point p) const;
-  bool intersects(const Rect& other) const { return !intersection(other).isNull(); }
+  // Whether the two share some area (edges that only touch do not count).
+  bool intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
   // Null when the two do not meet.
   Rect intersection(const Rect& other) const;
   // The smallest rectangle holding both; a null rectangle adds nothing.
