@@ -42,3 +42,8 @@ find_package(OpenSSL REQUIRED)
 
 # nlohmann's JSON (header only): the host's local logs are written as JSON lines.
 find_package(nlohmann_json 3 REQUIRED)
+
+# cairo and pango (through pangocairo) draw the host's UI views; libjpeg reads and writes their
+# JPEG images.
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET GLOBAL pangocairo cairo)
+find_package(JPEG REQUIRED)

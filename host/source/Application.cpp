@@ -145,6 +145,7 @@ void Application::exitProcess(int status) {
 
 void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   m_statusBarOrientation = orientation;
+  Device::setOrientation(DeviceOrientation(orientation));
   if (Window* window = Window::main()) window->orientationChanged();
 }
 

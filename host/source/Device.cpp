@@ -1,6 +1,8 @@
 #include <host/Device.h>
 #include <host/Log.h>
+#include <host/NotificationCenter.h>
 #include <host/Paths.h>
+#include <host/Screen.h>
 #include <io/AtomicFile.h>
 
 #include <cctype>
@@ -23,6 +25,8 @@ const int IDENTIFIER_LENGTH = 40;
 std::mutex s_mutex;
 std::string s_systemVersion = "4.1";
 std::string s_model = "iPhone";
+DeviceOrientation s_orientation = DEVICE_ORIENTATION_PORTRAIT;
+const float TABLET_MIN_WIDTH = 768;
 
 bool isIdentifier(const std::string& text) {
   if (text.size() != IDENTIFIER_LENGTH) return false;
@@ -59,6 +63,25 @@ void storeIdentifier(const std::string& path, const std::string& id) {
 }
 
 }  // namespace
+
+UserInterfaceIdiom Device::userInterfaceIdiom() {
+  return Screen::main().bounds().width >= TABLET_MIN_WIDTH ? USER_INTERFACE_IDIOM_PAD
+                                                           : USER_INTERFACE_IDIOM_PHONE;
+}
+
+DeviceOrientation Device::orientation() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_orientation;
+}
+
+void Device::setOrientation(DeviceOrientation orientation) {
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (s_orientation == orientation) return;
+    s_orientation = orientation;
+  }
+  NotificationCenter::defaultCenter().post(ORIENTATION_DID_CHANGE_NOTIFICATION);
+}
 
 std::string Device::systemVersion() {
   std::lock_guard<std::mutex> lock(s_mutex);

@@ -1,6 +1,9 @@
 #include "Presenter.h"
 
+#include <host/ui/LayerPublisher.h>
+
 #include <GLES/gl.h>
+#include <GLES/glext.h>
 
 #include <stdexcept>
 #include <string>
@@ -29,6 +32,30 @@ class CurrentContext {
   SDL_GLContext m_previous;
 };
 
+// (Re)allocates texture's power-of-two storage when a picture of width by height needs another.
+template <class Texture>
+void reserve(Texture& texture, int width, int height, GLenum format) {
+  const int textureWidth = powerOfTwoAtLeast(width);
+  const int textureHeight = powerOfTwoAtLeast(height);
+  glBindTexture(GL_TEXTURE_2D, texture.name);
+  if (textureWidth != texture.textureWidth || textureHeight != texture.textureHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, format, textureWidth, textureHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    texture.textureWidth = textureWidth;
+    texture.textureHeight = textureHeight;
+  }
+  texture.width = width;
+  texture.height = height;
+}
+
+void setUpTexture(unsigned int& name) {
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 }  // namespace
 
 Presenter::Presenter(SDL_Window* window) : m_window(window) {
@@ -45,42 +72,64 @@ Presenter::~Presenter() {
 }
 
 void Presenter::setUpState() {
-  glGenTextures(1, &m_texture);
-  glBindTexture(GL_TEXTURE_2D, m_texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setUpTexture(m_game.name);
+  setUpTexture(m_ui.name);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  // The UI layer's pixels are premultiplied.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glClearColor(0, 0, 0, 1);
 }
 
-void Presenter::show(const uint8_t* pixels, int width, int height, InterfaceOrientation orientation) {
+void Presenter::show(const uint8_t* pixels, int width, int height, InterfaceOrientation orientation,
+                     ui::LayerPublisher* ui) {
+  std::lock_guard<std::mutex> lock(m_mutex);
   CurrentContext current(m_window, m_context);
   upload(pixels, width, height);
-  drawTurned(width, height, orientation);
+  draw(orientation, ui);
+  SDL_GL_SwapWindow(m_window);
+}
+
+void Presenter::showAgain(InterfaceOrientation orientation, ui::LayerPublisher* ui) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CurrentContext current(m_window, m_context);
+  draw(orientation, ui);
   SDL_GL_SwapWindow(m_window);
 }
 
 void Presenter::upload(const uint8_t* pixels, int width, int height) {
-  // Power-of-two storage, which every OpenGL ES 1.1 driver accepts; the frame fills a corner.
-  const int textureWidth = powerOfTwoAtLeast(width);
-  const int textureHeight = powerOfTwoAtLeast(height);
-  if (textureWidth != m_textureWidth || textureHeight != m_textureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    m_textureWidth = textureWidth;
-    m_textureHeight = textureHeight;
-  }
+  reserve(m_game, width, height, GL_RGBA);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
-void Presenter::drawTurned(int width, int height, InterfaceOrientation orientation) {
+void Presenter::uploadUi(ui::LayerPublisher& ui) {
+  reserve(m_ui, ui.width(), ui.height(), GL_BGRA_EXT);
+  ui.takeDamage([](const uint8_t* pixels, int x, int y, int width, int height) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA_EXT, GL_UNSIGNED_BYTE, pixels);
+  });
+}
+
+void Presenter::draw(InterfaceOrientation orientation, ui::LayerPublisher* ui) {
+  int drawableWidth, drawableHeight;
+  SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (m_game.width > 0) drawTurned(m_game, true, orientation);
+  if (!ui) return;
+  // Kept up to date even while it shows nothing, so that it is whole when it shows again.
+  uploadUi(*ui);
+  if (!ui->hasContent()) return;
+  glEnable(GL_BLEND);
+  drawTurned(m_ui, false, orientation);
+  glDisable(GL_BLEND);
+}
+
+void Presenter::drawTurned(const Texture& texture, bool rowsFromBottom, InterfaceOrientation orientation) {
   // The window's corners as a strip: top left, bottom left, top right, bottom right.
   static const Point corners[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   GLfloat positions[8];
@@ -89,16 +138,23 @@ void Presenter::drawTurned(int width, int height, InterfaceOrientation orientati
     positions[2 * i] = corners[i].x * 2 - 1;
     positions[2 * i + 1] = 1 - corners[i].y * 2;
     const Point portrait = portraitFromWindow(corners[i], orientation);
-    texCoords[2 * i] = portrait.x * width / m_textureWidth;
-    texCoords[2 * i + 1] = (1 - portrait.y) * height / m_textureHeight;  // rows are bottom first
+    texCoords[2 * i] = portrait.x * texture.width / texture.textureWidth;
+    texCoords[2 * i + 1] =
+        (rowsFromBottom ? 1 - portrait.y : portrait.y) * texture.height / texture.textureHeight;
   }
-  int drawableWidth, drawableHeight;
-  SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
-  glViewport(0, 0, drawableWidth, drawableHeight);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, texture.name);
   glVertexPointer(2, GL_FLOAT, 0, positions);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+std::vector<uint8_t> Presenter::readBack(int& width, int& height) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CurrentContext current(m_window, m_context);
+  SDL_GL_GetDrawableSize(m_window, &width, &height);
+  std::vector<uint8_t> pixels(size_t(width) * height * 4);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
 }
 
 }  // namespace host

@@ -6,11 +6,19 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace host {
 
+namespace ui {
+class LayerPublisher;
+}
+
 // Draws the application's frames into the window with an OpenGL ES context of its own, so that
-// nothing of the application context's GL state changes.
+// nothing of the application context's GL state changes, and the UI layer over them (a second,
+// premultiplied texture, updated by its damaged part only). Frames may come from two threads (the
+// game's frames, the UI's while the game shows none): one at a time.
 class Presenter {
  public:
   // Throws std::runtime_error when SDL makes no context for the window.
@@ -20,19 +28,36 @@ class Presenter {
   Presenter& operator=(const Presenter&) = delete;
 
   // Draws width by height RGBA pixels (bottom row first, portrait) over the whole window, turned
-  // for orientation, and swaps; the context current before is current again afterwards.
-  void show(const uint8_t* pixels, int width, int height, InterfaceOrientation orientation);
+  // for orientation, then ui's layer when it shows anything, and swaps; the context current
+  // before is current again afterwards.
+  void show(const uint8_t* pixels, int width, int height, InterfaceOrientation orientation,
+            ui::LayerPublisher* ui = nullptr);
+  // As show, with the last frame shown again (black before the first).
+  void showAgain(InterfaceOrientation orientation, ui::LayerPublisher* ui);
+  // The window's pixels as last drawn (RGBA, bottom row first), for tests.
+  std::vector<uint8_t> readBack(int& width, int& height);
 
  private:
   SDL_Window* m_window;
   SDL_GLContext m_context;
-  unsigned int m_texture = 0;
-  int m_textureWidth = 0;
-  int m_textureHeight = 0;
+  std::mutex m_mutex;
+  // A picture of width by height pixels in the corner of a power-of-two texture.
+  struct Texture {
+    unsigned int name = 0;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int width = 0;
+    int height = 0;
+  };
+  Texture m_game;
+  Texture m_ui;
 
   void setUpState();
   void upload(const uint8_t* pixels, int width, int height);
-  void drawTurned(int width, int height, InterfaceOrientation orientation);
+  void uploadUi(ui::LayerPublisher& ui);
+  void draw(InterfaceOrientation orientation, ui::LayerPublisher* ui);
+  // rowsFromBottom: the texture's first row is the picture's bottom one.
+  void drawTurned(const Texture& texture, bool rowsFromBottom, InterfaceOrientation orientation);
 };
 
 }  // namespace host

@@ -81,7 +81,29 @@ void RunLoop::cancelTimer(TimerId id) {
 bool RunLoop::runPending() {
   const bool ranRequests = runQueued();
   const bool ranTimers = runDueTimers();
+  runEndOfTurnObservers();
   return ranRequests || ranTimers;
+}
+
+RunLoop::ObserverId RunLoop::addEndOfTurnObserver(Task task) {
+  const ObserverId id = m_nextObserverId++;
+  m_endOfTurnObservers.emplace(id, std::move(task));
+  return id;
+}
+
+void RunLoop::removeEndOfTurnObserver(ObserverId id) {
+  m_endOfTurnObservers.erase(id);
+}
+
+void RunLoop::runEndOfTurnObservers() {
+  // Ids grow, so the observers present when the pass began are those below this bound.
+  const ObserverId end = m_nextObserverId;
+  for (auto it = m_endOfTurnObservers.begin(); it != m_endOfTurnObservers.end() && it->first < end;) {
+    const ObserverId id = it->first;
+    Task task = it->second;  // a copy: the observer may remove itself
+    task();
+    it = m_endOfTurnObservers.upper_bound(id);
+  }
 }
 
 bool RunLoop::runQueued() {

@@ -2,10 +2,14 @@
 #include "Video.h"
 
 #include <host/Application.h>
+#include <host/Clock.h>
 #include <host/Paths.h>
 #include <host/Screen.h>
 #include <host/Screenshot.h>
 #include <host/Window.h>
+#include <host/ui/LayerPublisher.h>
+#include <host/ui/TextInput.h>
+#include <host/ui/Window.h>
 
 #include <SDL.h>
 
@@ -27,7 +31,27 @@ constexpr std::chrono::microseconds FRAME_PERIOD(16667);
 
 enum class Phase { BEGAN, MOVED, ENDED, CANCELLED };
 
-void deliver(View* view, Phase phase, const std::vector<Touch>& touches) {
+ui::Touch::Phase uiPhase(Phase phase) {
+  switch (phase) {
+    case Phase::BEGAN:
+      return ui::Touch::BEGAN;
+    case Phase::MOVED:
+      return ui::Touch::MOVED;
+    case Phase::ENDED:
+      return ui::Touch::ENDED;
+    case Phase::CANCELLED:
+      break;
+  }
+  return ui::Touch::CANCELLED;
+}
+
+// To the UI window when there is one (the root view's points are the window's), else to the view.
+void deliver(View* view, ui::Window* ui, Phase phase, const std::vector<Touch>& touches) {
+  if (touches.empty() || touches.front().identity == 0) return;
+  if (ui) {
+    for (const Touch& touch : touches) ui->sendTouch(uiPhase(phase), touch.identity, touch.location);
+    return;
+  }
   TouchHandler* handler = view ? view->touchHandler() : nullptr;
   if (!handler || touches.empty() || touches.front().identity == 0) return;
   switch (phase) {
@@ -63,6 +87,7 @@ Window::Window(const Rect& frame) : m_frame(frame) {
 }
 
 Window::~Window() {
+  setUiWindow(nullptr);
   m_presenter.reset();
   SDL_DestroyWindow(m_window);
   if (s_main == this) s_main = nullptr;
@@ -94,12 +119,60 @@ void Window::turnedPixelSize(int& width, int& height) const {
   height = int((turned ? m_frame.width : m_frame.height) * scale);
 }
 
-void Window::present(const uint8_t* pixels, int width, int height) {
+void Window::addSubview(View* view) {
+  m_rootView = view;
+  if (m_ui) m_ui->setGameView(view);
+}
+
+Presenter& Window::presenter() {
+  std::lock_guard<std::mutex> lock(m_presenterMutex);
   if (!m_presenter) m_presenter.reset(new Presenter(m_window));
-  m_presenter->show(pixels, width, height, Application::shared().statusBarOrientation());
+  return *m_presenter;
+}
+
+void Window::present(const uint8_t* pixels, int width, int height) {
+  presenter().show(pixels, width, height, Application::shared().statusBarOrientation(), m_uiLayer.get());
+  m_lastGameFrameMicros = Clock::now();
+  keepForScreenshot(pixels, width, height);
   ++m_presentedFrames;
   finishFrame(pixels, width, height);
   paceFrame();
+}
+
+void Window::setUiWindow(ui::Window* ui) {
+  if (m_uiObserver) RunLoop::main().removeEndOfTurnObserver(m_uiObserver);
+  m_uiObserver = 0;
+  m_ui = ui;
+  m_uiLayer.reset(ui ? new ui::LayerPublisher(*ui, Screen::main().scale()) : nullptr);
+  if (!ui) return;
+  if (m_rootView) ui->setGameView(m_rootView);
+  m_uiObserver = RunLoop::main().addEndOfTurnObserver([this] { updateUi(); });
+}
+
+void Window::updateUi() {
+  updateTextInput();
+  if (!m_uiLayer->update(*m_ui) || !m_visible) return;
+  // While the game presents, its next frame carries the change; otherwise show it now.
+  if (Clock::now() - m_lastGameFrameMicros < FRAME_PERIOD.count()) return;
+  presenter().showAgain(Application::shared().statusBarOrientation(), m_uiLayer.get());
+  ++m_presentedFrames;
+  std::lock_guard<std::mutex> lock(m_lastFrameMutex);
+  finishFrame(m_lastFrame.empty() ? nullptr : m_lastFrame.data(), m_lastFrameWidth, m_lastFrameHeight);
+}
+
+void Window::keepForScreenshot(const uint8_t* pixels, int width, int height) {
+  const Options& options = Application::shared().options();
+  if (!m_uiLayer || options.frames == 0 || options.screenshotFile.empty()) return;
+  std::lock_guard<std::mutex> lock(m_lastFrameMutex);
+  m_lastFrame.assign(pixels, pixels + size_t(width) * height * 4);
+  m_lastFrameWidth = width;
+  m_lastFrameHeight = height;
+}
+
+std::vector<uint8_t> Window::shownPixels(int& width, int& height) {
+  width = height = 0;
+  if (!m_presenter) return {};
+  return presenter().readBack(width, height);
 }
 
 void Window::finishFrame(const uint8_t* pixels, int width, int height) {
@@ -107,12 +180,28 @@ void Window::finishFrame(const uint8_t* pixels, int width, int height) {
   if (options.frames == 0 || m_presentedFrames != options.frames) return;
   // A screenshot that cannot be written (the reason is logged) ends the run as a failure.
   if (!options.screenshotFile.empty() &&
-      !writePng(options.screenshotFile,
-                turnedFrame(pixels, width, height, Application::shared().statusBarOrientation()))) {
+      !writePng(options.screenshotFile, screenshot(pixels, width, height))) {
     Application::shared().terminate(Application::EXIT_FAILED);
     return;
   }
   Application::shared().terminate();
+}
+
+Picture Window::screenshot(const uint8_t* pixels, int width, int height) const {
+  const InterfaceOrientation orientation = Application::shared().statusBarOrientation();
+  if (!m_uiLayer) return turnedFrame(pixels, width, height, orientation);
+  // What the window shows: the UI over the game's frame (black before the first).
+  std::vector<uint8_t> frame;
+  if (pixels) {
+    frame.assign(pixels, pixels + size_t(width) * height * 4);
+  } else {
+    width = m_uiLayer->width();
+    height = m_uiLayer->height();
+    frame.resize(size_t(width) * height * 4);
+    for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
+  }
+  m_uiLayer->compositeOver(frame.data(), width, height);
+  return turnedFrame(frame.data(), width, height, orientation);
 }
 
 void Window::paceFrame() {
@@ -144,9 +233,20 @@ void Window::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       handleWindowEvent(event);
       break;
+    case SDL_TEXTINPUT:
+      ui::TextInput::typeText(event.text.text);
+      break;
+    case SDL_KEYDOWN:
+      handleKey(event);
+      break;
     default:
       break;
   }
+}
+
+bool Window::takesMultipleTouches() const {
+  // The UI takes several touches; its game view follows the root view's setting.
+  return m_ui || (m_rootView && m_rootView->isMultipleTouchEnabled());
 }
 
 void Window::handleMouse(const SDL_Event& event) {
@@ -159,33 +259,72 @@ void Window::handleMouse(const SDL_Event& event) {
   const bool motion = event.type == SDL_MOUSEMOTION;
   const Point location = viewPoint(float(motion ? event.motion.x : event.button.x) / float(width),
                                    float(motion ? event.motion.y : event.button.y) / float(height));
-  const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
+  const bool multiple = takesMultipleTouches();
   if (motion) {
     if (event.motion.state & SDL_BUTTON_LMASK)
-      deliver(m_rootView, Phase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
+      deliver(m_rootView, m_ui, Phase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
   } else if (event.button.button == SDL_BUTTON_LEFT) {
     if (event.type == SDL_MOUSEBUTTONDOWN)
-      deliver(m_rootView, Phase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
+      deliver(m_rootView, m_ui, Phase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
     else
-      deliver(m_rootView, Phase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
+      deliver(m_rootView, m_ui, Phase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
   }
 }
 
 void Window::handleFinger(const SDL_Event& event) {
   const TouchTracker::Pointer pointer{event.tfinger.touchId, event.tfinger.fingerId};
   const Point location = viewPoint(event.tfinger.x, event.tfinger.y);
-  const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
+  const bool multiple = takesMultipleTouches();
   switch (event.type) {
     case SDL_FINGERDOWN:
-      deliver(m_rootView, Phase::BEGAN, {m_touches.begin(pointer, location, multiple)});
+      deliver(m_rootView, m_ui, Phase::BEGAN, {m_touches.begin(pointer, location, multiple)});
       break;
     case SDL_FINGERMOTION:
-      deliver(m_rootView, Phase::MOVED, {m_touches.move(pointer, location)});
+      deliver(m_rootView, m_ui, Phase::MOVED, {m_touches.move(pointer, location)});
       break;
     default:
-      deliver(m_rootView, Phase::ENDED, {m_touches.end(pointer, location)});
+      deliver(m_rootView, m_ui, Phase::ENDED, {m_touches.end(pointer, location)});
       break;
   }
+}
+
+void Window::handleKey(const SDL_Event& event) {
+  using Key = ui::KeyInput::Key;
+  switch (event.key.keysym.sym) {
+    case SDLK_BACKSPACE:
+      ui::TextInput::pressKey(Key::BACKSPACE);
+      break;
+    case SDLK_DELETE:
+      ui::TextInput::pressKey(Key::DELETE);
+      break;
+    case SDLK_LEFT:
+      ui::TextInput::pressKey(Key::LEFT);
+      break;
+    case SDLK_RIGHT:
+      ui::TextInput::pressKey(Key::RIGHT);
+      break;
+    case SDLK_HOME:
+      ui::TextInput::pressKey(Key::HOME);
+      break;
+    case SDLK_END:
+      ui::TextInput::pressKey(Key::END);
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      ui::TextInput::pressKey(Key::RETURN);
+      break;
+    default:
+      break;
+  }
+}
+
+void Window::updateTextInput() {
+  const bool wanted = ui::TextInput::target() != nullptr;
+  if (wanted == bool(SDL_IsTextInputActive())) return;
+  if (wanted)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 void Window::handleWindowEvent(const SDL_Event& event) {
@@ -210,7 +349,7 @@ void Window::handleWindowEvent(const SDL_Event& event) {
 
 void Window::cancelTouches() {
   const std::vector<Touch> touches = m_touches.endAll();
-  if (!touches.empty()) deliver(m_rootView, Phase::CANCELLED, touches);
+  if (!touches.empty()) deliver(m_rootView, m_ui, Phase::CANCELLED, touches);
 }
 
 }  // namespace host

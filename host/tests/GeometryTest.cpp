@@ -1,8 +1,13 @@
+#include <host/Application.h>
+#include <host/Device.h>
 #include <host/Geometry.h>
+#include <host/NotificationCenter.h>
+#include <host/Screen.h>
 #include <host/Screenshot.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -61,6 +66,93 @@ TEST(GeometryTest, TurnedFrameMovesEveryPixelWhereTheWindowShowsIt) {
       }
     }
   }
+}
+
+TEST(GeometryTest, NullRectangleIsInfiniteOriginAndStaysNullThroughRectangleOperations) {
+  const Rect null = Rect::null();
+  EXPECT_TRUE(std::isinf(null.x) && null.x > 0);
+  EXPECT_TRUE(std::isinf(null.y) && null.y > 0);
+  EXPECT_EQ(null.width, 0);
+  EXPECT_EQ(null.height, 0);
+  EXPECT_TRUE(null.isNull());
+  EXPECT_TRUE(null.isEmpty());
+  EXPECT_FALSE(Rect{}.isNull());
+  const Rect r{10, 20, 30, 40};
+  EXPECT_TRUE(r.intersection(Rect{50, 0, 10, 10}).isNull());  // apart
+  EXPECT_TRUE(null.intersection(r).isNull());
+  EXPECT_EQ(null.unionWith(r), r);
+  EXPECT_EQ(r.unionWith(null), r);
+  EXPECT_TRUE(null.offset(5, 5).isNull());
+  EXPECT_TRUE(r.inset(16, 0).isNull());  // more than half the width
+  EXPECT_FALSE(null.contains({0, 0}));
+}
+
+TEST(GeometryTest, RectangleOperationsStandardizeAndKeepTheirEdges) {
+  const Rect r{10, 20, 30, 40};
+  EXPECT_EQ(r.intersection(Rect{30, 50, 100, 100}), (Rect{30, 50, 10, 10}));
+  EXPECT_EQ(r.intersection(Rect{40, 20, 5, 5}), (Rect{40, 20, 0, 5}));  // touching: empty, not null
+  EXPECT_FALSE(r.intersects(Rect{40, 20, 5, 5}));
+  EXPECT_TRUE(r.intersects(Rect{39, 20, 5, 5}));
+  EXPECT_EQ(r.unionWith(Rect{0, 0, 1, 1}), (Rect{0, 0, 40, 60}));
+  EXPECT_EQ((Rect{40, 60, -30, -40}).standardized(), r);
+  EXPECT_EQ(r.inset(5, -5), (Rect{15, 15, 20, 50}));
+  EXPECT_EQ((Rect{0.5f, -0.5f, 1, 1}).integral(), (Rect{0, -1, 2, 2}));
+  EXPECT_TRUE(r.contains({10, 20}));
+  EXPECT_FALSE(r.contains({40, 30}));  // right edge outside
+  EXPECT_FALSE(r.contains({20, 60}));  // bottom edge outside
+  EXPECT_TRUE((Rect{40, 60, -30, -40}).contains({10, 20}));
+}
+
+TEST(GeometryTest, TextFormsRoundTripAndForgiveGarbage) {
+  const Rect r{128, 450.5f, 64.25f, -3};
+  EXPECT_EQ(toString(r), "{{128, 450.5}, {64.25, -3}}");
+  EXPECT_EQ(rectFromString(toString(r)), r);
+  const Rect odd{0.1f, 1e-7f, 16.000004f, 320.00003f};
+  EXPECT_EQ(rectFromString(toString(odd)), odd);  // every float survives the text form
+  EXPECT_EQ(rectFromString("garbage"), Rect{});
+  EXPECT_EQ(rectFromString("{{1, 2}"), (Rect{1, 2, 0, 0}));
+  EXPECT_EQ(toString(Point{1, 2}), "{1, 2}");
+  EXPECT_EQ(pointFromString("{1.5, -2}"), (Point{1.5f, -2}));
+  EXPECT_EQ(sizeFromString(toString(Size{3, 4})), (Size{3, 4}));
+}
+
+TEST(GeometryTest, ApplicationFrameLeavesOutTheStatusBarAtTheWindowTop) {
+  Application& application = Application::shared();
+  Screen::main().configure(320, 480, 2);
+  struct Case {
+    InterfaceOrientation orientation;
+    Rect frame;
+  };
+  const Case cases[] = {
+      {INTERFACE_PORTRAIT, {0, 20, 320, 460}},
+      {INTERFACE_PORTRAIT_UPSIDE_DOWN, {0, 0, 320, 460}},
+      {INTERFACE_LANDSCAPE_RIGHT, {0, 0, 300, 480}},
+      {INTERFACE_LANDSCAPE_LEFT, {20, 0, 300, 480}},
+  };
+  application.setStatusBarOrientation(INTERFACE_PORTRAIT);
+  int orientationChanges = 0;
+  NotificationCenter::defaultCenter().addObserver(&orientationChanges,
+                                                  Device::ORIENTATION_DID_CHANGE_NOTIFICATION, nullptr,
+                                                  [&](const Notification&) { ++orientationChanges; });
+  for (const Case& c : cases) {
+    application.setStatusBarOrientation(c.orientation);
+    EXPECT_EQ(Screen::main().applicationFrame(), c.frame) << c.orientation;
+    EXPECT_EQ(int(Device::orientation()), int(c.orientation));
+  }
+  application.setStatusBarOrientation(INTERFACE_LANDSCAPE_LEFT);  // no change: no notice
+  NotificationCenter::defaultCenter().removeObserver(&orientationChanges);
+  EXPECT_EQ(orientationChanges, 3);  // from portrait, the three others
+  application.setStatusBarHidden(true);
+  EXPECT_EQ(Screen::main().applicationFrame(), Screen::main().bounds());
+  application.setStatusBarHidden(false);
+  application.setStatusBarOrientation(INTERFACE_PORTRAIT);
+}
+
+TEST(GeometryTest, TheScreenWidthTellsPhoneFromTablet) {
+  Screen::main().configure(768, 1024, 1);
+  EXPECT_EQ(Device::userInterfaceIdiom(), USER_INTERFACE_IDIOM_PAD);
+  Screen::main().configure(320, 480, 2);
+  EXPECT_EQ(Device::userInterfaceIdiom(), USER_INTERFACE_IDIOM_PHONE);
 }
 
 }  // namespace

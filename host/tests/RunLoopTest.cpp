@@ -147,4 +147,22 @@ TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {
   }
 }
 
+TEST(RunLoopTest, EndOfTurnObserversRunAfterEveryTurnInOrder) {
+  RunLoop loop;
+  std::string log;
+  RunLoop::ObserverId second = 0;
+  const RunLoop::ObserverId first = loop.addEndOfTurnObserver([&] {
+    log += "1";
+    loop.removeEndOfTurnObserver(second);            // removed before its turn: does not run
+    loop.addEndOfTurnObserver([&] { log += "3"; });  // from the next turn on
+  });
+  second = loop.addEndOfTurnObserver([&] { log += "2"; });
+  loop.perform([&] { log += "p"; });
+  EXPECT_TRUE(loop.runPending());
+  EXPECT_EQ(log, "p1");
+  loop.removeEndOfTurnObserver(first);
+  EXPECT_FALSE(loop.runPending());  // nothing queued: the observers run all the same
+  EXPECT_EQ(log, "p13");
+}
+
 }  // namespace

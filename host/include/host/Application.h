@@ -70,8 +70,10 @@ class Application {
   void setExitHandler(std::function<void(int)> handler) { m_exitHandler = std::move(handler); }
 
   InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
-  // Turns the window with it.
+  // Turns the window and the device orientation with it.
   void setStatusBarOrientation(InterfaceOrientation orientation);
+  // How long the status bar takes to turn, in seconds.
+  double statusBarOrientationAnimationDuration() const { return 0.3; }
   bool isStatusBarHidden() const { return m_statusBarHidden; }
   void setStatusBarHidden(bool hidden) { m_statusBarHidden = hidden; }
 

@@ -5,9 +5,32 @@
 
 namespace host {
 
-// What the application may ask about the device it runs on.
+// How the device is held; 1 to 4 have the numbers of the interface orientations they match.
+enum DeviceOrientation {
+  DEVICE_ORIENTATION_UNKNOWN = 0,
+  DEVICE_ORIENTATION_PORTRAIT = 1,
+  DEVICE_ORIENTATION_PORTRAIT_UPSIDE_DOWN = 2,
+  DEVICE_ORIENTATION_LANDSCAPE_LEFT = 3,
+  DEVICE_ORIENTATION_LANDSCAPE_RIGHT = 4,
+  DEVICE_ORIENTATION_FACE_UP = 5,
+  DEVICE_ORIENTATION_FACE_DOWN = 6,
+};
+
+enum UserInterfaceIdiom { USER_INTERFACE_IDIOM_PHONE = 0, USER_INTERFACE_IDIOM_PAD = 1 };
+
+// What the application may ask about the device it runs on. A desktop is never held: the
+// orientation follows the status bar orientation the application sets, and the kind of device
+// follows the screen's size (768 points wide or more is a tablet).
 class Device {
  public:
+  static UserInterfaceIdiom userInterfaceIdiom();
+  static DeviceOrientation orientation();
+  // Called when the status bar turns; a change is posted to the default notification centre as
+  // ORIENTATION_DID_CHANGE_NOTIFICATION (no sender, no user info).
+  static void setOrientation(DeviceOrientation orientation);
+  static constexpr const char* ORIENTATION_DID_CHANGE_NOTIFICATION =
+      "UIDeviceOrientationDidChangeNotification";
+
   // The system version as text, "4.1" unless set (so that every version-gated path runs).
   static std::string systemVersion();
   static void setSystemVersion(const std::string& version);

@@ -69,8 +69,15 @@ class RunLoop {
   void cancelTimer(TimerId id);
 
   // One turn: the requests queued before it began, then every timer due by Clock::now(), each
-  // at most once. Answers whether anything ran.
+  // at most once, then the end-of-turn observers. Answers whether a request or a timer ran.
   bool runPending();
+
+  // Work done at the end of every turn, in the order added (the UI's layout, display and release
+  // of the turn's objects). Owner thread only; an observer may remove itself or add others, which
+  // then run from the next turn.
+  using ObserverId = uint64_t;
+  ObserverId addEndOfTurnObserver(Task task);
+  void removeEndOfTurnObserver(ObserverId id);
   // Blocks until a request is queued, the next timer is due, or maxMicros of real time passed.
   void waitForWork(int64_t maxMicros);
 
@@ -92,9 +99,12 @@ class RunLoop {
   std::vector<std::shared_ptr<PendingPerform>> m_running;  // innermost last
   std::map<TimerId, Timer> m_timers;
   TimerId m_nextTimerId = 1;
+  std::map<ObserverId, Task> m_endOfTurnObservers;
+  ObserverId m_nextObserverId = 1;
 
   bool runQueued();
   bool runDueTimers();
+  void runEndOfTurnObservers();
   void runRequest(const std::shared_ptr<PendingPerform>& request);
   void finishRequest(const std::shared_ptr<PendingPerform>& request);
   // Takes the timer out (one-shot) or moves it to its next fire time (repeating); answers its task.

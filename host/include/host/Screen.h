@@ -12,6 +12,9 @@ class Screen {
 
   // (0, 0, width, height) in points, portrait.
   Rect bounds() const { return {0, 0, m_width, m_height}; }
+  // The bounds less the status bar while it shows (20 points along the edge that the status bar
+  // orientation puts at the top of the window), in the same portrait points.
+  Rect applicationFrame() const;
   float scale() const { return m_scale; }
   // The current mode's size in pixels, portrait.
   int pixelWidth() const { return int(m_width * m_scale); }

@@ -5,9 +5,15 @@
 #include <host/TouchTracker.h>
 #include <host/View.h>
 
+#include <host/RunLoop.h>
+#include <host/Screenshot.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 struct SDL_Window;
 union SDL_Event;
@@ -16,9 +22,17 @@ namespace host {
 
 class Presenter;
 
+namespace ui {
+class LayerPublisher;
+class Window;
+}  // namespace ui
+
 // The application's one window: an SDL window (on the desktop, or offscreen without a display)
 // that shows the root view's frames turned by the status bar orientation, at most 60 per second,
-// and turns mouse and finger input into the root view's touches.
+// and turns mouse and finger input into the root view's touches. With a UI window attached, the
+// UI's picture is shown over the game's frames (and over the last one again while the game shows
+// none), screenshots include it, and touches go to the UI window, which hands the game those that
+// hit no UI view.
 class Window {
  public:
   // Hidden until makeKeyAndVisible. frame is in points; the window is that size in pixels of the
@@ -31,8 +45,9 @@ class Window {
   // The window while one exists.
   static Window* main();
 
-  // view (not owned) becomes the root view, receiving the window's touches.
-  void addSubview(View* view) { m_rootView = view; }
+  // view (not owned) becomes the root view, receiving the window's touches (through the UI
+  // window when there is one).
+  void addSubview(View* view);
   View* rootView() const { return m_rootView; }
   // Shows the window, then lays out the root view.
   void makeKeyAndVisible();
@@ -52,25 +67,51 @@ class Window {
 
   SDL_Window* sdlWindow() const { return m_window; }
 
+  // ui (not owned, null to detach) takes the window's touches and puts its picture over the
+  // game's; its game view is the root view. Main thread, while the game does not present.
+  void setUiWindow(ui::Window* ui);
+  // The pixels last shown (RGBA, bottom row first), for tests; empty before the first frame.
+  std::vector<uint8_t> shownPixels(int& width, int& height);
+
  private:
   Rect m_frame;
   SDL_Window* m_window;
   View* m_rootView = nullptr;
   bool m_visible = false;
   TouchTracker m_touches;
+  std::mutex m_presenterMutex;  // the presenter is made by whichever thread presents first
   std::unique_ptr<Presenter> m_presenter;
-  int m_presentedFrames = 0;
+  std::atomic<int> m_presentedFrames{0};
   std::chrono::steady_clock::time_point m_nextFrameTime;
+  ui::Window* m_ui = nullptr;
+  std::unique_ptr<ui::LayerPublisher> m_uiLayer;
+  RunLoop::ObserverId m_uiObserver = 0;
+  std::atomic<int64_t> m_lastGameFrameMicros{0};  // by Clock::now()
+  std::mutex m_lastFrameMutex;
+  std::vector<uint8_t> m_lastFrame;  // kept only for the screenshot of --frames
+  int m_lastFrameWidth = 0;
+  int m_lastFrameHeight = 0;
 
   void turnedPixelSize(int& width, int& height) const;
   // A position in window pixels as a point of the root view.
   Point viewPoint(float x, float y) const;
+  bool takesMultipleTouches() const;
   void handleMouse(const SDL_Event& event);
   void handleFinger(const SDL_Event& event);
   void handleWindowEvent(const SDL_Event& event);
+  // Editing keys and Return for the first responder's text.
+  void handleKey(const SDL_Event& event);
+  // SDL's text input runs while the first responder takes typing.
+  void updateTextInput();
   void cancelTouches();
   void paceFrame();
   void finishFrame(const uint8_t* pixels, int width, int height);
+  Presenter& presenter();
+  // End of a main-loop turn: publish the UI's changes, and show them when the game shows nothing.
+  void updateUi();
+  void keepForScreenshot(const uint8_t* pixels, int width, int height);
+  // The picture of --screenshot for a frame (null pixels: no game frame yet).
+  Picture screenshot(const uint8_t* pixels, int width, int height) const;
 };
 
 }  // namespace host

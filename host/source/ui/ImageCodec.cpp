@@ -1,0 +1,197 @@
+#include <host/ui/ImageCodec.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+
+namespace host::ui {
+
+namespace {
+
+// Larger pictures are refused before any pixel memory is taken: a corrupt header can claim up to
+// 65535 x 65535 pixels.
+const uint64_t MAX_JPEG_PIXELS = uint64_t(8192) * 8192;
+
+struct ReadCursor {
+  const uint8_t* data;
+  size_t size;
+  size_t offset;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* out, unsigned int length) {
+  auto* cursor = static_cast<ReadCursor*>(closure);
+  if (cursor->size - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
+  memcpy(out, cursor->data + cursor->offset, length);
+  cursor->offset += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// libjpeg reports errors by calling error_exit, which must not return: jump back to the caller.
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf back;
+};
+
+void jumpBack(j_common_ptr info) {
+  longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
+}
+
+void quiet(j_common_ptr, int) {}
+
+void setUpErrors(JpegError& error) {
+  jpeg_std_error(&error.manager);
+  error.manager.error_exit = jumpBack;
+  error.manager.emit_message = quiet;
+}
+
+// Fills surface rows from libjpeg's RGB scanlines; answers false when libjpeg gave up.
+bool readJpegRows(jpeg_decompress_struct& info, JpegError& error, cairo_surface_t* surface,
+                  std::vector<uint8_t>& row) {
+  if (setjmp(error.back)) return false;
+  uint8_t* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[] = {row.data()};
+    const unsigned y = info.output_scanline;
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
+    auto* out = reinterpret_cast<uint32_t*>(pixels + y * stride);
+    for (unsigned x = 0; x < info.output_width; ++x)
+      out[x] = 0xff000000u | uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool ImageCodec::isPng(const uint8_t* data, size_t size) {
+  static const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return size >= sizeof signature && memcmp(data, signature, sizeof signature) == 0;
+}
+
+bool ImageCodec::isJpeg(const uint8_t* data, size_t size) {
+  return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size) {
+  ReadCursor cursor{data, size, 0};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
+  // Opaque and grey pictures come in other formats: one format for everything else.
+  cairo_surface_t* argb = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+  cairo_t* cr = cairo_create(argb);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return argb;
+}
+
+cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  setUpErrors(error);
+  info.err = &error.manager;
+  cairo_surface_t* volatile surface = nullptr;
+  if (setjmp(error.back)) {
+    jpeg_destroy_decompress(&info);
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (uint64_t(info.image_width) * info.image_height > MAX_JPEG_PIXELS) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(info.output_width), int(info.output_height));
+  std::vector<uint8_t> row(size_t(info.output_width) * 3);
+  const bool complete =
+      cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && readJpegRows(info, error, surface, row);
+  jpeg_destroy_decompress(&info);
+  if (!complete) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+std::vector<uint8_t> ImageCodec::encodePng(cairo_surface_t* surface) {
+  std::vector<uint8_t> out;
+  if (cairo_surface_write_to_png_stream(surface, appendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+  return out;
+}
+
+std::vector<uint8_t> ImageCodec::encodeJpeg(cairo_surface_t* surface, float quality) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const uint8_t* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  if (!pixels || width == 0 || height == 0) return {};
+  // Premultiplied ARGB to RGB: over black, so transparent parts come out black.
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(pixels + y * stride);
+    for (int x = 0; x < width; ++x) {
+      uint8_t* out = &rgb[(size_t(y) * width + x) * 3];
+      out[0] = uint8_t(in[x] >> 16);
+      out[1] = uint8_t(in[x] >> 8);
+      out[2] = uint8_t(in[x]);
+    }
+  }
+  jpeg_compress_struct info;
+  JpegError error;
+  setUpErrors(error);
+  info.err = &error.manager;
+  // libjpeg's output buffer lives on the heap, so it is still known after a jump back.
+  struct Output {
+    unsigned char* data = nullptr;
+    unsigned long length = 0;
+    ~Output() { free(data); }
+  };
+  const std::unique_ptr<Output> output(new Output);
+  if (setjmp(error.back)) {
+    jpeg_destroy_compress(&info);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &output->data, &output->length);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, int(std::lround(std::clamp(quality, 0.0f, 1.0f) * 100)), TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row[] = {&rgb[size_t(info.next_scanline) * width * 3]};
+    jpeg_write_scanlines(&info, row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::vector<uint8_t>(output->data, output->data + output->length);
+}
+
+}  // namespace host::ui

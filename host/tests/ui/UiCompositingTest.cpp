@@ -1,0 +1,167 @@
+// The UI layer over the game's frame in the desktop window, drawn with OpenGL ES on SDL's
+// offscreen driver.
+#include "../HostTestSupport.h"
+
+#include <host/Application.h>
+#include <host/Clock.h>
+#include <host/RunLoop.h>
+#include <host/Window.h>
+#include <host/ui/TextInput.h>
+#include <host/ui/Window.h>
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using host::Rect;
+using host::ui::make;
+using host::ui::Ref;
+
+::testing::AssertionResult rgbaNear(const std::vector<uint8_t>& pixels, int width, int x, int yFromBottom,
+                                    const uint8_t (&expected)[3]) {
+  const uint8_t* p = &pixels[(size_t(yFromBottom) * width + x) * 4];
+  for (int c = 0; c < 3; ++c) {
+    if (std::abs(int(p[c]) - int(expected[c])) > 4)
+      return ::testing::AssertionFailure() << "pixel (" << x << ", " << yFromBottom << " from the bottom) is "
+                                           << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class UiCompositingTest : public ::testing::Test {
+ protected:
+  const Rect frame{0, 0, 320, 480};
+  host::ManualClock clock{1000000};
+  host::ScopedClock scopedClock{clock};
+  std::unique_ptr<host::Window> window;
+  host::View gameView{frame};
+  host::ui::Window ui{frame};
+  std::vector<uint8_t> red = std::vector<uint8_t>(size_t(640) * 960 * 4);
+
+  void SetUp() override {
+    host::Options options;
+    options.headless = true;
+    host::Application::shared().applyOptions(options);  // 320 x 480 points at 2 pixels a point
+    window.reset(new host::Window(frame));
+    window->addSubview(&gameView);
+    window->setUiWindow(&ui);
+    window->makeKeyAndVisible();
+    for (size_t i = 0; i < red.size(); i += 4) {
+      red[i] = 255;
+      red[i + 3] = 255;
+    }
+  }
+  void TearDown() override {
+    window->setUiWindow(nullptr);
+    window.reset();
+    host::RunLoop::main().runPending();
+  }
+};
+
+TEST_F(UiCompositingTest, TheUiLayerIsBlendedOverTheGameFrameAndShownAgainWhileTheGameIsPaused) {
+  EXPECT_EQ(ui.gameView()->subviews().size(), 0u);
+  Ref<host::ui::View> panel = make<host::ui::View>(Rect{0, 0, 160, 240});  // the top left quarter
+  panel->setBackgroundColor({0, 0, 1, 0.5f});
+  ui.addSubview(panel);
+  host::RunLoop::main().runPending();  // renders and publishes the layer
+  window->present(red.data(), 640, 960);
+  int width, height;
+  std::vector<uint8_t> shown = window->shownPixels(width, height);
+  ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 960);
+  EXPECT_TRUE(rgbaNear(shown, width, 100, 900, {128, 0, 128}));  // half blue over red
+  EXPECT_TRUE(rgbaNear(shown, width, 500, 900, {255, 0, 0}));
+  EXPECT_TRUE(rgbaNear(shown, width, 100, 100, {255, 0, 0}));
+
+  // While the game presents, its next frame carries a UI change.
+  int frames = window->presentedFrames();
+  panel->setFrame({160, 240, 160, 240});  // the bottom right quarter
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(window->presentedFrames(), frames);
+  window->present(red.data(), 640, 960);
+  shown = window->shownPixels(width, height);
+  EXPECT_TRUE(rgbaNear(shown, width, 500, 100, {128, 0, 128}));
+
+  // The game shows nothing new for a frame: a UI change is shown over its last frame on the turn.
+  clock.advance(20000);
+  frames = window->presentedFrames();
+  panel->setFrame({0, 240, 160, 240});  // the bottom left quarter
+  host::RunLoop::main().runPending();
+  shown = window->shownPixels(width, height);
+  EXPECT_EQ(window->presentedFrames(), frames + 1);
+  EXPECT_TRUE(rgbaNear(shown, width, 500, 100, {255, 0, 0}));  // only the damage was uploaded and blended
+  EXPECT_TRUE(rgbaNear(shown, width, 100, 100, {128, 0, 128}));
+
+  // Without UI views the layer is not drawn at all.
+  panel->removeFromSuperview();
+  host::RunLoop::main().runPending();
+  shown = window->shownPixels(width, height);
+  EXPECT_TRUE(rgbaNear(shown, width, 100, 100, {255, 0, 0}));
+}
+
+TEST_F(UiCompositingTest, ScreenshotsIncludeTheUi) {
+  const std::string shot = hosttest::testFolder() + "/shot.png";
+  host::Options options = host::Application::shared().options();
+  options.frames = 1;
+  options.screenshotFile = shot;
+  host::Application::shared().applyOptions(options);
+  Ref<host::ui::View> bar = make<host::ui::View>(Rect{0, 0, 320, 20});
+  bar->setBackgroundColor({1, 1, 1, 1});
+  ui.addSubview(bar);
+  host::RunLoop::main().runPending();
+  window->present(red.data(), 640, 960);
+  hosttest::RgbaPicture picture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  ASSERT_EQ(picture.width, 640u);
+  EXPECT_EQ(picture.pixels[(10 * 640 + 10) * 4 + 1], 255);  // the white bar at the top
+  EXPECT_EQ(picture.pixels[(500 * 640 + 10) * 4 + 1], 0);   // red below
+  options.frames = 0;
+  options.screenshotFile.clear();
+  host::Application::shared().applyOptions(options);
+}
+
+TEST_F(UiCompositingTest, TypingReachesTheFirstResponderFieldWhileItHoldsTheRole) {
+  struct Field : host::ui::View, host::ui::KeyInput {
+    std::string log;
+    using View::View;
+    bool canBecomeFirstResponder() const override { return true; }
+    void insertText(const std::string& text) override { log += text; }
+    void pressKey(Key key) override {
+      log += key == Key::RETURN ? "<return>" : key == Key::BACKSPACE ? "<back>" : "<key>";
+    }
+  };
+  Ref<Field> field = make<Field>(Rect{0, 0, 100, 30});
+  ui.addSubview(field);
+  auto send = [&](Uint32 type, SDL_Keycode key, const char* text) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_TEXTINPUT)
+      std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    else
+      event.key.keysym.sym = key;
+    window->handleEvent(event);
+  };
+  send(SDL_TEXTINPUT, 0, "lost");
+  ASSERT_TRUE(field->becomeFirstResponder());
+  host::RunLoop::main().runPending();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  send(SDL_TEXTINPUT, 0, "h\xc3\xa9");
+  send(SDL_KEYDOWN, SDLK_BACKSPACE, nullptr);
+  send(SDL_KEYDOWN, SDLK_a, nullptr);  // letters come as text, not as keys
+  send(SDL_KEYDOWN, SDLK_LEFT, nullptr);
+  send(SDL_KEYDOWN, SDLK_RETURN, nullptr);
+  EXPECT_EQ(field->log, "h\xc3\xa9<back><key><return>");
+  field->resignFirstResponder();
+  host::RunLoop::main().runPending();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  send(SDL_TEXTINPUT, 0, "x");
+  EXPECT_EQ(field->log, "h\xc3\xa9<back><key><return>");
+}
+
+}  // namespace

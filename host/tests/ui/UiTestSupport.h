@@ -1,0 +1,75 @@
+#ifndef HOST_TESTS_UI_UITESTSUPPORT_H
+#define HOST_TESTS_UI_UITESTSUPPORT_H
+
+// Shared pieces of the UI toolkit's tests: geometry comparisons with the float tolerance the
+// device's own single-precision arithmetic needs, and a view that logs what reaches it.
+
+#include <host/ui/Event.h>
+#include <host/ui/View.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace uitest {
+
+// A float turn by pi/2 leaves terms of about 4.4e-8: a turned 320 x 480 box is 320.00003 wide.
+const float TOLERANCE = 1e-3f;
+
+inline void expectRect(const host::Rect& actual, const host::Rect& expected) {
+  EXPECT_NEAR(actual.x, expected.x, TOLERANCE) << host::toString(actual);
+  EXPECT_NEAR(actual.y, expected.y, TOLERANCE) << host::toString(actual);
+  EXPECT_NEAR(actual.width, expected.width, TOLERANCE) << host::toString(actual);
+  EXPECT_NEAR(actual.height, expected.height, TOLERANCE) << host::toString(actual);
+}
+
+inline void expectPoint(host::Point actual, host::Point expected) {
+  EXPECT_NEAR(actual.x, expected.x, TOLERANCE) << host::toString(actual);
+  EXPECT_NEAR(actual.y, expected.y, TOLERANCE) << host::toString(actual);
+}
+
+// A view that appends "<name>:<phase>" for each touch call (then forwards them when told) and
+// "<name>:draw" / "<name>:layout" for its passes, to a shared log.
+class LoggingView : public host::ui::View {
+ public:
+  LoggingView(std::string name, const host::Rect& frame, std::string& log, bool forwards = false)
+      : View(frame), m_name(std::move(name)), m_log(log), m_forwards(forwards) {}
+
+  void touchesBegan(const host::ui::TouchSet& touches, host::ui::Event* event) override {
+    note("began", touches);
+    if (m_forwards) View::touchesBegan(touches, event);
+    lastEvent = event;
+  }
+  void touchesMoved(const host::ui::TouchSet& touches, host::ui::Event* event) override {
+    note("moved", touches);
+    if (m_forwards) View::touchesMoved(touches, event);
+  }
+  void touchesEnded(const host::ui::TouchSet& touches, host::ui::Event* event) override {
+    note("ended", touches);
+    if (m_forwards) View::touchesEnded(touches, event);
+    lastEvent = event;
+  }
+  void touchesCancelled(const host::ui::TouchSet& touches, host::ui::Event* event) override {
+    note("cancelled", touches);
+    if (m_forwards) View::touchesCancelled(touches, event);
+  }
+  void drawRect(host::ui::GraphicsContext&, const host::Rect&) override { m_log += m_name + ":draw "; }
+  void layoutSubviews() override { m_log += m_name + ":layout "; }
+
+  host::ui::Ref<host::ui::Event> lastEvent;
+  host::Point lastLocation;
+
+ private:
+  std::string m_name;
+  std::string& m_log;
+  bool m_forwards;
+
+  void note(const char* phase, const host::ui::TouchSet& touches) {
+    m_log += m_name + ":" + phase + " ";
+    lastLocation = touches.front()->locationInView(this);
+  }
+};
+
+}  // namespace uitest
+
+#endif
