@@ -368,7 +368,7 @@ TEST_F(LMPrivateSessionTest, TheWindowTransformTurnsByTheCurrentOrientation) {
   for (const auto& turn : cases) {
     SCOPED_TRACE(turn.orientation);
     session.setCurrentDeviceOrientation(turn.orientation);
-    const host::Point p = session.workaroundTransformForCurrentDeviceOrientation().apply({1, 0});
+    const host::Point p = session.workaroundTransformForCurrentDeviceOrientation().apply(host::Point{1, 0});
     EXPECT_NEAR(turn.unitX.x, p.x, 1e-6);
     EXPECT_NEAR(turn.unitX.y, p.y, 1e-6);
   }

@@ -14,7 +14,6 @@
 #include <host/Clock.h>
 #include <host/Device.h>
 #include <host/Reachability.h>
-#include <host/Screen.h>
 #include <host/SystemLog.h>
 #include <host/Window.h>
 
@@ -26,8 +25,6 @@ namespace {
 
 const int64_t MICROS_PER_SECOND = 1000000;
 const int64_t MINUTE_MICROS = 60 * MICROS_PER_SECOND;
-// The stand-in's devices: a screen this many points wide or more is a tablet's.
-const float TABLET_SCREEN_WIDTH = 768;
 
 std::mutex s_sharedMutex;
 std::unique_ptr<LMPrivateSession> s_shared;
@@ -514,7 +511,7 @@ bool LMPrivateSession::isOSVersion(const char* major) {
 
 bool LMPrivateSession::isRunningOniPad() {
   if (m_isRunningOniPadCache == 0)
-    m_isRunningOniPadCache = host::Screen::main().bounds().width >= TABLET_SCREEN_WIDTH ? 2 : 1;
+    m_isRunningOniPadCache = host::Device::userInterfaceIdiom() == host::USER_INTERFACE_IDIOM_PAD ? 2 : 1;
   return m_isRunningOniPadCache == 2;
 }
 
