@@ -10,24 +10,17 @@
 
 #include "BenchSupport.h"
 #include "RatioReporter.h"
+#include "ScratchGame.h"
+#include "UniformTga.h"
 
-#include "NullOSInterface.h"
 #include "ve3d_writer.h"
 
-#include <GameApp.h>
 #include <GameLua.h>
-#include <GameSettings.h>
 #include <Particles.h>
-#include <data_packer.h>
 
 #include <gr/Image.h>
 #include <gr/Primitive.h>
 #include <gr/ogles/EGL_RenderBatcher.h>
-#include <host/Paths.h>
-#include <host/UserDefaults.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/ByteArrayInputStream.h>
 #include <lang/Exception.h>
 #include <math/RandomUtil.h>
 
@@ -102,47 +95,18 @@ end
 // 1,000 particles over the screen, emitted after the step: the update drops particles below y = 0.
 const char* const PARTICLES = "_G.particles.addParticles('confetti', 1000, 240, 160, 400, 260, 0, true)";
 
-// A 32-bit TGA of one half-transparent colour.
-ve3dpack::Bytes tgaFile(int width, int height) {
-  ve3dpack::Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int side : {width, height}) {
-    file.push_back(uint8_t(side));
-    file.push_back(uint8_t(side >> 8));
-  }
-  file.push_back(32);
-  file.push_back(8);
-  for (int i = 0; i < width * height; ++i) file.insert(file.end(), {0x40, 0x80, 0xC0, 0x80});
-  return file;
-}
-
 // The game on a scratch bundle, drawing on the offscreen screen, with the level built, one physics
 // step taken so that every object stands turned, and the particles.
-struct Game {
-  fs::path folder;
-  fs::path data;
-  lang::Array<unsigned char> key = GameSettings().contentKey();
-  grtest::NullOSInterface os;
+struct Game : bench::ScratchGame {
   bench::OffscreenScreen screen;
-  std::unique_ptr<GameApp> app;
 
-  Game() {
-    char pattern[] = "/tmp/ve-bench-game-drawing-XXXXXX";
-    folder = mkdtemp(pattern);
-    data = folder / "bundle" / "data_iphone";
+  Game() : ScratchGame("game-drawing") {
     pack("scripts/gamelogic.lua", GAME_LOGIC);
     pack("scripts/blocks.lua", "kind = 'wood'");
     pack("scripts/particles.lua", PARTICLE_SYSTEMS);
     pack("levels/bench.lua", "filename = 'bench.lua'");
     writeSheet();
-    fs::create_directories(folder / "Documents");
-    host::Paths::setUserDataDirectory((folder / "user").string());
-    host::UserDefaults::setStandardFile((folder / "user" / "defaults.txt").string());
-    io::AppDataInputStream::setRootPath((folder / "Documents").c_str());
-    io::AppDataOutputStream::setRootPath((folder / "Documents").c_str());
-    os.dataPath = (folder / "bundle").string().c_str();
-    framework::App::Configuration config;
-    framework::configure(config, os);
-    app = std::make_unique<GameApp>(screen.context.get(), &os);
+    start(screen.context.get());
     run("_G.res.setPath('" + (folder / "sheet").string() + "') _G.res.createSpriteSheet('sheet.dat')");
     run(LEVEL);
     run("setPhysicsEnabled(true)");
@@ -150,16 +114,12 @@ struct Game {
     run("setPhysicsEnabled(false)");
     run(PARTICLES);
   }
-  ~Game() {
-    app.reset();
-    fs::remove_all(folder);
-  }
 
   // A sheet of 16 x 16 cells: s0 to s251, then the trail and puff sprites.
   void writeSheet() {
     const fs::path sheetFolder = folder / "sheet";
     fs::create_directories(sheetFolder);
-    ve3dpack::writeFile((sheetFolder / "sheet.tga").string(), tgaFile(SHEET_SIDE, SHEET_SIDE));
+    ve3dpack::writeFile((sheetFolder / "sheet.tga").string(), bench::uniformTga(SHEET_SIDE, SHEET_SIDE));
     ve3dpack::SpriteSheetData sheet;
     sheet.image = "sheet.tga";
     const char* const special[] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "BIRD_SPECIAL"};
@@ -170,17 +130,7 @@ struct Game {
     }
     ve3dpack::writeFile((sheetFolder / "sheet.dat").string(), ve3dpack::spriteSheetFile(sheet));
   }
-  void pack(const std::string& name, const std::string& text) {
-    fs::create_directories((data / name).parent_path());
-    datapack::writeFileAtomically((data / name).string(),
-                                  datapack::pack(fs::path(name).filename(), text, key));
-  }
-  GameLua& scripts() { return *app->getGameLua(); }
   gr::EGL_Context* context() { return screen.context.get(); }
-  void run(const std::string& chunk) {
-    io::ByteArrayInputStream in(chunk.data(), int(chunk.size()));
-    scripts().luaState()->compile(&in, int(chunk.size()), "bench", &scripts());
-  }
 };
 
 // A failure to build the scene is told before the program ends.

@@ -8,20 +8,11 @@
 
 #include "RatioReporter.h"
 #include "RawDataFile.h"
+#include "ScratchGame.h"
 
 #include "NullContext.h"
-#include "NullOSInterface.h"
 
-#include <GameApp.h>
 #include <GameLua.h>
-#include <GameSettings.h>
-#include <data_packer.h>
-
-#include <host/Paths.h>
-#include <host/UserDefaults.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/ByteArrayInputStream.h>
 
 #include <benchmark/benchmark.h>
 
@@ -121,48 +112,17 @@ std::string readText(const fs::path& path) {
 }
 
 // The game on a scratch bundle with the sample's level, blocks and particle tables.
-struct Game {
-  fs::path folder;
-  fs::path data;
-  lang::Array<unsigned char> key = GameSettings().contentKey();
-  grtest::NullOSInterface os;
+struct Game : bench::ScratchGame {
   lang::Ptr<grtest::NullContext> context = new grtest::NullContext(320, 480, gr::Context::ORIENTATION_270);
-  std::unique_ptr<GameApp> app;
 
-  Game() {
-    char pattern[] = "/tmp/ve-bench-game-physics-XXXXXX";
-    folder = mkdtemp(pattern);
-    data = folder / "bundle" / "data_iphone";
+  Game() : ScratchGame("game-physics") {
     const fs::path sample = VE_SAMPLE_DIR;
     pack("scripts/gamelogic.lua", GAME_LOGIC);
     pack("scripts/blocks.lua", readText(sample / "scripts" / "blocks.lua"));
     pack("scripts/particles.lua", readText(sample / "scripts" / "particles.lua"));
     pack("levels/meadow1.lua", readText(sample / "levels" / "meadow1.lua"));
     pack("levels/bench.lua", "filename = 'bench.lua'");
-    fs::create_directories(folder / "Documents");
-    host::Paths::setUserDataDirectory((folder / "user").string());
-    host::UserDefaults::setStandardFile((folder / "user" / "defaults.txt").string());
-    io::AppDataInputStream::setRootPath((folder / "Documents").c_str());
-    io::AppDataOutputStream::setRootPath((folder / "Documents").c_str());
-    os.dataPath = (folder / "bundle").string().c_str();
-    framework::App::Configuration config;
-    framework::configure(config, os);
-    app = std::make_unique<GameApp>(context.get(), &os);
-  }
-  ~Game() {
-    app.reset();
-    fs::remove_all(folder);
-  }
-
-  void pack(const std::string& name, const std::string& text) {
-    fs::create_directories((data / name).parent_path());
-    datapack::writeFileAtomically((data / name).string(),
-                                  datapack::pack(fs::path(name).filename(), text, key));
-  }
-  GameLua& scripts() { return *app->getGameLua(); }
-  void run(const std::string& chunk) {
-    io::ByteArrayInputStream in(chunk.data(), int(chunk.size()));
-    scripts().luaState()->compile(&in, int(chunk.size()), "bench", &scripts());
+    start(context.get());
   }
 };
 

@@ -4,6 +4,7 @@
 // baseline). Reports CPU time per item and the ratio script / native for each.
 #include "BenchSupport.h"
 #include "RatioReporter.h"
+#include "UniformTga.h"
 #include "ve3d_writer.h"
 
 #include <game/Anchor.h>
@@ -57,19 +58,6 @@ std::vector<std::string> numbered(const char* prefix, int count) {
   return names;
 }
 
-// A 32-bit TGA of one half-transparent colour.
-ve3dpack::Bytes tgaFile(int width, int height) {
-  ve3dpack::Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int side : {width, height}) {
-    file.push_back(uint8_t(side));
-    file.push_back(uint8_t(side >> 8));
-  }
-  file.push_back(32);
-  file.push_back(8);
-  for (int i = 0; i < width * height; ++i) file.insert(file.end(), {0x40, 0x80, 0xC0, 0x80});
-  return file;
-}
-
 // The sheet (a sprite per 16 x 16 cell), a font of the printable ASCII characters in 8 x 12 cells,
 // and a text set of TEXT_IDS lines of GLYPHS_PER_STRING letters, in a folder of this process.
 struct Files {
@@ -78,8 +66,8 @@ struct Files {
 
   Files() {
     std::filesystem::create_directories(folder);
-    write("sheet.tga", tgaFile(SHEET_SIDE, SHEET_SIDE));
-    write("font.tga", tgaFile(128, 128));
+    write("sheet.tga", bench::uniformTga(SHEET_SIDE, SHEET_SIDE));
+    write("font.tga", bench::uniformTga(128, 128));
 
     ve3dpack::SpriteSheetData sheet;
     sheet.image = "sheet.tga";
