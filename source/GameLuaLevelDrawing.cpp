@@ -12,8 +12,6 @@
 #include <gr/RenderState2D.h>
 #include <lang/Integer.h>
 
-#include <cmath>
-
 namespace {
 
 // An object is drawn in level units at this many times its physics position, whatever the physics
@@ -41,12 +39,7 @@ bool isStatic(const Record& record) {
 }
 
 void setPose(gr::RenderState2D& state, const Record& record) {
-  const float cosine = std::cos(record.angle), sine = std::sin(record.angle);
-  state.angle = record.angle;
-  state.rotation[0] = cosine;
-  state.rotation[1] = sine;
-  state.rotation[2] = -sine;
-  state.rotation[3] = cosine;
+  state.setAngle(record.angle);
   state.pivot[0] = float(record.sprite->getPivotX());
   state.pivot[1] = float(record.sprite->getPivotY());
 }
@@ -93,11 +86,7 @@ void GameLua::drawGame() {
   }
 
   // Trajectories, unturned (the pivot stays the last object's).
-  state.angle = 0;
-  state.rotation[0] = 1.0f;
-  state.rotation[1] = 0.0f;
-  state.rotation[2] = -0.0f;
-  state.rotation[3] = 1.0f;
+  state.setAngle(0.0f);
   static const lang::String TRAIL[] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"};
   static const lang::String PUFF("BIRD_SPECIAL");
   for (int list = 0; list < 6; ++list) {

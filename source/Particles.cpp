@@ -214,12 +214,7 @@ void Particles::draw(gr::Context* context) {
     state.translation[0] = -left / p.scale;
     state.translation[1] = -top / p.scale;
     state.scale[0] = state.scale[1] = worldScale * p.scale;
-    const float cosine = std::cos(p.angle), sine = std::sin(p.angle);
-    state.angle = p.angle;
-    state.rotation[0] = cosine;
-    state.rotation[1] = sine;
-    state.rotation[2] = -sine;
-    state.rotation[3] = cosine;
+    state.setAngle(p.angle);
     state.pivot[0] = float(p.sprite->getPivotX());
     state.pivot[1] = float(p.sprite->getPivotY());
     p.sprite->draw(context, p.x / p.scale, p.y / p.scale, anchor);
