@@ -35,17 +35,6 @@ const uint32_t PURPLE = 0xFF8000FF;
 const uint32_t BROWN = 0xFF804000;
 const uint32_t CLEAR = 0x00000000;
 
-struct Box {
-  int left, top, width, height;
-  bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
-  // Within a pixel of the edge, where filtering and rasterisation may blend.
-  bool nearEdge(int x, int y) const {
-    const Box outer{left - 1, top - 1, width + 2, height + 2},
-        inner{left + 1, top + 1, width - 2, height - 2};
-    return outer.contains(x, y) && !inner.contains(x, y);
-  }
-};
-
 // A square of side centred on (x, y).
 Box around(int x, int y, int side) {
   return {x - side / 2, y - side / 2, side, side};
@@ -365,7 +354,8 @@ TEST_F(GameLuaLevelDrawingTest, ALevelFrameTakesThreeDrawCallsWithMaskedObjectsA
 
 // Particles land with their pivot at s (x - left, y - top), drawn at world scale times their own.
 TEST_F(GameLuaLevelDrawingTest, ParticlesAreDrawnUnderTheViewAtTheirScale) {
-  run("setTopLeft(20, -400) setWorldScale(1.5) _G.particles.addParticles('big', 1, 100, -300, 0, 0, 0, true)");
+  run("setTopLeft(20, -400) setWorldScale(1.5) _G.particles.addParticles('big', 1, 100, -300, 0, 0, 0, "
+      "true)");
   drawFrame("drawParticlesNative()");
   EXPECT_TRUE(shows(concentric(120, 150, {{24, MAGENTA}})));
   const gr::RenderState2D& state = screen->getRenderState2D();

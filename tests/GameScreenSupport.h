@@ -21,11 +21,6 @@ const uint32_t BLUE = 0xFF0000FF;
 const uint32_t YELLOW = 0xFFFFFF00;
 const uint32_t ORANGE = 0xFFFF7F00;
 
-struct Box {
-  int left, top, width, height;
-  bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
-};
-
 // One colour inside box, grey elsewhere.
 inline std::function<uint32_t(int, int)> boxOn(Box box, uint32_t color) {
   return [=](int x, int y) { return box.contains(x, y) ? color : GREY; };

@@ -72,17 +72,6 @@ class MaskedImageTest : public GlContextTest {
   }
 };
 
-struct Box {
-  int left, top, width, height;
-  bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
-  // Within one pixel of the box's edge, where filtering blends.
-  bool nearEdge(int x, int y) const {
-    const Box outer{left - 1, top - 1, width + 2, height + 2},
-        inner{left + 1, top + 1, width - 2, height - 2};
-    return outer.contains(x, y) && !inner.contains(x, y);
-  }
-};
-
 TEST_F(MaskedImageTest, MaskCoordinatesAreTheSpritesRectangleInItsSheetTexture) {
   lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(solid(128, 128, 0xFFFFFFFF));
   game::Sprite* mask = sheet->createSprite("brick", 32, 64, 16, 8, 0, 0);

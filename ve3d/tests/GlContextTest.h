@@ -35,6 +35,18 @@ inline uint32_t toABGR(uint32_t argb) {
   return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
 }
 
+// A rectangle of screen pixels, for the colours a test expects where.
+struct Box {
+  int left, top, width, height;
+  bool contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
+  // Within one pixel of the box's edge, where filtering blends.
+  bool nearEdge(int x, int y) const {
+    const Box outer{left - 1, top - 1, width + 2, height + 2},
+        inner{left + 1, top + 1, width - 2, height - 2};
+    return outer.contains(x, y) && !inner.contains(x, y);
+  }
+};
+
 // What screenShows takes for a pixel whose colour does not matter (filtered edges).
 const uint32_t ANY_COLOR = 0x01020304;
 
