@@ -21,12 +21,21 @@ damageFactors = {
   },
 }
 
--- Scenery: clear colour, ground colour and the layers drawn behind and in front of a level.
+-- Scenery: the clear colour (the sky), the colour filled below the first foreground layer (the
+-- soil), and the layers drawn behind and in front of a level. A layer entry lists its name, its
+-- sprite, its parallax (how far it moves with the view: 0 stands still, 1 moves with the level),
+-- its scale and, for background layers, whether it is tiled across the view.
 themes = {
   meadow = {
-    color = { r = 40, g = 110, b = 200 },
-    groundColor = { r = 70, g = 170, b = 60 },
-    bgLayers = {},
-    fgLayers = {},
+    color = { r = 120, g = 180, b = 235 },
+    groundColor = { r = 112, g = 80, b = 48 },
+    bgLayers = {
+      { "clouds", "theme_clouds", 0.1, 1.0, true },
+      { "far_hills", "theme_far_hills", 0.3, 1.5, true },
+      { "near_hills", "theme_near_hills", 0.6, 1.0, true },
+    },
+    fgLayers = {
+      { "grass_edge", "theme_grass_edge", 1.0, 1.0 },
+    },
   },
 }

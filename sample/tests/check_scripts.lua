@@ -266,15 +266,73 @@ case("blocks and particles name known materials and sprites", function()
       check(blockTable.materials[material], projectile .. " names an unknown material " .. material)
     end
   end
-  for name, theme in pairs(blockTable.themes) do
-    check(theme.color and theme.groundColor and theme.bgLayers and theme.fgLayers,
-          "theme " .. name .. " is incomplete")
-  end
   local particleTable = readTableFile("particles.lua")
   for name, system in pairs(particleTable.particles) do
+    check(system.sheet == "sprites", name .. " takes its sprites from a sheet the game does not load")
+    check(type(system.lifeTime) == "number" and system.lifeTime > 0, name .. " has no lifetime")
+    check(#system.sprites > 0, name .. " shows no sprite")
     for _, sprite in ipairs(system.sprites) do
       check(sprites[sprite], name .. " uses an unknown sprite " .. sprite)
     end
+  end
+end)
+
+-- The engine reads a layer entry by position and takes a default for a value of another type:
+-- a typo there would pass silently, so the types are checked here.
+local function checkLayers(theme, layers, kind)
+  check(type(layers) == "table" and #layers > 0, theme .. " has no " .. kind)
+  for i, layer in ipairs(layers) do
+    local what = string.format("%s %s %d", theme, kind, i)
+    check(type(layer[1]) == "string" and sprites[layer[2]], what .. " names no known sprite")
+    check(type(layer[3]) == "number" and type(layer[4]) == "number", what .. ": parallax and scale must be numbers")
+    check(layer[5] == nil or type(layer[5]) == "boolean", what .. ": tiled must be a boolean")
+  end
+end
+
+case("themes name their colours and known layer sprites; the trail sprites exist", function()
+  local blockTable = readTableFile("blocks.lua")
+  for name, theme in pairs(blockTable.themes) do
+    for _, key in ipairs({ "color", "groundColor" }) do
+      local colour = theme[key]
+      for _, component in ipairs({ "r", "g", "b" }) do
+        check(type(colour[component]) == "number" and colour[component] >= 0 and colour[component] <= 255,
+              name .. "." .. key .. "." .. component .. " is not a colour component")
+      end
+    end
+    checkLayers(name, theme.bgLayers, "bgLayers")
+    checkLayers(name, theme.fgLayers, "fgLayers")
+    local parallax = {}
+    for _, layer in ipairs(theme.bgLayers) do parallax[layer[3]] = true end
+    check(next(parallax, next(parallax)), name .. ": the background layers do not scroll at two rates")
+  end
+  for _, name in ipairs({ "TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "BIRD_SPECIAL" }) do
+    check(sprites[name], "no sprite " .. name .. " for the trajectories")
+  end
+end)
+
+case("the level names its theme, and sprites and layers that exist", function()
+  local blockTable = readTableFile("blocks.lua")
+  local level = {}
+  setfenv(assert(loadfile(sampleDir .. "/levels/meadow1.lua")), level)()
+  local theme = blockTable.themes[level.theme]
+  check(theme, "the level's theme " .. tostring(level.theme) .. " is not in blocks.lua")
+  for name, definition in pairs(level.definitions) do
+    check(definition.sprite == nil or sprites[definition.sprite], name .. " shows an unknown sprite")
+  end
+  for _, placed in pairs(level.world) do
+    check(level.definitions[placed.definition], placed.name .. " has no definition")
+    -- Particles below the ground line (y > 0 in level units) are dropped: the level stands on it.
+    check(placed.y <= 1, placed.name .. " lies below the ground line")
+  end
+  local layerCount = #theme.bgLayers + #theme.fgLayers
+  check(#level.themeSprites > 0, "the level places no theme sprite")
+  for _, sprite in ipairs(level.themeSprites) do
+    check(type(sprite.name) == "string" and sprites[sprite.sprite], "a theme sprite shows an unknown sprite")
+    for _, key in ipairs({ "x", "y", "scaleX", "scaleY", "angle" }) do
+      check(type(sprite[key]) == "number", sprite.name .. "." .. key .. " is not a number")
+    end
+    check(sprite.layer >= 0 and sprite.layer < layerCount and sprite.layer % 1 == 0,
+          sprite.name .. " lies on a layer the theme lacks")
   end
 end)
 
