@@ -3,6 +3,7 @@
 
 #include <host/Application.h>
 #include <host/Paths.h>
+#include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/Screenshot.h>
 #include <host/Window.h>
@@ -25,27 +26,6 @@ const TouchTracker::Pointer MOUSE_POINTER{INT64_MIN, 0};
 // Frames are shown at most 60 times a second, whether or not the driver waits for the display.
 constexpr std::chrono::microseconds FRAME_PERIOD(16667);
 
-enum class Phase { BEGAN, MOVED, ENDED, CANCELLED };
-
-void deliver(View* view, Phase phase, const std::vector<Touch>& touches) {
-  TouchHandler* handler = view ? view->touchHandler() : nullptr;
-  if (!handler || touches.empty() || touches.front().identity == 0) return;
-  switch (phase) {
-    case Phase::BEGAN:
-      handler->touchesBegan(touches);
-      break;
-    case Phase::MOVED:
-      handler->touchesMoved(touches);
-      break;
-    case Phase::ENDED:
-      handler->touchesEnded(touches);
-      break;
-    case Phase::CANCELLED:
-      handler->touchesCancelled(touches);
-      break;
-  }
-}
-
 }  // namespace
 
 Window::Window(const Rect& frame) : m_frame(frame) {
@@ -63,6 +43,7 @@ Window::Window(const Rect& frame) : m_frame(frame) {
 }
 
 Window::~Window() {
+  RunLoop::main().cancelPerforms(this);
   m_presenter.reset();
   SDL_DestroyWindow(m_window);
   if (s_main == this) s_main = nullptr;
@@ -78,6 +59,7 @@ void Window::makeKeyAndVisible() {
   m_visible = true;
   video::applyIdleTimer(Application::shared().isIdleTimerDisabled());
   if (m_rootView) m_rootView->layoutSubviews();
+  scheduleReplayedTouches();
 }
 
 void Window::orientationChanged() {
@@ -98,6 +80,8 @@ void Window::present(const uint8_t* pixels, int width, int height) {
   if (!m_presenter) m_presenter.reset(new Presenter(m_window));
   m_presenter->show(pixels, width, height, Application::shared().statusBarOrientation());
   ++m_presentedFrames;
+  Application::shared().touchSession().framePresented();
+  scheduleReplayedTouches();
   finishFrame(pixels, width, height);
   paceFrame();
 }
@@ -116,6 +100,8 @@ void Window::finishFrame(const uint8_t* pixels, int width, int height) {
 }
 
 void Window::paceFrame() {
+  const Options& options = Application::shared().options();
+  if (options.fixedFrameStep && Application::shared().isHeadless()) return;
   auto now = std::chrono::steady_clock::now();
   if (now < m_nextFrameTime) {
     std::this_thread::sleep_until(m_nextFrameTime);
@@ -162,12 +148,12 @@ void Window::handleMouse(const SDL_Event& event) {
   const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
   if (motion) {
     if (event.motion.state & SDL_BUTTON_LMASK)
-      deliver(m_rootView, Phase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
+      deliverInput(TouchPhase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
   } else if (event.button.button == SDL_BUTTON_LEFT) {
     if (event.type == SDL_MOUSEBUTTONDOWN)
-      deliver(m_rootView, Phase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
+      deliverInput(TouchPhase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
     else
-      deliver(m_rootView, Phase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
+      deliverInput(TouchPhase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
   }
 }
 
@@ -177,13 +163,13 @@ void Window::handleFinger(const SDL_Event& event) {
   const bool multiple = m_rootView && m_rootView->isMultipleTouchEnabled();
   switch (event.type) {
     case SDL_FINGERDOWN:
-      deliver(m_rootView, Phase::BEGAN, {m_touches.begin(pointer, location, multiple)});
+      deliverInput(TouchPhase::BEGAN, {m_touches.begin(pointer, location, multiple)});
       break;
     case SDL_FINGERMOTION:
-      deliver(m_rootView, Phase::MOVED, {m_touches.move(pointer, location)});
+      deliverInput(TouchPhase::MOVED, {m_touches.move(pointer, location)});
       break;
     default:
-      deliver(m_rootView, Phase::ENDED, {m_touches.end(pointer, location)});
+      deliverInput(TouchPhase::ENDED, {m_touches.end(pointer, location)});
       break;
   }
 }
@@ -210,7 +196,45 @@ void Window::handleWindowEvent(const SDL_Event& event) {
 
 void Window::cancelTouches() {
   const std::vector<Touch> touches = m_touches.endAll();
-  if (!touches.empty()) deliver(m_rootView, Phase::CANCELLED, touches);
+  if (!touches.empty()) deliverInput(TouchPhase::CANCELLED, touches);
+}
+
+void Window::deliverInput(TouchPhase phase, const std::vector<Touch>& touches) {
+  if (!Application::shared().touchSession().isReplaying()) deliver(phase, touches);
+}
+
+void Window::deliver(TouchPhase phase, const std::vector<Touch>& touches) {
+  TouchHandler* handler = m_rootView ? m_rootView->touchHandler() : nullptr;
+  if (!handler || touches.empty() || touches.front().identity == 0) return;
+  for (const Touch& touch : touches) Application::shared().touchSession().record(phase, touch);
+  switch (phase) {
+    case TouchPhase::BEGAN:
+      handler->touchesBegan(touches);
+      break;
+    case TouchPhase::MOVED:
+      handler->touchesMoved(touches);
+      break;
+    case TouchPhase::ENDED:
+      handler->touchesEnded(touches);
+      break;
+    case TouchPhase::CANCELLED:
+      handler->touchesCancelled(touches);
+      break;
+  }
+}
+
+// The frame thread posts the next frame only after this one has run, so the touches queued here
+// reach the view first, as they did in the recorded session.
+void Window::scheduleReplayedTouches() {
+  TouchSession& session = Application::shared().touchSession();
+  if (!session.isReplaying()) return;
+  std::vector<TimedTouch> due = session.takeDueTouches();
+  if (due.empty()) return;
+  RunLoop::main().perform(
+      [this, due] {
+        for (const TimedTouch& timed : due) deliver(timed.phase, {timed.touch});
+      },
+      this);
 }
 
 }  // namespace host

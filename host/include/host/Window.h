@@ -17,8 +17,11 @@ namespace host {
 class Presenter;
 
 // The application's one window: an SDL window (on the desktop, or offscreen without a display)
-// that shows the root view's frames turned by the status bar orientation, at most 60 per second,
-// and turns mouse and finger input into the root view's touches.
+// that shows the root view's frames turned by the status bar orientation, at most 60 per second
+// (as fast as they come without a display, when frames advance the clock by a fixed step), and
+// turns mouse and finger input into the root view's touches. The touches go through the
+// application's touch session: recorded there, or, while it replays a recording, taken from it
+// instead of the input, each before the frame that followed it when it was recorded.
 class Window {
  public:
   // Hidden until makeKeyAndVisible. frame is in points; the window is that size in pixels of the
@@ -34,7 +37,7 @@ class Window {
   // view (not owned) becomes the root view, receiving the window's touches.
   void addSubview(View* view) { m_rootView = view; }
   View* rootView() const { return m_rootView; }
-  // Shows the window, then lays out the root view.
+  // Shows the window, then lays out the root view; replayed touches of the session's start follow.
   void makeKeyAndVisible();
   bool isVisible() const { return m_visible; }
 
@@ -69,6 +72,11 @@ class Window {
   void handleFinger(const SDL_Event& event);
   void handleWindowEvent(const SDL_Event& event);
   void cancelTouches();
+  // Input from the user: ignored while the session replays.
+  void deliverInput(TouchPhase phase, const std::vector<Touch>& touches);
+  void deliver(TouchPhase phase, const std::vector<Touch>& touches);
+  // Queues the replayed touches whose frame has come, to reach the view before the next frame.
+  void scheduleReplayedTouches();
   void paceFrame();
   void finishFrame(const uint8_t* pixels, int width, int height);
 };

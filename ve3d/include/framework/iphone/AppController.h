@@ -81,6 +81,8 @@ class AppController : public host::ApplicationDelegate, public host::Acceleromet
   bool m_insideUpdate = false;
 
   void runFrame();
+  // The time a frame starts at, in microseconds.
+  int64_t frameClock() const;
   // The player's data is saved (the application object deleted) before the process ends.
   void quitApplication();
   void teardown();
