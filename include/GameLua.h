@@ -84,6 +84,34 @@ class GameLua : public lua::LuaObject,
     float dampingRatio;
   };
 
+  // A sprite the scripts place on a theme layer, in physics units. Scripts find it again by its
+  // name, which need not be unique.
+  struct ThemeSpriteData {
+    game::Sprite* sprite = nullptr;  // null when the name was not a sheet sprite: not drawn
+    float x;
+    float y;
+    float scaleX;
+    float scaleY;
+    float angle;
+    lang::String name;
+  };
+  // One layer of a theme: its sprite repeated side by side across the view (an untiled background
+  // layer draws it once), scrolled horizontally at its own rate and scaled on top of the view.
+  struct ThemeLayerData {
+    lang::String name;
+    lang::String spriteName;
+    float height = 0;  // foreground layers only
+    float width = 0;
+    float pivotX = 0;
+    float pivotY = 0;  // foreground layers only
+    float parallax = 1;
+    float scale = 1;
+    float scroll = 0;
+    bool tiled = true;  // background layers only
+    float x = 4;        // background layers only: where an untiled one stands, in layer units
+    lang::Array<ThemeSpriteData> sprites;
+  };
+
   // One achievement as the game service passes it: a description, or the player's state.
   struct AchievementData {
     lang::String identifier;
@@ -175,6 +203,24 @@ class GameLua : public lua::LuaObject,
                         bool keepState);
   // setRenderState(tx, ty, sx, sy, angle, px, py): writes the leading parts given, in pairs.
   int setRenderState(lua::LuaState* state);
+
+  // Themes: the scenery of blockTable.themes[name], drawn into the frame under the view. Layer
+  // numbers count the background layers, then the foreground ones; a number that names no layer
+  // is ignored.
+  void setTheme(const lang::String& name);
+  void createThemeSprite(const lang::String& name, const lang::String& spriteName, float x, float y,
+                         float scaleX, float scaleY, float angle, float layer);
+  void modifyThemeSprite(const lang::String& name, float x, float y, float scaleX, float scaleY, float angle,
+                         float layer);
+  void removeThemeSprite(const lang::String& name, float layer);
+  // The theme's clear colour for the next frame, then every background layer with its sprites.
+  void drawBackground();
+  // One layer with its sprites; a foreground layer after the ground fill.
+  void drawLayer(float layer);
+  // The ground fill, then every foreground layer without its sprites.
+  void drawForegroundNative();
+  const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
+  const lang::Array<ThemeLayerData>& foregroundLayers() const { return m_foregroundLayers; }
 
   // Trajectories: the current one (three lists chosen by kind 1 to 3) and the previous one.
   void startNewTrajectory();
@@ -276,6 +322,8 @@ class GameLua : public lua::LuaObject,
   int m_stateIndex;
   float m_themeColor[3];
   float m_groundColor[3];
+  lang::Array<ThemeLayerData> m_backgroundLayers;
+  lang::Array<ThemeLayerData> m_foregroundLayers;
   lang::Array<math::float2> m_polygonVertices;
   int m_rollingSounds[3];
   b2World* m_world;
@@ -358,6 +406,14 @@ class GameLua : public lua::LuaObject,
   bool takeImpact(RenderObjectData* block, float impact, float& damage);
   template <class Step>
   void keepFailureInStep(Step step);
+
+  // Themes.
+  ThemeLayerData* themeLayer(float number);
+  void readThemeLayers(const lua::LuaTable& entries, bool background);
+  void drawTiledImage(const ThemeLayerData& layer, float offsetFactor, bool keepStartFraction);
+  void drawUntiledImage(const ThemeLayerData& layer);
+  void drawThemeSprites(const ThemeLayerData& layer, float offsetFactor);
+  void fillGround();
 
   // Trajectories: lists is the points' or the puffs' six.
   void addToCurrentTrajectory(lang::Array<math::float2>* lists, float kind, float x, float y);

@@ -111,6 +111,9 @@ void GameLua::publishScriptFunctions() {
   registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
   registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
   registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
+  registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
+  registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
+  registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
   registerMethod("clearVertices", this, &GameLua::clearVertices);
   registerMethod("addVertex", this, &GameLua::addVertex);
   registerMethod("applyImpulse", this, &GameLua::applyImpulse);
@@ -135,12 +138,16 @@ void GameLua::publishScriptFunctions() {
   registerMethod("createDirectory", this, &GameLua::createDirectory);
   registerMethod("checkDirectory", this, &GameLua::checkDirectory);
   registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+  registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
+  registerMethod("drawLayer", this, &GameLua::drawLayer);
   registerMethod("setSprite", this, &GameLua::setSprite);
   registerMethod("setMaterial", this, &GameLua::setMaterial);
   registerMethod("setTexture", this, &GameLua::setTexture);
+  registerMethod("setTheme", this, &GameLua::setTheme);
   registerMethod("setSleeping", this, &GameLua::setSleeping);
   registerMethod("drawLine2D", this, &GameLua::drawLine2D);
   registerMethod("drawRectLines", this, &GameLua::drawRectLines);
+  registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
   registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
   registerMethod("clipText", this, &GameLua::clipText);
   registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);

@@ -11,7 +11,6 @@
 #include <lua/LuaState.h>
 #include <math/float4.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -94,15 +93,7 @@ int GameLua::setRenderState(lua::LuaState* state) {
   gr::RenderState2D& renderState = m_context->getRenderState2D();
   if (count >= 2) writePair(state, 1, renderState.translation);
   if (count >= 4) writePair(state, 3, renderState.scale);
-  if (count >= 5) {
-    const float angle = state->toNumber(5);
-    const float cosine = std::cos(angle), sine = std::sin(angle);
-    renderState.angle = angle;
-    renderState.rotation[0] = cosine;
-    renderState.rotation[1] = sine;
-    renderState.rotation[2] = -sine;
-    renderState.rotation[3] = cosine;
-  }
+  if (count >= 5) renderState.setAngle(state->toNumber(5));
   if (count >= 7) writePair(state, 6, renderState.pivot);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <gr/Rect.h>
 #include <math/float2.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace gr {
@@ -33,6 +34,16 @@ struct RenderState2D {
   float alphaFactor = 1.0f;
   // Rotation angle in radians; 0 selects the path without rotation and pivot.
   float angle = 0.0f;
+
+  // The angle and the rotation matrix (cos, sin, -sin, cos) made from it.
+  void setAngle(float radians) {
+    const float cosine = std::cos(radians), sine = std::sin(radians);
+    angle = radians;
+    rotation[0] = cosine;
+    rotation[1] = sine;
+    rotation[2] = -sine;
+    rotation[3] = cosine;
+  }
 
   // Where corner (u, v) of a shape drawn at (x, y) lands, in logical pixels before the scale.
   math::float2 placeCorner(float x, float y, float u, float v) const {
