@@ -1,6 +1,9 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include <MaskedImage.h>
+#include <Particles.h>
+
 #include <box2d/box2d.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
@@ -16,6 +19,7 @@
 #include <pf/common/VideoPlayer.h>
 
 #include <exception>
+#include <memory>
 
 class GameApp;
 class GameCenter;
@@ -230,6 +234,17 @@ class GameLua : public lua::LuaObject,
   const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
   const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
 
+  // Level drawing (drawGameNative): objects, masked images, trajectories and particles in their fixed
+  // passes under the view; drawParticlesNative draws the particles alone.
+  void drawGame();
+  void drawParticles();
+  // The view the level is drawn through: a level point (X, Y) shows at (s (X - x), s (Y - y)).
+  float topLeftX() const { return m_topLeftX; }
+  float topLeftY() const { return m_topLeftY; }
+  float worldScale() const { return m_worldScale; }
+  Particles& particles() { return *m_particles; }
+  MaskedImage& maskedImage() { return *m_maskedImage; }
+
   // Physics objects. Creating, removing and joining objects is refused with lua::LuaException
   // while the world steps (from the collision callbacks).
   void createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
@@ -314,6 +329,7 @@ class GameLua : public lua::LuaObject,
   gr::Context* m_context;
   GameApp* m_app;
   game::Resources* m_resources;
+  std::unique_ptr<Particles> m_particles;
   lua::LuaTable m_keyPressedTable;
   lua::LuaTable m_keyReleasedTable;
   lua::LuaTable m_keyHoldTable;
@@ -348,6 +364,7 @@ class GameLua : public lua::LuaObject,
   lang::Array<math::float2> m_trajectoryPoints[6];
   lang::Array<math::float2> m_trajectoryPuffs[6];
   int m_currentTrajectory;
+  lang::Ptr<MaskedImage> m_maskedImage;
   int m_levelLeft;
   int m_levelRight;
   lang::Array<unsigned char> m_deviceKey;

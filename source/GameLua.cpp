@@ -61,6 +61,7 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_accumulator(0),
       m_worldScale(1.0f),
       m_currentTrajectory(0),
+      m_maskedImage(new MaskedImage(context)),
       m_levelLeft(0),
       m_levelRight(0),
       m_gameCenter(nullptr),
@@ -73,6 +74,9 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
   publishTables();
   createWorld();
   loadPersistentTables();
+  m_particles = std::make_unique<Particles>(state, this, m_resources);
+  m_particles->setSoftLimit(40, 0.5f);
+  m_particles->setHardLimit(125);
   m_videoPlayer = new pf::VideoPlayer();
   m_appSettings = new pf::AppSettings();
   m_localNotifications = new pf::LocalNotifications();
@@ -84,6 +88,7 @@ GameLua::~GameLua() {
   savePersistentTables();
   deleteAllObjects();
   delete m_world;
+  m_particles.reset();
 }
 
 // The content and save keys are the game's settings (built-in values, or the settings file in the
@@ -138,8 +143,10 @@ void GameLua::publishScriptFunctions() {
   registerMethod("createDirectory", this, &GameLua::createDirectory);
   registerMethod("checkDirectory", this, &GameLua::checkDirectory);
   registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+  registerMethod("drawGameNative", this, &GameLua::drawGame);
   registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
   registerMethod("drawLayer", this, &GameLua::drawLayer);
+  registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
   registerMethod("setSprite", this, &GameLua::setSprite);
   registerMethod("setMaterial", this, &GameLua::setMaterial);
   registerMethod("setTexture", this, &GameLua::setTexture);
@@ -240,7 +247,8 @@ void GameLua::update(float dt) {
     host::FrameStats::Timer scripts(host::FrameStats::SCRIPTS);
     call("update", dt, dt);
   }
-  // The sprite particles advance here by dt while physics is enabled, once they exist.
+  // The scripts may have switched physics off: the flag is read again.
+  if (m_physicsEnabled) m_particles->update(dt);
 }
 
 // An output stopped by a pause comes back once audio is active again and the player allows sound.

@@ -71,8 +71,9 @@ void GameLua::loadLevel(const lang::String& name) {
   deleteAllObjects();
   m_joints.clear();
   m_timedJoints.clear();
-  // The sprite particles are cleared here, with their limits set back to 40, 0.5 and 125, once the
-  // game has them.
+  m_particles->clearAll();
+  m_particles->setSoftLimit(40, 0.5f);
+  m_particles->setHardLimit(125);
   for (lang::Array<math::float2>& points : m_trajectoryPoints) points.clear();
   for (lang::Array<math::float2>& puffs : m_trajectoryPuffs) puffs.clear();
 

@@ -7,6 +7,7 @@
 #include <game/SpriteSheet.h>
 #include <lang/Debug.h>
 #include <lang/Format.h>
+#include <lang/Integer.h>
 #include <lang/Math.h>
 #include <lua/LuaException.h>
 
@@ -71,7 +72,7 @@ void GameLua::createCircleLua(const lang::String& name, const lang::String& spri
                               float zOrder) {
   b2CircleShape circle;
   circle.m_radius = radius;
-  const bool ignoresImmovable = int(zOrder) == LAYER_IGNORING_IMMOVABLE;
+  const bool ignoresImmovable = lang::Integer::saturate(zOrder) == LAYER_IGNORING_IMMOVABLE;
   createObject({"circle", circle, 0, 0, radius, true, bird, true, ignoresImmovable}, name, sprite, x, y,
                density, friction, restitution, zOrder);
   if (!bird) return;
@@ -201,9 +202,9 @@ void GameLua::setMaterial(const lang::String& name, const lang::String& material
 void GameLua::setObjectParameter(const lang::String& name, float parameter, float value) {
   RenderObjectData* record = findObject(name);
   if (!record) return;
-  switch (int(parameter)) {
+  switch (lang::Integer::saturate(parameter)) {
     case DRAW_WITH_BIRDS:
-      record->drawWithBirds = int(value) == 1;
+      record->drawWithBirds = lang::Integer::saturate(value) == 1;
       break;
     case BODY_TYPE:
       record->body->SetType(value == 0 ? b2_staticBody : b2_dynamicBody);

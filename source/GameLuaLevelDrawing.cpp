@@ -1,0 +1,139 @@
+// The level drawing: the physics objects' sprites, the objects shown as masked images, both
+// trajectories and the sprite particles, in fixed passes under the view of setTopLeft and
+// setWorldScale. From bottom to top: static low sprites, masked images, dynamic low objects,
+// trajectories, low birds and the objects drawn with them, high objects, particles.
+
+#include <GameLua.h>
+
+#include <game/Anchor.h>
+#include <game/Resources.h>
+#include <game/Sprite.h>
+#include <gr/Context.h>
+#include <gr/RenderState2D.h>
+#include <lang/Integer.h>
+
+#include <cmath>
+
+namespace {
+
+// An object is drawn in level units at this many times its physics position, whatever the physics
+// scale.
+const float LEVEL_UNITS_PER_METRE = 20.0f;
+// Objects whose z order truncates to more than this are high: drawn above the birds.
+const int HIGHEST_LOW_LAYER = 4;
+
+const game::Anchor PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
+
+using Record = GameLua::RenderObjectData;
+
+// A z order that is not a number counts as 0 (low), as the engine truncates script numbers.
+bool isLow(const Record& record) {
+  return lang::Integer::saturate(record.zOrder) <= HIGHEST_LOW_LAYER;
+}
+
+// Static: a body of mass 0. Records without a sprite or a body are never drawn.
+bool drawable(const Record* record) {
+  return record && record->sprite && record->body;
+}
+
+bool isStatic(const Record& record) {
+  return record.body->GetMass() == 0.0f;
+}
+
+void setPose(gr::RenderState2D& state, const Record& record) {
+  const float cosine = std::cos(record.angle), sine = std::sin(record.angle);
+  state.angle = record.angle;
+  state.rotation[0] = cosine;
+  state.rotation[1] = sine;
+  state.rotation[2] = -sine;
+  state.rotation[3] = cosine;
+  state.pivot[0] = float(record.sprite->getPivotX());
+  state.pivot[1] = float(record.sprite->getPivotY());
+}
+
+// The sprite turned by the object's angle about its pivot, which lands on the object's position.
+void drawObject(gr::Context* context, const Record& record) {
+  setPose(context->getRenderState2D(), record);
+  record.sprite->draw(context, LEVEL_UNITS_PER_METRE * record.x, LEVEL_UNITS_PER_METRE * record.y, PIVOT);
+}
+
+void setView(gr::RenderState2D& state, float left, float top, float scale) {
+  state.translation[0] = -left;
+  state.translation[1] = -top;
+  state.scale[0] = scale;
+  state.scale[1] = scale;
+}
+
+}  // namespace
+
+void GameLua::drawGame() {
+  gr::RenderState2D& state = m_context->getRenderState2D();
+  setView(state, m_topLeftX, m_topLeftY, m_worldScale);
+
+  // Pass 1: static low objects; those with a texture are queued as masked quads, drawn above.
+  for (const auto& entry : m_renderObjects) {
+    const Record* record = entry.value;
+    if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
+    if (record->texture) {
+      setPose(state, *record);
+      m_maskedImage->add(LEVEL_UNITS_PER_METRE * record->x, LEVEL_UNITS_PER_METRE * record->y,
+                         record->texture, record->sprite);
+    } else {
+      drawObject(m_context, *record);
+    }
+  }
+  m_maskedImage->render();
+
+  // Pass 2: dynamic low objects that are neither birds nor drawn with them.
+  for (const auto& entry : m_renderObjects) {
+    const Record* record = entry.value;
+    if (!drawable(record) || record->bird || isStatic(*record) || record->drawWithBirds || !isLow(*record))
+      continue;
+    drawObject(m_context, *record);
+  }
+
+  // Trajectories, unturned (the pivot stays the last object's).
+  state.angle = 0;
+  state.rotation[0] = 1.0f;
+  state.rotation[1] = 0.0f;
+  state.rotation[2] = -0.0f;
+  state.rotation[3] = 1.0f;
+  static const lang::String TRAIL[] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"};
+  static const lang::String PUFF("BIRD_SPECIAL");
+  for (int list = 0; list < 6; ++list) {
+    const lang::Array<math::float2>& points = m_trajectoryPoints[list];
+    for (int j = 0; j < points.size(); ++j)
+      m_resources->drawSprite(TRAIL[j % 3], points[j].x, points[j].y, PIVOT);
+    for (const math::float2& puff : m_trajectoryPuffs[list])
+      m_resources->drawSprite(PUFF, puff.x, puff.y, PIVOT);
+  }
+
+  // Pass 3: low birds and the objects drawn with them, whatever their mass.
+  for (const auto& entry : m_renderObjects) {
+    const Record* record = entry.value;
+    if (!drawable(record) || !(record->bird || record->drawWithBirds) || !isLow(*record)) continue;
+    drawObject(m_context, *record);
+  }
+
+  // Pass 4: high objects. One that ignores the immovable objects is drawn at twice the size, its
+  // pivot on the same screen point.
+  for (const auto& entry : m_renderObjects) {
+    const Record* record = entry.value;
+    if (!drawable(record) || isLow(*record)) continue;
+    if (!record->ignoresImmovable) {
+      drawObject(m_context, *record);
+      continue;
+    }
+    setPose(state, *record);
+    setView(state, m_topLeftX * 0.5f, m_topLeftY * 0.5f, 2.0f * m_worldScale);
+    record->sprite->draw(m_context, 0.5f * LEVEL_UNITS_PER_METRE * record->x,
+                         0.5f * LEVEL_UNITS_PER_METRE * record->y, PIVOT);
+    setView(state, m_topLeftX, m_topLeftY, m_worldScale);
+  }
+
+  m_particles->draw(m_context);
+}
+
+void GameLua::drawParticles() {
+  m_particles->draw(m_context);
+}
