@@ -85,6 +85,7 @@ class AppController : public host::ApplicationDelegate, public host::Acceleromet
   int64_t frameClock() const;
   // The player's data is saved (the application object deleted) before the process ends.
   void quitApplication();
+  void exitAfterException();
   void teardown();
 };
 

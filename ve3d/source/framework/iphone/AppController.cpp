@@ -172,12 +172,19 @@ void AppController::update() {
     runFrame();
   } catch (const lang::Throwable& e) {
     lang::Debug::printf("Exception from game: %s\n", e.getMessage().format().c_str());
-    host::Application::shared().exitProcess(0);
+    exitAfterException();
   } catch (...) {
     lang::Debug::printf("Unknown exception from game!\n");
-    host::Application::shared().exitProcess(0);
+    exitAfterException();
   }
   m_insideUpdate = false;
+}
+
+// The frame thread waits on the main run loop for this frame: it goes first, or the process's exit
+// would wait for it forever while tearing the run loop down.
+void AppController::exitAfterException() {
+  m_mainLoop.reset();
+  host::Application::shared().exitProcess(0);
 }
 
 void AppController::runFrame() {
