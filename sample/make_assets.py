@@ -171,9 +171,9 @@ class ShelfPacker:
 
 # Pixels of room around each sprite in the sheet. Flat panels and tiled strips repeat their edge
 # pixels into it, so that drawing them stretched or side by side never blends in a neighbour.
-SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2, "hills": 2, "cloud": 2, "tufts": 2, "tree": 2,
+SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2, "hills": 2, "cloud": 2, "clouds": 2, "tufts": 2, "tree": 2,
                   "roof": 2, "puff": 1, "dot": 1, "ring": 1, "splinter": 1, "shard": 1}
-EDGE_REPEATING_SHAPES = {"fill", "hills", "cloud", "tufts"}
+EDGE_REPEATING_SHAPES = {"fill", "hills", "tufts"}
 
 
 def read_sprites():
@@ -270,6 +270,13 @@ def draw_cloud(canvas, x, y, width, height, colour):
     draw_shaded(canvas, x, y, width, height, shade)
 
 
+def draw_clouds(canvas, x, y, width, height, colour):
+    """A large cloud high on the left and a small one lower on the right, so that a row of them
+    does not look like one cloud repeated."""
+    draw_cloud(canvas, x, y, width * 11 // 20, height * 3 // 4, colour)
+    draw_cloud(canvas, x + width * 13 // 20, y + height // 2, width * 3 // 10, height // 2, colour)
+
+
 def draw_tufts(canvas, x, y, width, height, colour):
     """A strip of turf: blades of uneven height over a solid band; it repeats every width pixels."""
     blade = darker(colour, 0.8)
@@ -361,7 +368,7 @@ def repeat_edges(canvas, x, y, width, height, pad):
 
 SHAPES = {"fill": lambda canvas, x, y, w, h, colour: canvas.fill(x, y, w, h, colour),
           "crate": draw_crate, "disc": draw_disc, "hills": draw_hills, "cloud": draw_cloud,
-          "tufts": draw_tufts, "tree": draw_tree, "roof": draw_roof, "puff": draw_puff,
+          "clouds": draw_clouds, "tufts": draw_tufts, "tree": draw_tree, "roof": draw_roof, "puff": draw_puff,
           "dot": draw_dot, "ring": draw_ring, "splinter": draw_splinter, "shard": draw_shard}
 
 

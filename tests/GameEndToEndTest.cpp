@@ -134,4 +134,27 @@ TEST_F(GameEndToEndTest, ADamagedReplayIsRefusedBeforeTheGameStarts) {
   EXPECT_FALSE(std::ifstream(settingsFile).good());
 }
 
+// The sample's demo replayed headless: its last frame matches the golden picture, pixel for pixel
+// within a small tolerance (scripts/update-golden writes the picture anew, with these options).
+TEST_F(GameEndToEndTest, TheDemoLevelLooksAsItsGoldenPicture) {
+  const std::string shot = folder + "/demo.png";
+  ASSERT_EQ(replay(std::string(VE_SAMPLE_DIR) + "/replays/meadow_demo.txt", shot, {"--scale", "1"}), 0);
+  hosttest::RgbaPicture picture, golden;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(VE_GOLDEN_DIR "/meadow_demo.png", &golden));
+  ASSERT_EQ(picture.width, golden.width);
+  ASSERT_EQ(picture.height, golden.height);
+  const int tolerance = 6;
+  size_t differing = 0;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    if (std::abs(int(picture.pixels[i]) - int(golden.pixels[i])) > tolerance) {
+      if (differing++ == 0)
+        ADD_FAILURE() << "first difference at pixel (" << (i / 4) % picture.width << ", "
+                      << (i / 4) / picture.width << "), channel " << i % 4 << ": " << int(picture.pixels[i])
+                      << " instead of " << int(golden.pixels[i]) << "; see " << shot;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << "channels off by more than " << tolerance;
+}
+
 }  // namespace

@@ -54,6 +54,6 @@ joints = {
 -- ground line), scale, angle and the layer (0 clouds, 1 far hills, 2 near hills, 3 the turf).
 themeSprites = {
   { name = "oak_left", sprite = "theme_tree", x = 9, y = 0, scaleX = 1, scaleY = 1, angle = 0, layer = 2 },
-  { name = "oak_right", sprite = "theme_tree", x = 33, y = 0, scaleX = 1.3, scaleY = 1.3, angle = 0, layer = 2 },
-  { name = "bush_far", sprite = "theme_bush", x = 18, y = 0, scaleX = 1.5, scaleY = 1, angle = 0, layer = 1 },
+  { name = "oak_right", sprite = "theme_tree", x = 29, y = 0, scaleX = 1.3, scaleY = 1.3, angle = 0, layer = 2 },
+  { name = "bush", sprite = "theme_bush", x = 15, y = 0, scaleX = 1.5, scaleY = 1.2, angle = 0, layer = 2 },
 }

@@ -1,14 +1,18 @@
 -- Block materials: the damage a block takes before it breaks (strength), the part of every
--- hit it shrugs off (defence), its surface for the physics, and the sprite that shows it.
+-- hit it shrugs off (defence), its surface for the physics, the sprite that shows it on the
+-- title screen and the particle system (particles.lua) it throws when hit or broken.
 materials = {
   wood = {
     strength = 60, defence = 5, density = 0.6, friction = 0.7, restitution = 0.2, sprite = "block_wood",
+    particles = "wood_splinters",
   },
   stone = {
     strength = 140, defence = 20, density = 2.4, friction = 0.9, restitution = 0.05, sprite = "block_stone",
+    particles = "stone_chips",
   },
   ice = {
     strength = 30, defence = 0, density = 0.9, friction = 0.1, restitution = 0.3, sprite = "block_ice",
+    particles = "ice_shards",
   },
 }
 
@@ -30,7 +34,7 @@ themes = {
     color = { r = 120, g = 180, b = 235 },
     groundColor = { r = 112, g = 80, b = 48 },
     bgLayers = {
-      { "clouds", "theme_clouds", 0.1, 1.0, true },
+      { "clouds", "theme_clouds", 0.1, 1.6, true },
       { "far_hills", "theme_far_hills", 0.3, 1.5, true },
       { "near_hills", "theme_near_hills", 0.6, 1.0, true },
     },
