@@ -29,7 +29,7 @@ import zlib
 ART_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "art")
 
 TRANSPARENT = (0, 0, 0, 0)
-SHEET_SIZE = 128
+SHEET_SIZE = 256
 FONT_SHEET_WIDTH = 256
 FONT_ROWS = 7
 SAMPLE_RATE = 22050
@@ -123,6 +123,10 @@ class Canvas:
             start = (top * self.width + x) * 4
             self.pixels[start:start + len(row)] = row
 
+    def copy_pixel(self, from_x, from_y, to_x, to_y):
+        start, target = (from_y * self.width + from_x) * 4, (to_y * self.width + to_x) * 4
+        self.pixels[target:target + 4] = self.pixels[start:start + 4]
+
     def png(self):
         """The picture as a PNG file: 8-bit RGBA, no filtering, maximum compression."""
         stride = self.width * 4
@@ -165,7 +169,11 @@ class ShelfPacker:
 # Sprite sheet
 
 
-SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2}
+# Pixels of room around each sprite in the sheet. Flat panels and tiled strips repeat their edge
+# pixels into it, so that drawing them stretched or side by side never blends in a neighbour.
+SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2, "hills": 2, "cloud": 2, "clouds": 2, "tufts": 2, "tree": 2,
+                  "roof": 2, "puff": 1, "dot": 1, "ring": 1, "splinter": 1, "shard": 1}
+EDGE_REPEATING_SHAPES = {"fill", "hills", "tufts"}
 
 
 def read_sprites():
@@ -190,6 +198,29 @@ def read_sprites():
     return sprites
 
 
+def with_alpha(colour, alpha):
+    return tuple(colour[:3]) + (max(0, min(255, round(alpha))),)
+
+
+def lighter(colour, amount=0.35):
+    return tuple(int(channel + (255 - channel) * amount) for channel in colour[:3]) + (255,)
+
+
+def unit_distance(column, row, width, height):
+    """How far a pixel's centre lies from the middle of a width x height box: 1 on the ellipse
+    that touches the box's sides."""
+    return math.hypot((column + 0.5 - width / 2) / (width / 2), (row + 0.5 - height / 2) / (height / 2))
+
+
+def draw_shaded(canvas, x, y, width, height, shade):
+    """Sets each pixel for which shade(column, row) gives a colour."""
+    for row in range(height):
+        for column in range(width):
+            colour = shade(column, row)
+            if colour:
+                canvas.fill(x + column, y + row, 1, 1, colour)
+
+
 def draw_crate(canvas, x, y, width, height, colour):
     frame = darker(colour)
     canvas.fill(x, y, width, height, frame)
@@ -201,31 +232,159 @@ def draw_crate(canvas, x, y, width, height, colour):
 
 def draw_disc(canvas, x, y, width, height, colour):
     rim = darker(colour)
-    centre_x, centre_y = (width - 1) / 2, (height - 1) / 2
-    radius = min(width, height) / 2
-    for row in range(height):
-        for column in range(width):
-            distance = math.hypot((column - centre_x) / radius, (row - centre_y) / radius)
-            if distance <= 1.0:
-                canvas.fill(x + column, y + row, 1, 1, colour if distance < 0.7 else rim)
+
+    def shade(column, row):
+        distance = unit_distance(column, row, width, height)
+        return None if distance > 1.0 else colour if distance < 0.7 else rim
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def ridge(column, width, height, waves):
+    """Height of a ridge whose outline repeats every width pixels: a sum of whole sine waves."""
+    rise = sum(amplitude * math.sin(2 * math.pi * count * column / width + phase)
+               for count, amplitude, phase in waves)
+    return height * (0.55 + rise)
+
+
+def draw_hills(canvas, x, y, width, height, colour):
+    """A range of hills standing on the bottom edge; its outline joins up side by side."""
+    crest = lighter(colour, 0.2)
+    waves = ((1, 0.25, 0.0), (2, 0.12, 1.3), (5, 0.04, 0.4))
+
+    def shade(column, row):
+        top = height - ridge(column, width, height, waves)
+        return None if row < top else crest if row < top + 2 else colour
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_cloud(canvas, x, y, width, height, colour):
+    """A few round puffs on a flat base; the base's underside is a shade darker."""
+    puffs = ((0.3, 0.6, 0.28), (0.5, 0.45, 0.4), (0.72, 0.62, 0.26))
+    shadow = darker(colour, 0.9)
+
+    def shade(column, row):
+        u, v = (column + 0.5) / width, (row + 0.5) / height
+        inside = any(math.hypot((u - cx) * width / height, v - cy) < r for cx, cy, r in puffs)
+        inside = inside or (0.15 < u < 0.85 and 0.6 < v < 0.85)
+        return None if not inside else shadow if v > 0.75 else colour
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_clouds(canvas, x, y, width, height, colour):
+    """A large cloud high on the left and a small one lower on the right, so that a row of them
+    does not look like one cloud repeated."""
+    draw_cloud(canvas, x, y, width * 11 // 20, height * 3 // 4, colour)
+    draw_cloud(canvas, x + width * 13 // 20, y + height // 2, width * 3 // 10, height // 2, colour)
+
+
+def draw_tufts(canvas, x, y, width, height, colour):
+    """A strip of turf: blades of uneven height over a solid band; it repeats every width pixels."""
+    blade = darker(colour, 0.8)
+    band_top = height // 2
+
+    def shade(column, row):
+        if row >= band_top:
+            return colour
+        tallest = (column * 7 + 3) % 5 + band_top - 5
+        return (blade if column % 2 else colour) if row >= band_top - tallest else None
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_tree(canvas, x, y, width, height, colour):
+    """A round crown over a trunk that stands on the bottom edge."""
+    trunk = (110, 72, 40, 255)
+    trunk_width = max(2, width // 6)
+    crown_height = height * 2 // 3
+    canvas.fill(x + (width - trunk_width) // 2, y + crown_height // 2, trunk_width,
+                height - crown_height // 2, trunk)
+    draw_disc(canvas, x, y, width, crown_height, colour)
+
+
+def draw_roof(canvas, x, y, width, height, colour):
+    """A triangle with its apex at the top middle and a darker rim."""
+    rim = darker(colour)
+
+    def shade(column, row):
+        half = (row + 0.5) / height * width / 2
+        offset = abs(column + 0.5 - width / 2)
+        if offset > half:
+            return None
+        return rim if half - offset < 2 or row >= height - 2 else colour
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_puff(canvas, x, y, width, height, colour):
+    """A soft round cloud of dust or smoke, fading out towards its edge."""
+    def shade(column, row):
+        distance = unit_distance(column, row, width, height)
+        return None if distance > 1.0 else with_alpha(colour, 230 * (1 - distance * distance))
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_dot(canvas, x, y, width, height, colour):
+    """A solid round dot with an anti-aliased edge."""
+    def shade(column, row):
+        distance = unit_distance(column, row, width, height)
+        return None if distance > 1.0 else with_alpha(colour, 255 * min(1.0, (1 - distance) * 4))
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_ring(canvas, x, y, width, height, colour):
+    """A thin circle, open in the middle."""
+    def shade(column, row):
+        distance = unit_distance(column, row, width, height)
+        return colour if 0.6 <= distance <= 1.0 else None
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def draw_splinter(canvas, x, y, width, height, colour):
+    """A thin chip of wood, darker along its lower side."""
+    grain = darker(colour, 0.75)
+    canvas.fill(x, y, width, height, colour)
+    canvas.fill(x, y + height - 1, width, 1, grain)
+
+
+def draw_shard(canvas, x, y, width, height, colour):
+    """A sharp fragment: a triangle leaning to the right, its long side lighter."""
+    edge = lighter(colour)
+
+    def shade(column, row):
+        reach = (row + 0.5) / height * width
+        return None if column + 0.5 > reach else edge if reach - column < 1.5 else colour
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+def repeat_edges(canvas, x, y, width, height, pad):
+    """Copies the sprite's outer rows and columns into its padding."""
+    for column in range(1, pad + 1):
+        for row in range(height):
+            canvas.copy_pixel(x, y + row, x - column, y + row)
+            canvas.copy_pixel(x + width - 1, y + row, x + width - 1 + column, y + row)
+    for row in range(1, pad + 1):
+        for column in range(-pad, width + pad):
+            canvas.copy_pixel(x + column, y, x + column, y - row)
+            canvas.copy_pixel(x + column, y + height - 1, x + column, y + height - 1 + row)
+
+
+SHAPES = {"fill": lambda canvas, x, y, w, h, colour: canvas.fill(x, y, w, h, colour),
+          "crate": draw_crate, "disc": draw_disc, "hills": draw_hills, "cloud": draw_cloud,
+          "clouds": draw_clouds, "tufts": draw_tufts, "tree": draw_tree, "roof": draw_roof, "puff": draw_puff,
+          "dot": draw_dot, "ring": draw_ring, "splinter": draw_splinter, "shard": draw_shard}
 
 
 def draw_sprite(canvas, sprite, x, y):
     width, height = sprite["size"]
-    if sprite["shape"] == "fill":
-        pad = SPRITE_PADDING["fill"]
-        canvas.fill(x - pad, y - pad, width + 2 * pad, height + 2 * pad, sprite["colour"])
-    elif sprite["shape"] == "crate":
-        draw_crate(canvas, x, y, width, height, sprite["colour"])
-    else:
-        draw_disc(canvas, x, y, width, height, sprite["colour"])
+    SHAPES[sprite["shape"]](canvas, x, y, width, height, sprite["colour"])
+    if sprite["shape"] in EDGE_REPEATING_SHAPES:
+        repeat_edges(canvas, x, y, width, height, SPRITE_PADDING[sprite["shape"]])
 
 
 def build_sprite_sheet(out_dir, ve3dpack):
     canvas = Canvas(SHEET_SIZE, SHEET_SIZE)
     packer = ShelfPacker(SHEET_SIZE, SHEET_SIZE, "art/sprites.txt")
     lines = ["sheet sprites.png"]
-    for sprite in read_sprites():
+    # Tallest first: the rows of the sheet then waste little height.
+    for sprite in sorted(read_sprites(), key=lambda sprite: -sprite["size"][1]):
         width, height = sprite["size"]
         pad = SPRITE_PADDING[sprite["shape"]]
         left, top = packer.place(width + 2 * pad, height + 2 * pad)

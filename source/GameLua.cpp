@@ -7,6 +7,7 @@
 #include <framework/OSInterface.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
+#include <host/FrameStats.h>
 #include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
@@ -236,11 +237,16 @@ void GameLua::update(float dt) {
   const double zoomChange = double(m_app->zoom()) - double(m_app->previousZoom());
   if (zoomChange != 0.0) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + zoomChange * 0.5));
   publishTouches();
-  if (m_physicsEnabled)
+  if (m_physicsEnabled) {
+    host::FrameStats::Timer physics(host::FrameStats::PHYSICS);
     stepWorld(dt);
-  else
+  } else {
     stopRollingSounds();
-  call("update", dt, dt);
+  }
+  {
+    host::FrameStats::Timer scripts(host::FrameStats::SCRIPTS);
+    call("update", dt, dt);
+  }
   // The scripts may have switched physics off: the flag is read again.
   if (m_physicsEnabled) m_particles->update(dt);
 }

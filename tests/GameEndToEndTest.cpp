@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 extern char** environ;
 
@@ -38,6 +39,14 @@ class GameEndToEndTest : public ::testing::Test {
     return runGame({"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder, "--frames",
                     std::to_string(frames), "--screenshot", screenshot});
   }
+  int replay(const std::string& touches, const std::string& screenshot, std::vector<std::string> more = {},
+             const std::string& userData = "") {
+    more.insert(more.end(),
+                {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", userData.empty() ? folder : userData,
+                 "--replay", touches, "--screenshot", screenshot});
+    return runGame(more);
+  }
+  void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   // The saved settings deciphered under the bundle's save key.
   std::string savedSettings() {
     const GameSettings keys =
@@ -90,6 +99,62 @@ TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBac
   // The next run starts from them and adds its own time.
   ASSERT_EQ(runFrames(30, folder + "/second.png"), 0);
   EXPECT_GT(savedNumber("playtime"), firstPlaytime);
+}
+
+// Two taps on the title screen, replayed: recording the replay gives the same touches back, and
+// replaying that recording draws the same last frame, pixel for pixel.
+TEST_F(GameEndToEndTest, ARecordedSessionReplaysToTheSamePicture) {
+  const std::string taps = folder + "/taps.txt";
+  writeText(taps,
+            "ve-touches 1\n5 began 1 160 240\n7 ended 1 160 240\n20 began 1 100 300\n21 moved 1 101 301\n"
+            "22 ended 1 101 301\nend 40\n");
+  const std::string recorded = folder + "/recorded.txt", first = folder + "/first.png";
+  ASSERT_EQ(replay(taps, first, {"--record", recorded}), 0);
+  EXPECT_EQ(savedNumber("taps"), 2.0f);
+  EXPECT_EQ(gametest::readFile(recorded),
+            "ve-touches 1\n# frame phase id x y\n5 began 1 160 240\n7 ended 1 160 240\n20 began 1 100 300\n"
+            "21 moved 1 101 301\n22 ended 1 101 301\nend 40\n");
+  // The same start: a player without saved settings.
+  const std::string second = folder + "/second.png";
+  ASSERT_EQ(replay(recorded, second, {}, folder + "/another-player"), 0);
+  hosttest::RgbaPicture firstPicture, secondPicture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(first, &firstPicture));
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(second, &secondPicture));
+  EXPECT_TRUE(firstPicture.pixels == secondPicture.pixels);
+}
+
+TEST_F(GameEndToEndTest, ADamagedReplayIsRefusedBeforeTheGameStarts) {
+  const std::string touches = folder + "/cut.txt", shot = folder + "/shot.png";
+  writeText(touches, "ve-touches 1\n5 began 1 160 240\n7 ended 1 16");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(replay(touches, shot), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cut.txt: line 3: expected FRAME PHASE ID X Y"),
+            std::string::npos);
+  EXPECT_FALSE(std::ifstream(shot).good());
+  EXPECT_FALSE(std::ifstream(settingsFile).good());
+}
+
+// The sample's demo replayed headless: its last frame matches the golden picture, pixel for pixel
+// within a small tolerance (scripts/update-golden writes the picture anew, with these options).
+TEST_F(GameEndToEndTest, TheDemoLevelLooksAsItsGoldenPicture) {
+  const std::string shot = folder + "/demo.png";
+  ASSERT_EQ(replay(std::string(VE_SAMPLE_DIR) + "/replays/meadow_demo.txt", shot, {"--scale", "1"}), 0);
+  hosttest::RgbaPicture picture, golden;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(VE_GOLDEN_DIR "/meadow_demo.png", &golden));
+  ASSERT_EQ(picture.width, golden.width);
+  ASSERT_EQ(picture.height, golden.height);
+  const int tolerance = 6;
+  size_t differing = 0;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    if (std::abs(int(picture.pixels[i]) - int(golden.pixels[i])) > tolerance) {
+      if (differing++ == 0)
+        ADD_FAILURE() << "first difference at pixel (" << (i / 4) % picture.width << ", "
+                      << (i / 4) / picture.width << "), channel " << i % 4 << ": " << int(picture.pixels[i])
+                      << " instead of " << int(golden.pixels[i]) << "; see " << shot;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << "channels off by more than " << tolerance;
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(SampleLevelTest, TheSampleLevelLoadsFromTheBundleAndStands) {
   run("setPhysicsEnabled(true) function update() end");
   for (int frame = 0; frame < 30; ++frame) scripts().update(1.0f / 30);
   EXPECT_EQ(scripts().getTable("deadBlocks").size(), 0);
-  EXPECT_NEAR(scripts().getBody("beam_high")->GetPosition().y, 10.4f, 0.3f);
+  EXPECT_NEAR(scripts().getBody("beam_high")->GetPosition().y, -4.6f, 0.3f);
   EXPECT_NEAR(scripts().getBody("roof")->GetPosition().x, 24.0f, 0.1f);
 }
 

@@ -4,6 +4,7 @@
 
 #include <host/AlertView.h>
 #include <host/Device.h>
+#include <host/FrameStats.h>
 #include <host/GameKit.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
@@ -14,9 +15,11 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace host {
@@ -60,6 +63,7 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
     printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
     return 0;
   }
+  if (!startReplay(name)) return EXIT_FAILED;
   installSignalHandlers();
   m_exitStatus = EXIT_OK;
   m_delegate = &delegate;
@@ -71,7 +75,32 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
   }
   m_delegate = nullptr;
   video::stop();
-  return m_exitStatus;
+  return finishSession(name);
+}
+
+bool Application::startReplay(const std::string& name) {
+  if (m_options.replayFile.empty()) return true;
+  try {
+    TouchRecording replay = TouchRecording::read(m_options.replayFile);
+    // Without a frame count of its own the run ends where the recorded session ended.
+    if (m_options.frames == 0) m_options.frames = replay.frames;
+    m_touchSession.startReplay(std::move(replay));
+    return true;
+  } catch (const TouchRecordingError& e) {
+    fprintf(stderr, "%s: cannot replay %s\n", name.c_str(), e.what());
+    return false;
+  }
+}
+
+int Application::finishSession(const std::string& name) {
+  int status = m_exitStatus;
+  if (!m_options.recordFile.empty() && !m_touchSession.recorded().write(m_options.recordFile)) {
+    fprintf(stderr, "%s: cannot write the recording %s: %s\n", name.c_str(), m_options.recordFile.c_str(),
+            strerror(errno));
+    status = EXIT_FAILED;
+  }
+  if (m_options.stats) fputs(FrameStats::shared().report().c_str(), stdout);
+  return status;
 }
 
 void Application::live(ApplicationDelegate& delegate) {
@@ -88,6 +117,9 @@ void Application::live(ApplicationDelegate& delegate) {
 
 void Application::applyOptions(const Options& options) {
   m_options = options;
+  m_touchSession = TouchSession();
+  if (!options.recordFile.empty()) m_touchSession.startRecording();
+  FrameStats::shared().setEnabled(options.stats);
   if (!options.bundleDirectory.empty()) Paths::setBundleDirectory(options.bundleDirectory);
   if (!options.userDataDirectory.empty()) {
     Paths::setUserDataDirectory(options.userDataDirectory);

@@ -1,4 +1,6 @@
 #include <host/GLContext.h>
+
+#include <host/FrameStats.h>
 #include <host/Log.h>
 #include <host/View.h>
 #include <host/Window.h>
@@ -94,7 +96,11 @@ bool GLContext::presentRenderbuffer() {
   framebufferFunctions().getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &width);
   framebufferFunctions().getRenderbufferParameteriv(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &height);
   if (width <= 0 || height <= 0) return false;
-  readRenderbuffer(GLuint(renderbuffer), width, height);
+  {
+    // Reading the picture back makes the driver finish drawing the frame.
+    FrameStats::Timer flush(FrameStats::FLUSH);
+    readRenderbuffer(GLuint(renderbuffer), width, height);
+  }
   window->present(m_pixels.data(), width, height);
   return true;
 }

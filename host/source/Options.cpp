@@ -71,14 +71,21 @@ Options Options::parse(int argc, const char* const* argv) {
       options.alertAnswer = args.valueOf(option);
     } else if (option == "--game-center-error") {
       options.gameCenterError = parseInt(option, args.valueOf(option), 1);
+    } else if (option == "--record") {
+      options.recordFile = args.valueOf(option);
+    } else if (option == "--replay") {
+      options.replayFile = args.valueOf(option);
+    } else if (option == "--stats") {
+      options.stats = true;
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
       throw std::invalid_argument("unknown option " + option);
     }
   }
-  if (!options.screenshotFile.empty() && options.frames == 0)
-    throw std::invalid_argument("--screenshot needs --frames");
+  options.fixedFrameStep = options.headless || !options.recordFile.empty() || !options.replayFile.empty();
+  if (!options.screenshotFile.empty() && options.frames == 0 && options.replayFile.empty())
+    throw std::invalid_argument("--screenshot needs --frames or --replay");
   return options;
 }
 
@@ -88,7 +95,13 @@ const char* Options::usage() {
          "  --user-data DIR       the player's documents, settings and device identifier\n"
          "  --headless            no window on a display (SDL's offscreen driver)\n"
          "  --frames N            end after N frames\n"
+         "                        (without a display, or with --record or --replay, every frame\n"
+         "                        advances the clock by a fixed 1/60 s)\n"
          "  --screenshot FILE     write the last of those frames as PNG\n"
+         "  --record FILE         write the session's touches and frame count to FILE at the end\n"
+         "  --replay FILE         feed the touches of FILE (see --record) to the game instead of\n"
+         "                        input; ends after its frames unless --frames says otherwise\n"
+         "  --stats               print the frame time per part (median, 99th percentile) at the end\n"
          "  --screen WxH          screen size in points, portrait (default 320x480)\n"
          "  --scale N             pixels per point (default 2)\n"
          "  --system-version V    the system version the application sees (default 4.1)\n"

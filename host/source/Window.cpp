@@ -4,6 +4,7 @@
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/Paths.h>
+#include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/Screenshot.h>
 #include <host/Window.h>
@@ -29,45 +30,18 @@ const TouchTracker::Pointer MOUSE_POINTER{INT64_MIN, 0};
 // Frames are shown at most 60 times a second, whether or not the driver waits for the display.
 constexpr std::chrono::microseconds FRAME_PERIOD(16667);
 
-enum class Phase { BEGAN, MOVED, ENDED, CANCELLED };
-
-ui::Touch::Phase uiPhase(Phase phase) {
+ui::Touch::Phase uiPhase(TouchPhase phase) {
   switch (phase) {
-    case Phase::BEGAN:
+    case TouchPhase::BEGAN:
       return ui::Touch::BEGAN;
-    case Phase::MOVED:
+    case TouchPhase::MOVED:
       return ui::Touch::MOVED;
-    case Phase::ENDED:
+    case TouchPhase::ENDED:
       return ui::Touch::ENDED;
-    case Phase::CANCELLED:
+    case TouchPhase::CANCELLED:
       break;
   }
   return ui::Touch::CANCELLED;
-}
-
-// To the UI window when there is one (the root view's points are the window's), else to the view.
-void deliver(View* view, ui::Window* ui, Phase phase, const std::vector<Touch>& touches) {
-  if (touches.empty() || touches.front().identity == 0) return;
-  if (ui) {
-    for (const Touch& touch : touches) ui->sendTouch(uiPhase(phase), touch.identity, touch.location);
-    return;
-  }
-  TouchHandler* handler = view ? view->touchHandler() : nullptr;
-  if (!handler || touches.empty() || touches.front().identity == 0) return;
-  switch (phase) {
-    case Phase::BEGAN:
-      handler->touchesBegan(touches);
-      break;
-    case Phase::MOVED:
-      handler->touchesMoved(touches);
-      break;
-    case Phase::ENDED:
-      handler->touchesEnded(touches);
-      break;
-    case Phase::CANCELLED:
-      handler->touchesCancelled(touches);
-      break;
-  }
 }
 
 }  // namespace
@@ -88,6 +62,7 @@ Window::Window(const Rect& frame) : m_frame(frame) {
 
 Window::~Window() {
   setUiWindow(nullptr);
+  RunLoop::main().cancelPerforms(this);
   m_presenter.reset();
   SDL_DestroyWindow(m_window);
   if (s_main == this) s_main = nullptr;
@@ -103,6 +78,7 @@ void Window::makeKeyAndVisible() {
   m_visible = true;
   video::applyIdleTimer(Application::shared().isIdleTimerDisabled());
   if (m_rootView) m_rootView->layoutSubviews();
+  scheduleReplayedTouches();
 }
 
 void Window::orientationChanged() {
@@ -135,6 +111,8 @@ void Window::present(const uint8_t* pixels, int width, int height) {
   m_lastGameFrameMicros = Clock::now();
   keepForScreenshot(pixels, width, height);
   ++m_presentedFrames;
+  Application::shared().touchSession().framePresented();
+  scheduleReplayedTouches();
   finishFrame(pixels, width, height);
   paceFrame();
 }
@@ -205,6 +183,8 @@ Picture Window::screenshot(const uint8_t* pixels, int width, int height) const {
 }
 
 void Window::paceFrame() {
+  const Options& options = Application::shared().options();
+  if (options.fixedFrameStep && Application::shared().isHeadless()) return;
   auto now = std::chrono::steady_clock::now();
   if (now < m_nextFrameTime) {
     std::this_thread::sleep_until(m_nextFrameTime);
@@ -262,12 +242,12 @@ void Window::handleMouse(const SDL_Event& event) {
   const bool multiple = takesMultipleTouches();
   if (motion) {
     if (event.motion.state & SDL_BUTTON_LMASK)
-      deliver(m_rootView, m_ui, Phase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
+      deliverInput(TouchPhase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
   } else if (event.button.button == SDL_BUTTON_LEFT) {
     if (event.type == SDL_MOUSEBUTTONDOWN)
-      deliver(m_rootView, m_ui, Phase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
+      deliverInput(TouchPhase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
     else
-      deliver(m_rootView, m_ui, Phase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
+      deliverInput(TouchPhase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
   }
 }
 
@@ -277,13 +257,13 @@ void Window::handleFinger(const SDL_Event& event) {
   const bool multiple = takesMultipleTouches();
   switch (event.type) {
     case SDL_FINGERDOWN:
-      deliver(m_rootView, m_ui, Phase::BEGAN, {m_touches.begin(pointer, location, multiple)});
+      deliverInput(TouchPhase::BEGAN, {m_touches.begin(pointer, location, multiple)});
       break;
     case SDL_FINGERMOTION:
-      deliver(m_rootView, m_ui, Phase::MOVED, {m_touches.move(pointer, location)});
+      deliverInput(TouchPhase::MOVED, {m_touches.move(pointer, location)});
       break;
     default:
-      deliver(m_rootView, m_ui, Phase::ENDED, {m_touches.end(pointer, location)});
+      deliverInput(TouchPhase::ENDED, {m_touches.end(pointer, location)});
       break;
   }
 }
@@ -349,7 +329,51 @@ void Window::handleWindowEvent(const SDL_Event& event) {
 
 void Window::cancelTouches() {
   const std::vector<Touch> touches = m_touches.endAll();
-  if (!touches.empty()) deliver(m_rootView, m_ui, Phase::CANCELLED, touches);
+  if (!touches.empty()) deliverInput(TouchPhase::CANCELLED, touches);
+}
+
+void Window::deliverInput(TouchPhase phase, const std::vector<Touch>& touches) {
+  if (!Application::shared().touchSession().isReplaying()) deliver(phase, touches);
+}
+
+// To the UI window when there is one (the root view's points are the window's), else to the view.
+void Window::deliver(TouchPhase phase, const std::vector<Touch>& touches) {
+  if (touches.empty() || touches.front().identity == 0) return;
+  for (const Touch& touch : touches) Application::shared().touchSession().record(phase, touch);
+  if (m_ui) {
+    for (const Touch& touch : touches) m_ui->sendTouch(uiPhase(phase), touch.identity, touch.location);
+    return;
+  }
+  TouchHandler* handler = m_rootView ? m_rootView->touchHandler() : nullptr;
+  if (!handler) return;
+  switch (phase) {
+    case TouchPhase::BEGAN:
+      handler->touchesBegan(touches);
+      break;
+    case TouchPhase::MOVED:
+      handler->touchesMoved(touches);
+      break;
+    case TouchPhase::ENDED:
+      handler->touchesEnded(touches);
+      break;
+    case TouchPhase::CANCELLED:
+      handler->touchesCancelled(touches);
+      break;
+  }
+}
+
+// The frame thread posts the next frame only after this one has run, so the touches queued here
+// reach the view first, as they did in the recorded session.
+void Window::scheduleReplayedTouches() {
+  TouchSession& session = Application::shared().touchSession();
+  if (!session.isReplaying()) return;
+  std::vector<TimedTouch> due = session.takeDueTouches();
+  if (due.empty()) return;
+  RunLoop::main().perform(
+      [this, due] {
+        for (const TimedTouch& timed : due) deliver(timed.phase, {timed.touch});
+      },
+      this);
 }
 
 }  // namespace host

@@ -63,6 +63,20 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_FALSE(o.offline);
   EXPECT_EQ(o.alertAnswer, "");
   EXPECT_EQ(o.gameCenterError, 0);
+  EXPECT_FALSE(o.fixedFrameStep);
+  EXPECT_FALSE(o.stats);
+}
+
+TEST(OptionsTest, RecordingReplayingAndRunningHeadlessFixTheFrameStep) {
+  const host::Options replay = parse({"--replay", "/r.txt", "--screenshot", "/s.png", "--stats"});
+  EXPECT_EQ(replay.replayFile, "/r.txt");
+  EXPECT_TRUE(replay.stats);
+  EXPECT_TRUE(replay.fixedFrameStep);
+  const host::Options record = parse({"--record", "/w.txt"});
+  EXPECT_EQ(record.recordFile, "/w.txt");
+  EXPECT_TRUE(record.fixedFrameStep);
+  EXPECT_TRUE(parse({"--headless"}).fixedFrameStep);
+  EXPECT_FALSE(parse({"--offline"}).fixedFrameStep);
 }
 
 TEST(OptionsTest, RefusesBadOptions) {
@@ -80,6 +94,8 @@ TEST(OptionsTest, RefusesBadOptions) {
       {"--screen", "x480"},
       {"--alert-answer"},
       {"--game-center-error", "0"},
+      {"--record"},
+      {"--replay"},
   };
   for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.front();
 }

@@ -1,14 +1,18 @@
 -- Block materials: the damage a block takes before it breaks (strength), the part of every
--- hit it shrugs off (defence), its surface for the physics, and the sprite that shows it.
+-- hit it shrugs off (defence), its surface for the physics, the sprite that shows it on the
+-- title screen and the particle system (particles.lua) it throws when hit or broken.
 materials = {
   wood = {
     strength = 60, defence = 5, density = 0.6, friction = 0.7, restitution = 0.2, sprite = "block_wood",
+    particles = "wood_splinters",
   },
   stone = {
     strength = 140, defence = 20, density = 2.4, friction = 0.9, restitution = 0.05, sprite = "block_stone",
+    particles = "stone_chips",
   },
   ice = {
     strength = 30, defence = 0, density = 0.9, friction = 0.1, restitution = 0.3, sprite = "block_ice",
+    particles = "ice_shards",
   },
 }
 
@@ -21,12 +25,21 @@ damageFactors = {
   },
 }
 
--- Scenery: clear colour, ground colour and the layers drawn behind and in front of a level.
+-- Scenery: the clear colour (the sky), the colour filled below the first foreground layer (the
+-- soil), and the layers drawn behind and in front of a level. A layer entry lists its name, its
+-- sprite, its parallax (how far it moves with the view: 0 stands still, 1 moves with the level),
+-- its scale and, for background layers, whether it is tiled across the view.
 themes = {
   meadow = {
-    color = { r = 40, g = 110, b = 200 },
-    groundColor = { r = 70, g = 170, b = 60 },
-    bgLayers = {},
-    fgLayers = {},
+    color = { r = 120, g = 180, b = 235 },
+    groundColor = { r = 112, g = 80, b = 48 },
+    bgLayers = {
+      { "clouds", "theme_clouds", 0.1, 1.6, true },
+      { "far_hills", "theme_far_hills", 0.3, 1.5, true },
+      { "near_hills", "theme_near_hills", 0.6, 1.0, true },
+    },
+    fgLayers = {
+      { "grass_edge", "theme_grass_edge", 1.0, 1.0 },
+    },
   },
 }

@@ -1,13 +1,16 @@
 -- Topple Town: the game logic. The engine runs this file with the game's global table, then
--- calls the functions below by name. For now the game is its title screen: a sky over a
--- meadow, the title on a yellow banner, a small tower of blocks, a pebble and a prompt.
--- Every tap toggles between two states (the prompt changes, the pebble jumps onto the tower,
--- a sound plays) and is counted in settings.taps, which the engine saves on exit.
+-- calls the functions below by name. The game opens on its title screen: a sky over a meadow,
+-- the title on a yellow banner, a small tower of blocks, a pebble and a prompt. A tap there
+-- opens the meadow level: a launcher, one pebble and a hut of wood, stone and ice in front of
+-- the meadow theme's clouds and hills. The next tap throws the pebble towards the point
+-- tapped; its flight leaves a trail, and what it hits breaks into splinters, chips and shards.
+-- Every tap is counted in settings.taps, which the engine saves on exit.
 
 -- The file runs with the game's own table as its environment: the interpreter's globals (the
--- standard library and the resource registry res) are reached through _G.
-local math, string, type, ipairs = _G.math, _G.string, _G.type, _G.ipairs
-local res = _G.res
+-- standard library, the resource registry res and the particle effects particles) are reached
+-- through _G.
+local math, string, table, type, ipairs, pairs = _G.math, _G.string, _G.table, _G.type, _G.ipairs, _G.pairs
+local res, particles = _G.res, _G.particles
 
 local TEXTS = "TEXTS_BASIC"
 local TITLE_FONT = "title"
@@ -22,9 +25,38 @@ local MUSIC_TRACK = 2
 local TITLE_TOWER = { "block_wood", "block_stone", "block_ice" }
 local MAX_TAP_PIPS = 10
 
--- Where the player is on the title screen and how long this run has been playing.
-local titleReady = false
+-- The level the title screen opens, and the seed of the random numbers from its start on (the
+-- particles draw from the same generator): a level plays the same way every time.
+local LEVEL_FILE = "levels/meadow1"
+local LEVEL_SEED = 1723
+
+-- The view of the level: the level units (20 a physics unit) from x = 0 that fill the screen's
+-- width, and how far down the screen the ground line lies.
+local LEVEL_VIEW_WIDTH = 600
+local GROUND_LINE_SCREEN_SHARE = 0.82
+
+-- The throw: the pebble's speed in physics units a second, aimed at the point tapped.
+local THROW_SPEED = 21
+-- The flight is traced for this long: a trail mark every TRAIL_MARK_FRAMES frames and a puff of
+-- smoke every SMOKE_FRAMES frames.
+local FLIGHT_SECONDS = 2.5
+local TRAIL_MARK_FRAMES = 3
+local SMOKE_FRAMES = 2
+
+-- Hits weaker than this leave no particles; stronger ones throw one particle per step of it.
+local HIT_PARTICLE_THRESHOLD = 4
+local HIT_PARTICLE_STEP = 4
+local MAX_HIT_PARTICLES = 8
+local BREAK_PARTICLES = 10
+local BREAK_DUST = 3
+-- The square, in level units, over which a block's particles are born.
+local BURST_SIZE = 16
+
+-- Where the player is and how long this run has been playing.
+local screen = "title"
 local sessionSeconds = 0
+-- The level being played: its view, its pebble, and the throw's flight once it has one.
+local level = nil
 
 local function joinPath(folder, file)
   return folder .. "/" .. file
@@ -100,17 +132,11 @@ local function drawTower(layout)
     res.drawSprite(block, layout.towerX, y)
     y = y - blockHeight
   end
-  return y
 end
 
-local function drawPebble(layout, towerTop)
+local function drawPebble(layout)
   local _, pebbleHeight = res.getSpriteBounds("pebble")
-  local radius = pebbleHeight / 2
-  if titleReady then
-    res.drawSprite("pebble", layout.towerX, towerTop - radius)
-  else
-    res.drawSprite("pebble", layout.pebbleRestX, layout.groundY - radius)
-  end
+  res.drawSprite("pebble", layout.pebbleRestX, layout.groundY - pebbleHeight / 2)
 end
 
 -- One pip per tap ever made, up to a row of MAX_TAP_PIPS, in the top-left corner.
@@ -127,23 +153,182 @@ local function drawTitleScreen(width, height)
   drawPanel("sky", 0, 0, width, height)
   drawPanel("grass", 0, layout.groundY, width, height - layout.groundY)
   drawPanel("banner", layout.bannerX, layout.bannerY, layout.bannerWidth, layout.bannerHeight)
-  drawPebble(layout, drawTower(layout))
+  drawTower(layout)
+  drawPebble(layout)
   drawTapPips()
 
   res.useFont(TITLE_FONT)
   res.drawString(TEXTS, "TITLE", width / 2, layout.titleY, "VCENTER", "HCENTER")
   res.useFont(PROMPT_FONT)
-  local prompt = titleReady and "PROMPT_READY" or "PROMPT_START"
-  res.drawString(TEXTS, prompt, width / 2, layout.promptY, "VCENTER", "HCENTER")
+  res.drawString(TEXTS, "PROMPT_START", width / 2, layout.promptY, "VCENTER", "HCENTER")
 end
 
-local function onTitleTap()
-  titleReady = not titleReady
-  settings.taps = settings.taps + 1
-  if titleReady then
-    playSound("tap", EFFECT_TRACK)
+-- The level ------------------------------------------------------------------------------
+
+local function sortedKeys(map)
+  local keys = {}
+  for key in pairs(map) do
+    keys[#keys + 1] = key
+  end
+  table.sort(keys)
+  return keys
+end
+
+-- Makes one placed object of the level from its definition and material.
+local function createLevelObject(name, placed, definitions)
+  local shape = definitions[placed.definition]
+  local material = shape.material and blockTable.materials[shape.material]
+  local function property(key)
+    return shape[key] or (material and material[key]) or 0
+  end
+  local sprite = shape.sprite or ""
+  local bird = shape.bird or false
+  if shape.shape == "box" then
+    createBox(name, sprite, placed.x, placed.y, shape.width, shape.height, property("density"),
+              property("friction"), property("restitution"), true, bird, 1)
+  elseif shape.shape == "circle" then
+    createCircle(name, sprite, placed.x, placed.y, shape.radius, property("density"), property("friction"),
+                 property("restitution"), bird, 1)
   else
+    clearVertices()
+    for i = 1, #shape.vertices, 2 do
+      addVertex(shape.vertices[i], shape.vertices[i + 1])
+    end
+    createPolygon(name, sprite, placed.x, placed.y, 0, 0, property("density"), property("friction"),
+                  property("restitution"), true, bird, 1)
+  end
+  local object = objects.world[name]
+  object.material = shape.material
+  if material then
+    object.strength = material.strength
+    object.defence = material.defence
+  end
+  if bird then
+    object.damageFactors = "pebble"
+  end
+  return bird
+end
+
+-- The view that shows the level from x = 0 across the screen's width, its ground line low on
+-- the screen.
+local function levelView(width, height)
+  local scale = width / LEVEL_VIEW_WIDTH
+  return { scale = scale, left = 0, top = -math.floor(height * GROUND_LINE_SCREEN_SHARE) / scale }
+end
+
+local function startLevel()
+  objects.world = {}
+  objects.joints = {}
+  deadBlocks = {}
+  scoreTable = { blocks = { score = 0 } }
+  math.randomseed(LEVEL_SEED)
+  loadLevel(LEVEL_FILE)
+  local loaded = loadedObjects
+  setPhysicsSimulationScale(loaded.physicsToWorld)
+  level = { view = levelView(screenWidth, screenHeight) }
+  for _, name in ipairs(sortedKeys(loaded.world)) do
+    if createLevelObject(name, loaded.world[name], loaded.definitions) then
+      level.pebble = name
+    end
+  end
+  for _, name in ipairs(sortedKeys(loaded.joints)) do
+    createJoint(loaded.joints[name])
+  end
+  setTheme(loaded.theme)
+  for _, s in ipairs(loaded.themeSprites) do
+    createThemeSprite(s.name, s.sprite, s.x, s.y, s.scaleX, s.scaleY, s.angle, s.layer)
+  end
+  setPhysicsEnabled(true)
+  screen = "level"
+end
+
+-- Level units per physics unit, as the level file gives them.
+local function physicsToWorld()
+  return loadedObjects.physicsToWorld
+end
+
+-- A level point (level units) of a screen point.
+local function levelPoint(x, y)
+  local view = level.view
+  return x / view.scale + view.left, y / view.scale + view.top
+end
+
+-- Throws the pebble from the launcher towards the point tapped.
+local function throwPebble(tapX, tapY)
+  local pebble = objects.world[level.pebble]
+  local targetX, targetY = levelPoint(tapX, tapY)
+  local dx, dy = targetX / physicsToWorld() - pebble.x, targetY / physicsToWorld() - pebble.y
+  local length = math.sqrt(dx * dx + dy * dy)
+  if length == 0 then
+    return
+  end
+  for name, joint in pairs(objects.joints) do
+    if joint.end2 == level.pebble or joint.end1 == level.pebble then
+      destroyJoint(name)
+    end
+  end
+  setVelocity(level.pebble, THROW_SPEED * dx / length, THROW_SPEED * dy / length)
+  startNewTrajectory()
+  addPuffToTrajectory(1, pebble.x * physicsToWorld(), pebble.y * physicsToWorld())
+  level.flight = { seconds = 0, frames = 0 }
+  playSound("tap", EFFECT_TRACK)
+end
+
+-- Marks the pebble's path while it flies: trail marks and puffs of smoke.
+local function traceFlight(dt)
+  local flight = level.flight
+  local pebble = objects.world[level.pebble]
+  if not flight or not pebble or flight.seconds > FLIGHT_SECONDS then
+    return
+  end
+  flight.seconds = flight.seconds + dt
+  flight.frames = flight.frames + 1
+  local x, y = pebble.x * physicsToWorld(), pebble.y * physicsToWorld()
+  if flight.frames % TRAIL_MARK_FRAMES == 0 then
+    addToTrajectory(1, x, y)
+  end
+  if flight.frames % SMOKE_FRAMES == 0 then
+    particles.addParticles("trail_smoke", 1, x, y, 0, 0, 0, false)
+  end
+end
+
+local function drawLevel()
+  local view = level.view
+  setWorldScale(view.scale)
+  setTopLeft(view.left, view.top)
+  drawBackgroundNative()
+  drawGameNative()
+  drawForegroundNative()
+end
+
+-- Particles of a block's material (blocks.lua) at the block.
+local function burst(name, count)
+  local object = objects.world[name]
+  local material = object and object.material and blockTable.materials[object.material]
+  if not (material and material.particles) or count <= 0 then
+    return
+  end
+  local x, y = object.x * physicsToWorld(), object.y * physicsToWorld()
+  particles.addParticles(material.particles, count, x, y, BURST_SIZE, BURST_SIZE, 0, false)
+  return x, y
+end
+
+local function hitParticles(strength)
+  if strength < HIT_PARTICLE_THRESHOLD then
+    return 0
+  end
+  return math.min(MAX_HIT_PARTICLES, math.floor(strength / HIT_PARTICLE_STEP))
+end
+
+-- The game's screens ---------------------------------------------------------------------
+
+local function onTap()
+  settings.taps = settings.taps + 1
+  if screen == "title" then
     playSound("chord", MUSIC_TRACK)
+    startLevel()
+  elseif level and not level.flight then
+    throwPebble(cursor.x, cursor.y)
   end
 end
 
@@ -151,9 +336,14 @@ end
 function update(dt)
   sessionSeconds = sessionSeconds + dt
   if keyPressed.LBUTTON then
-    onTitleTap()
+    onTap()
   end
-  drawTitleScreen(screenWidth, screenHeight)
+  if screen == "title" then
+    drawTitleScreen(screenWidth, screenHeight)
+  else
+    traceFlight(dt)
+    drawLevel()
+  end
 end
 
 -- Moves the time played since the last call into the saved settings.
@@ -176,14 +366,28 @@ end
 function gameResumed()
 end
 
--- The title screen has no physics objects: nothing breaks, nothing collides yet.
+-- After every physics step: the blocks broken in it burst and go.
 function removeBlocks()
+  for name in pairs(deadBlocks) do
+    local x, y = burst(name, BREAK_PARTICLES)
+    if x then
+      particles.addParticles("dust_puff", BREAK_DUST, x, y, BURST_SIZE, BURST_SIZE, 0, false)
+    end
+    removeObject(name)
+    deadBlocks[name] = nil
+  end
 end
 
+-- The pebble hit a block (or another pebble) with this damage.
 function birdCollision(projectile, block, damage, dealt)
+  burst(block, hitParticles(damage))
 end
 
-function blockCollision(first, second, impact, flag)
+-- Two blocks met: each throws particles of its material when the hit is hard enough.
+function blockCollision(first, second, impact, notAbsorbed)
+  local count = hitParticles(impact)
+  burst(first, count)
+  burst(second, count)
 end
 
 -- The game service: the title screen shows no leaderboards yet, so the service's news is only

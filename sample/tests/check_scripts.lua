@@ -190,6 +190,53 @@ local function readTableFile(relative, into)
   return target
 end
 
+-- The game's native functions of the level, as far as the scripts' contract goes: each call is
+-- noted in order (name and arguments), loadLevel publishes the level file as loadedObjects and
+-- the create functions enter objects into objects.world and joints into objects.joints.
+function installLevelNatives(game, globals)
+  local natives = { calls = {} }
+  local function note(name, ...)
+    natives.calls[#natives.calls + 1] = { name = name, args = { ... } }
+  end
+  local function object(name, x, y)
+    check(type(game.objects.world) == "table", "an object made before objects.world")
+    game.objects.world[name] = { x = x, y = y }
+  end
+  for _, name in ipairs({ "setPhysicsSimulationScale", "setPhysicsEnabled", "clearVertices", "addVertex",
+                          "setTheme", "createThemeSprite", "setWorldScale", "setTopLeft", "drawBackgroundNative",
+                          "drawGameNative", "drawForegroundNative", "setVelocity", "startNewTrajectory",
+                          "addToTrajectory", "addPuffToTrajectory", "removeObject" }) do
+    game[name] = function(...) note(name, ...) end
+  end
+  function game.loadLevel(file)
+    note("loadLevel", file)
+    check(game.deadBlocks and game.objects.world, "loadLevel before objects.world and deadBlocks")
+    local level = {}
+    setfenv(assert(loadfile(sampleDir .. "/" .. file .. ".lua")), level)()
+    game.loadedObjects = level
+  end
+  function game.createBox(name, sprite, x, y, ...) note("createBox", name, sprite, x, y, ...) object(name, x, y) end
+  function game.createCircle(name, sprite, x, y, ...) note("createCircle", name, sprite, x, y, ...) object(name, x, y) end
+  function game.createPolygon(name, sprite, x, y, ...) note("createPolygon", name, sprite, x, y, ...) object(name, x, y) end
+  function game.createJoint(joint)
+    note("createJoint", joint.name)
+    game.objects.joints[joint.name] = joint
+  end
+  function game.destroyJoint(name)
+    note("destroyJoint", name)
+    game.objects.joints[name] = nil
+  end
+  globals.particles = { addParticles = function(...) note("addParticles", ...) end }
+  function natives.named(name)
+    local found = {}
+    for _, call in ipairs(natives.calls) do
+      if call.name == name then found[#found + 1] = call end
+    end
+    return found
+  end
+  return natives
+end
+
 -- The interpreter's globals hold the standard library and res; the game's own table is the
 -- environment of its scripts and reaches them only through _G.
 local function newGame(settings, width, height)
@@ -198,12 +245,13 @@ local function newGame(settings, width, height)
   local res, registry = newRegistry()
   globals.res = res
   local game = {
-    _G = globals, screenWidth = width or 480, screenHeight = height or 320,
+    _G = globals, objects = {}, screenWidth = width or 480, screenHeight = height or 320,
     keyPressed = {}, keyReleased = {}, keyHold = {}, cursor = {}, settings = settings or {},
     imagePath = "images", fontPath = "fonts", audioPath = "audio", localizationPath = "localization",
     levelPath = "levels", scriptPath = "scripts", deviceModel = "iphone",
   }
   game.this = game
+  local natives = installLevelNatives(game, globals)
   readTableFile("iphone/achievements.lua", game)
   readTableFile("loadlist.lua", game)
   local logic = assert(loadfile(sampleDir .. "/scripts/gamelogic.lua"))
@@ -212,7 +260,7 @@ local function newGame(settings, width, height)
   game.updateValues()
   game.blockTable = readTableFile("blocks.lua")
   game.createStartUpAssets()
-  return game, registry, globals
+  return game, registry, globals, natives
 end
 
 local function frame(game, registry, dt, tap)
@@ -259,6 +307,7 @@ case("blocks and particles name known materials and sprites", function()
     check(type(material.strength) == "number" and type(material.defence) == "number",
           name .. " lacks strength or defence")
     check(sprites[material.sprite], name .. " shows an unknown sprite")
+    check(readTableFile("particles.lua").particles[material.particles], name .. " throws no known particles")
   end
   check(count >= 3, "fewer than three materials")
   for projectile, factors in pairs(blockTable.damageFactors) do
@@ -266,15 +315,73 @@ case("blocks and particles name known materials and sprites", function()
       check(blockTable.materials[material], projectile .. " names an unknown material " .. material)
     end
   end
-  for name, theme in pairs(blockTable.themes) do
-    check(theme.color and theme.groundColor and theme.bgLayers and theme.fgLayers,
-          "theme " .. name .. " is incomplete")
-  end
   local particleTable = readTableFile("particles.lua")
   for name, system in pairs(particleTable.particles) do
+    check(system.sheet == "sprites", name .. " takes its sprites from a sheet the game does not load")
+    check(type(system.lifeTime) == "number" and system.lifeTime > 0, name .. " has no lifetime")
+    check(#system.sprites > 0, name .. " shows no sprite")
     for _, sprite in ipairs(system.sprites) do
       check(sprites[sprite], name .. " uses an unknown sprite " .. sprite)
     end
+  end
+end)
+
+-- The engine reads a layer entry by position and takes a default for a value of another type:
+-- a typo there would pass silently, so the types are checked here.
+local function checkLayers(theme, layers, kind)
+  check(type(layers) == "table" and #layers > 0, theme .. " has no " .. kind)
+  for i, layer in ipairs(layers) do
+    local what = string.format("%s %s %d", theme, kind, i)
+    check(type(layer[1]) == "string" and sprites[layer[2]], what .. " names no known sprite")
+    check(type(layer[3]) == "number" and type(layer[4]) == "number", what .. ": parallax and scale must be numbers")
+    check(layer[5] == nil or type(layer[5]) == "boolean", what .. ": tiled must be a boolean")
+  end
+end
+
+case("themes name their colours and known layer sprites; the trail sprites exist", function()
+  local blockTable = readTableFile("blocks.lua")
+  for name, theme in pairs(blockTable.themes) do
+    for _, key in ipairs({ "color", "groundColor" }) do
+      local colour = theme[key]
+      for _, component in ipairs({ "r", "g", "b" }) do
+        check(type(colour[component]) == "number" and colour[component] >= 0 and colour[component] <= 255,
+              name .. "." .. key .. "." .. component .. " is not a colour component")
+      end
+    end
+    checkLayers(name, theme.bgLayers, "bgLayers")
+    checkLayers(name, theme.fgLayers, "fgLayers")
+    local parallax = {}
+    for _, layer in ipairs(theme.bgLayers) do parallax[layer[3]] = true end
+    check(next(parallax, next(parallax)), name .. ": the background layers do not scroll at two rates")
+  end
+  for _, name in ipairs({ "TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "BIRD_SPECIAL" }) do
+    check(sprites[name], "no sprite " .. name .. " for the trajectories")
+  end
+end)
+
+case("the level names its theme, and sprites and layers that exist", function()
+  local blockTable = readTableFile("blocks.lua")
+  local level = {}
+  setfenv(assert(loadfile(sampleDir .. "/levels/meadow1.lua")), level)()
+  local theme = blockTable.themes[level.theme]
+  check(theme, "the level's theme " .. tostring(level.theme) .. " is not in blocks.lua")
+  for name, definition in pairs(level.definitions) do
+    check(definition.sprite == nil or sprites[definition.sprite], name .. " shows an unknown sprite")
+  end
+  for _, placed in pairs(level.world) do
+    check(level.definitions[placed.definition], placed.name .. " has no definition")
+    -- Particles below the ground line (y > 0 in level units) are dropped: the level stands on it.
+    check(placed.y <= 1, placed.name .. " lies below the ground line")
+  end
+  local layerCount = #theme.bgLayers + #theme.fgLayers
+  check(#level.themeSprites > 0, "the level places no theme sprite")
+  for _, sprite in ipairs(level.themeSprites) do
+    check(type(sprite.name) == "string" and sprites[sprite.sprite], "a theme sprite shows an unknown sprite")
+    for _, key in ipairs({ "x", "y", "scaleX", "scaleY", "angle" }) do
+      check(type(sprite[key]) == "number", sprite.name .. "." .. key .. " is not a number")
+    end
+    check(sprite.layer >= 0 and sprite.layer < layerCount and sprite.layer % 1 == 0,
+          sprite.name .. " lies on a layer the theme lacks")
   end
 end)
 
@@ -303,7 +410,7 @@ case("start-up loads every asset, the audio output first, and leaves the globals
     check(type(game[name]) == "function", "no callback " .. name)
   end
   for name in pairs(globals) do
-    check(name == "res" or _G[name] ~= nil, "the scripts wrote the interpreter's global " .. name)
+    check(name == "res" or name == "particles" or _G[name] ~= nil, "the scripts wrote the interpreter's global " .. name)
   end
 end)
 
@@ -351,26 +458,87 @@ case("the title screen shows its panels at the documented points", function()
   end
 end)
 
-case("a tap toggles the title screen, plays a sound and counts into settings", function()
-  local game, registry = newGame({ taps = 4 })
+case("a tap on the title opens the level, drawn over its theme", function()
+  local game, registry, _, natives = newGame({ taps = 4 })
   frame(game, registry)
-  local resting = spriteDraw(registry, "pebble")
+  check(#natives.calls == 0, "the title screen called the level's natives")
   frame(game, registry, nil, true)
   check(game.settings.taps == 5, "the tap was not counted")
-  check(drawnText(registry) == "TITLE PROMPT_READY", "the prompt did not change: " .. drawnText(registry))
   local played = registry.played[1]
-  check(played and played.key == "tap" and played.track == 1, "no tap sound on track 1")
-  local moved = spriteDraw(registry, "pebble")
-  check(moved.left ~= resting.left and moved.bottom < resting.bottom, "the pebble did not move up")
-  frame(game, registry)
-  check(game.settings.taps == 5 and #registry.played == 0, "a frame without a tap changed something")
-  frame(game, registry, nil, true)
-  check(drawnText(registry) == "TITLE PROMPT_START", "a second tap did not toggle back")
-  played = registry.played[1]
   check(played and played.key == "chord" and played.track == 2, "no chord on track 2")
-  local pips = 0
-  for _, draw in ipairs(registry.draws) do if draw.sprite == "pip" then pips = pips + 1 end end
-  check(pips == 6, "pips shown: " .. pips)
+  check(natives.named("loadLevel")[1].args[1] == "levels/meadow1", "the level was not loaded")
+  local level = game.loadedObjects
+  local made = #natives.named("createBox") + #natives.named("createCircle") + #natives.named("createPolygon")
+  local placed = 0
+  for _ in pairs(level.world) do placed = placed + 1 end
+  check(made == placed, string.format("%d objects made of %d", made, placed))
+  for _, kind in ipairs({ "createBox", "createCircle", "createPolygon" }) do
+    for _, call in ipairs(natives.named(kind)) do
+      local definition = level.definitions[level.world[call.args[1]].definition]
+      check(call.args[2] == (definition.sprite or ""), call.args[1] .. " shows " .. tostring(call.args[2]))
+    end
+  end
+  check(game.objects.world.pebble1.damageFactors == "pebble", "the pebble hits like a stone")
+  check(game.objects.world.post_left.strength == game.blockTable.materials.wood.strength, "a post without its strength")
+  check(#natives.named("createJoint") == 4, "the joints were not made")
+  check(natives.named("setTheme")[1].args[1] == "meadow", "the level's theme was not set")
+  check(#natives.named("createThemeSprite") == #level.themeSprites, "theme sprites missing")
+  check(natives.named("setPhysicsSimulationScale")[1].args[1] == 20, "physics units are not 20 level units")
+  -- From now on every frame draws the background, the level and the foreground, in that order.
+  natives.calls = {}
+  frame(game, registry)
+  frame(game, registry)
+  local order = {}
+  for _, call in ipairs(natives.calls) do
+    if call.name:match("Native$") then order[#order + 1] = call.name end
+  end
+  check(table.concat(order, " ") == "drawBackgroundNative drawGameNative drawForegroundNative " ..
+        "drawBackgroundNative drawGameNative drawForegroundNative", "drawn: " .. table.concat(order, " "))
+  check(#natives.named("setTheme") == 0, "the theme was set again")
+  check(#registry.draws == 0, "the title screen was drawn over the level")
+  local scale = natives.named("setWorldScale")[1].args[1]
+  local top = natives.named("setTopLeft")[1].args[2]
+  check(scale == 0.8 and math.floor(-top * scale) == math.floor(320 * 0.82), "the view does not show the level")
+end)
+
+case("the next tap throws the pebble, whose flight leaves trail marks and smoke", function()
+  local game, registry, _, natives = newGame({})
+  frame(game, registry, nil, true)
+  game.cursor = { x = 400, y = 100 }
+  natives.calls = {}
+  frame(game, registry, nil, true)
+  check(natives.named("destroyJoint")[1].args[1] == "pebble_rest", "the pebble was not freed from the arm")
+  local throw = natives.named("setVelocity")[1]
+  check(throw.args[1] == "pebble1" and throw.args[2] > 0 and throw.args[3] < 0, "not thrown up to the right")
+  check(math.abs(math.sqrt(throw.args[2] ^ 2 + throw.args[3] ^ 2) - 21) < 0.01, "thrown at the wrong speed")
+  check(#natives.named("startNewTrajectory") == 1 and #natives.named("addPuffToTrajectory") == 1,
+        "no new trajectory with a puff at the start")
+  for _ = 1, 12 do frame(game, registry) end
+  check(#natives.named("addToTrajectory") == 4, "trail marks: " .. #natives.named("addToTrajectory"))
+  local smoke = natives.named("addParticles")
+  check(#smoke == 6 and smoke[1].args[1] == "trail_smoke", "smoke puffs: " .. #smoke)
+  frame(game, registry, nil, true)
+  check(#natives.named("setVelocity") == 1, "a second throw")
+end)
+
+case("hits throw particles of the block's material; broken blocks burst and go", function()
+  local game, registry, _, natives = newGame({})
+  frame(game, registry, nil, true)
+  natives.calls = {}
+  game.birdCollision("pebble1", "ice_left", 2, 2)
+  check(#natives.named("addParticles") == 0, "a light hit threw particles")
+  game.birdCollision("pebble1", "ice_left", 100, 100)
+  game.blockCollision("ground", "post_left", 20, true)
+  local bursts = natives.named("addParticles")
+  check(#bursts == 2 and bursts[1].args[1] == "ice_shards" and bursts[1].args[2] == 8, "no shards for the ice")
+  check(bursts[2].args[1] == "wood_splinters" and bursts[2].args[2] == 5, "no splinters for the post")
+  check(bursts[1].args[3] == game.objects.world.ice_left.x * 20, "the burst is not at the block")
+  natives.calls = {}
+  game.deadBlocks.beam_low = game.objects.world.beam_low
+  game.removeBlocks()
+  check(natives.named("removeObject")[1].args[1] == "beam_low" and next(game.deadBlocks) == nil, "not removed")
+  bursts = natives.named("addParticles")
+  check(bursts[1].args[1] == "stone_chips" and bursts[2].args[1] == "dust_puff", "no burst when it broke")
 end)
 
 case("taps are silent when the player switched sound off", function()

@@ -136,6 +136,28 @@ class MakeAssetsTest(unittest.TestCase):
         x, y, w, h, _, _ = sprites["pebble"]
         self.assertEqual(pixel(rows, x, y)[3], 0, "the pebble's corner is not transparent")
 
+    def test_tiled_theme_strips_join_up_side_by_side(self):
+        width, height, rows = read_png(self.path("images/sprites.png"))
+        sprites = self.sprite_rectangles()
+
+        def clear_rows_above(column, top, h):
+            return next((row for row in range(h) if pixel(rows, column, top + row)[3]), h)
+        for name in ("theme_far_hills", "theme_near_hills", "theme_grass_edge"):
+            x, y, w, h, _, _ = sprites[name]
+            outline = [clear_rows_above(x + column, y, h) for column in range(w)]
+            steps = [abs(a - b) for a, b in zip(outline, outline[1:])]
+            self.assertLessEqual(abs(outline[0] - outline[-1]), max(steps) + 1, name)
+            # The padding repeats the edge: a copy beside it blends with nothing else.
+            for row in range(h):
+                self.assertEqual(pixel(rows, x - 1, y + row), pixel(rows, x, y + row), name)
+                self.assertEqual(pixel(rows, x + w, y + row), pixel(rows, x + w - 1, y + row), name)
+            self.assertEqual(pixel(rows, x, y + h - 1)[3], 255, f"{name} does not reach its bottom")
+
+    def sprite_rectangles(self):
+        (_, body), = Container(self.path("images/sprites.dat")).chunks()
+        body.short(), body.string()
+        return {body.string(): [body.short() for _ in range(6)] for _ in range(body.short())}
+
     def test_fonts_hold_a_glyph_for_every_text_character(self):
         characters = set()
         with open(os.path.join(SAMPLE_DIR, "art", "texts.txt"), encoding="utf-8") as texts:
@@ -220,7 +242,7 @@ class FailureTest(unittest.TestCase):
              f"art/font.txt:{line_of('font.txt', 'glyph A')}: glyph 'A'"),
             ("sprites.txt", "fill 40 110 200", "fill 40 110 300", "art/sprites.txt:"),
             ("sprites.txt", "disc 220 60 60", "blob 220 60 60", "unknown shape"),
-            ("sprites.txt", "sprite sky 8 8", "sprite sky 200 8", "does not fit"),
+            ("sprites.txt", "sprite sky 8 8", "sprite sky 300 8", "does not fit"),
         ]
         for art_file, old, new, message in faults:
             with self.subTest(art_file=art_file, new=new):

@@ -270,8 +270,12 @@ TEST_F(AppControllerTest, AnExceptionFromTheGameEndsTheProcess) {
   launchAndActivate();
   app->onUpdate = [] { lang::throwError(lang::Exception(lang::Format("broken"))); };
   frameAfter(MS);
+  // Frames stop first: the process's exit must not wait for a frame thread that waits for it.
+  EXPECT_FALSE(controller.isUpdating());
+  controller.startUpdate();
   app->onUpdate = [] { throw 42; };
   frameAfter(MS);
+  EXPECT_FALSE(controller.isUpdating());
   EXPECT_EQ(exits, std::vector<int>({0, 0}));
 }
 

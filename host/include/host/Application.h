@@ -3,6 +3,7 @@
 
 #include <host/Geometry.h>
 #include <host/Options.h>
+#include <host/TouchRecording.h>
 
 #include <atomic>
 #include <functional>
@@ -36,11 +37,13 @@ class Application {
   // is closed, SIGINT or SIGTERM arrives, the frame count of --frames is reached or terminate() is
   // called; then the delegate resigns active and terminates. Answers the exit status: 0, 2 for bad
   // options (EXIT_BAD_OPTIONS), or the status given to terminate() (EXIT_FAILED when the
-  // screenshot of --frames could not be written). name names the window and the default user
-  // data folder.
+  // screenshot of --frames could not be written); EXIT_FAILED too when the file of --replay
+  // cannot be replayed (nothing is launched) or the one of --record cannot be written. name
+  // names the window and the default user data folder.
   int run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name);
 
-  // Takes the options in force without running (run() does this itself).
+  // Takes the options in force without running (run() does this itself). A fresh touch session
+  // starts with them.
   void applyOptions(const Options& options);
   const Options& options() const { return m_options; }
 
@@ -50,6 +53,9 @@ class Application {
 
   // Whether there is no display to show a window on (--headless, or SDL's offscreen driver).
   bool isHeadless() const;
+
+  // The touches of this run, recorded or replayed as the options say (see Options).
+  TouchSession& touchSession() { return m_touchSession; }
 
   bool isActive() const { return m_active; }
   // Activation changes as the desktop makes them (the window minimised and restored).
@@ -86,6 +92,7 @@ class Application {
 
  private:
   Options m_options;
+  TouchSession m_touchSession;
   ApplicationDelegate* m_delegate = nullptr;
   bool m_active = false;
   std::atomic<bool> m_terminateRequested{false};
@@ -98,6 +105,11 @@ class Application {
 
   // Launch, the main loop and termination.
   void live(ApplicationDelegate& delegate);
+  // The replay named by the options; false after reporting a file that cannot be replayed.
+  bool startReplay(const std::string& name);
+  // What the options ask for at the end: the recording written, the frame times shown. Answers
+  // the exit status.
+  int finishSession(const std::string& name);
   bool shouldRun() const;
   void pumpEvents();
 };

@@ -1,6 +1,7 @@
 #ifndef HOST_OPTIONS_H
 #define HOST_OPTIONS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,17 @@ struct Options {
   bool offline = false;                           // --offline: the network counts as unreachable
   std::string alertAnswer;                        // --alert-answer TITLE: answers alerts when headless
   int gameCenterError = 0;                        // --game-center-error CODE: the player's sign-in fails so
+  std::string recordFile;                         // --record FILE: the session's touches, written at the end
+  std::string replayFile;                         // --replay FILE: touches fed to the view instead of input
+  bool stats = false;                             // --stats: print where the frame time went at the end
   bool help = false;                              // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
+
+  // Whether every frame advances the clock by FIXED_FRAME_MICROS instead of by the time that
+  // passed, so that a session runs the same way every time. The command line sets it with
+  // --headless, --record and --replay.
+  bool fixedFrameStep = false;
+  static const int64_t FIXED_FRAME_MICROS = 16667;
 
   // Throws std::invalid_argument naming the offending option.
   static Options parse(int argc, const char* const* argv);

@@ -14,6 +14,9 @@ struct Touch {
   Point location;  // in the view's points, portrait
 };
 
+// The phases of a touch's life, in the order a touch goes through them.
+enum class TouchPhase { BEGAN, MOVED, ENDED, CANCELLED };
+
 // Receives a view's touches, one call per phase with the touches of that phase.
 class TouchHandler {
  public:

@@ -28,11 +28,14 @@ class Window;
 }  // namespace ui
 
 // The application's one window: an SDL window (on the desktop, or offscreen without a display)
-// that shows the root view's frames turned by the status bar orientation, at most 60 per second,
-// and turns mouse and finger input into the root view's touches. With a UI window attached, the
-// UI's picture is shown over the game's frames (and over the last one again while the game shows
-// none), screenshots include it, and touches go to the UI window, which hands the game those that
-// hit no UI view.
+// that shows the root view's frames turned by the status bar orientation, at most 60 per second
+// (as fast as they come without a display, when frames advance the clock by a fixed step), and
+// turns mouse and finger input into the root view's touches. The touches go through the
+// application's touch session: recorded there, or, while it replays a recording, taken from it
+// instead of the input, each before the frame that followed it when it was recorded. With a UI
+// window attached, the UI's picture is shown over the game's frames (and over the last one again
+// while the game shows none), screenshots include it, and touches go to the UI window, which hands
+// the game those that hit no UI view.
 class Window {
  public:
   // Hidden until makeKeyAndVisible. frame is in points; the window is that size in pixels of the
@@ -49,7 +52,7 @@ class Window {
   // window when there is one).
   void addSubview(View* view);
   View* rootView() const { return m_rootView; }
-  // Shows the window, then lays out the root view.
+  // Shows the window, then lays out the root view; replayed touches of the session's start follow.
   void makeKeyAndVisible();
   bool isVisible() const { return m_visible; }
 
@@ -104,6 +107,11 @@ class Window {
   // SDL's text input runs while the first responder takes typing.
   void updateTextInput();
   void cancelTouches();
+  // Input from the user: ignored while the session replays.
+  void deliverInput(TouchPhase phase, const std::vector<Touch>& touches);
+  void deliver(TouchPhase phase, const std::vector<Touch>& touches);
+  // Queues the replayed touches whose frame has come, to reach the view before the next frame.
+  void scheduleReplayedTouches();
   void paceFrame();
   void finishFrame(const uint8_t* pixels, int width, int height);
   Presenter& presenter();

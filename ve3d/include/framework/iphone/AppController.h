@@ -81,8 +81,11 @@ class AppController : public host::ApplicationDelegate, public host::Acceleromet
   bool m_insideUpdate = false;
 
   void runFrame();
+  // The time a frame starts at, in microseconds.
+  int64_t frameClock() const;
   // The player's data is saved (the application object deleted) before the process ends.
   void quitApplication();
+  void exitAfterException();
   void teardown();
 };
 

@@ -5,6 +5,7 @@
 #include <host/AudioSession.h>
 #include <host/Clock.h>
 #include <host/Device.h>
+#include <host/FrameStats.h>
 #include <host/LocalNotifications.h>
 #include <host/Paths.h>
 #include <host/Screen.h>
@@ -15,6 +16,8 @@
 #include <lang/Throwable.h>
 #include <pf/iphone/AccelerometerImpl.h>
 #include <pf/iphone/LocalNotificationsImpl.h>
+
+#include <chrono>
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -169,24 +172,41 @@ void AppController::update() {
     runFrame();
   } catch (const lang::Throwable& e) {
     lang::Debug::printf("Exception from game: %s\n", e.getMessage().format().c_str());
-    host::Application::shared().exitProcess(0);
+    exitAfterException();
   } catch (...) {
     lang::Debug::printf("Unknown exception from game!\n");
-    host::Application::shared().exitProcess(0);
+    exitAfterException();
   }
   m_insideUpdate = false;
 }
 
+// The frame thread waits on the main run loop for this frame: it goes first, or the process's exit
+// would wait for it forever while tearing the run loop down.
+void AppController::exitAfterException() {
+  m_mainLoop.reset();
+  host::Application::shared().exitProcess(0);
+}
+
 void AppController::runFrame() {
-  const int64_t now = host::Clock::now();
+  const int64_t now = frameClock();
   float dt = float(now - m_oldtime) * 0.000001f;
   m_oldtime = now;
   if (!m_context->ready()) return;
   if (!(dt <= 0.1f)) dt = 0.1f;
   if (dt < 0) dt = 0;
   m_context->setTime(m_context->time() + dt);
+  const auto start = std::chrono::steady_clock::now();
   m_app->update(dt, m_context, 3);
+  host::FrameStats::shared().endFrame(host::FrameStats::elapsedMicros(start));
   if (m_app->quitRequested()) quitApplication();
+}
+
+// With a fixed frame step every frame advances the clock alike, however long it took: a session
+// then runs the same way every time.
+int64_t AppController::frameClock() const {
+  if (host::Application::shared().options().fixedFrameStep)
+    return m_oldtime + host::Options::FIXED_FRAME_MICROS;
+  return host::Clock::now();
 }
 
 void AppController::quitApplication() {
