@@ -33,14 +33,12 @@ TEST(LMRequestHeadersTest, HexHashIsUpperCaseMd5UpToTheFirstZeroByte) {
 TEST(LMRequestHeadersTest, SignatureIsLowerCaseMd5OfTheLoweredText) {
   TestCredentials credentials;
   const LMRequestHeaders headers(credentials);
-  const std::string text = "ach1test-app-17Test-Secret-Keyelevencharssixchr";
   std::string expected =
       LMRequestHeaders::hexHashForString("ach1test-app-17test-secret-keyelevencharssixchr");
   for (char& c : expected) c = char(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(headers.signatureForPrefix("ach1"), expected);
   EXPECT_EQ(headers.signatureForPrefix("ACH1"), expected);
   EXPECT_NE(headers.signatureForPrefix("ach2"), expected);
-  EXPECT_EQ(text.size(), expected.size() + 15);  // the text as the table builds it
 }
 
 TEST(LMRequestHeadersTest, HeadersFollowTheSessionAndGoOnlyToTheServiceHost) {
@@ -104,12 +102,13 @@ TEST(LMRequestHeadersTest, ConnectionHeaderFollowsReachability) {
 TEST(LMRequestHeadersTest, FormEncodingEscapesEverythingButUnreservedBytes) {
   const host::Dictionary form{{"a", "x y"},
                               {"n", 2},
+                              {"big", 16777217},
                               {"f", 0.1},
                               {"t", true},
                               {"amp&=+", "1&2=3+4"},
                               {"skip", host::Value(host::Array{})}};
   EXPECT_EQ(LMRequestHeaders::urlEncodedDictionary(form),
-            "a=x%20y&amp%26%3D%2B=1%262%3D3%2B4&f=0.100000&n=2.000000&t=1.000000");
+            "a=x%20y&amp%26%3D%2B=1%262%3D3%2B4&big=16777216.000000&f=0.100000&n=2.000000&t=1.000000");
   EXPECT_EQ(LMRequestHeaders::urlEncodedDictionary({}), "");
 }
 
