@@ -73,7 +73,7 @@ class RunLoop {
   void cancelTimer(TimerId id);
 
   // Calls handler on each turn in which fd is ready for one of events (IO_READ, IO_WRITE); the
-  // loop never closes fd. Cancel the watch before closing the descriptor.
+  // loop never closes fd. Cancel the watch before closing the descriptor. Owner thread only.
   WatchId watchDescriptor(int fd, unsigned events, IoHandler handler);
   void changeWatch(WatchId id, unsigned events);
   void cancelWatch(WatchId id);
