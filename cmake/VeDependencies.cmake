@@ -39,6 +39,8 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 find_package(OpenSSL REQUIRED)
+# libcurl (OpenSSL flavour): the host's HTTP client for the social-network client.
+find_package(CURL REQUIRED)
 
 # nlohmann's JSON (header only): the host's local logs are written as JSON lines.
 find_package(nlohmann_json 3 REQUIRED)

@@ -45,11 +45,15 @@ size_t sequenceLength(const std::string& text, size_t i) {
 
 }  // namespace
 
-std::string percentEncode(const std::string& text) {
+namespace {
+
+// Every byte for which keep() is false becomes %XX.
+template <typename Keep>
+std::string percentEncodeExcept(const std::string& text, Keep keep) {
   static const char digits[] = "0123456789ABCDEF";
   std::string encoded;
   for (unsigned char c : text) {
-    if (isURLCharacter(c)) {
+    if (keep(c)) {
       encoded += char(c);
     } else {
       encoded += '%';
@@ -58,6 +62,19 @@ std::string percentEncode(const std::string& text) {
     }
   }
   return encoded;
+}
+
+}  // namespace
+
+std::string percentEncode(const std::string& text) {
+  return percentEncodeExcept(text, isURLCharacter);
+}
+
+std::string percentEncodeComponent(const std::string& text) {
+  return percentEncodeExcept(text, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::strchr("-._~", c);
+  });
 }
 
 std::optional<std::string> percentDecodeUTF8(const std::string& text) {

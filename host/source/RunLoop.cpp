@@ -1,9 +1,15 @@
 #include <host/Clock.h>
 #include <host/RunLoop.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <limits>
+#include <system_error>
 
 namespace host {
 
@@ -19,10 +25,20 @@ bool PendingPerform::wait() {
   return m_state == DONE;
 }
 
-RunLoop::RunLoop() : m_owner(std::this_thread::get_id()) {}
+RunLoop::RunLoop() : m_owner(std::this_thread::get_id()) {
+  m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_wakeFd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
 
 RunLoop::~RunLoop() {
   cancelPerforms(nullptr);
+  close(m_wakeFd);
+}
+
+void RunLoop::wake() {
+  const uint64_t one = 1;
+  // A full counter already wakes the waiter; nothing else can fail here.
+  [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);
 }
 
 RunLoop& RunLoop::main() {
@@ -37,6 +53,7 @@ std::shared_ptr<PendingPerform> RunLoop::post(Task task, const void* target) {
     m_queue.push_back(request);
   }
   m_workArrived.notify_all();
+  wake();
   return request;
 }
 
@@ -70,6 +87,7 @@ RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, bool repeats, Task ta
   const TimerId id = m_nextTimerId++;
   m_timers[id] = Timer{Clock::now() + interval, interval, repeats, std::move(task)};
   m_workArrived.notify_all();
+  wake();
   return id;
 }
 
@@ -78,11 +96,63 @@ void RunLoop::cancelTimer(TimerId id) {
   m_timers.erase(id);
 }
 
+RunLoop::WatchId RunLoop::watchDescriptor(int fd, unsigned events, IoHandler handler) {
+  const WatchId id = m_nextWatchId++;
+  m_watches[id] = Watch{fd, events, std::move(handler)};
+  return id;
+}
+
+void RunLoop::changeWatch(WatchId id, unsigned events) {
+  auto it = m_watches.find(id);
+  if (it != m_watches.end()) it->second.events = events;
+}
+
+void RunLoop::cancelWatch(WatchId id) {
+  m_watches.erase(id);
+}
+
 bool RunLoop::runPending() {
   const bool ranRequests = runQueued();
   const bool ranTimers = runDueTimers();
+  const bool ranDescriptors = runReadyDescriptors();
   runEndOfTurnObservers();
-  return ranRequests || ranTimers;
+  return ranRequests || ranTimers || ranDescriptors;
+}
+
+bool RunLoop::runReadyDescriptors() {
+  if (m_watches.empty()) return false;
+  bool ran = false;
+  for (const auto& [id, events] : pollDescriptors(0, false)) {
+    auto it = m_watches.find(id);
+    if (it == m_watches.end()) continue;     // cancelled by an earlier handler of this turn
+    IoHandler handler = it->second.handler;  // the handler may cancel its own watch
+    handler(it->second.fd, events);
+    ran = true;
+  }
+  return ran;
+}
+
+std::vector<std::pair<RunLoop::WatchId, unsigned>> RunLoop::pollDescriptors(int timeoutMillis,
+                                                                            bool wakeable) {
+  std::vector<pollfd> fds;
+  std::vector<WatchId> ids;
+  for (const auto& [id, watch] : m_watches) {
+    const short wanted =
+        short(((watch.events & IO_READ) ? POLLIN : 0) | ((watch.events & IO_WRITE) ? POLLOUT : 0));
+    fds.push_back(pollfd{watch.fd, wanted, 0});
+    ids.push_back(id);
+  }
+  if (wakeable) fds.push_back(pollfd{m_wakeFd, POLLIN, 0});
+  std::vector<std::pair<WatchId, unsigned>> ready;
+  if (poll(fds.data(), fds.size(), timeoutMillis) <= 0) return ready;  // nothing, or interrupted
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const short got = fds[i].revents;
+    const unsigned events = ((got & POLLIN) ? unsigned(IO_READ) : 0u) |
+                            ((got & POLLOUT) ? unsigned(IO_WRITE) : 0u) |
+                            ((got & (POLLERR | POLLHUP | POLLNVAL)) ? unsigned(IO_ERROR) : 0u);
+    if (events) ready.emplace_back(ids[i], events);
+  }
+  return ready;
 }
 
 RunLoop::ObserverId RunLoop::addEndOfTurnObserver(Task task) {
@@ -198,7 +268,16 @@ void RunLoop::waitForWork(int64_t maxMicros) {
   }
   if (wait <= 0) return;
   wait = std::min<int64_t>(wait, MAX_WAIT_MICROS);
-  m_workArrived.wait_for(lock, std::chrono::microseconds(wait), [this] { return !m_queue.empty(); });
+  if (m_watches.empty() || !isOwnerThread()) {
+    m_workArrived.wait_for(lock, std::chrono::microseconds(wait), [this] { return !m_queue.empty(); });
+    return;
+  }
+  // Descriptors need poll(); queued work and new timers reach it through the wake descriptor.
+  uint64_t drained;
+  while (read(m_wakeFd, &drained, sizeof drained) > 0) {
+  }
+  lock.unlock();
+  pollDescriptors(int((wait + 999) / 1000), true);
 }
 
 }  // namespace host

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using host::ManualClock;
@@ -163,6 +165,44 @@ TEST(RunLoopTest, EndOfTurnObserversRunAfterEveryTurnInOrder) {
   loop.removeEndOfTurnObserver(first);
   EXPECT_FALSE(loop.runPending());  // nothing queued: the observers run all the same
   EXPECT_EQ(log, "p13");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunLoopTest, WatchedDescriptorWakesTheWaitAndRunsItsHandlerUntilCancelled) {
+  RunLoop loop;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string got;
+  const RunLoop::WatchId watch = loop.watchDescriptor(fds[0], RunLoop::IO_READ, [&](int fd, unsigned events) {
+    EXPECT_TRUE(events & RunLoop::IO_READ);
+    char byte;
+    if (read(fd, &byte, 1) == 1) got += byte;
+  });
+  EXPECT_FALSE(loop.runPending());  // nothing to read yet
+  std::thread writer([&] { ASSERT_EQ(write(fds[1], "x", 1), 1); });
+  const auto start = std::chrono::steady_clock::now();
+  loop.waitForWork(30 * 1000000LL);
+  writer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(loop.runPending());
+  EXPECT_EQ(got, "x");
+
+  // A request posted from another thread also ends a descriptor wait.
+  std::thread poster([&] { loop.perform([&] { got += "p"; }); });
+  loop.waitForWork(30 * 1000000LL);
+  poster.join();
+  loop.runPending();
+  EXPECT_EQ(got, "xp");
+
+  loop.cancelWatch(watch);
+  ASSERT_EQ(write(fds[1], "y", 1), 1);
+  EXPECT_FALSE(loop.runPending());
+  EXPECT_EQ(got, "xp");
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

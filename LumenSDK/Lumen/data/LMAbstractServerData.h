@@ -1,6 +1,7 @@
 #ifndef LMABSTRACTSERVERDATA_H
 #define LMABSTRACTSERVERDATA_H
 
+#include <host/HttpClient.h>
 #include <host/Value.h>
 
 #include <cstdint>
@@ -18,13 +19,36 @@ class LMServerDataException : public std::runtime_error {
   std::string reason() const { return what(); }
 };
 
+class LMAbstractServerData;
+
+// How a transfer of server data ended, told to the queue that started it.
+class LMServerDataHTTPDelegate {
+ public:
+  virtual ~LMServerDataHTTPDelegate() = default;
+  // status: one of LMAbstractServerData::NetworkOpStatus.
+  virtual void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) = 0;
+};
+
+// What the transport needs of the session and of the fetch manager, which install it; until then
+// requests go without the client's headers.
+struct LMServerDataHTTPHooks {
+  std::function<void(host::HttpRequest& request)> addHeadersToURLRequest;
+  std::function<bool()> is2dotXOSVersion;
+  std::function<void(const std::string& urlPrefix)> clearUrlFromCache;
+  host::HttpClient* client = nullptr;  // the shared client when null
+};
+
 // Everything the client exchanges with the service: identity (the URL), kind (the data type), the
 // payload (the main data dictionary) and the bookkeeping of the fetch and post queues and caches.
 // Converts itself to and from the JSON envelope:
 //   {"meta": {"type": name, "timestamp": whole seconds since 1970},
 //    "data": the main data dictionary (when set),
 //    "internal": {"url", "pri", "nocache"} (archive form only, when there is a URL)}
-class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServerData> {
+//
+// Each object also moves itself over HTTP (GET or POST of its URL) and tells its delegate how the
+// transfer ended; releasing the object cancels its transfer without a word to the delegate.
+class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServerData>,
+                             private host::HttpConnectionDelegate {
  public:
   enum DataType : int32_t {
     ANALYTIC = 1,
@@ -38,6 +62,16 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
     PLAYER_DATA = 9,
     ACHIEVEMENT = 10,
     AFFILIATE = 11,
+  };
+  // How a transfer ended.
+  enum NetworkOpStatus : int32_t {
+    NETWORK_OP_SUCCEEDED = 0,             // finished with no HTTP status, or with 200, 201 or 202
+    NETWORK_OP_NO_ANSWER = 2,             // no connection, or failed but not after a 404
+    NETWORK_OP_REFUSED = 3,               // finished with any other status (400 on systems after 2.x)
+    NETWORK_OP_NOT_FOUND = 4,             // failed after a 404 had begun
+    NETWORK_OP_GONE = 5,                  // finished with 410
+    NETWORK_OP_REDIRECTED_NULL_POST = 6,  // a null post answered from another URL
+    NETWORK_OP_BAD_REQUEST_ON_2X = 7,     // 400 on a 2.x system
   };
   // Page kinds of _uiViewType.
   enum ViewType : int32_t { PLAIN_OBJECT = 0, MAIN_SCREENS_PAGE = 1, OVERLAY_PAGE = 2 };
@@ -61,7 +95,21 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
 
   // Time stamp now, view type plain, no URL and no data.
   LMAbstractServerData();
-  virtual ~LMAbstractServerData() = default;
+  ~LMAbstractServerData() override;
+
+  // Installed by the session and the fetch manager.
+  static void setHTTPHooks(LMServerDataHTTPHooks hooks);
+
+  // Start a GET or a POST of _url on the calling (main) thread's run loop; delegate is not owned.
+  // A connection that cannot be made reports NETWORK_OP_NO_ANSWER before the call returns.
+  void initiateGetWithDelegate(LMServerDataHTTPDelegate* delegate);
+  void initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate);
+  // "application/x-www-form-urlencoded" for the service's login form, else "application/json".
+  void addContentTypeToHeaders(host::HttpRequest& request) const;
+  // Cancels the running transfer and forgets the delegate.
+  void clearDelegate();
+  // Lets go of the received bytes; bytes still arriving then cancel the transfer silently.
+  void dropReceivedData();
 
   std::string JSONRepresentation() const { return JSONRepresentationWithInternal(false); }
   // "" when the data dictionary holds what JSON cannot (dates, bytes).
@@ -152,6 +200,35 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   int32_t m_networkOpAttemptCount = 0;
   bool m_networkOpInProgress = false;
   int32_t m_uiViewType = PLAIN_OBJECT;
+
+  // The running transfer: a copy of the object starts without one, and an assigned object keeps
+  // its own.
+  struct Transfer {
+    struct Response {
+      long status;
+      std::string url;
+    };
+    LMServerDataHTTPDelegate* delegate = nullptr;
+    host::HttpClient::ConnectionId connection = 0;
+    host::HttpClient* client = nullptr;
+    std::optional<Response> response;
+    bool receiving = false;  // a received buffer is installed
+
+    Transfer() = default;
+    Transfer(const Transfer&) {}
+    Transfer& operator=(const Transfer&) { return *this; }
+  };
+  Transfer m_transfer;
+
+  host::HttpRequest requestFor(const char* method) const;
+  void startConnection(const host::HttpRequest& request);
+  void dropConnection();
+  void notifyDelegate(int32_t status);
+  int32_t statusForCode(long code) const;
+  void didReceiveResponse(long status, const std::string& url) override;
+  void didReceiveData(const char* bytes, size_t size) override;
+  void didFinishLoading() override;
+  void didFailWithError(const std::string& message) override;
 };
 
 using LMServerDataPtr = std::shared_ptr<LMAbstractServerData>;

@@ -10,6 +10,10 @@ namespace host {
 // non-ASCII bytes and "<>\^`{|}) becomes %XX; every other byte, '%' included, stays.
 std::string percentEncode(const std::string& text);
 
+// The text as one component of a URL or of a form body: every byte other than the letters, the
+// digits and "-._~" becomes %XX (so "&", "=", "+", "/" and the space are escaped too).
+std::string percentEncodeComponent(const std::string& text);
+
 // Each %XX replaced by its byte. Nothing when an escape is malformed or the result is not UTF-8.
 std::optional<std::string> percentDecodeUTF8(const std::string& text);
 

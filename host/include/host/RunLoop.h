@@ -36,13 +36,17 @@ class PendingPerform {
   bool m_released = false;  // its waiter was let go while it ran
 };
 
-// A thread's queue of work: requests posted from any thread, and one-shot or repeating timers,
-// all run on the thread that owns the loop, in the order they became due. The process's main loop
-// belongs to the thread that first asks for it.
+// A thread's queue of work: requests posted from any thread, one-shot or repeating timers, and
+// file descriptors watched for reading or writing, all run on the thread that owns the loop, in
+// the order they became due. The process's main loop belongs to the thread that first asks for it.
 class RunLoop {
  public:
   using Task = std::function<void()>;
   using TimerId = uint64_t;
+  using WatchId = uint64_t;
+  enum IoEvent : unsigned { IO_READ = 1u << 0, IO_WRITE = 1u << 1, IO_ERROR = 1u << 2 };
+  // Called with the descriptor's ready events (IO_ERROR for an error or hang-up).
+  using IoHandler = std::function<void(int fd, unsigned events)>;
 
   // Owned by the constructing thread.
   RunLoop();
@@ -68,8 +72,15 @@ class RunLoop {
   TimerId addTimer(int64_t intervalMicros, bool repeats, Task task);
   void cancelTimer(TimerId id);
 
+  // Calls handler on each turn in which fd is ready for one of events (IO_READ, IO_WRITE); the
+  // loop never closes fd. Cancel the watch before closing the descriptor. Owner thread only.
+  WatchId watchDescriptor(int fd, unsigned events, IoHandler handler);
+  void changeWatch(WatchId id, unsigned events);
+  void cancelWatch(WatchId id);
+
   // One turn: the requests queued before it began, then every timer due by Clock::now(), each
-  // at most once, then the end-of-turn observers. Answers whether a request or a timer ran.
+  // at most once, then the handlers of the watched descriptors that are ready, then the end-of-turn
+  // observers. Answers whether a request, a timer or a descriptor handler ran.
   bool runPending();
 
   // Work done at the end of every turn, in the order added (the UI's layout, display and release
@@ -78,11 +89,18 @@ class RunLoop {
   using ObserverId = uint64_t;
   ObserverId addEndOfTurnObserver(Task task);
   void removeEndOfTurnObserver(ObserverId id);
-  // Blocks until a request is queued, the next timer is due, or maxMicros of real time passed.
+  // Blocks until a request is queued, the next timer is due, a watched descriptor is ready, or
+  // maxMicros of real time passed (the timeout of a descriptor wait is a timer's business).
   void waitForWork(int64_t maxMicros);
 
  private:
   friend class PendingPerform;
+
+  struct Watch {
+    int fd;
+    unsigned events;
+    IoHandler handler;
+  };
 
   struct Timer {
     int64_t fireAt;
@@ -101,10 +119,18 @@ class RunLoop {
   TimerId m_nextTimerId = 1;
   std::map<ObserverId, Task> m_endOfTurnObservers;
   ObserverId m_nextObserverId = 1;
+  std::map<WatchId, Watch> m_watches;  // touched on the owner thread only
+  WatchId m_nextWatchId = 1;
+  int m_wakeFd = -1;  // an eventfd that wakes a descriptor wait when work is queued
 
   bool runQueued();
   bool runDueTimers();
+  bool runReadyDescriptors();
   void runEndOfTurnObservers();
+  // poll() over the watched descriptors (and the wake descriptor when wakeable); answers the
+  // ready watches with their events.
+  std::vector<std::pair<WatchId, unsigned>> pollDescriptors(int timeoutMillis, bool wakeable);
+  void wake();
   void runRequest(const std::shared_ptr<PendingPerform>& request);
   void finishRequest(const std::shared_ptr<PendingPerform>& request);
   // Takes the timer out (one-shot) or moves it to its next fire time (repeating); answers its task.

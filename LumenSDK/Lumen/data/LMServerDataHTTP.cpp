@@ -1,0 +1,155 @@
+// The HTTP transfers of server data objects: requests shaped by the object, answers collected into
+// it, outcomes classified for the queue that started the transfer.
+
+#include "LMAbstractServerData.h"
+
+namespace {
+
+LMServerDataHTTPHooks& hooks() {
+  static LMServerDataHTTPHooks current;
+  return current;
+}
+
+// The service's login form, posted as a form rather than as JSON.
+constexpr const char* LOGIN_FORM_PATH = "j_spring_security_check";
+
+}  // namespace
+
+void LMAbstractServerData::setHTTPHooks(LMServerDataHTTPHooks installed) {
+  hooks() = std::move(installed);
+}
+
+LMAbstractServerData::~LMAbstractServerData() {
+  dropConnection();
+}
+
+void LMAbstractServerData::initiateGetWithDelegate(LMServerDataHTTPDelegate* delegate) {
+  m_transfer.delegate = delegate;
+  ++m_networkOpAttemptCount;
+  host::HttpRequest request = requestFor("GET");
+  request.setHeader("Content-Type", "application/json");
+  startConnection(request);
+}
+
+void LMAbstractServerData::initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate) {
+  m_transfer.delegate = delegate;
+  // A page that answers a post is never cached.
+  if (m_dataType == UI_DESCRIPTION) m_doNotCacheOverride = true;
+  ++m_networkOpAttemptCount;
+  host::HttpRequest request = requestFor("POST");
+  request.body = m_postData ? std::string(m_postData->begin(), m_postData->end()) : JSONRepresentation();
+  addContentTypeToHeaders(request);
+  startConnection(request);
+}
+
+void LMAbstractServerData::addContentTypeToHeaders(host::HttpRequest& request) const {
+  const bool loginForm = m_url.find(LOGIN_FORM_PATH) != std::string::npos;
+  request.setHeader("Content-Type", loginForm ? "application/x-www-form-urlencoded" : "application/json");
+}
+
+void LMAbstractServerData::clearDelegate() {
+  dropConnection();
+  m_transfer.delegate = nullptr;
+}
+
+void LMAbstractServerData::dropReceivedData() {
+  m_receivedData.clear();
+  m_transfer.receiving = false;
+}
+
+host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
+  host::HttpRequest request;
+  request.method = method;
+  request.url = m_url;
+  return request;
+}
+
+void LMAbstractServerData::startConnection(const host::HttpRequest& prepared) {
+  host::HttpRequest request = prepared;
+  if (hooks().addHeadersToURLRequest) hooks().addHeadersToURLRequest(request);
+  if (m_dataType == UI_DESCRIPTION && m_uiViewType == OVERLAY_PAGE)
+    request.setHeader("x-lumen-uiview", "lumen-tab", host::HttpRequest::ORIGIN_ONLY);
+
+  dropConnection();
+  host::HttpClient& client = hooks().client ? *hooks().client : host::HttpClient::shared();
+  m_transfer.connection = client.start(request, this);
+  if (!m_transfer.connection) {
+    notifyDelegate(NETWORK_OP_NO_ANSWER);
+    return;
+  }
+  m_transfer.client = &client;
+  m_networkOpInProgress = true;
+  m_receivedData.clear();
+  m_transfer.receiving = true;
+}
+
+void LMAbstractServerData::dropConnection() {
+  if (m_transfer.connection) m_transfer.client->cancel(m_transfer.connection);
+  m_transfer.connection = 0;
+  m_transfer.client = nullptr;
+}
+
+void LMAbstractServerData::notifyDelegate(int32_t status) {
+  if (m_transfer.delegate) m_transfer.delegate->serverDataFinishedNetworkOpWithStatus(*this, status);
+}
+
+int32_t LMAbstractServerData::statusForCode(long code) const {
+  if (code == 410) return NETWORK_OP_GONE;
+  if (code == 400) {
+    const bool is2x = hooks().is2dotXOSVersion && hooks().is2dotXOSVersion();
+    return is2x ? NETWORK_OP_BAD_REQUEST_ON_2X : NETWORK_OP_REFUSED;
+  }
+  if (code == 0 || (code >= 200 && code <= 202)) return NETWORK_OP_SUCCEEDED;
+  return NETWORK_OP_REFUSED;
+}
+
+void LMAbstractServerData::didReceiveResponse(long status, const std::string& url) {
+  m_transfer.response = Transfer::Response{status, url};
+  m_receivedData.clear();
+}
+
+void LMAbstractServerData::didReceiveData(const char* bytes, size_t size) {
+  if (!m_transfer.receiving) {
+    dropConnection();
+    return;
+  }
+  m_receivedData.insert(m_receivedData.end(), bytes, bytes + size);
+}
+
+void LMAbstractServerData::didFailWithError(const std::string&) {
+  // The message may name the request's URL with its signature; it is not logged.
+  const bool after404 = m_transfer.response && m_transfer.response->status == 404;
+  m_transfer.connection = 0;
+  m_transfer.response.reset();
+  m_networkOpInProgress = false;
+  dropReceivedData();
+  // The delegate may let go of this object.
+  const std::shared_ptr<LMAbstractServerData> keepAlive = weak_from_this().lock();
+  notifyDelegate(after404 ? NETWORK_OP_NOT_FOUND : NETWORK_OP_NO_ANSWER);
+}
+
+void LMAbstractServerData::didFinishLoading() {
+  const long code = m_transfer.response ? m_transfer.response->status : 0;
+  const std::string finalUrl = m_transfer.response ? m_transfer.response->url : m_url;
+  const bool redirected = finalUrl != m_url;
+  m_networkOpInProgress = false;
+  m_transfer.connection = 0;
+  m_transfer.receiving = false;
+  const std::shared_ptr<LMAbstractServerData> keepAlive = weak_from_this().lock();
+
+  if (redirected && m_dataType == NULL_POST) {
+    notifyDelegate(NETWORK_OP_REDIRECTED_NULL_POST);
+    m_transfer.response.reset();
+    return;
+  }
+  const int32_t status = statusForCode(code);
+  notifyDelegate(status);
+  if (status == NETWORK_OP_SUCCEEDED) {
+    m_transfer.delegate = nullptr;
+    if (redirected && m_dataType == UI_DESCRIPTION) {
+      if (hooks().clearUrlFromCache) hooks().clearUrlFromCache(finalUrl);
+      m_url = finalUrl;
+    }
+  }
+  m_transfer.response.reset();
+}

@@ -1,0 +1,153 @@
+#include "LMRequestHeaders.h"
+
+#include <host/Device.h>
+#include <host/Digest.h>
+#include <host/PercentEncoding.h>
+#include <host/Reachability.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::string format(const char* pattern, double number) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, number);
+  return text;
+}
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+std::string LMRequestHeaders::serviceBaseUrl() const {
+  return "https://" + m_credentials.serviceHost() + "/lumen/";
+}
+
+void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
+  const std::string origin = "https://" + m_credentials.serviceHost() + "/";
+  if (request.url.compare(0, origin.size(), origin) != 0) return;
+
+  const std::string udid = m_credentials.deviceIdentifier();
+  if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
+  auto set = [&request](const char* name, const std::string& value) {
+    request.setHeader(name, value, host::HttpRequest::ORIGIN_ONLY);
+  };
+  set("x-lumen-appid", m_credentials.appId());
+  set("x-lumen-udid", udid);
+  set("x-lumen-uname", host::Device::machine());
+  set("x-lumen-secret", m_deviceSecret);
+  set("x-lumen-appversion", format("%4.4f", m_credentials.appVersion()));
+  set("x-lumen-lumenversion", LUMEN_VERSION);
+  if (const auto player = m_credentials.gameCenterPlayer()) {
+    set("x-lumen-gcid", player->playerId);
+    set("x-lumen-gcalias", host::percentEncode(player->alias));
+    set("x-lumen-gcsecret", player->secret);
+  }
+  const std::string themeCapabilities = m_credentials.themeCapabilities();
+  if (!themeCapabilities.empty()) set("x-lumen-themecaps", themeCapabilities);
+  // The stand-in's reachability tells no cellular network from Wi-Fi.
+  const std::string hostName = m_credentials.serviceHost().substr(0, m_credentials.serviceHost().rfind(':'));
+  set("x-lumen-connection", host::Reachability::isHostReachable(hostName) ? "wifi" : "none");
+}
+
+std::string LMRequestHeaders::signatureForPrefix(const std::string& prefix) const {
+  const auto [eleven, six] = m_credentials.signingStrings();
+  return lowered(
+      hexHashForString(lowered(prefix + m_credentials.appId() + m_credentials.secretKey() + eleven + six)));
+}
+
+std::string LMRequestHeaders::achievementObtainedUrl(const std::string& achievementId, int value) const {
+  const std::string text = std::to_string(value);
+  return serviceBaseUrl() +
+         "achievement_obtained?achievementID=" + host::percentEncodeComponent(achievementId) +
+         "&value=" + text + "&sig=" + signatureForPrefix(text);
+}
+
+std::string LMRequestHeaders::leaderboardScoreUrl(const std::string& leaderboardId, double result) const {
+  const std::string text = format("%f", result);
+  return serviceBaseUrl() +
+         "leaderboard_score_obtained?leaderboardID=" + host::percentEncodeComponent(leaderboardId) +
+         "&value=" + text + "&sig=" + signatureForPrefix(text);
+}
+
+std::string LMRequestHeaders::challengeResultUrl(const std::string& challengeId, double result) const {
+  const std::string text = format("%f", result);
+  return serviceBaseUrl() + "challenge_result?challengeID=" + host::percentEncodeComponent(challengeId) +
+         "&result=" + text + "&sig=" + signatureForPrefix(text);
+}
+
+std::string LMRequestHeaders::leaderboardDataUrl(const std::string& leaderboardId, const std::string& type,
+                                                 const std::string& flags) const {
+  return serviceBaseUrl() + "leaderboard_data?gameConfigID=" + host::percentEncodeComponent(leaderboardId) +
+         "&sig=" + signatureForPrefix(leaderboardId) + "&type=" + host::percentEncodeComponent(type) + flags;
+}
+
+std::string LMRequestHeaders::playerDataUrl() const {
+  return serviceBaseUrl() + "user_info?sig=" + signatureForPrefix("");
+}
+
+std::string LMRequestHeaders::achievementDataUrl() const {
+  return serviceBaseUrl() + "achievement_data?sig=" + signatureForPrefix("");
+}
+
+std::string LMRequestHeaders::offerInstallUrl(const std::string& offerId) const {
+  return serviceBaseUrl() + "post_app_install?offerID=" + host::percentEncodeComponent(offerId) +
+         "&value=1&sig=" + signatureForPrefix(std::to_string(1));
+}
+
+std::string LMRequestHeaders::hexHashForString(const std::string& text) {
+  const host::Md5Digest digest = host::md5(text.data(), std::strlen(text.c_str()));
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (uint8_t byte : digest) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
+
+std::string LMRequestHeaders::urlEncodedDictionary(const host::Dictionary& dictionary) {
+  std::string form;
+  form.reserve(1024);
+  for (const auto& [key, value] : dictionary) {
+    std::string text;
+    if (const std::string* string = value.string()) {
+      text = *string;
+    } else if (value.isNumber()) {
+      text = format("%f", double(float(value.doubleValue())));
+    } else {
+      continue;
+    }
+    if (!form.empty()) form += '&';
+    form += host::percentEncodeComponent(key) + "=" + host::percentEncodeComponent(text);
+  }
+  return form;
+}
+
+std::optional<std::map<std::string, std::string>> LMRequestHeaders::paramDictionaryFromUrlString(
+    const std::string& url) {
+  const size_t question = url.find('?');
+  if (question == std::string::npos) return std::nullopt;
+  std::map<std::string, std::string> parameters;
+  for (const std::string& part : split(url.substr(question + 1), '&')) {
+    const std::vector<std::string> pieces = split(part, '=');
+    if (pieces.size() == 2) parameters[pieces[0]] = pieces[1];
+  }
+  return parameters;
+}

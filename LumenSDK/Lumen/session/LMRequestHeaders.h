@@ -1,0 +1,86 @@
+#ifndef LMREQUESTHEADERS_H
+#define LMREQUESTHEADERS_H
+
+#include <host/HttpClient.h>
+#include <host/Value.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the request headers and signatures need to know of the session: its settings (service
+// host, application credentials, signing strings) and its state (device identifier, Game Center
+// player, theme). The session implements it.
+class LMRequestCredentials {
+ public:
+  struct GameCenterPlayer {
+    std::string playerId;
+    std::string alias;
+    std::string secret;
+  };
+
+  virtual ~LMRequestCredentials() = default;
+  // The service's host, with ":port" when it is not the default one.
+  virtual std::string serviceHost() const = 0;
+  virtual std::string appId() const = 0;
+  virtual std::string secretKey() const = 0;
+  // The two signing strings (11 and 6 characters), in that order.
+  virtual std::pair<std::string, std::string> signingStrings() const = 0;
+  virtual double appVersion() const = 0;
+  // The device identifier, with the data store's override applied when it is a string.
+  virtual std::string deviceIdentifier() const = 0;
+  // The Game Center player while Game Center support is on and a player id is known.
+  virtual std::optional<GameCenterPlayer> gameCenterPlayer() const = 0;
+  // The theme's capability string; empty when there is none.
+  virtual std::string themeCapabilities() const = 0;
+};
+
+// The client's "x-lumen-" request headers, its MD5 request signatures, and the URL and form texts
+// around them. One object per session: it keeps the device secret, made at the first request and
+// kept for the run.
+class LMRequestHeaders {
+ public:
+  static constexpr const char* LUMEN_VERSION = "2.3 build 0241";
+
+  explicit LMRequestHeaders(const LMRequestCredentials& credentials) : m_credentials(credentials) {}
+
+  // "https://", the service host and "/lumen/".
+  std::string serviceBaseUrl() const;
+
+  // Sets the "x-lumen-" headers on a request for the service's own host, replacing values of the
+  // same names; they are bound to that host, so a redirect elsewhere does not carry them. A request
+  // for any other host gets none: the headers identify the device and the application.
+  void addHeadersToURLRequest(host::HttpRequest& request);
+
+  // The signature of a request whose signed text starts with prefix: 32 lower-case hex digits.
+  std::string signatureForPrefix(const std::string& prefix) const;
+
+  // Signed service URLs. Ids are percent-escaped; the signatures are over the ids as given.
+  std::string achievementObtainedUrl(const std::string& achievementId, int value) const;
+  std::string leaderboardScoreUrl(const std::string& leaderboardId, double result) const;
+  std::string challengeResultUrl(const std::string& challengeId, double result) const;
+  // flags: further query text ("&..."), appended as given.
+  std::string leaderboardDataUrl(const std::string& leaderboardId, const std::string& type,
+                                 const std::string& flags = "") const;
+  std::string playerDataUrl() const;
+  std::string achievementDataUrl() const;
+  std::string offerInstallUrl(const std::string& offerId) const;
+
+  // MD5 over the bytes of text up to its first zero byte, as 32 upper-case hex digits.
+  static std::string hexHashForString(const std::string& text);
+  // key=value pairs joined by "&", both percent-escaped for a form body: string values as they
+  // are, numbers as "%f" of a single-precision float, other values left out.
+  static std::string urlEncodedDictionary(const host::Dictionary& dictionary);
+  // The query parameters of url, undecoded; nothing when url has no "?". A part with more than
+  // one "=" is left out, and so is a part without one.
+  static std::optional<std::map<std::string, std::string>> paramDictionaryFromUrlString(
+      const std::string& url);
+
+ private:
+  const LMRequestCredentials& m_credentials;
+  std::string m_deviceSecret;  // empty until the first request
+};
+
+#endif

@@ -1,0 +1,194 @@
+// The host's HTTP client against the local test service: trust, redirects, cookies, failures.
+
+#include "LumenTestService.h"
+
+#include <host/HttpClient.h>
+#include <host/NotificationCenter.h>
+#include <host/Reachability.h>
+#include <host/RunLoop.h>
+
+#include <HostTestSupport.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::HttpClient;
+using host::HttpRequest;
+using host::RunLoop;
+using lumentest::LumenTestService;
+using lumentest::runUntil;
+
+struct Recorder : host::HttpConnectionDelegate {
+  std::vector<long> statuses;
+  std::string url;
+  std::string body;
+  bool finished = false;
+  std::string error;
+  std::function<void()> onData;
+
+  void didReceiveResponse(long status, const std::string& responseUrl) override {
+    statuses.push_back(status);
+    url = responseUrl;
+    body.clear();
+  }
+  void didReceiveData(const char* bytes, size_t size) override {
+    body.append(bytes, size);
+    if (onData) onData();
+  }
+  void didFinishLoading() override { finished = true; }
+  void didFailWithError(const std::string& message) override { error = message.empty() ? "?" : message; }
+  bool over() const { return finished || !error.empty(); }
+};
+
+class HostHttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(m_service.start(hosttest::testFolder()));
+    m_client.setExtraCaFile(m_service.caFile());
+    host::Reachability::reset();
+  }
+
+  // Runs request to its end; fails the test when it does not end in time.
+  Recorder run(const HttpRequest& request) {
+    Recorder recorder;
+    EXPECT_NE(m_client.start(request, &recorder), 0u);
+    EXPECT_TRUE(runUntil(m_loop, [&] { return recorder.over(); }));
+    return recorder;
+  }
+  Recorder get(const std::string& url) {
+    HttpRequest request;
+    request.url = url;
+    return run(request);
+  }
+
+  LumenTestService m_service;
+  RunLoop m_loop;
+  HttpClient m_client{m_loop};
+};
+
+TEST_F(HostHttpClientTest, TrustsTheSystemAndTheExtraCaOnly) {
+  const Recorder trusted = get(m_service.origin() + "/plain/status/201");
+  EXPECT_TRUE(trusted.finished) << trusted.error;
+  EXPECT_EQ(trusted.statuses, std::vector<long>{201});
+  EXPECT_NE(trusted.body.find("\"status\": 201"), std::string::npos);
+
+  const Recorder rogue =
+      get("https://127.0.0.1:" + std::to_string(m_service.untrustedPort()) + "/plain/echo");
+  EXPECT_FALSE(rogue.finished);
+  EXPECT_FALSE(rogue.error.empty());
+  EXPECT_TRUE(rogue.statuses.empty());
+
+  HttpClient systemTrustOnly(m_loop);
+  HttpRequest request;
+  request.url = m_service.origin() + "/plain/echo";
+  Recorder withoutCa;
+  ASSERT_NE(systemTrustOnly.start(request, &withoutCa), 0u);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return withoutCa.over(); }));
+  EXPECT_FALSE(withoutCa.finished);
+  EXPECT_FALSE(withoutCa.error.empty());
+}
+
+TEST_F(HostHttpClientTest, OriginHeadersStayWithTheOriginAcrossRedirects) {
+  const std::string elsewhere = "https://localhost:" + std::to_string(m_service.port()) + "/plain/echo";
+  for (const std::string& target : {std::string("echo"), elsewhere}) {
+    HttpRequest request;
+    request.url = m_service.origin() + "/plain/redirect?to=" + (target == "echo" ? target : elsewhere);
+    request.setHeader("x-lumen-appid", "private", HttpRequest::ORIGIN_ONLY);
+    request.setHeader("Content-Type", "application/json");
+    const Recorder recorder = run(request);
+    EXPECT_TRUE(recorder.finished) << recorder.error;
+    EXPECT_EQ(recorder.statuses, std::vector<long>{200});
+    const nlohmann::json last = m_service.requests().back();
+    EXPECT_EQ(last["path"], "/plain/echo");
+    EXPECT_EQ(last["headers"]["content-type"], "application/json");
+    EXPECT_EQ(last["headers"].contains("x-lumen-appid"), target == "echo") << target;
+    EXPECT_EQ(recorder.url, target == "echo" ? m_service.origin() + "/plain/echo" : elsewhere);
+  }
+}
+
+TEST_F(HostHttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
+  HttpRequest request;
+  request.method = "POST";
+  request.url = m_service.origin() + "/plain/redirect?to=echo&code=302";
+  request.body = "{\"a\":1}";
+  EXPECT_TRUE(run(request).finished);
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["method"], "POST");
+  EXPECT_EQ(records[0]["body"], "{\"a\":1}");
+  EXPECT_EQ(records[1]["method"], "GET");
+  EXPECT_EQ(records[1]["body"], "");
+}
+
+TEST_F(HostHttpClientTest, EndlessRedirectsFail) {
+  const Recorder recorder = get(m_service.origin() + "/plain/redirect-loop");
+  EXPECT_FALSE(recorder.error.empty());
+  EXPECT_EQ(m_service.requests().size(), size_t(HttpClient::MAX_REDIRECTS + 1));
+}
+
+TEST_F(HostHttpClientTest, OneCookieStoreForEveryConnection) {
+  HttpRequest login;
+  login.method = "POST";
+  login.url = m_service.origin() + "/plain/j_spring_security_check";
+  EXPECT_TRUE(run(login).finished);
+  const Recorder echo = get(m_service.origin() + "/plain/echo");
+  EXPECT_NE(echo.body.find("LUMENSESSION=s1"), std::string::npos) << echo.body;
+  ASSERT_EQ(m_client.cookies().size(), 1u);
+  EXPECT_NE(m_client.cookies()[0].find("LUMENSESSION"), std::string::npos);
+  m_client.clearCookies();
+  EXPECT_TRUE(m_client.cookies().empty());
+}
+
+TEST_F(HostHttpClientTest, CutShort404FailsAfterItsResponse) {
+  const Recorder recorder = get(m_service.origin() + "/plain/status/404-cut");
+  EXPECT_EQ(recorder.statuses, std::vector<long>{404});
+  EXPECT_FALSE(recorder.finished);
+  EXPECT_FALSE(recorder.error.empty());
+}
+
+TEST_F(HostHttpClientTest, RefusedConnectionMakesTheHostUnreachableUntilItAnswers) {
+  int changes = 0;
+  host::NotificationCenter::defaultCenter().addObserver(
+      this, host::Reachability::CHANGED_NOTIFICATION, nullptr, [&](const host::Notification& n) {
+        EXPECT_EQ(n.userInfo.at("host").stringValue(), "127.0.0.1");
+        ++changes;
+      });
+  const Recorder refused =
+      get("https://127.0.0.1:" + std::to_string(LumenTestService::closedPort()) + "/plain/echo");
+  EXPECT_FALSE(refused.error.empty());
+  EXPECT_FALSE(host::Reachability::isHostReachable("127.0.0.1"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(get(m_service.origin() + "/plain/echo").finished);
+  EXPECT_TRUE(host::Reachability::isHostReachable("127.0.0.1"));
+  EXPECT_EQ(changes, 2);
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+TEST_F(HostHttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
+  Recorder recorder;
+  HttpRequest request;
+  request.url = m_service.origin() + "/plain/page/big";
+  HttpClient::ConnectionId id = 0;
+  recorder.onData = [&] { m_client.cancel(id); };
+  id = m_client.start(request, &recorder);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return !m_client.isRunning(id); }));
+  for (int turn = 0; turn < 5; ++turn) m_loop.runPending();
+  EXPECT_FALSE(recorder.over());
+  EXPECT_FALSE(recorder.body.empty());
+}
+
+TEST_F(HostHttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
+  Recorder recorder;
+  HttpRequest request;
+  request.url = "not a url";
+  EXPECT_EQ(m_client.start(request, &recorder), 0u);
+  request.url = "ftp://127.0.0.1/x";
+  const HttpClient::ConnectionId id = m_client.start(request, &recorder);
+  if (id) {
+    EXPECT_TRUE(runUntil(m_loop, [&] { return recorder.over(); }));
+  }
+  EXPECT_FALSE(recorder.finished);
+}
+
+}  // namespace

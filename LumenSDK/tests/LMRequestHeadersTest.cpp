@@ -1,0 +1,189 @@
+// The client's request headers, signatures, form and query texts; signed URLs checked by the test
+// service's own verification.
+
+#include "LMAbstractServerData.h"
+#include "LMRequestHeaders.h"
+#include "LumenTestCredentials.h"
+#include "LumenTestService.h"
+
+#include <host/Device.h>
+#include <host/HttpClient.h>
+#include <host/Reachability.h>
+
+#include <HostTestSupport.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using lumentest::TestCredentials;
+
+host::HttpRequest requestFor(const std::string& url) {
+  host::HttpRequest request;
+  request.url = url;
+  return request;
+}
+
+TEST(LMRequestHeadersTest, HexHashIsUpperCaseMd5UpToTheFirstZeroByte) {
+  EXPECT_EQ(LMRequestHeaders::hexHashForString(""), "D41D8CD98F00B204E9800998ECF8427E");
+  EXPECT_EQ(LMRequestHeaders::hexHashForString("abc"), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(LMRequestHeaders::hexHashForString(std::string("abc\0def", 7)),
+            "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST(LMRequestHeadersTest, SignatureIsLowerCaseMd5OfTheLoweredText) {
+  TestCredentials credentials;
+  const LMRequestHeaders headers(credentials);
+  std::string expected =
+      LMRequestHeaders::hexHashForString("ach1test-app-17test-secret-keyelevencharssixchr");
+  for (char& c : expected) c = char(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(headers.signatureForPrefix("ach1"), expected);
+  EXPECT_EQ(headers.signatureForPrefix("ACH1"), expected);
+  EXPECT_NE(headers.signatureForPrefix("ach2"), expected);
+}
+
+TEST(LMRequestHeadersTest, HeadersFollowTheSessionAndGoOnlyToTheServiceHost) {
+  TestCredentials credentials;
+  credentials.host = "svc.example:8443";
+  LMRequestHeaders headers(credentials);
+
+  host::HttpRequest first = requestFor("https://svc.example:8443/lumen/page/a");
+  first.setHeader("X-Lumen-AppId", "stale");
+  headers.addHeadersToURLRequest(first);
+  EXPECT_EQ(first.header("x-lumen-appid"), "test-app-17");
+  EXPECT_EQ(first.header("x-lumen-udid"), "device-1");
+  EXPECT_EQ(first.header("x-lumen-uname"), host::Device::machine());
+  EXPECT_EQ(first.header("x-lumen-secret"), headers.signatureForPrefix("device-1"));
+  EXPECT_EQ(first.header("x-lumen-appversion"), "2.2000");
+  EXPECT_EQ(first.header("x-lumen-lumenversion"), "2.3 build 0241");
+  for (const char* absent : {"x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret", "x-lumen-themecaps"}) {
+    EXPECT_EQ(first.header(absent), "") << absent;
+  }
+  size_t replaced = 0;
+  for (const auto& header : first.headers) {
+    EXPECT_EQ(header.scope, host::HttpRequest::ORIGIN_ONLY) << header.name;
+    replaced += header.name == "X-Lumen-AppId";
+  }
+  EXPECT_EQ(replaced, 1u);  // replaced in place, not added twice
+
+  // The device secret stays what the first request made of the identifier.
+  credentials.udid = "device-2";
+  credentials.player = LMRequestCredentials::GameCenterPlayer{"G:1", "Ann Lee", "gcs"};
+  credentials.themeCaps = "caps1";
+  host::HttpRequest later = requestFor("https://svc.example:8443/lumen/page/b");
+  headers.addHeadersToURLRequest(later);
+  EXPECT_EQ(later.header("x-lumen-udid"), "device-2");
+  EXPECT_EQ(later.header("x-lumen-secret"), headers.signatureForPrefix("device-1"));
+  EXPECT_EQ(later.header("x-lumen-gcid"), "G:1");
+  EXPECT_EQ(later.header("x-lumen-gcalias"), "Ann%20Lee");
+  EXPECT_EQ(later.header("x-lumen-gcsecret"), "gcs");
+  EXPECT_EQ(later.header("x-lumen-themecaps"), "caps1");
+
+  for (const char* elsewhere : {"https://other.example/lumen/x", "https://svc.example:8443.evil/lumen/",
+                                "http://svc.example:8443/lumen/x", "https://svc.example/lumen/x"}) {
+    host::HttpRequest foreign = requestFor(elsewhere);
+    headers.addHeadersToURLRequest(foreign);
+    EXPECT_TRUE(foreign.headers.empty()) << elsewhere;
+  }
+}
+
+TEST(LMRequestHeadersTest, ConnectionHeaderFollowsReachability) {
+  TestCredentials credentials;
+  LMRequestHeaders headers(credentials);
+  host::Reachability::reset();
+  host::HttpRequest request = requestFor("https://127.0.0.1/lumen/a");
+  headers.addHeadersToURLRequest(request);
+  EXPECT_EQ(request.header("x-lumen-connection"), "wifi");
+  host::Reachability::setState(host::Reachability::OFFLINE);
+  headers.addHeadersToURLRequest(request);
+  host::Reachability::setState(host::Reachability::ONLINE);
+  EXPECT_EQ(request.header("x-lumen-connection"), "none");
+}
+
+TEST(LMRequestHeadersTest, FormEncodingEscapesEverythingButUnreservedBytes) {
+  const host::Dictionary form{{"a", "x y"},
+                              {"n", 2},
+                              {"big", 16777217},
+                              {"f", 0.1},
+                              {"t", true},
+                              {"amp&=+", "1&2=3+4"},
+                              {"skip", host::Value(host::Array{})}};
+  EXPECT_EQ(LMRequestHeaders::urlEncodedDictionary(form),
+            "a=x%20y&amp%26%3D%2B=1%262%3D3%2B4&big=16777216.000000&f=0.100000&n=2.000000&t=1.000000");
+  EXPECT_EQ(LMRequestHeaders::urlEncodedDictionary({}), "");
+}
+
+TEST(LMRequestHeadersTest, QueryParsingKeepsTwoPiecePartsUndecoded) {
+  using Params = std::map<std::string, std::string>;
+  EXPECT_EQ(LMRequestHeaders::paramDictionaryFromUrlString("https://h/p?challengeID=12&gameConfigID=ab"),
+            (Params{{"challengeID", "12"}, {"gameConfigID", "ab"}}));
+  EXPECT_EQ(LMRequestHeaders::paramDictionaryFromUrlString("https://h/p"), std::nullopt);
+  EXPECT_EQ(LMRequestHeaders::paramDictionaryFromUrlString("https://h/p?a=b=c&d=%20&e&f=1&f=2"),
+            (Params{{"d", "%20"}, {"f", "2"}}));
+  EXPECT_EQ(LMRequestHeaders::paramDictionaryFromUrlString("https://h/p?"), Params{});
+}
+
+struct StatusRecorder : LMServerDataHTTPDelegate {
+  std::vector<int32_t> statuses;
+  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {
+    statuses.push_back(status);
+  }
+};
+
+TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
+  lumentest::LumenTestService service;
+  ASSERT_NO_FATAL_FAILURE(service.start(hosttest::testFolder()));
+  TestCredentials credentials;
+  credentials.host = "127.0.0.1:" + std::to_string(service.port());
+  LMRequestHeaders headers(credentials);
+  host::RunLoop loop;
+  host::HttpClient client(loop);
+  client.setExtraCaFile(service.caFile());
+  LMServerDataHTTPHooks hooks;
+  hooks.addHeadersToURLRequest = [&](host::HttpRequest& request) { headers.addHeadersToURLRequest(request); };
+  hooks.client = &client;
+  LMAbstractServerData::setHTTPHooks(hooks);
+
+  const std::string awkwardId = "Ach 1&value=9/é";
+  const std::vector<std::string> urls = {
+      headers.achievementObtainedUrl(awkwardId, 1),
+      headers.leaderboardScoreUrl(awkwardId, 250),
+      headers.challengeResultUrl("c#1", 12.5),
+      headers.leaderboardDataUrl(awkwardId, "friends", "&mine=1"),
+      headers.playerDataUrl(),
+      headers.achievementDataUrl(),
+      headers.offerInstallUrl("offer?1"),
+  };
+  EXPECT_NE(urls[1].find("&value=250.000000&"), std::string::npos);
+  StatusRecorder recorder;
+  std::vector<std::shared_ptr<LMAbstractServerData>> transfers;
+  for (const std::string& url : urls) {
+    transfers.push_back(std::make_shared<LMAbstractServerData>());
+    transfers.back()->set_url(url);
+    transfers.back()->initiateGetWithDelegate(&recorder);
+  }
+  EXPECT_TRUE(lumentest::runUntil(loop, [&] { return recorder.statuses.size() == urls.size(); }));
+  LMAbstractServerData::setHTTPHooks({});
+  EXPECT_EQ(recorder.statuses, std::vector<int32_t>(urls.size(), LMAbstractServerData::NETWORK_OP_SUCCEEDED));
+  const std::vector<nlohmann::json> records = service.requests();
+  ASSERT_EQ(records.size(), urls.size());
+  for (const nlohmann::json& record : records) EXPECT_EQ(record["check"], "ok") << record["path"];
+  EXPECT_EQ(records[0]["query"].get<std::string>().rfind(
+                "achievementID=Ach%201%26value%3D9%2F%C3%A9&value=1&sig=", 0),
+            0u);
+
+  // A wrong secret is refused by the service.
+  credentials.service.secretKey = "wrong";
+  LMRequestHeaders wrong(credentials);
+  auto data = std::make_shared<LMAbstractServerData>();
+  data->set_url(wrong.playerDataUrl());
+  hooks.addHeadersToURLRequest = [&](host::HttpRequest& request) { wrong.addHeadersToURLRequest(request); };
+  LMAbstractServerData::setHTTPHooks(hooks);
+  StatusRecorder refused;
+  data->initiateGetWithDelegate(&refused);
+  EXPECT_TRUE(lumentest::runUntil(loop, [&] { return !refused.statuses.empty(); }));
+  LMAbstractServerData::setHTTPHooks({});
+  EXPECT_EQ(refused.statuses, std::vector<int32_t>{LMAbstractServerData::NETWORK_OP_REFUSED});
+  EXPECT_EQ(service.requests().back()["check"], "wrong x-lumen-secret");
+}
+
+}  // namespace

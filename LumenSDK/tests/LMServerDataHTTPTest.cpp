@@ -1,0 +1,192 @@
+// Server data moving over HTTPS to the local test service: every outcome of the status table,
+// request shapes, and the client's headers accepted by the service's own check.
+
+#include "LMAbstractServerData.h"
+#include "LMRequestHeaders.h"
+#include "LumenTestCredentials.h"
+#include "LumenTestService.h"
+
+#include <host/HttpClient.h>
+#include <host/Reachability.h>
+#include <host/RunLoop.h>
+
+#include <HostTestSupport.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using lumentest::LumenTestService;
+using lumentest::runUntil;
+using Status = LMAbstractServerData::NetworkOpStatus;
+
+struct StatusRecorder : LMServerDataHTTPDelegate {
+  std::vector<int32_t> statuses;
+  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {
+    statuses.push_back(status);
+  }
+};
+
+class LMServerDataHTTPTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(m_service.start(hosttest::testFolder()));
+    host::Reachability::reset();
+    m_credentials.host = "127.0.0.1:" + std::to_string(m_service.port());
+    m_client.setExtraCaFile(m_service.caFile());
+    LMServerDataHTTPHooks hooks;
+    hooks.addHeadersToURLRequest = [this](host::HttpRequest& request) {
+      m_headers.addHeadersToURLRequest(request);
+    };
+    hooks.is2dotXOSVersion = [this] { return m_is2x; };
+    hooks.clearUrlFromCache = [this](const std::string& url) { m_clearedFromCache.push_back(url); };
+    hooks.client = &m_client;
+    LMAbstractServerData::setHTTPHooks(hooks);
+  }
+  void TearDown() override { LMAbstractServerData::setHTTPHooks({}); }
+
+  std::shared_ptr<LMAbstractServerData> object(const std::string& url,
+                                               int32_t type = LMAbstractServerData::ANALYTIC) {
+    auto data = std::make_shared<LMAbstractServerData>();
+    data->set_dataType(type);
+    data->set_url(url);
+    return data;
+  }
+  // Runs the transfer to its report; answers the one status reported (-1 when not exactly one).
+  int32_t transfer(LMAbstractServerData& data, bool post = false) {
+    StatusRecorder recorder;
+    post ? data.initiatePostWithDelegate(&recorder) : data.initiateGetWithDelegate(&recorder);
+    EXPECT_TRUE(runUntil(m_loop, [&] { return !recorder.statuses.empty(); }));
+    for (int turn = 0; turn < 3; ++turn) m_loop.runPending();  // nothing further may come
+    return recorder.statuses.size() == 1 ? recorder.statuses[0] : -1;
+  }
+
+  LumenTestService m_service;
+  lumentest::TestCredentials m_credentials;
+  LMRequestHeaders m_headers{m_credentials};
+  host::RunLoop m_loop;
+  host::HttpClient m_client{m_loop};
+  bool m_is2x = false;
+  std::vector<std::string> m_clearedFromCache;
+};
+
+TEST_F(LMServerDataHTTPTest, EveryAnswerMapsAsTheStatusTableSays) {
+  const std::string base = m_service.baseUrl();
+  const std::string rogue =
+      "https://127.0.0.1:" + std::to_string(m_service.untrustedPort()) + "/lumen/status/200";
+  const std::string refused =
+      "https://127.0.0.1:" + std::to_string(LumenTestService::closedPort()) + "/lumen/x";
+  const struct {
+    std::string url;
+    bool post;
+    int32_t status;
+  } cases[] = {
+      {base + "status/200", false, Status::NETWORK_OP_SUCCEEDED},
+      {base + "status/201", false, Status::NETWORK_OP_SUCCEEDED},
+      {base + "status/202", true, Status::NETWORK_OP_SUCCEEDED},
+      {base + "status/204", false, Status::NETWORK_OP_REFUSED},
+      {base + "status/203", false, Status::NETWORK_OP_REFUSED},
+      {base + "status/400", false, Status::NETWORK_OP_REFUSED},
+      {base + "status/404", false, Status::NETWORK_OP_REFUSED},
+      {base + "status/404-cut", false, Status::NETWORK_OP_NOT_FOUND},
+      {base + "status/410", true, Status::NETWORK_OP_GONE},
+      {base + "status/500", false, Status::NETWORK_OP_REFUSED},
+      {refused, false, Status::NETWORK_OP_NO_ANSWER},
+      {rogue, false, Status::NETWORK_OP_NO_ANSWER},
+      {base + "redirect?to=status/201", false, Status::NETWORK_OP_SUCCEEDED},
+  };
+  for (const auto& c : cases) {
+    auto data = object(c.url);
+    EXPECT_EQ(transfer(*data, c.post), c.status) << c.url;
+    EXPECT_FALSE(data->_networkOpInProgress());
+    EXPECT_EQ(data->_networkOpAttemptCount(), 1);
+  }
+  m_is2x = true;
+  EXPECT_EQ(transfer(*object(base + "status/400")), Status::NETWORK_OP_BAD_REQUEST_ON_2X);
+  // A URL the client cannot connect to reports at once.
+  StatusRecorder recorder;
+  object("no url")->initiateGetWithDelegate(&recorder);
+  EXPECT_EQ(recorder.statuses, std::vector<int32_t>{Status::NETWORK_OP_NO_ANSWER});
+  // Every request the service saw carried headers it accepts.
+  for (const nlohmann::json& record : m_service.requests())
+    EXPECT_EQ(record["check"], "ok") << record["path"];
+}
+
+TEST_F(LMServerDataHTTPTest, AnswerBodyStaysForTheDelegateAndARedirectedPageTakesItsFinalUrl) {
+  auto page = object(m_service.baseUrl() + "redirect?to=page/final", LMAbstractServerData::UI_DESCRIPTION);
+  EXPECT_EQ(transfer(*page), Status::NETWORK_OP_SUCCEEDED);
+  EXPECT_EQ(page->_url(), m_service.baseUrl() + "page/final");
+  EXPECT_EQ(m_clearedFromCache, std::vector<std::string>{m_service.baseUrl() + "page/final"});
+  ASSERT_TRUE(page->updatedDataAvailable());
+  const auto decoded = page->serverDataFromUpdatedData();
+  EXPECT_EQ(decoded->_dataType(), LMAbstractServerData::UI_DESCRIPTION);
+
+  // A null post answered from another URL reports so even with a final 200.
+  auto post = object(m_service.baseUrl() + "redirect?to=status/200", LMAbstractServerData::NULL_POST);
+  EXPECT_EQ(transfer(*post, true), Status::NETWORK_OP_REDIRECTED_NULL_POST);
+  EXPECT_EQ(post->_url(), m_service.baseUrl() + "redirect?to=status/200");
+}
+
+TEST_F(LMServerDataHTTPTest, PostsSendTheirBodyAndContentType) {
+  auto login = object(m_service.baseUrl() + "j_spring_security_check");
+  login->set_postData(host::Data{'a', '=', '1'});
+  EXPECT_EQ(transfer(*login, true), Status::NETWORK_OP_SUCCEEDED);
+  auto json = object(m_service.baseUrl() + "echo");
+  json->set_mainDataDictionary(host::Dictionary{{"k", "v"}});
+  EXPECT_EQ(transfer(*json, true), Status::NETWORK_OP_SUCCEEDED);
+  auto overlayPage = object(m_service.baseUrl() + "page/tab", LMAbstractServerData::UI_DESCRIPTION);
+  overlayPage->set_uiViewType(LMAbstractServerData::OVERLAY_PAGE);
+  EXPECT_EQ(transfer(*overlayPage), Status::NETWORK_OP_SUCCEEDED);
+
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0]["headers"]["content-type"], "application/x-www-form-urlencoded");
+  EXPECT_EQ(records[0]["body"], "a=1");
+  EXPECT_EQ(records[1]["headers"]["content-type"], "application/json");
+  EXPECT_EQ(records[1]["body"], json->JSONRepresentation());
+  EXPECT_EQ(records[2]["method"], "GET");
+  EXPECT_EQ(records[2]["headers"]["content-type"], "application/json");
+  EXPECT_EQ(records[2]["headers"]["x-lumen-uiview"], "lumen-tab");
+  EXPECT_FALSE(records[1]["headers"].contains("x-lumen-uiview"));
+}
+
+TEST_F(LMServerDataHTTPTest, PostedPageIsNeverCachedEvenWhenItFails) {
+  auto page = object("https://127.0.0.1:" + std::to_string(LumenTestService::closedPort()) + "/lumen/page/p",
+                     LMAbstractServerData::UI_DESCRIPTION);
+  EXPECT_EQ(transfer(*page, true), Status::NETWORK_OP_NO_ANSWER);
+  EXPECT_TRUE(page->doNotCache());
+}
+
+TEST_F(LMServerDataHTTPTest, ClientHeadersNeverLeaveTheServiceHost) {
+  const std::string elsewhere = "https://localhost:" + std::to_string(m_service.port()) + "/lumen/echo";
+  EXPECT_EQ(transfer(*object(m_service.baseUrl() + "redirect?to=" + elsewhere)),
+            Status::NETWORK_OP_SUCCEEDED);
+  EXPECT_EQ(transfer(*object(elsewhere)), Status::NETWORK_OP_SUCCEEDED);
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(records[0]["headers"].contains("x-lumen-secret"));
+  for (const nlohmann::json& record : {records[1], records[2]}) {
+    EXPECT_EQ(record["host"], "localhost");
+    for (const auto& [name, value] : record["headers"].items())
+      EXPECT_NE(name.rfind("x-lumen-", 0), 0u) << name;
+  }
+}
+
+TEST_F(LMServerDataHTTPTest, CancelledOrReleasedTransfersTellNobody) {
+  StatusRecorder recorder;
+  auto cleared = object(m_service.baseUrl() + "status/200");
+  cleared->initiateGetWithDelegate(&recorder);
+  cleared->clearDelegate();
+  auto released = object(m_service.baseUrl() + "status/200");
+  released->initiateGetWithDelegate(&recorder);
+  released.reset();
+  auto dropped = object(m_service.baseUrl() + "page/p");
+  dropped->initiateGetWithDelegate(&recorder);
+  dropped->dropReceivedData();
+  EXPECT_TRUE(runUntil(
+      m_loop, [&] { return !m_client.isRunning(1) && !m_client.isRunning(2) && !m_client.isRunning(3); }));
+  for (int turn = 0; turn < 5; ++turn) m_loop.runPending();
+  EXPECT_TRUE(recorder.statuses.empty());
+  EXPECT_TRUE(cleared->_networkOpInProgress());  // the queues reset it when they queue it again
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#ifndef LUMENSDK_TESTS_LUMENTESTCREDENTIALS_H
+#define LUMENSDK_TESTS_LUMENTESTCREDENTIALS_H
+
+// Request credentials with plain fields, matching the test service's by default.
+
+#include "LMRequestHeaders.h"
+#include "LumenTestService.h"
+
+namespace lumentest {
+
+struct TestCredentials : LMRequestCredentials {
+  std::string host = "127.0.0.1";
+  ServiceCredentials service;
+  double version = 2.2;
+  std::string udid = "device-1";
+  std::optional<GameCenterPlayer> player;
+  std::string themeCaps;
+
+  std::string serviceHost() const override { return host; }
+  std::string appId() const override { return service.appId; }
+  std::string secretKey() const override { return service.secretKey; }
+  std::pair<std::string, std::string> signingStrings() const override {
+    return {service.signingStrings[0], service.signingStrings[1]};
+  }
+  double appVersion() const override { return version; }
+  std::string deviceIdentifier() const override { return udid; }
+  std::optional<GameCenterPlayer> gameCenterPlayer() const override { return player; }
+  std::string themeCapabilities() const override { return themeCaps; }
+};
+
+}  // namespace lumentest
+
+#endif

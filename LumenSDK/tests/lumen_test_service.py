@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""The publisher's service as the client's tests see it, on 127.0.0.1 only.
+
+At start it makes a throw-away CA and a server certificate for 127.0.0.1 and localhost (openssl),
+and a self-signed certificate no one trusts; it listens on a free port (HTTPS, trusted through the
+CA) and on a second one (HTTPS, the untrusted certificate), and writes
+{"port", "untrusted_port", "ca_file"} to WORK/service.json once both listen.
+
+Every request under /lumen/ must carry the client's "x-lumen-" headers with the device secret the
+credentials give; signed endpoints must carry the right "sig". A request that fails a check is
+answered 403 with the reason. Every request is recorded as one JSON line in WORK/requests.jsonl
+(method, host, path, headers, body, check).
+
+Endpoints (all under /lumen/):
+  page/NAME              a canned page description ("uidesc" envelope)
+  user_info, achievement_data, leaderboard_data, achievement_obtained,
+  leaderboard_score_obtained, challenge_result, post_app_install
+                         signed endpoints, each answering a canned data envelope
+  j_spring_security_check  the login form: sets the cookie "LUMENSESSION"
+  echo                   answers the request's cookie header and body as JSON (200)
+  status/CODE            answers CODE: 200 201 202 204 400 404 410 (any number), or "404-cut": a
+                         404 whose body stops short of its length before the connection closes
+  redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo")
+  redirect-loop          redirects to itself
+The same endpoints under /plain/ answer without any check (for the HTTP layer's own tests), and
+so do all of them on hosts other than 127.0.0.1 (redirect targets): there the record shows what
+arrived.
+
+Usage: lumen_test_service.py WORK CREDENTIALS.json
+CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars]}
+"""
+
+import hashlib
+import http.server
+import json
+import os
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import urllib.parse
+
+LUMEN_VERSION = "2.3 build 0241"
+
+# The signed endpoints and the query parameter that starts each one's signed text (None: nothing).
+SIGNED = {
+    "achievement_obtained": "value",
+    "leaderboard_score_obtained": "value",
+    "challenge_result": "result",
+    "leaderboard_data": "gameConfigID",
+    "user_info": None,
+    "achievement_data": None,
+    "post_app_install": "value",
+}
+
+DATA_TYPES = {
+    "user_info": "playerdata",
+    "achievement_data": "achievement",
+    "leaderboard_data": "leaderboard",
+}
+
+
+def make_certificates(work):
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    ca_key, ca_cert = os.path.join(work, "ca.key"), os.path.join(work, "ca.pem")
+    key, csr, cert = (os.path.join(work, n) for n in ("server.key", "server.csr", "server.pem"))
+    ext = os.path.join(work, "server.ext")
+    rogue_key, rogue_cert = os.path.join(work, "rogue.key"), os.path.join(work, "rogue.pem")
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Lumen Test CA",
+            "-keyout", ca_key, "-out", ca_cert)
+    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", csr)
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n")
+    openssl("x509", "-req", "-in", csr, "-CA", ca_cert, "-CAkey", ca_key, "-CAcreateserial", "-days", "2",
+            "-extfile", ext, "-out", cert)
+    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+            "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", rogue_key, "-out", rogue_cert)
+    return ca_cert, (cert, key), (rogue_cert, rogue_key)
+
+
+class Checker:
+    def __init__(self, credentials):
+        self.app_id = credentials["app_id"]
+        self.secret_key = credentials["secret_key"]
+        self.signing = "".join(credentials["signing_strings"])
+
+    def signature(self, prefix):
+        text = (prefix + self.app_id + self.secret_key + self.signing).lower()
+        return hashlib.md5(text.encode("utf-8")).hexdigest().lower()
+
+    def headers_problem(self, headers):
+        def need(name):
+            value = headers.get(name)
+            if value is None:
+                raise ValueError("missing " + name)
+            return value
+
+        if need("x-lumen-appid") != self.app_id:
+            return "wrong x-lumen-appid"
+        udid = need("x-lumen-udid")
+        need("x-lumen-uname")
+        if need("x-lumen-secret") != self.signature(udid):
+            return "wrong x-lumen-secret"
+        version = need("x-lumen-appversion")
+        if len(version.split(".")[-1]) != 4:
+            return "x-lumen-appversion not %4.4f"
+        if need("x-lumen-lumenversion") != LUMEN_VERSION:
+            return "wrong x-lumen-lumenversion"
+        return None
+
+    def signature_problem(self, endpoint, query):
+        if endpoint not in SIGNED:
+            return None
+        sig = query.get("sig")
+        if sig is None:
+            return "missing sig"
+        field = SIGNED[endpoint]
+        prefix = query.get(field, "") if field else ""
+        if sig != self.signature(prefix):
+            return "wrong sig"
+        return None
+
+
+def envelope(data_type, data):
+    return json.dumps({"meta": {"type": data_type, "timestamp": 1300000000}, "data": data}).encode()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "LumenTest/1"
+
+    def log_message(self, *args):  # the record file is the log
+        pass
+
+    def do_GET(self):
+        self.handle_request()
+
+    def do_POST(self):
+        self.handle_request()
+
+    def handle_request(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        url = urllib.parse.urlsplit(self.path)
+        host = (self.headers.get("Host") or "").rsplit(":", 1)[0]
+        # Raw query parts, undecoded beyond what the client sent, as the service reads them.
+        query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+        headers = {k.lower(): v for k, v in self.headers.items()}
+        path = url.path
+        prefix = next((p for p in ("/lumen/", "/plain/") if path.startswith(p)), None)
+        endpoint = path[len(prefix):] if prefix else None
+
+        problem = None
+        if endpoint is None:
+            problem = "not under /lumen/"
+        elif prefix == "/lumen/" and host == "127.0.0.1":
+            try:
+                problem = self.server.checker.headers_problem(headers) or \
+                    self.server.checker.signature_problem(endpoint, query)
+            except ValueError as error:
+                problem = str(error)
+        self.server.record({"method": self.command, "host": host, "path": path, "query": url.query,
+                            "headers": headers, "body": body.decode("utf-8", "replace"),
+                            "check": problem or "ok"})
+        if problem:
+            return self.answer(403, json.dumps({"error": problem}).encode())
+        self.route(endpoint, query, headers, body)
+
+    def route(self, endpoint, query, headers, body):
+        if endpoint.startswith("page/"):
+            page = {"title": endpoint[5:], "rows": [{"type": "text", "text": "Hello"}]}
+            return self.answer(200, envelope("uidesc", page))
+        if endpoint in SIGNED:
+            data = {"ok": True, "endpoint": endpoint}
+            return self.answer(200, envelope(DATA_TYPES.get(endpoint, "nullpost"), data))
+        if endpoint == "j_spring_security_check":
+            return self.answer(200, envelope("nullpost", {}),
+                               [("Set-Cookie", "LUMENSESSION=s1; Path=/; Secure; HttpOnly")])
+        if endpoint == "echo":
+            echo = {"cookie": headers.get("cookie", ""), "body": body.decode("utf-8", "replace")}
+            return self.answer(200, json.dumps(echo).encode())
+        if endpoint == "redirect-loop":
+            return self.answer(302, b"", [("Location", "redirect-loop")])
+        if endpoint == "redirect":
+            code = int(query.get("code", "302"))
+            return self.answer(code, b"", [("Location", query.get("to", "echo"))])
+        if endpoint == "status/404-cut":
+            self.send_response(404)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"short")
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if endpoint.startswith("status/"):
+            code = int(endpoint[len("status/"):])
+            return self.answer(code, b"" if code == 204 else envelope("nullpost", {"status": code}))
+        return self.answer(404, b"")
+
+    def answer(self, code, body, extra_headers=()):
+        self.send_response(code)
+        for name, value in extra_headers:
+            self.send_header(name, value)
+        if code != 204:
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if code != 204:
+            self.wfile.write(body)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, certificate, checker, record):
+        super().__init__(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*certificate)
+        self.socket = context.wrap_socket(self.socket, server_side=True)
+        self.checker = checker
+        self.record = record
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.stderr.write("usage: lumen_test_service.py WORK CREDENTIALS.json\n")
+        return 2
+    work, credentials_file = sys.argv[1], sys.argv[2]
+    with open(credentials_file) as f:
+        checker = Checker(json.load(f))
+    ca_file, certificate, rogue = make_certificates(work)
+
+    lock = threading.Lock()
+    records = os.path.join(work, "requests.jsonl")
+
+    def record(entry):
+        with lock, open(records, "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+    servers = [Server(certificate, checker, record), Server(rogue, checker, record)]
+    for server in servers:
+        threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
+    ready = os.path.join(work, "service.json")
+    with open(ready + ".tmp", "w") as f:
+        json.dump({"port": servers[0].server_address[1], "untrusted_port": servers[1].server_address[1],
+                   "ca_file": ca_file}, f)
+    os.rename(ready + ".tmp", ready)
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    while not stop.wait(0.05):
+        pass
+    return 0  # the serving threads are daemons: they end with the process
+
+
+if __name__ == "__main__":
+    sys.exit(main())

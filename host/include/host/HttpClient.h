@@ -1,0 +1,122 @@
+#ifndef HOST_HTTPCLIENT_H
+#define HOST_HTTPCLIENT_H
+
+// Stands in for the platform's URL connections: asynchronous HTTP(S) requests on libcurl's multi
+// socket interface, driven by a run loop (no thread per request), with one cookie store shared by
+// every connection of the client. Certificates and host names are always verified, against the
+// system's trusted CAs plus one extra CA file given as a setting; nothing can switch that off.
+// Redirects are followed here rather than by libcurl, so that headers bound to the request's
+// origin never reach another host a redirect names; a 301/302/303 turns a POST into a GET, as
+// browsers do. A connection that ends is reported to Reachability (host unreachable after a
+// failure to resolve or connect, reachable after any answer).
+// What it cannot do: no authentication challenges other than server trust, no caching, no
+// persistent cookie file, no proxies of the platform's settings, no upload progress.
+
+#include <host/RunLoop.h>
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+struct HttpRequest {
+  enum Scope { ANY_HOST, ORIGIN_ONLY };
+  struct Header {
+    std::string name;
+    std::string value;
+    Scope scope;
+  };
+
+  std::string method = "GET";
+  std::string url;
+  std::string body;
+  std::vector<Header> headers;  // in the order they were first set
+
+  // Sets a header, replacing one of the same name (compared without case). An ORIGIN_ONLY header
+  // goes only to the scheme, host and port of url, never to a host a redirect leads to.
+  void setHeader(const std::string& name, const std::string& value, Scope scope = ANY_HOST);
+  // The header's value; empty when it is not set.
+  std::string header(const std::string& name) const;
+};
+
+// The callbacks of one connection, on the run loop's thread, outside libcurl. After
+// didFinishLoading or didFailWithError the connection is over.
+class HttpConnectionDelegate {
+ public:
+  virtual ~HttpConnectionDelegate() = default;
+  // A final (not redirected) response began: its HTTP status and the URL that answered.
+  virtual void didReceiveResponse(long status, const std::string& url) = 0;
+  virtual void didReceiveData(const char* bytes, size_t size) = 0;
+  virtual void didFinishLoading() = 0;
+  // message describes the failure for the log; it never holds request headers or bodies.
+  virtual void didFailWithError(const std::string& message) = 0;
+};
+
+class HttpClient {
+ public:
+  using ConnectionId = uint64_t;
+  // Redirects followed before a connection fails.
+  static constexpr int MAX_REDIRECTS = 10;
+  // Seconds to connect, and seconds without a byte moving, before a connection fails.
+  static constexpr long TIMEOUT_SECONDS = 60;
+
+  explicit HttpClient(RunLoop& loop);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // The client of the main run loop.
+  static HttpClient& shared();
+
+  // Adds the CA certificates of a PEM file to those trusted by connections opened from now on
+  // (an open connection to the same host may still be reused); empty for the system's alone.
+  void setExtraCaFile(std::string path) { m_extraCaFile = std::move(path); }
+
+  // Starts the request; the delegate (not owned) hears of it from the loop's next turns. Answers 0
+  // when no connection could be made (the delegate is not called then).
+  ConnectionId start(const HttpRequest& request, HttpConnectionDelegate* delegate);
+  // Ends the connection without a word to its delegate; an id that is over is ignored.
+  void cancel(ConnectionId id);
+  bool isRunning(ConnectionId id) const { return m_connections.count(id) != 0; }
+
+  // The shared cookie store in Netscape cookie-file lines ("domain\tflag\tpath\tsecure\texpiry\t
+  // name\tvalue").
+  std::vector<std::string> cookies();
+  void clearCookies();
+
+ private:
+  struct Connection;
+  struct Socket;
+
+  RunLoop& m_loop;
+  void* m_multi;  // CURLM
+  void* m_share;  // CURLSH
+  std::string m_extraCaFile;
+  std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
+  std::map<int, RunLoop::WatchId> m_sockets;
+  RunLoop::TimerId m_timer = 0;
+  ConnectionId m_nextId = 1;
+  std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
+
+  bool addHop(Connection& connection);
+  void removeHop(Connection& connection);
+  void socketAction(int fd, int events);
+  void deliverEvents();
+  void finishHop(Connection& connection, int curlResult);
+  bool followRedirect(Connection& connection, long status, const std::string& location);
+
+  static int onSocket(void* easy, int fd, int what, void* client, void* socketData);
+  static int onTimer(void* multi, long timeoutMillis, void* client);
+  static size_t onHeader(char* bytes, size_t size, size_t count, void* connection);
+  static size_t onBody(char* bytes, size_t size, size_t count, void* connection);
+  static int onSslContext(void* easy, void* sslContext, void* client);
+};
+
+}  // namespace host
+
+#endif

@@ -1,0 +1,427 @@
+#include <host/HttpClient.h>
+#include <host/Reachability.h>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+struct UrlParts {
+  std::string origin;  // scheme://host:port, the port always written
+  std::string host;
+};
+
+// Nothing when text is not an absolute URL.
+std::optional<UrlParts> splitUrl(const std::string& text) {
+  CURLU* url = curl_url();
+  if (!url) return std::nullopt;
+  std::optional<UrlParts> parts;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* port = nullptr;
+  if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+    parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host};
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(url);
+  return parts;
+}
+
+void initialiseCurlOnce() {
+  static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (result != CURLE_OK) throw std::runtime_error("libcurl does not initialise");
+}
+
+}  // namespace
+
+void HttpRequest::setHeader(const std::string& name, const std::string& value, Scope scope) {
+  for (Header& header : headers) {
+    if (equalsIgnoringCase(header.name, name)) {
+      header.value = value;
+      header.scope = scope;
+      return;
+    }
+  }
+  headers.push_back(Header{name, value, scope});
+}
+
+std::string HttpRequest::header(const std::string& name) const {
+  for (const Header& header : headers) {
+    if (equalsIgnoringCase(header.name, name)) return header.value;
+  }
+  return std::string();
+}
+
+// What a connection heard from libcurl, handed to its delegate once libcurl has returned.
+struct HttpClientEvent {
+  enum Kind { RESPONSE, DATA, FINISH, FAIL } kind;
+  long status = 0;
+  std::string text;  // the URL, the bytes or the error message
+};
+
+struct HttpClient::Connection {
+  HttpClient* client;
+  ConnectionId id;
+  HttpConnectionDelegate* delegate;
+  HttpRequest request;  // of the current hop
+  std::string origin;   // of the first URL: where ORIGIN_ONLY headers may go
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  int redirects = 0;
+  bool sawLocation = false;  // the current answer has a Location header
+  bool redirecting = false;  // the current hop's answer is a redirect, its body is skipped
+  char errorText[CURL_ERROR_SIZE] = {};
+  std::vector<HttpClientEvent> events;
+
+  ~Connection() { curl_slist_free_all(headerList); }
+};
+
+HttpClient::HttpClient(RunLoop& loop) : m_loop(loop) {
+  initialiseCurlOnce();
+  m_multi = curl_multi_init();
+  m_share = curl_share_init();
+  if (!m_multi || !m_share) throw std::runtime_error("libcurl handles cannot be made");
+  curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
+  curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpClient::onTimer);
+  curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+}
+
+HttpClient::~HttpClient() {
+  while (!m_connections.empty()) cancel(m_connections.begin()->first);
+  for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
+  if (m_timer) m_loop.cancelTimer(m_timer);
+  curl_multi_cleanup(m_multi);
+  curl_share_cleanup(m_share);
+}
+
+HttpClient& HttpClient::shared() {
+  static HttpClient client(RunLoop::main());
+  return client;
+}
+
+HttpClient::ConnectionId HttpClient::start(const HttpRequest& request, HttpConnectionDelegate* delegate) {
+  const std::optional<UrlParts> parts = splitUrl(request.url);
+  if (!parts) return 0;
+  auto connection = std::make_unique<Connection>();
+  connection->client = this;
+  connection->id = m_nextId++;
+  connection->delegate = delegate;
+  connection->request = request;
+  connection->origin = parts->origin;
+  if (!addHop(*connection)) return 0;
+  const ConnectionId id = connection->id;
+  m_connections[id] = std::move(connection);
+  return id;
+}
+
+// Makes and adds the easy handle for the connection's current request.
+bool HttpClient::addHop(Connection& connection) {
+  const HttpRequest& request = connection.request;
+  const std::optional<UrlParts> parts = splitUrl(request.url);
+  CURL* easy = curl_easy_init();
+  if (!parts || !easy) {
+    curl_easy_cleanup(easy);
+    return false;
+  }
+  curl_slist_free_all(connection.headerList);
+  connection.headerList = nullptr;
+  const bool sameOrigin = parts->origin == connection.origin;
+  for (const HttpRequest::Header& header : request.headers) {
+    if (header.scope == HttpRequest::ORIGIN_ONLY && !sameOrigin) continue;
+    const std::string line = header.name + ": " + header.value;
+    curl_slist* longer = curl_slist_append(connection.headerList, line.c_str());
+    if (!longer) {
+      curl_easy_cleanup(easy);
+      return false;
+    }
+    connection.headerList = longer;
+  }
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerList);
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // The extra CA goes into each connection's own store; a cached store would keep it past a change.
+  curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpClient::onSslContext);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TIMEOUT_SECONDS);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, TIMEOUT_SECONDS);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, connection.errorText);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &connection);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &connection);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &connection);
+  connection.easy = easy;
+  connection.redirecting = false;
+  connection.errorText[0] = '\0';
+  if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    connection.easy = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void HttpClient::removeHop(Connection& connection) {
+  if (!connection.easy) return;
+  curl_multi_remove_handle(m_multi, connection.easy);
+  curl_easy_cleanup(connection.easy);
+  connection.easy = nullptr;
+}
+
+void HttpClient::cancel(ConnectionId id) {
+  auto it = m_connections.find(id);
+  if (it == m_connections.end()) return;
+  removeHop(*it->second);
+  m_connections.erase(it);
+}
+
+void HttpClient::socketAction(int fd, int events) {
+  int running = 0;
+  curl_multi_socket_action(m_multi, fd, events, &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Connection* connection = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &connection);
+    finishHop(*connection, message->data.result);
+  }
+  if (m_callbackError) std::rethrow_exception(std::exchange(m_callbackError, nullptr));
+  deliverEvents();
+}
+
+void HttpClient::finishHop(Connection& connection, int curlResult) {
+  const std::string host = splitUrl(connection.request.url).value_or(UrlParts{}).host;
+  if (curlResult == CURLE_COULDNT_RESOLVE_HOST || curlResult == CURLE_COULDNT_CONNECT) {
+    Reachability::noteConnectionFailed(host);
+  } else if (curlResult == CURLE_OK || curlResult == CURLE_PARTIAL_FILE) {
+    Reachability::noteConnectionSucceeded(host);
+  }
+
+  if (curlResult == CURLE_OK && connection.redirecting) {
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(connection.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(connection.easy, CURLINFO_REDIRECT_URL, &location);
+    const std::string next = location ? location : "";
+    removeHop(connection);
+    if (!next.empty() && followRedirect(connection, status, next)) return;
+    connection.events.push_back(HttpClientEvent{HttpClientEvent::FAIL, 0, "too many redirects"});
+    return;
+  }
+  if (curlResult == CURLE_OK) {
+    connection.events.push_back(HttpClientEvent{HttpClientEvent::FINISH, 0, ""});
+  } else {
+    std::string message = curl_easy_strerror(static_cast<CURLcode>(curlResult));
+    if (connection.errorText[0]) message += std::string(": ") + connection.errorText;
+    connection.events.push_back(HttpClientEvent{HttpClientEvent::FAIL, 0, message});
+  }
+  removeHop(connection);
+}
+
+bool HttpClient::followRedirect(Connection& connection, long status, const std::string& location) {
+  if (++connection.redirects > MAX_REDIRECTS) return false;
+  HttpRequest& request = connection.request;
+  request.url = location;
+  if ((status == 301 || status == 302 || status == 303) && request.method == "POST") {
+    request.method = "GET";
+    request.body.clear();
+  }
+  return addHop(connection);
+}
+
+void HttpClient::deliverEvents() {
+  std::vector<ConnectionId> ids;
+  for (const auto& entry : m_connections) {
+    if (!entry.second->events.empty()) ids.push_back(entry.first);
+  }
+  for (ConnectionId id : ids) {
+    for (size_t next = 0;; ++next) {
+      auto it = m_connections.find(id);
+      if (it == m_connections.end() || next >= it->second->events.size()) break;  // cancelled, or done
+      Connection& connection = *it->second;
+      const HttpClientEvent event = connection.events[next];
+      HttpConnectionDelegate* delegate = connection.delegate;
+      switch (event.kind) {
+        case HttpClientEvent::RESPONSE:
+          delegate->didReceiveResponse(event.status, event.text);
+          break;
+        case HttpClientEvent::DATA:
+          delegate->didReceiveData(event.text.data(), event.text.size());
+          break;
+        case HttpClientEvent::FINISH:
+          cancel(id);
+          delegate->didFinishLoading();
+          break;
+        case HttpClientEvent::FAIL:
+          cancel(id);
+          delegate->didFailWithError(event.text);
+          break;
+      }
+    }
+    auto it = m_connections.find(id);
+    if (it != m_connections.end()) it->second->events.clear();
+  }
+}
+
+std::vector<std::string> HttpClient::cookies() {
+  std::vector<std::string> lines;
+  CURL* easy = curl_easy_init();
+  if (!easy) return lines;
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_slist* list = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list);
+  for (curl_slist* item = list; item; item = item->next) lines.emplace_back(item->data);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(easy);
+  return lines;
+}
+
+void HttpClient::clearCookies() {
+  CURL* easy = curl_easy_init();
+  if (!easy) return;
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+  curl_easy_cleanup(easy);
+}
+
+// libcurl callbacks: nothing may throw through them. A failure is kept and rethrown by
+// socketAction once libcurl has returned.
+
+int HttpClient::onSocket(void*, int fd, int what, void* client, void*) {
+  auto* self = static_cast<HttpClient*>(client);
+  try {
+    auto it = self->m_sockets.find(fd);
+    if (what == CURL_POLL_REMOVE) {
+      if (it != self->m_sockets.end()) {
+        self->m_loop.cancelWatch(it->second);
+        self->m_sockets.erase(it);
+      }
+      return 0;
+    }
+    const unsigned events = ((what & CURL_POLL_IN) ? unsigned(RunLoop::IO_READ) : 0u) |
+                            ((what & CURL_POLL_OUT) ? unsigned(RunLoop::IO_WRITE) : 0u);
+    if (it != self->m_sockets.end()) {
+      self->m_loop.changeWatch(it->second, events);
+      return 0;
+    }
+    self->m_sockets[fd] = self->m_loop.watchDescriptor(fd, events, [self](int readyFd, unsigned ready) {
+      const int curlEvents = ((ready & RunLoop::IO_READ) ? CURL_CSELECT_IN : 0) |
+                             ((ready & RunLoop::IO_WRITE) ? CURL_CSELECT_OUT : 0) |
+                             ((ready & RunLoop::IO_ERROR) ? CURL_CSELECT_ERR : 0);
+      self->socketAction(readyFd, curlEvents);
+    });
+    return 0;
+  } catch (...) {
+    self->m_callbackError = std::current_exception();
+    return -1;
+  }
+}
+
+int HttpClient::onTimer(void*, long timeoutMillis, void* client) {
+  auto* self = static_cast<HttpClient*>(client);
+  try {
+    if (self->m_timer) self->m_loop.cancelTimer(self->m_timer);
+    self->m_timer = 0;
+    if (timeoutMillis >= 0) {
+      self->m_timer = self->m_loop.addTimer(int64_t(timeoutMillis) * 1000, false, [self] {
+        self->m_timer = 0;
+        self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+      });
+    }
+    return 0;
+  } catch (...) {
+    self->m_callbackError = std::current_exception();
+    return -1;
+  }
+}
+
+size_t HttpClient::onHeader(char* bytes, size_t size, size_t count, void* data) {
+  auto* connection = static_cast<Connection*>(data);
+  const size_t length = size * count;
+  try {
+    const std::string line(bytes, length);
+    const bool endOfHeaders = line == "\r\n" || line == "\n";
+    if (!endOfHeaders) {
+      // libcurl resolves the redirect's URL only once the answer is over; here it is enough to
+      // know that there is one.
+      if (line.compare(0, 5, "HTTP/") == 0) connection->sawLocation = false;
+      if (equalsIgnoringCase(line.substr(0, 9), "location:")) connection->sawLocation = true;
+      return length;
+    }
+    long status = 0;
+    char* url = nullptr;
+    curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) return length;  // an interim answer; the real one follows
+    connection->redirecting = status >= 300 && status < 400 && connection->sawLocation;
+    if (connection->redirecting) return length;
+    curl_easy_getinfo(connection->easy, CURLINFO_EFFECTIVE_URL, &url);
+    connection->events.push_back(HttpClientEvent{HttpClientEvent::RESPONSE, status, url ? url : ""});
+    return length;
+  } catch (...) {
+    connection->client->m_callbackError = std::current_exception();
+    return 0;
+  }
+}
+
+size_t HttpClient::onBody(char* bytes, size_t size, size_t count, void* data) {
+  auto* connection = static_cast<Connection*>(data);
+  const size_t length = size * count;
+  if (connection->redirecting) return length;
+  try {
+    std::vector<HttpClientEvent>& events = connection->events;
+    if (events.empty() || events.back().kind != HttpClientEvent::DATA)
+      events.push_back(HttpClientEvent{HttpClientEvent::DATA, 0, ""});
+    events.back().text.append(bytes, length);
+    return length;
+  } catch (...) {
+    connection->client->m_callbackError = std::current_exception();
+    return 0;
+  }
+}
+
+int HttpClient::onSslContext(void*, void* sslContext, void* client) {
+  auto* self = static_cast<HttpClient*>(client);
+  if (self->m_extraCaFile.empty()) return CURLE_OK;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  return X509_STORE_load_file(store, self->m_extraCaFile.c_str()) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+}  // namespace host
