@@ -1,5 +1,6 @@
 #include <host/Screen.h>
 #include <host/ui/BackingStore.h>
+#include <host/ui/GestureRecognizer.h>
 #include <host/ui/GraphicsContext.h>
 #include <host/ui/View.h>
 #include <host/ui/Window.h>
@@ -57,6 +58,7 @@ View::View(const Rect& frame) {
 
 View::~View() {
   for (const Ref<View>& subview : m_subviews) subview->m_superview = nullptr;
+  for (const Ref<GestureRecognizer>& recognizer : m_gestureRecognizers) recognizer->setView(nullptr);
 }
 
 Rect View::frame() const {
@@ -345,6 +347,18 @@ void View::display() {
   // A view that drew nothing keeps no picture: only its background shows.
   m_backingStore = context.hasDrawn() ? std::move(store) : nullptr;
   changed();
+}
+
+void View::addGestureRecognizer(Ref<GestureRecognizer> recognizer) {
+  recognizer->setView(this);
+  m_gestureRecognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(GestureRecognizer* recognizer) {
+  const auto found = std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer);
+  if (found == m_gestureRecognizers.end()) return;
+  recognizer->setView(nullptr);
+  m_gestureRecognizers.erase(found);
 }
 
 Size View::sizeThatFits(Size) const {

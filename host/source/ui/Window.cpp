@@ -2,6 +2,7 @@
 #include <host/ui/Animator.h>
 #include <host/ui/Event.h>
 #include <host/ui/GameView.h>
+#include <host/ui/GestureRecognizer.h>
 #include <host/ui/Window.h>
 
 #include <algorithm>
@@ -94,6 +95,38 @@ void Window::cancelTouches() {
 void Window::deliver(Touch& touch, Touch::Phase phase) {
   const Ref<View> view = touch.view();
   if (!view) return;
+  const bool lifted = phase == Touch::ENDED || phase == Touch::CANCELLED;
+  // A touch a gesture took reaches no view any more.
+  const auto taken = m_touchesTakenByGestures.find(&touch);
+  if (taken != m_touchesTakenByGestures.end()) {
+    recognizeGesture(touch, phase, *view);  // the recognizers still see the stroke end
+    if (lifted) m_touchesTakenByGestures.erase(taken);
+    return;
+  }
+  if (recognizeGesture(touch, phase, *view)) {
+    if (!lifted) m_touchesTakenByGestures.insert(&touch);
+    deliverToView(touch, Touch::CANCELLED, *view);
+    return;
+  }
+  deliverToView(touch, phase, *view);
+}
+
+bool Window::recognizeGesture(Touch& touch, Touch::Phase phase, View& view) {
+  bool cancelsTouch = false;
+  for (View* v = &view; v; v = v->superview()) {
+    const std::vector<Ref<GestureRecognizer>> recognizers = v->gestureRecognizers();
+    for (const Ref<GestureRecognizer>& recognizer : recognizers) {
+      if (recognizer->handleTouch(touch, phase) && recognizer->cancelsTouchesInView()) cancelsTouch = true;
+    }
+  }
+  return cancelsTouch;
+}
+
+void Window::deliverToView(Touch& touch, Touch::Phase phase, View& target) {
+  const Ref<View> view(&target);
+  for (View* ancestor = view->superview(); ancestor; ancestor = ancestor->superview()) {
+    if (ancestor->interceptTouch(touch, phase)) return;
+  }
   // The event lists every touch down, the delivered one in its new phase; the others stand still.
   for (const Ref<Touch>& other : m_touches) {
     if (other.get() != &touch && other->phase() != Touch::STATIONARY)

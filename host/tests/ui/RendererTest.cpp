@@ -23,18 +23,7 @@ using host::ui::Ref;
 using host::ui::Renderer;
 using host::ui::View;
 using host::ui::Window;
-
-// Within tolerance per channel (anti-aliasing and rounding of premultiplied values).
-::testing::AssertionResult pixelNear(const Picture& picture, int x, int y, uint32_t expected,
-                                     int tolerance = 3) {
-  const uint32_t actual = picture.pixel(x, y);
-  for (int shift = 0; shift < 32; shift += 8) {
-    if (std::abs(int((actual >> shift) & 0xff) - int((expected >> shift) & 0xff)) > tolerance)
-      return ::testing::AssertionFailure() << std::hex << "pixel (" << std::dec << x << ", " << y << ") is 0x"
-                                           << std::hex << actual << ", expected 0x" << expected;
-  }
-  return ::testing::AssertionSuccess();
-}
+using uitest::pixelNear;
 
 // Fills its bounds with a colour in drawRect, counting its drawings.
 class Swatch : public View {

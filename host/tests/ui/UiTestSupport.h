@@ -5,10 +5,12 @@
 // device's own single-precision arithmetic needs, and a view that logs what reaches it.
 
 #include <host/ui/Event.h>
+#include <host/ui/Picture.h>
 #include <host/ui/View.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace uitest {
@@ -26,6 +28,18 @@ inline void expectRect(const host::Rect& actual, const host::Rect& expected) {
 inline void expectPoint(host::Point actual, host::Point expected) {
   EXPECT_NEAR(actual.x, expected.x, TOLERANCE) << host::toString(actual);
   EXPECT_NEAR(actual.y, expected.y, TOLERANCE) << host::toString(actual);
+}
+
+// Within tolerance per channel (anti-aliasing and rounding of premultiplied values).
+inline ::testing::AssertionResult pixelNear(const host::ui::Picture& picture, int x, int y, uint32_t expected,
+                                            int tolerance = 3) {
+  const uint32_t actual = picture.pixel(x, y);
+  for (int shift = 0; shift < 32; shift += 8) {
+    if (std::abs(int((actual >> shift) & 0xff) - int((expected >> shift) & 0xff)) > tolerance)
+      return ::testing::AssertionFailure() << std::hex << "pixel (" << std::dec << x << ", " << y << ") is 0x"
+                                           << std::hex << actual << ", expected 0x" << expected;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A view that appends "<name>:<phase>" for each touch call (then forwards them when told) and

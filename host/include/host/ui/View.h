@@ -5,6 +5,7 @@
 #include <host/Geometry.h>
 #include <host/ui/Color.h>
 #include <host/ui/Responder.h>
+#include <host/ui/Touch.h>
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace host::ui {
 
 class BackingStore;
+class GestureRecognizer;
 class GraphicsContext;
 class View;
 class Window;
@@ -124,6 +126,14 @@ class View : public Responder {
   // if a subview would be hit. Subviews are asked front to back.
   virtual View* hitTest(Point point, const Event* event);
   virtual bool pointInside(Point point, const Event* event) const;
+  // Sees each phase of the touches that began in its subviews before the view they began in, the
+  // nearest such ancestor first (a scroll view holds back its content's touches); answers true to
+  // keep that phase from the view, which this one then handles itself.
+  virtual bool interceptTouch(Touch& /*touch*/, Touch::Phase /*phase*/) { return false; }
+  // Recognizers see the touches of this view's subtree before any view does.
+  void addGestureRecognizer(Ref<GestureRecognizer> recognizer);
+  void removeGestureRecognizer(GestureRecognizer* recognizer);
+  const std::vector<Ref<GestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
 
   // Conversion between this view's coordinates and another view's; a null view means the
   // window's coordinates.
@@ -183,6 +193,7 @@ class View : public Responder {
   Window* m_window = nullptr;
   Responder* m_controller = nullptr;
   std::vector<Ref<View>> m_subviews;
+  std::vector<Ref<GestureRecognizer>> m_gestureRecognizers;
   std::unique_ptr<BackingStore> m_backingStore;
 
   static ViewChangeObserver* sm_changeObserver;

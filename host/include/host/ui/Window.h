@@ -25,7 +25,7 @@ class GameView;
 // running animations.
 // It needs no SDL: the desktop window hands it its input and shows its picture. What it cannot do:
 // window levels or several windows shown at once (the first is the application's), a status bar
-// of its own, gesture recognizers.
+// of its own.
 class Window : public View {
  public:
   explicit Window(const Rect& frame);
@@ -73,7 +73,14 @@ class Window : public View {
 
   void displayPass(View& view);
   void addSubtreeDamage(const View& view);
+  std::unordered_set<const Touch*> m_touchesTakenByGestures;
+
+  // Gesture recognizers of the touch's view and its ancestors first, then the view (through the
+  // ancestors that intercept its touches).
   void deliver(Touch& touch, Touch::Phase phase);
+  // Answers whether a recognizer that cancels the view's touches recognized its gesture.
+  bool recognizeGesture(Touch& touch, Touch::Phase phase, View& view);
+  void deliverToView(Touch& touch, Touch::Phase phase, View& view);
 };
 
 }  // namespace host::ui
