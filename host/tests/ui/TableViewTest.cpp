@@ -65,6 +65,7 @@ class TableViewTest : public ::testing::Test {
   host::View glView{Rect{0, 0, 320, 480}};
   Window window{Rect{0, 0, 320, 480}};
   Rows rows;
+  std::string viewLog;  // what the views in cells saw: they live as long as the table
   Ref<TableView> table = make<TableView>(Rect{0, 0, 320, 200});
 
   void SetUp() override {
@@ -180,7 +181,6 @@ TEST_F(TableViewTest, ATapSelectsItsRowOnlyWhenItsBeginningReachedTheCell) {
   EXPECT_TRUE(table->cellForRow({0, 1})->isSelected());
 
   // A view in the cell that keeps its began (a skinned button press) but forwards its end.
-  std::string viewLog;
   TableViewCell* cell = table->cellForRow({0, 2});
   Ref<LoggingView> keepsBegan = make<LoggingView>("button", Rect{0, 0, 50, 44}, viewLog);
   cell->contentView()->addSubview(keepsBegan);
