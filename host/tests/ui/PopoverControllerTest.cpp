@@ -83,6 +83,7 @@ TEST_F(PopoverControllerTest, PlacedOnTheFirstAllowedSideWhereItFits) {
     Rect box;
   } cases[] = {
       {{400, 100, 40, 40}, POPOVER_ARROW_ANY, POPOVER_ARROW_UP, {252, 140, 336, 216}},
+      {{400, 502, 40, 40}, POPOVER_ARROW_ANY, POPOVER_ARROW_UP, {252, 542, 336, 216}},  // just fits below
       {{400, 600, 40, 40}, POPOVER_ARROW_ANY, POPOVER_ARROW_DOWN, {252, 384, 336, 216}},
       {{900, 300, 40, 40},
        POPOVER_ARROW_LEFT | POPOVER_ARROW_RIGHT,
