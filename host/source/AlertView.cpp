@@ -3,6 +3,8 @@
 #include <host/Application.h>
 #include <host/Log.h>
 #include <host/RunLoop.h>
+#include <host/ui/AlertView.h>
+#include <host/ui/Window.h>
 
 #include <SDL.h>
 
@@ -16,6 +18,19 @@ namespace {
 std::mutex s_mutex;
 std::string s_headlessAnswer;
 std::vector<AlertView> s_shown;
+
+// Hands the in-window alert's answer to the handler; goes with the alert.
+class HandlerDelegate : public ui::AlertViewDelegate {
+ public:
+  explicit HandlerDelegate(AlertView::Handler handler) : m_handler(std::move(handler)) {}
+  void alertViewClickedButtonAtIndex(ui::AlertView&, int index) override {
+    if (m_handler) m_handler(index);
+  }
+  void alertViewDidDismissWithButtonIndex(ui::AlertView&, int) override { delete this; }
+
+ private:
+  AlertView::Handler m_handler;
+};
 
 }  // namespace
 
@@ -32,14 +47,27 @@ void AlertView::show(Handler handler) const {
     s_shown.push_back(*this);
   }
   AlertView alert = *this;
-  RunLoop::main().perform([alert, handler] {
-    const int answer = alert.ask();
-    if (handler) handler(answer);
-  });
+  RunLoop::main().perform([alert, handler] { alert.ask(handler); });
 }
 
-int AlertView::ask() const {
-  if (Application::shared().isHeadless()) return headlessAnswer();
+void AlertView::ask(const Handler& handler) const {
+  if (ui::Window::main()) return showInWindow(handler);
+  const int answer = Application::shared().isHeadless() ? headlessAnswer() : askInMessageBox();
+  if (handler) handler(answer);
+}
+
+// The UI's own alert; without a display the headless answer presses its button at once.
+void AlertView::showInWindow(const Handler& handler) const {
+  const std::vector<std::string> others(m_buttons.begin() + 1, m_buttons.end());
+  ui::Ref<ui::AlertView> alert =
+      ui::make<ui::AlertView>(m_title, m_message, new HandlerDelegate(handler), m_buttons[0], others);
+  alert->show();
+  if (Application::shared().isHeadless()) alert->tapButton(headlessAnswer());
+}
+
+// Without the UI's window, a dialog of the desktop's own, which holds the main thread until
+// answered.
+int AlertView::askInMessageBox() const {
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     const Uint32 flags = i == 0 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;

@@ -12,6 +12,8 @@
 #include <host/Screen.h>
 #include <host/UserDefaults.h>
 #include <host/Window.h>
+#include <host/ui/ImagePickerController.h>
+#include <host/ui/MessageComposeViewController.h>
 
 #include <SDL.h>
 
@@ -128,6 +130,8 @@ void Application::applyOptions(const Options& options) {
   Device::setSystemVersion(options.systemVersion);
   Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
   AlertView::setHeadlessAnswer(options.alertAnswer);
+  ui::ImagePickerController::setLibraryFolder(options.photoLibrary);
+  ui::MessageComposeViewController::setCanSendText(options.textMessages);
   GameKit::shared().setAuthenticationError(options.gameCenterError);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));

@@ -69,6 +69,10 @@ Options Options::parse(int argc, const char* const* argv) {
       options.offline = true;
     } else if (option == "--alert-answer") {
       options.alertAnswer = args.valueOf(option);
+    } else if (option == "--photo-library") {
+      options.photoLibrary = args.valueOf(option);
+    } else if (option == "--text-messages") {
+      options.textMessages = true;
     } else if (option == "--game-center-error") {
       options.gameCenterError = parseInt(option, args.valueOf(option), 1);
     } else if (option == "--record") {
@@ -107,6 +111,8 @@ const char* Options::usage() {
          "  --system-version V    the system version the application sees (default 4.1)\n"
          "  --offline             the network counts as unreachable\n"
          "  --alert-answer TITLE  the button that answers alerts without a display (default: cancel)\n"
+         "  --photo-library DIR   the folder of PNG and JPEG pictures the image picker offers\n"
+         "  --text-messages       text messages can be sent (the composer answers \"sent\")\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
          "  -- ARGS...            arguments for the application itself\n";
 }

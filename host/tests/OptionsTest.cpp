@@ -32,6 +32,9 @@ TEST(OptionsTest, ReadsEveryOption) {
                                  "--offline",
                                  "--alert-answer",
                                  "Rate Now",
+                                 "--photo-library",
+                                 "/pictures",
+                                 "--text-messages",
                                  "--game-center-error",
                                  "16",
                                  "--",
@@ -48,6 +51,8 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.systemVersion, "3.1");
   EXPECT_TRUE(o.offline);
   EXPECT_EQ(o.alertAnswer, "Rate Now");
+  EXPECT_EQ(o.photoLibrary, "/pictures");
+  EXPECT_TRUE(o.textMessages);
   EXPECT_EQ(o.gameCenterError, 16);
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
@@ -62,6 +67,8 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_EQ(o.frames, 0);
   EXPECT_FALSE(o.offline);
   EXPECT_EQ(o.alertAnswer, "");
+  EXPECT_EQ(o.photoLibrary, "");
+  EXPECT_FALSE(o.textMessages);
   EXPECT_EQ(o.gameCenterError, 0);
   EXPECT_FALSE(o.fixedFrameStep);
   EXPECT_FALSE(o.stats);
@@ -93,6 +100,7 @@ TEST(OptionsTest, RefusesBadOptions) {
       {"--frames", "-5"},
       {"--screen", "x480"},
       {"--alert-answer"},
+      {"--photo-library"},
       {"--game-center-error", "0"},
       {"--record"},
       {"--replay"},

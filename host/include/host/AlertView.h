@@ -7,10 +7,11 @@
 
 namespace host {
 
-// A modal alert: a title, a message and buttons, the cancel button first (index 0). On a display
-// it is a real dialog (SDL_ShowMessageBox); headless, it is answered with the button named by
-// setHeadlessAnswer, or its cancel button. It cannot be dismissed by code, hold text fields or
-// stay open while the game runs: the dialog blocks the main thread until it is answered.
+// A modal alert: a title, a message and buttons, the cancel button first (index 0). Once the UI's
+// window exists it is the UI toolkit's alert (ui::AlertView) in that window; before, on a display,
+// a dialog of the desktop (SDL_ShowMessageBox) that blocks the main thread until answered.
+// Headless, it is answered with the button named by setHeadlessAnswer, or its cancel button.
+// It cannot be dismissed by code or hold text fields. The cancel button's title must not be empty.
 class AlertView {
  public:
   // Called on the main thread with the index of the button chosen.
@@ -40,7 +41,9 @@ class AlertView {
   std::string m_message;
   std::vector<std::string> m_buttons;
 
-  int ask() const;
+  void ask(const Handler& handler) const;
+  void showInWindow(const Handler& handler) const;
+  int askInMessageBox() const;
   int headlessAnswer() const;
 };
 

@@ -20,6 +20,8 @@ struct Options {
   std::string systemVersion = "4.1";              // --system-version V
   bool offline = false;                           // --offline: the network counts as unreachable
   std::string alertAnswer;                        // --alert-answer TITLE: answers alerts when headless
+  std::string photoLibrary;                       // --photo-library DIR: the image picker's pictures
+  bool textMessages = false;                      // --text-messages: the text-message composer can send
   int gameCenterError = 0;                        // --game-center-error CODE: the player's sign-in fails so
   std::string recordFile;                         // --record FILE: the session's touches, written at the end
   std::string replayFile;                         // --replay FILE: touches fed to the view instead of input

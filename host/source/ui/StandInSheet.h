@@ -1,0 +1,30 @@
+#ifndef HOST_UI_STANDINSHEET_H
+#define HOST_UI_STANDINSHEET_H
+
+#include <host/ui/View.h>
+
+#include <functional>
+#include <string>
+
+namespace host::ui {
+
+// The look of the stand-in screens (image picker, composer, game service): a bar with a title and
+// one button over rows of plain text; the button and each row that has an action run it when
+// pressed.
+class StandInSheet : public View {
+ public:
+  StandInSheet(const Rect& frame, std::string title, std::string buttonTitle, std::function<void()> onButton);
+
+  void addRow(std::string text, std::function<void()> onPress = nullptr);
+  void layoutSubviews() override;
+  void drawRect(GraphicsContext& context, const Rect& rect) override;
+
+ private:
+  std::string m_title;
+  Ref<View> m_button;
+  std::vector<Ref<View>> m_rows;
+};
+
+}  // namespace host::ui
+
+#endif
