@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 using host::Dictionary;
 using host::ui::Color;
@@ -391,6 +393,74 @@ TEST_F(LMThemingTest, TheStoreIsTheSessionsThemeManager) {
   LMTheming::installInSession();
   EXPECT_EQ(LMPrivateSession::links().themeManager, &theming());
   LMPrivateSession::links() = LMSessionLinks();
+}
+
+}  // namespace
+
+namespace {
+
+// Every "theme://" image a skin names, found anywhere in it.
+void collectImages(const host::Value& value, std::set<std::string>& images) {
+  if (const std::string* text = value.string()) {
+    if (text->rfind("theme://", 0) == 0) images.insert(*text);
+  } else if (const host::Array* array = value.array()) {
+    for (const host::Value& element : *array) collectImages(element, images);
+  } else if (const Dictionary* dictionary = value.dictionary()) {
+    for (const auto& [key, element] : *dictionary) collectImages(element, images);
+  }
+}
+
+TEST_F(LMThemingTest, TheShippedThemeHoldsEverySkinTheScreensName) {
+  host::Paths::setBundleDirectory(fs::path(LUMEN_THEME_ARCHIVE).parent_path().string());
+  ASSERT_EQ(theming().setCurrentTheme(std::string("lumen")), "lumen");
+  EXPECT_TRUE(theming().validateTheme(nullptr));
+  EXPECT_EQ(theming().themeCapsString(),
+            "form_switchpicturetwoline,giftingtab,challengestab,findfriendsimages");
+  EXPECT_EQ(theming().getMasterConfigShortcutColorFromId("accent"), LMTheming::uiColorFromString("3FA7D6"));
+
+  std::set<std::string> images;
+  for (const char* skin : {"dialog_twobutton",
+                           "dialog_onebutton",
+                           "dialog_splash",
+                           "popup",
+                           "splash_landscape",
+                           "splash_portrait",
+                           "ipad_splash_landscape",
+                           "ipad_splash_portrait",
+                           "globalnav_portrait",
+                           "globalnav_landscape",
+                           "basicnav_portrait",
+                           "basicnav_landscape",
+                           "padnav_left",
+                           "padnav_basic_left",
+                           "padnav_bottom",
+                           "padnav_basic_bottom",
+                           "progress_indicator_big",
+                           "progress_indicator_big_noback",
+                           "back_bar",
+                           "row",
+                           "form_switch",
+                           "form_switchwithimage",
+                           "form_switchpicturetwoline",
+                           "form_switchpicturetwoline_disc",
+                           "form_textinput",
+                           "form_passwordinput"}) {
+    const std::optional<Dictionary> description = theming().getSkinDescription(skin);
+    ASSERT_TRUE(description) << skin;
+    collectImages(*description, images);
+  }
+  // Each image at both resolutions, the double one twice the size of the plain one.
+  ASSERT_FALSE(images.empty());
+  const std::string folder = *theming().currentThemePath();
+  for (const std::string& image : images) {
+    const std::string path = image.substr(std::strlen("theme://"));
+    const host::ui::Ref<host::ui::Image> plain = theming().doGetImageFromPath(path);
+    const host::ui::Ref<host::ui::Image> doubled =
+        theming().doGetImageFromPath(LMTheming::at2xStringFromPath(path));
+    ASSERT_TRUE(plain && doubled) << path;
+    EXPECT_EQ(doubled->pixelWidth(), 2 * plain->pixelWidth()) << path;
+    EXPECT_EQ(doubled->pixelHeight(), 2 * plain->pixelHeight()) << path;
+  }
 }
 
 }  // namespace
