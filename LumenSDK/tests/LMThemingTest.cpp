@@ -1,6 +1,6 @@
-#include "LMPrivateSession.h"
 #include "LMTheming.h"
 #include "LMUIDescription.h"
+#include "SessionTestSupport.h"
 
 #include <HostTestSupport.h>
 #include <host/Paths.h>
@@ -29,14 +29,14 @@ namespace fs = std::filesystem;
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-void writeZip(const std::string& path, const Entries& entries) {
+// method: Z_DEFLATED, or 0 to store the entries as they are.
+void writeZip(const std::string& path, const Entries& entries, int method = Z_DEFLATED) {
   zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   ASSERT_NE(zip, nullptr);
   for (const auto& [name, content] : entries) {
     zip_fileinfo info{};
-    ASSERT_EQ(
-        zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0),
-        ZIP_OK);
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, 6, 0),
+              ZIP_OK);
     ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), unsigned(content.size())), ZIP_OK);
     zipCloseFileInZip(zip);
   }
@@ -175,20 +175,26 @@ TEST_F(LMThemingTest, ArchiveEntriesOutsideTheThemeFolderRefuseTheWholeArchive) 
 }
 
 TEST_F(LMThemingTest, ACorruptEntryIsNotLeftHalfWritten) {
-  bundleTheme("t", {{"top/master.ctd", MASTER}, {"top/big.ctd", std::string(200000, 'x')}});
-  // Spoil the stored CRC of the second entry's compressed data by flipping bytes in its middle.
-  const std::string path = m_folder + "/bundle/t.lumentheme";
-  std::fstream zip(path, std::ios::in | std::ios::out | std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
-  const size_t second = bytes.find("top/big.ctd") + 20;
-  bytes[second] = char(bytes[second] ^ 0x55);
-  zip.seekp(0);
-  zip.write(bytes.data(), std::streamsize(bytes.size()));
-  zip.close();
+  // A byte of the second entry's data flipped: deflated data no longer inflates, stored data fails
+  // its CRC once read to the end.
+  for (int method : {Z_DEFLATED, 0}) {
+    LMTheming::releaseSharedInstance();
+    m_log.clear();
+    const std::string path = m_folder + "/bundle/t.lumentheme";
+    fs::remove(path);
+    writeZip(path, {{"top/master.ctd", MASTER}, {"top/big.ctd", std::string(200000, 'x')}}, method);
+    std::fstream zip(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    const size_t spoilt = bytes.find("top/big.ctd") + 20;
+    bytes[spoilt] = char(bytes[spoilt] ^ 0x55);
+    zip.seekp(0);
+    zip.write(bytes.data(), std::streamsize(bytes.size()));
+    zip.close();
 
-  EXPECT_EQ(theming().setCurrentTheme(std::string("t")), std::nullopt);
-  EXPECT_THAT(log(), HasSubstr("Unable to unzip theme file"));
-  EXPECT_FALSE(fs::exists(LMTheming::themeRootPath() + "/t/top/big.ctd"));
+    EXPECT_EQ(theming().setCurrentTheme(std::string("t")), std::nullopt) << method;
+    EXPECT_THAT(log(), HasSubstr("Unable to unzip theme file"));
+    EXPECT_FALSE(fs::exists(LMTheming::themeRootPath() + "/t")) << "a half theme is left: " << method;
+  }
 }
 
 TEST_F(LMThemingTest, AThemeNameIsASinglePathComponent) {
@@ -461,6 +467,25 @@ TEST_F(LMThemingTest, TheShippedThemeHoldsEverySkinTheScreensName) {
     EXPECT_EQ(doubled->pixelWidth(), 2 * plain->pixelWidth()) << path;
     EXPECT_EQ(doubled->pixelHeight(), 2 * plain->pixelHeight()) << path;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class LMThemingSessionTest : public lumentest::SessionTest {};
+
+TEST_F(LMThemingSessionTest, ScreensTurnToLockedOrientationsOrElseOnlyToTheCurrentOne) {
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  session.lockToOrientationList({3, 4});
+  session.setCurrentDeviceOrientation(3);
+  for (int orientation : {3, 4})
+    EXPECT_TRUE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation));
+  EXPECT_FALSE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(1));
+
+  session.lockToOrientationList({});
+  EXPECT_TRUE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(3));
+  EXPECT_FALSE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(4));
 }
 
 }  // namespace

@@ -174,16 +174,13 @@ bool LMTheming::unzipThemeToLocalStore(const std::string& themeName, LMError* er
   std::error_code missing;
   if (!std::filesystem::is_regular_file(archivePath, missing)) return fail("Unable to find theme file");
   std::string whyNot;
-  switch (LMThemeArchive::unpack(archivePath, themeFolder, &whyNot)) {
-    case LMThemeArchive::UNPACKED:
-      return true;
-    case LMThemeArchive::CANNOT_OPEN:
-      return fail("Unable to open theme file");
-    case LMThemeArchive::CANNOT_UNPACK:
-      host::SystemLog::error("[LMTheming] " + whyNot);
-      return fail("Unable to unzip theme file");
-  }
-  return false;
+  const LMThemeArchive::Result result = LMThemeArchive::unpack(archivePath, themeFolder, &whyNot);
+  if (result == LMThemeArchive::UNPACKED) return true;
+  // Half a theme would pass for the whole one at the next start.
+  deleteFilesInFolder(themeFolder);
+  if (result == LMThemeArchive::CANNOT_OPEN) return fail("Unable to open theme file");
+  host::SystemLog::error("[LMTheming] " + whyNot);
+  return fail("Unable to unzip theme file");
 }
 
 void LMTheming::deleteFilesInFolder(const std::string& path) {
@@ -405,6 +402,13 @@ std::optional<std::string> LMTheming::themeCapsString() {
   for (const std::string& word : words) caps += (caps.empty() ? "" : ",") + word;
   m_themeCapsCache = caps;
   return m_themeCapsCache;
+}
+
+bool LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(int orientation) {
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  const std::vector<int>& locks = session.deviceOrientationLockList();
+  if (locks.empty()) return orientation == session.currentInterfaceOrientation();
+  return std::find(locks.begin(), locks.end(), orientation) != locks.end();
 }
 
 // --- built-in page descriptions -------------------------------------------------------------

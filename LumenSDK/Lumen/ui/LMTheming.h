@@ -83,6 +83,11 @@ class LMTheming : public LMThemeManagerLink {
   // The optional skins the theme has, for the service; nothing until a local theme is resolved.
   std::optional<std::string> themeCapsString();
 
+  // The answer every screen of the client gives when the platform asks whether it may turn to
+  // orientation: whether the session's lock list holds it, or without a list, whether it is the
+  // session's current interface orientation.
+  static bool shouldAutorotateToInterfaceOrientationStockAnswer(int orientation);
+
   // Built-in page descriptions.
   static std::shared_ptr<LMUIDescription> uiDescriptionForElement(host::Dictionary element,
                                                                   const std::string& type);
