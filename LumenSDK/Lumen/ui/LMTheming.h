@@ -1,0 +1,126 @@
+#ifndef LMTHEMING_H
+#define LMTHEMING_H
+
+#include "LMError.h"
+#include "LMSessionLinks.h"
+
+#include <host/Geometry.h>
+#include <host/Value.h>
+#include <host/ui/Color.h>
+#include <host/ui/Image.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LMUIDescription;
+
+// Reads the files of a theme that lives on a web server. Synchronous, on the calling thread.
+class LMThemeRemoteReader {
+ public:
+  virtual ~LMThemeRemoteReader() = default;
+  // The body of url; nothing when it cannot be had.
+  virtual std::optional<host::Data> dataForURL(const std::string& url) = 0;
+};
+
+// The process's one theme store: finds or unpacks the theme the session names, reads and caches
+// its skin descriptions (".ctd" JSON files), loads its images with the double-resolution rules and
+// turns colour strings and item frames into values.
+//
+// A theme is a folder under "lumen_themes" in the Documents folder, unpacked from the bundle's
+// "<name>.lumentheme" zip (one top folder), or, for a name beginning "http://", files read from
+// that base URL. Theme names, skin ids and image paths may come from the service: a name must be
+// a single path component, and ids and paths must stay inside the theme folder; anything else is
+// refused and logged.
+class LMTheming : public LMThemeManagerLink {
+ public:
+  static LMTheming& sharedInstance();
+  static void releaseSharedInstance();
+  // Makes the store the session's theme manager.
+  static void installInSession();
+  // Where remote themes are read from; without one they have no files.
+  static void setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader);
+
+  // Theme selection and files.
+  std::optional<std::string> setCurrentTheme(const std::optional<std::string>& name) override;
+  bool validateTheme(LMError* error) override;
+  const std::optional<std::string>& currentTheme() const { return m_currentTheme; }
+  bool currentThemeIsHttp() const { return m_currentThemeIsHttp; }
+  static std::string themeRootPath();
+  std::optional<std::string> currentThemePath();
+  std::optional<std::string> themePathWithDirectory(const std::string& themeName);
+  bool isThemeAvailableLocally(const std::string& themeName);
+  // On failure error is domain "Lumen" code 1, and archivePath (when given) names the archive.
+  bool unzipThemeToLocalStore(const std::string& themeName, LMError* error,
+                              std::string* archivePath = nullptr);
+  static void deleteFilesInFolder(const std::string& path);
+
+  // Skins.
+  std::optional<host::Dictionary> getSkinDescription(const std::string& skinId, bool reportErrors = true);
+  const host::Dictionary& getMasterDictionary();
+  host::ui::Color getMasterConfigTableBackgroundColour();
+  host::ui::Color getMasterConfigTableHeaderColour();
+  bool getMasterConfigTableSeparatorStyle();
+  host::ui::Color getMasterConfigTableItemSeparatorColor();
+  int getMasterConfigTableHeaderHeight();
+  int getMasterConfigScrollIndicatorStyle();
+  std::optional<host::ui::Color> getMasterConfigShortcutColorFromId(const std::string& key);
+  static const host::Dictionary* itemForId(const std::string& itemId, const host::Dictionary* skin);
+  static bool itemIsStretchy(const host::Dictionary& skin);
+  static host::Rect dimensionsFromItem(const host::Dictionary& item);
+  static host::ui::Color uiColorFromString(const std::string& text);
+
+  // Images.
+  host::ui::Ref<host::ui::Image> getImageFromPath(const std::string& path);
+  host::ui::Ref<host::ui::Image> doGetImageFromPath(const std::string& relativePath);
+  static std::string at2xStringFromPath(const std::string& path);
+  bool deviceIsDoubleResolution();
+  // Writes a half-size copy of the "@2x" file under the plain path and removes the "@2x" file.
+  void resizeThemeImage(const std::string& plainPath, const std::string& doublePath);
+  static host::ui::Ref<host::ui::Image> resize2xImage(const host::ui::Image& image);
+
+  // The optional skins the theme has, for the service; nothing until a local theme is resolved.
+  std::optional<std::string> themeCapsString();
+
+  // The answer every screen of the client gives when the platform asks whether it may turn to
+  // orientation: whether the session's lock list holds it, or without a list, whether it is the
+  // session's current interface orientation.
+  static bool shouldAutorotateToInterfaceOrientationStockAnswer(int orientation);
+
+  // Built-in page descriptions.
+  static std::shared_ptr<LMUIDescription> uiDescriptionForElement(host::Dictionary element,
+                                                                  const std::string& type);
+  static std::shared_ptr<LMUIDescription> uiDescriptionForTwoButtonDialog(const std::string& title,
+                                                                          const std::string& body,
+                                                                          const std::string& button1,
+                                                                          const std::string& button2);
+  static std::shared_ptr<LMUIDescription> uiDescriptionForOneButtonDialog(const std::string& title,
+                                                                          const std::string& body,
+                                                                          const std::string& button1);
+  static std::shared_ptr<LMUIDescription> uiDescriptionForSplashDialog();
+  static std::shared_ptr<LMUIDescription> uiDescriptionForPopup(const std::string& title,
+                                                                const std::string& body);
+  static std::shared_ptr<LMUIDescription> uiDescriptionForFullScreenSplash(bool landscape, bool onTablet);
+  static std::shared_ptr<LMUIDescription> uiDescriptionForNoConnection();
+  static void addBackButtonBarToUiDescription(LMUIDescription* description);
+
+ private:
+  LMTheming() = default;
+
+  std::optional<host::Data> readThemeFile(const std::string& relativePath);
+  std::string themeLocation(const std::string& relativePath) const;
+  bool skinHasItem(const std::string& skinId, const std::string& itemId);
+  host::ui::Color masterColour(const std::string& key);
+
+  host::Dictionary m_masterDictionary;
+  bool m_masterDictionaryRead = false;
+  std::optional<std::string> m_currentTheme;
+  std::optional<std::string> m_currentThemePath;
+  bool m_currentThemeIsHttp = false;
+  int m_deviceIsDoubleResolution = 0;  // 0 not yet known, 1 normal screen, 2 double resolution
+  host::Dictionary m_skinDescriptionCache;
+  std::optional<std::string> m_themeCapsCache;
+};
+
+#endif

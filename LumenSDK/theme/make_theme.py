@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Builds the client's own theme, "lumen", as a ".lumentheme" archive.
+
+    make_theme.py OUT_ARCHIVE
+
+The archive is a zip file with one top folder, "lumen/", holding a skin description
+("<skin>.ctd", JSON) for the "master" skin and for every skin the screens and the built-in
+dialogs draw with, and the images the skins name, each at single and double ("@2x")
+resolution. The skins are the tables below; the images are drawn here. Colours are the theme's
+colour strings: "RRGGBB" or "RRGGBBAA" in hexadecimal.
+
+The output is the same bytes on every run (entries sorted, fixed time stamps), written through a
+temporary file and renamed into place only when complete. Any failure exits with status 1.
+"""
+
+import io
+import json
+import os
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample"))
+from make_assets import Canvas, write_if_changed  # noqa: E402  the project's PNG writer
+
+TOP_FOLDER = "lumen"
+ZIP_TIME = (1980, 1, 1, 0, 0, 0)
+
+# The palette, as colour strings and as RGBA for drawing.
+INK = "F2F4F8"
+DIM_INK = "A8B0C0"
+PANEL = "1E2A3A"
+ACCENT = "3FA7D6"
+WARNING = "E4572E"
+SHORTCUTS = {"ink": INK, "dimink": DIM_INK, "accent": ACCENT, "warning": WARNING}
+
+
+def rgba(colour):
+    return tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4)) + (255,)
+
+
+# --- images ---------------------------------------------------------------------------------
+# Each image is drawn by a function of the canvas scale (1 or 2), so both resolutions come from
+# one drawing.
+
+def framed(width, height, fill, edge):
+    def draw(scale):
+        canvas = Canvas(width * scale, height * scale)
+        canvas.fill(0, 0, width * scale, height * scale, rgba(edge))
+        canvas.fill(scale, scale, (width - 2) * scale, (height - 2) * scale, rgba(fill))
+        return canvas
+    return draw
+
+
+def bar(width, height, fill, line):
+    def draw(scale):
+        canvas = Canvas(width * scale, height * scale)
+        canvas.fill(0, 0, width * scale, height * scale, rgba(fill))
+        canvas.fill(0, 0, width * scale, scale, rgba(line))
+        return canvas
+    return draw
+
+
+def tab_icon(fill):
+    """A 30-point square with a lighter inner square: the icon of a tab."""
+    def draw(scale):
+        canvas = Canvas(30 * scale, 30 * scale)
+        canvas.fill(3 * scale, 3 * scale, 24 * scale, 24 * scale, rgba(fill))
+        canvas.fill(9 * scale, 9 * scale, 12 * scale, 12 * scale, rgba(INK))
+        return canvas
+    return draw
+
+
+def disc(size, fill):
+    def draw(scale):
+        canvas = Canvas(size * scale, size * scale)
+        radius = size * scale / 2
+        for y in range(size * scale):
+            for x in range(size * scale):
+                if (x + 0.5 - radius) ** 2 + (y + 0.5 - radius) ** 2 <= radius ** 2:
+                    canvas.fill(x, y, 1, 1, rgba(fill))
+        return canvas
+    return draw
+
+
+IMAGES = {
+    "images/global_components/background.png": bar(320, 480, PANEL, PANEL),
+    "images/global_components/dialog.png": framed(280, 180, PANEL, ACCENT),
+    "images/global_components/popup.png": framed(280, 60, PANEL, ACCENT),
+    "images/global_components/button.png": framed(120, 36, ACCENT, INK),
+    "images/global_components/button_down.png": framed(120, 36, PANEL, ACCENT),
+    "images/global_components/badge.png": disc(20, WARNING),
+    "images/global_components/row.png": bar(320, 44, PANEL, DIM_INK),
+    "images/global_components/back_bar.png": bar(320, 36, ACCENT, INK),
+    "images/global_components/switch_on.png": framed(60, 26, ACCENT, INK),
+    "images/global_components/switch_off.png": framed(60, 26, PANEL, DIM_INK),
+    "images/global_components/text_field.png": framed(200, 30, INK, DIM_INK),
+    "images/global_components/picture.png": framed(40, 40, DIM_INK, INK),
+    "images/global_components/online.png": disc(10, ACCENT),
+    "images/global_components/offline.png": disc(10, DIM_INK),
+    "images/nav/bar_portrait.png": bar(320, 160, PANEL, ACCENT),
+    "images/nav/bar_landscape.png": bar(160, 320, PANEL, ACCENT),
+    "images/nav/bar_pad.png": bar(320, 768, PANEL, ACCENT),
+    "images/splash/phone_portrait.png": framed(320, 480, PANEL, ACCENT),
+    "images/splash/phone_landscape.png": framed(480, 320, PANEL, ACCENT),
+    "images/splash/pad_portrait.png": framed(768, 1024, PANEL, ACCENT),
+    "images/splash/pad_landscape.png": framed(1024, 768, PANEL, ACCENT),
+}
+TAB_IDS = ("profiletab", "leaderboardtab", "achievementstab", "challengestab", "giftingtab", "splashtab")
+for tab in TAB_IDS:
+    IMAGES["images/nav/%s.png" % tab] = tab_icon(DIM_INK)
+    IMAGES["images/nav/%s_down.png" % tab] = tab_icon(ACCENT)
+
+
+def theme_image(path):
+    assert path in IMAGES, path
+    return "theme://" + path
+
+
+# --- skins ----------------------------------------------------------------------------------
+
+def item(id_, type_, x, y, w, h, **keys):
+    entry = {"type": type_, "x": x, "y": y, "w": w, "h": h}
+    if id_:
+        entry["id"] = id_
+    entry.update(keys)
+    return entry
+
+
+def text(id_, x, y, w, h, size, **keys):
+    keys.setdefault("color", "ink")
+    return item(id_, "onelinetext", x, y, w, h, size=size, **keys)
+
+
+def background(path, w, h):
+    return item("background", "image", 0, 0, w, h, themesrc=theme_image(path))
+
+
+def button(id_, x, y, w=120, h=36, **keys):
+    return item(id_, "button", x, y, w, h, image=theme_image("images/global_components/button.png"),
+                depressedimage=theme_image("images/global_components/button_down.png"), **keys)
+
+
+def dialog(buttons):
+    items = [background("images/global_components/dialog.png", 280, 180),
+             text("title", 10, 10, 260, 24, 18, halign="center"),
+             item("body", "multilinetext", 10, 40, 260, 90, size=14, color="dimink")]
+    if buttons == 1:
+        items.append(button("button1", 80, 136))
+        items.append(text("buttontext1", 80, 144, 120, 20, 14, halign="center"))
+    else:
+        items += [button("button1", 15, 136), text("buttontext1", 15, 144, 120, 20, 14, halign="center"),
+                  button("button2", 145, 136), text("buttontext2", 145, 144, 120, 20, 14, halign="center")]
+    return {"items": items}
+
+
+def nav(w, h, tabs, vertical, bar_image):
+    items = [background(bar_image, w, h)]
+    for index, tab in enumerate(tabs):
+        x, y = (10, 10 + index * 50) if vertical else (10 + index * 50, 10)
+        items.append(item(tab, "tab", x, y, 30, 30, image=theme_image("images/nav/%s.png" % tab),
+                          depressedimage=theme_image("images/nav/%s_down.png" % tab), href=tab + ".cuid"))
+    return {"items": items}
+
+
+def progress(with_back):
+    items = [background("images/global_components/background.png", 320, 480),
+             item("spinner", "spinner", 142, 200, 37, 37)]
+    if with_back:
+        items.insert(1, item("back", "button", 0, 0, 320, 36,
+                             image=theme_image("images/global_components/back_bar.png")))
+    return {"items": items}
+
+
+def switch_row(picture=False, two_lines=False, disc_kind=False):
+    items = [background("images/global_components/row.png", 320, 44)]
+    left = 10
+    if picture:
+        items.append(item("picture", "image", 4, 2, 40, 40,
+                          themesrc=theme_image("images/global_components/picture.png")))
+        left = 50
+    items.append(text("text", left, 4 if two_lines else 12, 190, 20, 16))
+    if two_lines:
+        items.append(text("subtext", left, 24, 190, 16, 12, color="dimink"))
+    if disc_kind:
+        items.append(item("online", "onlinestatus", 300, 17, 10, 10,
+                          onlineimage=theme_image("images/global_components/online.png"),
+                          offlineimage=theme_image("images/global_components/offline.png")))
+    items.append(item("switch", "switch", 250, 9, 60, 26,
+                      depressedimage=theme_image("images/global_components/switch_on.png")))
+    return {"items": items}
+
+
+def text_input_row():
+    return {"items": [background("images/global_components/row.png", 320, 44),
+                      text("text", 10, 12, 90, 20, 14),
+                      item("field", "image", 110, 7, 200, 30,
+                           themesrc=theme_image("images/global_components/text_field.png")),
+                      item("textinput", "textinput", 115, 12, 190, 20, size=14, color="1E2A3AFF")]}
+
+
+def splash(path, w, h):
+    return {"items": [background(path, w, h), button("close", (w - 120) // 2, h - 60)]}
+
+
+PHONE_TABS = ("profiletab", "leaderboardtab", "challengestab", "giftingtab")
+BASIC_TABS = ("splashtab",)
+
+SKINS = {
+    "master": dict({"tablebackgroundcolor": PANEL, "tablegroupheadercolor": DIM_INK, "tableitemshaveseparator": 1,
+                    "tableitemseparatorcolor": "A8B0C080", "tablegroupheaderheight": 24,
+                    "tablescrollindicatorcolor": "white"}, **SHORTCUTS),
+    "dialog_twobutton": dialog(2),
+    "dialog_onebutton": dialog(1),
+    "dialog_splash": {"items": [background("images/global_components/dialog.png", 280, 180),
+                                item("spinner", "spinner", 121, 71, 37, 37)]},
+    "popup": {"items": [background("images/global_components/popup.png", 280, 60),
+                        text("title", 10, 6, 260, 20, 15), text("body", 10, 30, 260, 20, 12, color="dimink")]},
+    "splash_portrait": splash("images/splash/phone_portrait.png", 320, 480),
+    "splash_landscape": splash("images/splash/phone_landscape.png", 480, 320),
+    "ipad_splash_portrait": splash("images/splash/pad_portrait.png", 768, 1024),
+    "ipad_splash_landscape": splash("images/splash/pad_landscape.png", 1024, 768),
+    "globalnav_portrait": nav(320, 160, PHONE_TABS, False, "images/nav/bar_portrait.png"),
+    "globalnav_landscape": nav(160, 320, PHONE_TABS, True, "images/nav/bar_landscape.png"),
+    "basicnav_portrait": nav(320, 160, BASIC_TABS, False, "images/nav/bar_portrait.png"),
+    "basicnav_landscape": nav(160, 320, BASIC_TABS, True, "images/nav/bar_landscape.png"),
+    "padnav_left": nav(320, 768, PHONE_TABS + ("achievementstab",), True, "images/nav/bar_pad.png"),
+    "padnav_basic_left": nav(320, 768, BASIC_TABS, True, "images/nav/bar_pad.png"),
+    "padnav_bottom": nav(320, 60, (), False, "images/nav/bar_portrait.png"),
+    "padnav_basic_bottom": nav(320, 60, (), False, "images/nav/bar_portrait.png"),
+    "progress_indicator_big": progress(True),
+    "progress_indicator_big_noback": progress(False),
+    "back_bar": {"items": [item("back", "button", 0, 0, 320, 36,
+                                image=theme_image("images/global_components/back_bar.png")),
+                           text("backtext", 10, 8, 200, 20, 15)]},
+    "row": {"items": [background("images/global_components/row.png", 320, 44), text("text", 10, 12, 300, 20, 16)]},
+    "banner": {"items": [background("images/global_components/back_bar.png", 320, 36),
+                         item("text", "stretchytext", 10, 8, 300, 20, size=14, color="ink")]},
+    "form_switch": switch_row(),
+    "form_switchwithimage": switch_row(picture=True),
+    "form_switchpicturetwoline": switch_row(picture=True, two_lines=True),
+    "form_switchpicturetwoline_disc": switch_row(picture=True, two_lines=True, disc_kind=True),
+    "form_textinput": text_input_row(),
+    "form_passwordinput": text_input_row(),
+    "find_friends_images": {"items": [item("contacts_find_friend", "image", 0, 0, 40, 40,
+                                           themesrc=theme_image("images/global_components/picture.png"))]},
+}
+
+
+# --- the archive ----------------------------------------------------------------------------
+
+def entries():
+    """(name, bytes) of every file, sorted by name."""
+    files = {"%s.ctd" % skin: json.dumps(description, indent=1, sort_keys=True).encode() + b"\n"
+             for skin, description in SKINS.items()}
+    for path, draw in IMAGES.items():
+        stem, extension = os.path.splitext(path)
+        files[path] = draw(1).png()
+        files[stem + "@2x" + extension] = draw(2).png()
+    return sorted(files.items())
+
+
+def archive():
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as zip_file:
+        folders = sorted({TOP_FOLDER + "/"} | {"%s/%s/" % (TOP_FOLDER, os.path.dirname(name))
+                                                  for name, _ in entries() if "/" in name})
+        for folder in folders:
+            info = zipfile.ZipInfo(folder, ZIP_TIME)
+            info.external_attr = (0o40755 << 16) | 0x10
+            zip_file.writestr(info, b"")
+        for name, data in entries():
+            info = zipfile.ZipInfo("%s/%s" % (TOP_FOLDER, name), ZIP_TIME)
+            info.external_attr = 0o644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            zip_file.writestr(info, data)
+    return buffer.getvalue()
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 1
+    try:
+        write_if_changed(argv[1], archive())
+    except (OSError, ValueError) as error:
+        print("make_theme.py: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
