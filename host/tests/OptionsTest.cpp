@@ -88,22 +88,14 @@ TEST(OptionsTest, RecordingReplayingAndRunningHeadlessFixTheFrameStep) {
 
 TEST(OptionsTest, RefusesBadOptions) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--unknown"},
-      {"--frames"},
-      {"--frames", "0"},
-      {"--frames", "12x"},
-      {"--screen", "320"},
-      {"--screen", "0x1"},
-      {"--scale", "-1"},
-      {"--screenshot", "/tmp/a.png"},
-      {"--bundle"},
-      {"--frames", "-5"},
-      {"--screen", "x480"},
-      {"--alert-answer"},
-      {"--photo-library"},
-      {"--game-center-error", "0"},
-      {"--record"},
-      {"--replay"},
+      {"--unknown"},        {"--frames"},
+      {"--frames", "0"},    {"--frames", "12x"},
+      {"--screen", "320"},  {"--screen", "0x1"},
+      {"--scale", "-1"},    {"--screenshot", "/tmp/a.png"},
+      {"--bundle"},         {"--frames", "-5"},
+      {"--screen", "x480"}, {"--alert-answer"},
+      {"--photo-library"},  {"--game-center-error", "0"},
+      {"--record"},         {"--replay"},
   };
   for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.front();
 }

@@ -152,7 +152,8 @@ TEST_F(ViewControllerTest, APresenterLetGoStaysUntilItsPresentationIsDismissed) 
   settle(310);
   EXPECT_EQ(sheet->view()->window(), nullptr);
   EXPECT_EQ(sheet->parentViewController(), nullptr);
-  EXPECT_EQ(presenterLog, "p:loadView p:viewDidLoad p:willDisappear(a) p:didDisappear(a) p:willAppear(a) p:didAppear(a) ");
+  EXPECT_EQ(presenterLog,
+            "p:loadView p:viewDidLoad p:willDisappear(a) p:didDisappear(a) p:willAppear(a) p:didAppear(a) ");
 }
 
 }  // namespace
