@@ -32,7 +32,6 @@ using host::ui::Ref;
 using host::ui::Renderer;
 using host::ui::TextLayout;
 using host::ui::Touch;
-using host::ui::Window;
 using uitest::pixelNear;
 
 Ref<Image> solidImage(Color color, Size size = {4, 4}) {
@@ -42,17 +41,11 @@ Ref<Image> solidImage(Color color, Size size = {4, 4}) {
   return bitmap.makeImage();
 }
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public uitest::PhoneWindowTest {
  protected:
-  host::ManualClock clock{1000000};
-  host::ScopedClock scopedClock{clock};
-  host::View glView{Rect{0, 0, 320, 480}};
-  Window window{Rect{0, 0, 320, 480}};
   Picture picture{320, 480};
   std::string log;
 
-  void SetUp() override { window.setGameView(&glView); }
-  void TearDown() override { host::RunLoop::main().runPending(); }
   void render() {
     host::RunLoop::main().runPending();
     Renderer::render(window, picture, 1);

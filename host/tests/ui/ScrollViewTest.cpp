@@ -18,27 +18,20 @@ using host::ui::Ref;
 using host::ui::ScrollView;
 using host::ui::Touch;
 using host::ui::View;
-using host::ui::Window;
 using uitest::LoggingView;
 
-class ScrollViewTest : public ::testing::Test {
+class ScrollViewTest : public uitest::PhoneWindowTest {
  protected:
-  host::ManualClock clock{1000000};
-  host::ScopedClock scopedClock{clock};
-  host::View glView{Rect{0, 0, 320, 480}};
-  Window window{Rect{0, 0, 320, 480}};
   Ref<ScrollView> scroll = make<ScrollView>(Rect{0, 0, 320, 400});
   std::string log;
   Ref<LoggingView> content = make<LoggingView>("content", Rect{0, 100, 320, 60}, log);
 
   void SetUp() override {
-    window.setGameView(&glView);
     window.addSubview(scroll);
     scroll->setContentSize({320, 1000});
     scroll->addSubview(content);
     drawThenClearLog();
   }
-  void TearDown() override { host::RunLoop::main().runPending(); }
   void drawThenClearLog() {
     host::RunLoop::main().runPending();  // the first display
     log.clear();

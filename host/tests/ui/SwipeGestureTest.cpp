@@ -17,22 +17,16 @@ using host::ui::Ref;
 using host::ui::ScrollView;
 using host::ui::SwipeGestureRecognizer;
 using host::ui::Touch;
-using host::ui::Window;
 using uitest::LoggingView;
 
-class SwipeGestureTest : public ::testing::Test {
+class SwipeGestureTest : public uitest::PhoneWindowTest {
  protected:
-  host::ManualClock clock{1000000};
-  host::ScopedClock scopedClock{clock};
-  host::View glView{Rect{0, 0, 320, 480}};
-  Window window{Rect{0, 0, 320, 480}};
   std::string log;
   // A vertical list: the content is as wide as the view.
   Ref<ScrollView> list = make<ScrollView>(Rect{0, 0, 320, 400});
   Ref<LoggingView> row = make<LoggingView>("row", Rect{0, 0, 320, 100}, log);
 
   void SetUp() override {
-    window.setGameView(&glView);
     window.addSubview(list);
     list->setContentSize({320, 2000});
     list->addSubview(row);
@@ -45,7 +39,6 @@ class SwipeGestureTest : public ::testing::Test {
     }
     drawThenClearLog();
   }
-  void TearDown() override { host::RunLoop::main().runPending(); }
   void drawThenClearLog() {
     host::RunLoop::main().runPending();  // the first display
     log.clear();

@@ -19,7 +19,6 @@ using host::ui::TableView;
 using host::ui::TableViewCell;
 using host::ui::Touch;
 using host::ui::View;
-using host::ui::Window;
 using uitest::LoggingView;
 
 // Sections of rows with optional titles and heights; logs what the table asks and does.
@@ -58,28 +57,17 @@ class Rows : public host::ui::TableViewDataSource, public host::ui::TableViewDel
   static std::string name(IndexPath p) { return std::to_string(p.section) + "." + std::to_string(p.row); }
 };
 
-class TableViewTest : public ::testing::Test {
+class TableViewTest : public uitest::PhoneWindowTest {
  protected:
-  host::ManualClock clock{1000000};
-  host::ScopedClock scopedClock{clock};
-  host::View glView{Rect{0, 0, 320, 480}};
-  Window window{Rect{0, 0, 320, 480}};
   Rows rows;
   std::string viewLog;  // what the views in cells saw: they live as long as the table
   Ref<TableView> table = make<TableView>(Rect{0, 0, 320, 200});
 
   void SetUp() override {
-    window.setGameView(&glView);
     table->setDataSource(&rows);
     table->setDelegate(&rows);
     window.addSubview(table);
     turn();
-  }
-  void TearDown() override { turn(); }
-  void turn() { host::RunLoop::main().runPending(); }
-  void tap(Point p) {
-    window.sendTouch(Touch::BEGAN, 1, p);
-    window.sendTouch(Touch::ENDED, 1, p);
   }
 };
 

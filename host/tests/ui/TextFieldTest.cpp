@@ -17,7 +17,6 @@ using host::ui::TextField;
 using host::ui::TextInput;
 using host::ui::TextRange;
 using host::ui::Touch;
-using host::ui::Window;
 
 // Logs each delegate call; refuses changes that insert "x".
 class Logger : public host::ui::TextFieldDelegate {
@@ -47,28 +46,19 @@ class Logger : public host::ui::TextFieldDelegate {
   }
 };
 
-class TextFieldTest : public ::testing::Test {
+class TextFieldTest : public uitest::PhoneWindowTest {
  protected:
-  host::ManualClock clock{1000000};
-  host::ScopedClock scopedClock{clock};
-  host::View glView{Rect{0, 0, 320, 480}};
-  Window window{Rect{0, 0, 320, 480}};
   Logger logger;
   Ref<TextField> field = make<TextField>(Rect{10, 10, 200, 30});
 
   void SetUp() override {
-    window.setGameView(&glView);
     window.addSubview(field);
     field->setDelegate(&logger);
   }
   void TearDown() override {
     field->setDelegate(nullptr);
     field->resignFirstResponder();
-    host::RunLoop::main().runPending();
-  }
-  void tap(host::Point p) {
-    window.sendTouch(Touch::BEGAN, 1, p);
-    window.sendTouch(Touch::ENDED, 1, p);
+    turn();
   }
 };
 

@@ -2,11 +2,16 @@
 #define HOST_TESTS_UI_UITESTSUPPORT_H
 
 // Shared pieces of the UI toolkit's tests: geometry comparisons with the float tolerance the
-// device's own single-precision arithmetic needs, and a view that logs what reaches it.
+// device's own single-precision arithmetic needs, a view that logs what reaches it, and a phone's
+// UI window over the game's view on the manual clock.
 
+#include <host/Clock.h>
+#include <host/RunLoop.h>
+#include <host/View.h>
 #include <host/ui/Event.h>
 #include <host/ui/Picture.h>
 #include <host/ui/View.h>
+#include <host/ui/Window.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +86,25 @@ class LoggingView : public host::ui::View {
   void note(const char* phase, const host::ui::TouchSet& touches) {
     m_log += m_name + ":" + phase + " ";
     lastLocation = touches.front()->locationInView(this);
+  }
+};
+
+// A 320 x 480 UI window over the game's view, time standing still on the manual clock until a test
+// advances it; the turn left pending runs before the window goes.
+class PhoneWindowTest : public ::testing::Test {
+ protected:
+  host::ManualClock clock{1000000};
+  host::ScopedClock scopedClock{clock};
+  host::View glView{host::Rect{0, 0, 320, 480}};
+  host::ui::Window window{host::Rect{0, 0, 320, 480}};
+
+  PhoneWindowTest() { window.setGameView(&glView); }
+  void TearDown() override { turn(); }
+  // One turn of the main run loop: queued work, due timers, then layout and display.
+  void turn() { host::RunLoop::main().runPending(); }
+  void tap(host::Point p) {
+    window.sendTouch(host::ui::Touch::BEGAN, 1, p);
+    window.sendTouch(host::ui::Touch::ENDED, 1, p);
   }
 };
 
