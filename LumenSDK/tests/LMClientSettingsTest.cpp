@@ -27,6 +27,26 @@ TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
   EXPECT_EQ("https://svc.example-1.test/lumen/", read.serviceBaseUrl());
   EXPECT_EQ("", read.appId());
   EXPECT_EQ("k3y", read.secretKey());
+  EXPECT_EQ(std::make_pair(std::string(), std::string()), read.signingStrings());
+  EXPECT_EQ("", read.extraCaFile());
+
+  const LMClientSettings full = LMClientSettings::load(writeSettings(
+      R"({"service_host": "127.0.0.1:8443", "signing_strings": ["elevenchars", "sixchr"], "extra_ca_file": "/x/ca.pem"})"));
+  EXPECT_EQ("https://127.0.0.1:8443/lumen/", full.serviceBaseUrl());
+  EXPECT_EQ(std::make_pair(std::string("elevenchars"), std::string("sixchr")), full.signingStrings());
+  EXPECT_EQ("/x/ca.pem", full.extraCaFile());
+}
+
+TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
+  LMClientSettings settings;
+  for (const char* host : {"svc.test:1", "127.0.0.1:8443", "svc:65535"}) {
+    EXPECT_NO_THROW(settings.setServiceHost(host)) << host;
+    EXPECT_EQ(host, settings.serviceHost());
+  }
+  for (const char* host : {"svc:0", "svc:65536", "svc:", "svc:08", "svc:1:2", ":80", "svc:8a", "svc:99999",
+                           "svc:-1", "a b", "svc/x:80"})
+    EXPECT_THROW(settings.setServiceHost(host), std::invalid_argument) << host;
+  EXPECT_EQ("svc:65535", settings.serviceHost());
 }
 
 // The messages name the file and the key but never quote the file: it holds the secret.
@@ -41,6 +61,11 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"app_id": ["s3cr3t"]})", "app_id is not a string"},
       {R"({"service_host": "s3cr3t/evil?"})", "service_host is not a host name"},
       {R"({"service_host": ""})", "service_host is not a host name"},
+      {R"({"service_host": "s3cr3t:0"})", "service_host is not a host name"},
+      {R"({"signing_strings": "s3cr3t"})", "signing_strings is not two strings"},
+      {R"({"signing_strings": ["s3cr3t"]})", "signing_strings is not two strings"},
+      {R"({"signing_strings": ["s3cr3t", 6]})", "signing_strings is not two strings"},
+      {R"({"extra_ca_file": 1})", "extra_ca_file is not a string"},
   };
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);

@@ -39,6 +39,8 @@ struct RecordingTheme : LMThemeManagerLink {
     return current;
   }
   bool validateTheme(LMError*) override { return true; }
+  std::optional<std::string> caps;
+  std::optional<std::string> themeCapsString() override { return caps; }
 };
 
 struct RecordingQueue : LMPostQueueLink {
@@ -122,6 +124,10 @@ struct CachingFetchManager : LMFetchManagerLink {
   LMServerDataPtr serverDataForURL(const std::string& url) const override {
     const auto entry = cache.find(url);
     return entry == cache.end() ? nullptr : entry->second;
+  }
+  void clearUrlFromCache(const std::string& urlPrefix) override {
+    for (auto entry = cache.begin(); entry != cache.end();)
+      entry = entry->first.rfind(urlPrefix, 0) == 0 ? cache.erase(entry) : std::next(entry);
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});

@@ -20,11 +20,27 @@ const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
 const char* const SERVICE_HOST = "service_host";
 const char* const APP_ID = "app_id";
 const char* const SECRET_KEY = "secret_key";
+const char* const SIGNING_STRINGS = "signing_strings";
+const char* const EXTRA_CA_FILE = "extra_ca_file";
 
 bool isHostName(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
   });
+}
+
+// Digits of a number from 1 to 65535, without leading zeros.
+bool isPort(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text[0] == '0') return false;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  return std::stoi(text) <= 65535;
+}
+
+// A host name, optionally with ":port".
+bool isServiceHost(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return isHostName(text);
+  return isHostName(text.substr(0, colon)) && isPort(text.substr(colon + 1));
 }
 
 [[noreturn]] void damaged(const std::string& path, const std::string& what) {
@@ -60,7 +76,8 @@ const char* const LMClientSettings::FILE_NAME = "lumen-settings.json";
 LMClientSettings::LMClientSettings() : m_serviceHost(DEFAULT_SERVICE_HOST) {}
 
 void LMClientSettings::setServiceHost(const std::string& host) {
-  if (!isHostName(host)) throw std::invalid_argument("The service host must be a host name");
+  if (!isServiceHost(host))
+    throw std::invalid_argument("The service host must be a host name with an optional port");
   m_serviceHost = host;
 }
 
@@ -76,11 +93,20 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   if (!file.is_open() || parsed.is_discarded() || !parsed.is_object()) damaged(path, "not a JSON object");
 
   if (auto host = readText(parsed, SERVICE_HOST, path)) {
-    if (!isHostName(*host)) damaged(path, std::string(SERVICE_HOST) + " is not a host name");
+    if (!isServiceHost(*host))
+      damaged(path, std::string(SERVICE_HOST) + " is not a host name with an optional port");
     settings.m_serviceHost = *host;
   }
   if (auto appId = readText(parsed, APP_ID, path)) settings.m_appId = *appId;
   if (auto secretKey = readText(parsed, SECRET_KEY, path)) settings.m_secretKey = *secretKey;
+  const auto signing = parsed.find(SIGNING_STRINGS);
+  if (signing != parsed.end()) {
+    if (!signing->is_array() || signing->size() != 2 || !(*signing)[0].is_string() ||
+        !(*signing)[1].is_string())
+      damaged(path, std::string(SIGNING_STRINGS) + " is not two strings");
+    settings.m_signingStrings = {(*signing)[0].get<std::string>(), (*signing)[1].get<std::string>()};
+  }
+  if (auto caFile = readText(parsed, EXTRA_CA_FILE, path)) settings.m_extraCaFile = *caFile;
   return settings;
 }
 

@@ -3,12 +3,14 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The client's build settings that are never constants in code: the host of the publisher's
-// service and the game's application id and secret key at that service. The build ships them in
-// FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id" and
-// "secret_key", each optional); what the file leaves out keeps the built-in default, which
-// reaches nobody. Tests install values of their own.
+// service, the game's application id and secret key at that service, the two strings every
+// request signature is made with, and a CA file trusted besides the system's. The build ships them
+// in FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id",
+// "secret_key", "signing_strings" (two strings) and "extra_ca_file", each optional); what the file
+// leaves out keeps the built-in default, which reaches nobody. Tests install values of their own.
 class LMClientSettings {
  public:
   static const char* const FILE_NAME;
@@ -30,13 +32,22 @@ class LMClientSettings {
   static LMClientSettings current();
   static void install(const LMClientSettings& settings);
 
-  // Letters, digits, dots and hyphens only.
+  // A host name (letters, digits, dots and hyphens), optionally followed by ":" and a port from 1
+  // to 65535.
   const std::string& serviceHost() const { return m_serviceHost; }
   void setServiceHost(const std::string& host);
   const std::string& appId() const { return m_appId; }
   void setAppId(const std::string& appId) { m_appId = appId; }
   const std::string& secretKey() const { return m_secretKey; }
   void setSecretKey(const std::string& secretKey) { m_secretKey = secretKey; }
+  // The 11-character and the 6-character signing strings, in that order.
+  const std::pair<std::string, std::string>& signingStrings() const { return m_signingStrings; }
+  void setSigningStrings(std::pair<std::string, std::string> strings) {
+    m_signingStrings = std::move(strings);
+  }
+  // A PEM file of CA certificates the client trusts besides the system's; empty for none.
+  const std::string& extraCaFile() const { return m_extraCaFile; }
+  void setExtraCaFile(const std::string& path) { m_extraCaFile = path; }
 
   // "https://", the service host and "/lumen/": every page, post and signed address of the client
   // is this base followed by a path.
@@ -46,6 +57,8 @@ class LMClientSettings {
   std::string m_serviceHost;
   std::string m_appId;
   std::string m_secretKey;
+  std::pair<std::string, std::string> m_signingStrings;
+  std::string m_extraCaFile;
 };
 
 #endif

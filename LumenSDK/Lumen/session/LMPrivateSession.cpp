@@ -13,6 +13,7 @@
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/Device.h>
+#include <host/HttpClient.h>
 #include <host/Reachability.h>
 #include <host/SystemLog.h>
 #include <host/Window.h>
@@ -80,7 +81,11 @@ LMSessionLinks& LMPrivateSession::links() {
 
 // The service host's monitor is the host's reachability, which any host name can have: the name
 // was checked when the settings were read.
-LMPrivateSession::LMPrivateSession() : m_serviceBaseUrl(LMClientSettings::current().serviceBaseUrl()) {
+LMPrivateSession::LMPrivateSession() : LMPrivateSession(LMClientSettings::current()) {}
+
+LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
+    : m_serviceBaseUrl(settings.serviceBaseUrl()), m_credentials(*this, settings) {
+  installTransportHooks(settings);
   if (LMFetchManagerLink* fetchManager = links().fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", fetchManager->noticeSender(),
@@ -94,8 +99,20 @@ LMPrivateSession::LMPrivateSession() : m_serviceBaseUrl(LMClientSettings::curren
 }
 
 LMPrivateSession::~LMPrivateSession() {
+  LMAbstractServerData::setHTTPHooks({});
   host::RunLoop::main().cancelTimer(m_everyMinuteTimer);
   host::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void LMPrivateSession::installTransportHooks(const LMClientSettings& settings) {
+  host::HttpClient::shared().setExtraCaFile(settings.extraCaFile());
+  LMServerDataHTTPHooks hooks;
+  hooks.addHeadersToURLRequest = [this](host::HttpRequest& request) { addHeadersToURLRequest(request); };
+  hooks.is2dotXOSVersion = &LMPrivateSession::is2dotXOSVersion;
+  hooks.clearUrlFromCache = [](const std::string& urlPrefix) {
+    if (LMFetchManagerLink* fetchManager = links().fetchManager) fetchManager->clearUrlFromCache(urlPrefix);
+  };
+  LMAbstractServerData::setHTTPHooks(std::move(hooks));
 }
 
 void LMPrivateSession::readLastSession() {

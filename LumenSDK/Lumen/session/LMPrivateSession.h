@@ -2,6 +2,8 @@
 #define LMPRIVATESESSION_H
 
 #include "LMError.h"
+#include "LMRequestHeaders.h"
+#include "LMSessionCredentials.h"
 #include "LMSessionLinks.h"
 #include "LMWorkaroundSettings.h"
 
@@ -88,6 +90,23 @@ class LMPrivateSession {
   LumenSessionDelegate* delegate() const { return m_delegate; }
   // The service base of every page, post and signed address: "https://<host>/lumen/".
   const std::string& serviceBaseUrl() const { return m_serviceBaseUrl; }
+  // The client's headers and signatures, made from the session's credentials. The session
+  // installs them in the transport, so every request of the client to its service carries them.
+  LMRequestHeaders& requestHeaders() { return m_requestHeaders; }
+  void addHeadersToURLRequest(host::HttpRequest& request) {
+    m_requestHeaders.addHeadersToURLRequest(request);
+  }
+  std::string hexHashForString(const std::string& text) const {
+    return LMRequestHeaders::hexHashForString(text);
+  }
+
+  // The Game Center player, as its log-in handling sets it; none until then.
+  const std::optional<std::string>& gcPlayerID() const { return m_gcPlayerID; }
+  void set_gcPlayerID(std::optional<std::string> playerId) { m_gcPlayerID = std::move(playerId); }
+  const std::optional<std::string>& gcPlayerAlias() const { return m_gcPlayerAlias; }
+  void set_gcPlayerAlias(std::optional<std::string> alias) { m_gcPlayerAlias = std::move(alias); }
+  const std::optional<std::string>& gcSecret() const { return m_gcSecret; }
+  void set_gcSecret(std::optional<std::string> secret) { m_gcSecret = std::move(secret); }
   // 0 not reachable, 1 over the cellular network, 2 over Wi-Fi.
   int reachabilityStatus() const;
   // Until the first opening with a connection has cleaned the fetch caches.
@@ -171,7 +190,12 @@ class LMPrivateSession {
  private:
   // Only sharedInstance makes one.
   LMPrivateSession();
+  explicit LMPrivateSession(const LMClientSettings& settings);
   static bool isOSVersion(const char* major);
+
+  // Every request of the client carries the session's headers; the CA file of the settings is
+  // trusted besides the system's.
+  void installTransportHooks(const LMClientSettings& settings);
 
   void readLastSession();
   bool validateSessionAndTheme(LMError* error) const;
@@ -183,6 +207,8 @@ class LMPrivateSession {
   const char* connectionName() const;
 
   const std::string m_serviceBaseUrl;
+  LMSessionCredentials m_credentials;
+  LMRequestHeaders m_requestHeaders{m_credentials};
   int m_lastSessionMinutes = 0;
   int m_minsSinceLastSession = -1;
   std::optional<std::string> m_appId;
@@ -202,6 +228,9 @@ class LMPrivateSession {
   LMWorkaroundSettings m_workarounds;
   bool m_consumeNextDidRotate = false;
   int m_isRunningOniPadCache = 0;  // 0 not yet tested, 1 phone, 2 tablet
+  std::optional<std::string> m_gcPlayerID;
+  std::optional<std::string> m_gcPlayerAlias;
+  std::optional<std::string> m_gcSecret;
 };
 
 #endif

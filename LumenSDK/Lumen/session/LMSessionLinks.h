@@ -22,6 +22,9 @@ class LMThemeManagerLink {
   // (none at first) when the named one cannot be unpacked.
   virtual std::optional<std::string> setCurrentTheme(const std::optional<std::string>& name) = 0;
   virtual bool validateTheme(LMError* error) = 0;
+  // The optional skins the current theme has, sent to the service; none while no local theme is
+  // resolved.
+  virtual std::optional<std::string> themeCapsString() = 0;
 };
 
 // A post queue: the service's post manager or Game Center's report queue. Without them nothing is
@@ -77,6 +80,8 @@ class LMFetchManagerLink {
   virtual const void* noticeSender() const = 0;
   // The object cached for url; null when there is none.
   virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
+  // Drops every cached object whose URL begins with urlPrefix.
+  virtual void clearUrlFromCache(const std::string& urlPrefix) = 0;
 };
 
 // The player's data, Facebook and the pull tab, where a change of player reaches them. Without

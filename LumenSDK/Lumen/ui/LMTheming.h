@@ -81,7 +81,7 @@ class LMTheming : public LMThemeManagerLink {
   static host::ui::Ref<host::ui::Image> resize2xImage(const host::ui::Image& image);
 
   // The optional skins the theme has, for the service; nothing until a local theme is resolved.
-  std::optional<std::string> themeCapsString();
+  std::optional<std::string> themeCapsString() override;
 
   // The answer every screen of the client gives when the platform asks whether it may turn to
   // orientation: whether the session's lock list holds it, or without a list, whether it is the

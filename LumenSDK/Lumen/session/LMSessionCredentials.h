@@ -1,0 +1,37 @@
+#ifndef LMSESSIONCREDENTIALS_H
+#define LMSESSIONCREDENTIALS_H
+
+#include "LMClientSettings.h"
+#include "LMRequestHeaders.h"
+
+class LMPrivateSession;
+
+// What the request headers and signatures read of the session: the service host and signing
+// strings of the client's settings, and the session's application credentials, device identifier,
+// Game Center player and theme, each asked at the time of the request.
+class LMSessionCredentials : public LMRequestCredentials {
+ public:
+  LMSessionCredentials(const LMPrivateSession& session, const LMClientSettings& settings)
+      : m_session(session),
+        m_serviceHost(settings.serviceHost()),
+        m_signingStrings(settings.signingStrings()) {}
+
+  std::string serviceHost() const override { return m_serviceHost; }
+  std::string appId() const override;
+  std::string secretKey() const override;
+  std::pair<std::string, std::string> signingStrings() const override { return m_signingStrings; }
+  double appVersion() const override;
+  // The data store's override when it is a string, else the device's own identifier.
+  std::string deviceIdentifier() const override;
+  // While Game Center support is on (setting 5 "YES" and Game Center on the device) and a player
+  // id is known.
+  std::optional<GameCenterPlayer> gameCenterPlayer() const override;
+  std::string themeCapabilities() const override;
+
+ private:
+  const LMPrivateSession& m_session;
+  const std::string m_serviceHost;
+  const std::pair<std::string, std::string> m_signingStrings;
+};
+
+#endif

@@ -1,0 +1,57 @@
+// Reading the client's files: a damaged file is set aside and logged, a missing one is no damage.
+
+#include "LMArchiveFile.h"
+
+#include <HostTestSupport.h>
+#include <host/KeyedArchive.h>
+#include <host/SystemLog.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool isArray(const host::Value& root) {
+  return root.array() != nullptr;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(LMArchiveFileTest, ADamagedFileIsSetAsideWhereItCanBeFound) {
+  const std::string path = hosttest::testFolder() + "/Queue";
+  std::vector<std::string> log;
+  host::SystemLog::setSink([&log](const std::string& line) { log.push_back(line); });
+
+  EXPECT_EQ(LMArchiveFile::readOrSetAside(path, isArray), std::nullopt);
+  EXPECT_TRUE(log.empty());
+
+  ASSERT_TRUE(host::KeyedArchive::archiveToFile(path, host::Array{1, 2}));
+  EXPECT_EQ(LMArchiveFile::readOrSetAside(path, isArray), host::Value(host::Array{1, 2}));
+  EXPECT_TRUE(std::filesystem::exists(path));
+
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {{"no archive", "garbage, not an archive"},
+                 {"truncated", std::string("\x82\x01", 2)},
+                 {"another kind of root", std::string("\xa1\x61\x61\x01", 4)}};
+  for (const auto& file : damaged) {
+    SCOPED_TRACE(file.what);
+    log.clear();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+    EXPECT_EQ(LMArchiveFile::readOrSetAside(path, isArray), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(contents(LMArchiveFile::setAsidePath(path)), file.bytes);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Lumen Error: ", 0), 0u) << log[0];
+    EXPECT_NE(log[0].find(LMArchiveFile::setAsidePath(path)), std::string::npos) << log[0];
+  }
+  host::SystemLog::setSink(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The session's credentials in the client's headers: what each header reads of the session, and
+// requests through the session-wired transport accepted by the test service's own check.
+
+#include "LMAbstractServerData.h"
+#include "ServiceSessionSupport.h"
+
+#include <host/Device.h>
+
+namespace {
+
+using Status = LMAbstractServerData::NetworkOpStatus;
+
+class LMSessionCredentialsTest : public lumentest::ServiceSessionTest {
+ protected:
+  host::HttpRequest headersFor(const std::string& url) {
+    host::HttpRequest request;
+    request.url = url;
+    LMPrivateSession::sharedInstance().addHeadersToURLRequest(request);
+    return request;
+  }
+};
+
+struct StatusRecorder : LMServerDataHTTPDelegate {
+  std::vector<int32_t> statuses;
+  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {
+    statuses.push_back(status);
+  }
+};
+
+TEST_F(LMSessionCredentialsTest, RequestsOfTheSessionPassTheServicesCheck) {
+  LMPrivateSession& session = startSession();
+  const LMRequestHeaders& headers = session.requestHeaders();
+  const std::vector<std::string> urls = {session.serviceBaseUrl() + "page/start.cuid",
+                                         headers.playerDataUrl(), headers.achievementObtainedUrl("ach 1", 1),
+                                         headers.leaderboardScoreUrl("board/1", 250)};
+  StatusRecorder recorder;
+  std::vector<std::shared_ptr<LMAbstractServerData>> transfers;
+  for (const std::string& url : urls) {
+    transfers.push_back(std::make_shared<LMAbstractServerData>());
+    transfers.back()->set_url(url);
+    transfers.back()->initiateGetWithDelegate(&recorder);
+  }
+  EXPECT_TRUE(runMainUntil([&] { return recorder.statuses.size() == urls.size(); }));
+  EXPECT_EQ(recorder.statuses, std::vector<int32_t>(urls.size(), Status::NETWORK_OP_SUCCEEDED));
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), urls.size());
+  for (const nlohmann::json& record : records) {
+    EXPECT_EQ(record["check"], "ok") << record["path"];
+    EXPECT_EQ(record["headers"]["x-lumen-udid"], host::Device::uniqueIdentifier());
+    EXPECT_EQ(record["headers"]["x-lumen-appversion"], "2.2000");
+  }
+
+  // Once the session is gone, requests go without the client's headers.
+  LMPrivateSession::releaseSharedInstance();
+  auto bare = std::make_shared<LMAbstractServerData>();
+  bare->set_url(urls[0]);
+  StatusRecorder refused;
+  bare->initiateGetWithDelegate(&refused);
+  EXPECT_TRUE(runMainUntil([&] { return !refused.statuses.empty(); }));
+  EXPECT_EQ(refused.statuses, std::vector<int32_t>{Status::NETWORK_OP_REFUSED});
+  EXPECT_EQ(m_service.requests().back()["check"], "missing x-lumen-appid");
+}
+
+TEST_F(LMSessionCredentialsTest, HeadersReadTheSessionAtEachRequest) {
+  struct FakeGameCenter : LMGameCenterLink {
+    bool isGameCenterAvailableOnDevice() override { return true; }
+    void authenticateLocalPlayer(Completion) override {}
+    void loadFriends(FriendsLoaded) override {}
+  } gameCenter;
+  LMPrivateSession& session = startSession();
+  const std::string page = session.serviceBaseUrl() + "page/a";
+
+  host::HttpRequest first = headersFor(page);
+  EXPECT_EQ(first.header("x-lumen-appid"), m_credentials.appId);
+  const std::string ownId = host::Device::uniqueIdentifier();
+  EXPECT_EQ(first.header("x-lumen-udid"), ownId);
+  EXPECT_EQ(first.header("x-lumen-secret"), session.requestHeaders().signatureForPrefix(ownId));
+  EXPECT_EQ(first.header("x-lumen-themecaps"), "");
+  EXPECT_EQ(first.header("x-lumen-gcid"), "");
+
+  // The override names the device from now on; the secret stays the run's.
+  session.activateLumenSetting(LMWorkaroundSettings::UDID_OVERRIDE, "spoofed-1");
+  m_theme.caps = "challengestab,giftingtab";
+  host::HttpRequest later = headersFor(page);
+  EXPECT_EQ(later.header("x-lumen-udid"), "spoofed-1");
+  EXPECT_EQ(later.header("x-lumen-secret"), first.header("x-lumen-secret"));
+  EXPECT_EQ(later.header("x-lumen-themecaps"), "challengestab,giftingtab");
+
+  // Game Center headers need the setting, Game Center on the device and a known player.
+  session.set_gcPlayerID(std::string("G:42"));
+  session.set_gcPlayerAlias(std::string("Ann Lee"));
+  session.set_gcSecret(std::string("gc-secret"));
+  EXPECT_EQ(headersFor(page).header("x-lumen-gcid"), "");
+  session.activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
+  EXPECT_EQ(headersFor(page).header("x-lumen-gcid"), "");
+  LMPrivateSession::links().gameCenter = &gameCenter;
+  const host::HttpRequest withPlayer = headersFor(page);
+  EXPECT_EQ(withPlayer.header("x-lumen-gcid"), "G:42");
+  EXPECT_EQ(withPlayer.header("x-lumen-gcalias"), "Ann%20Lee");
+  EXPECT_EQ(withPlayer.header("x-lumen-gcsecret"), "gc-secret");
+  session.set_gcPlayerID(std::nullopt);
+  EXPECT_EQ(headersFor(page).header("x-lumen-gcid"), "");
+  LMPrivateSession::links().gameCenter = nullptr;
+
+  // Other hosts get none of it.
+  EXPECT_TRUE(headersFor("https://other.test/lumen/page/a").headers.empty());
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#ifndef LUMEN_TESTS_SERVICESESSIONSUPPORT_H
+#define LUMEN_TESTS_SERVICESESSIONSUPPORT_H
+
+// A session wired to the local test service: the client's settings name the service's host, port,
+// signing strings and CA file, the session is started with the service's credentials, and the
+// main run loop carries the transfers (on the system clock, which the HTTP client's timers need).
+
+#include "LMClientSettings.h"
+#include "LMDataStore.h"
+#include "LMLoginHandler.h"
+#include "LMPrivateSession.h"
+#include "LumenTestService.h"
+#include "SessionTestSupport.h"
+
+#include <HostTestSupport.h>
+#include <host/Paths.h>
+#include <host/Reachability.h>
+#include <host/RunLoop.h>
+
+#include <gtest/gtest.h>
+
+namespace lumentest {
+
+class ServiceSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = hosttest::testFolder();
+    host::Paths::setUserDataDirectory(m_folder);
+    ASSERT_NO_FATAL_FAILURE(m_service.start(m_folder, m_credentials));
+    host::Reachability::reset();
+    LMClientSettings settings;
+    settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
+    settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
+    settings.setExtraCaFile(m_service.caFile());
+    LMClientSettings::install(settings);
+    LMPrivateSession::links() = LMSessionLinks();
+    LMPrivateSession::links().themeManager = &m_theme;
+  }
+
+  void TearDown() override {
+    LMPrivateSession::releaseSharedInstance();
+    LMLoginHandler::releaseSharedInstance();
+    LMDataStore::releaseSharedInstance();
+    LMPrivateSession::links() = LMSessionLinks();
+    while (host::RunLoop::main().runPending()) {
+    }
+  }
+
+  // The session, started as the game starts it, with the service's credentials.
+  LMPrivateSession& startSession() {
+    LMPrivateSession& session = LMPrivateSession::sharedInstance();
+    session.sessionActivatedWithAppID(m_credentials.appId, nullptr, 2.2, std::string("plumbrook_003"),
+                                      m_credentials.secretKey);
+    return session;
+  }
+
+  // Turns the main loop until done() holds (within the bound of runUntil).
+  bool runMainUntil(const std::function<bool()>& done, int seconds = 20) {
+    return runUntil(host::RunLoop::main(), done, seconds);
+  }
+
+  std::string m_folder;
+  ServiceCredentials m_credentials;
+  LumenTestService m_service;
+  RecordingTheme m_theme;
+};
+
+}  // namespace lumentest
+
+#endif
