@@ -1,10 +1,11 @@
 // The game program on the real shell, headless, on the sample game's packed
 // data: what its screen shows, and that the player's settings survive from one
-// run to the next.
+// run to the next; and the UI toolkit's demonstration over it.
 
 #include "GameTestSupport.h"
 
 #include <GameSettings.h>
+#include <host/Geometry.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,13 +19,13 @@ extern char** environ;
 namespace {
 
 // The program's exit status, or -1 when it did not exit normally.
-int runGame(std::vector<std::string> args) {
-  args.insert(args.begin(), VE_GAME);
+int runProgram(const char* program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, VE_GAME, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -35,16 +36,18 @@ class GameEndToEndTest : public ::testing::Test {
   const std::string folder = hosttest::testFolder();
   const std::string settingsFile = folder + "/Documents/settings.lua";
 
-  int runFrames(int frames, const std::string& screenshot) {
-    return runGame({"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder, "--frames",
-                    std::to_string(frames), "--screenshot", screenshot});
+  int runFrames(int frames, const std::string& screenshot, const char* program = VE_GAME,
+                const std::string& userData = "") {
+    return runProgram(program, {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data",
+                                userData.empty() ? folder : userData, "--frames", std::to_string(frames),
+                                "--screenshot", screenshot});
   }
   int replay(const std::string& touches, const std::string& screenshot, std::vector<std::string> more = {},
              const std::string& userData = "") {
     more.insert(more.end(),
                 {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", userData.empty() ? folder : userData,
                  "--replay", touches, "--screenshot", screenshot});
-    return runGame(more);
+    return runProgram(VE_GAME, more);
   }
   void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   // The saved settings deciphered under the bundle's save key.
@@ -155,6 +158,62 @@ TEST_F(GameEndToEndTest, TheDemoLevelLooksAsItsGoldenPicture) {
     }
   }
   EXPECT_EQ(differing, 0u) << "channels off by more than " << tolerance;
+}
+
+// The UI toolkit's demonstration: the game with a table in a popover over it. Beside the popover
+// the picture is the game's; inside it are the popover's dark chrome, the table's white rows with
+// their text and the selected row's tint. ui-demo.png stays in the test's folder for a person to see.
+TEST_F(GameEndToEndTest, UiDemoDrawsATableInAPopoverOverTheGame) {
+  const std::string gameShot = folder + "/game.png", demoShot = folder + "/ui-demo.png";
+  ASSERT_EQ(runFrames(60, gameShot), 0);
+  ASSERT_EQ(runFrames(60, demoShot, VE_UI_DEMO, folder + "/demo-player"), 0);
+  hosttest::RgbaPicture game, demo;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(gameShot, &game));
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(demoShot, &demo));
+  ASSERT_EQ(demo.width, game.width);
+  ASSERT_EQ(demo.height, game.height);
+  ASSERT_GT(demo.width, demo.height) << "the landscape interface";
+
+  // In the interface's points: the popover's box, and its content 8 points inside.
+  const host::Rect box{60, 10, 276, 258}, content{68, 18, 260, 242};
+  const float scale = demo.width / 480.0f;
+  auto pixel = [&](const hosttest::RgbaPicture& picture, int x, int y) {
+    return &picture.pixels[(size_t(y) * picture.width + x) * 4];
+  };
+  auto differs = [&](int x, int y) {
+    const uint8_t *a = pixel(game, x, y), *b = pixel(demo, x, y);
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 24;
+  };
+  auto near = [&](float xPoints, float yPoints, int r, int g, int b) {
+    const uint8_t* p = pixel(demo, int(xPoints * scale), int(yPoints * scale));
+    return std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12;
+  };
+  size_t inside = 0, insideDiffering = 0, outside = 0, outsideDiffering = 0;
+  for (int y = 0; y < int(demo.height); ++y) {
+    for (int x = 0; x < int(demo.width); ++x) {
+      const host::Point point{float(x) / scale, float(y) / scale};
+      if (box.contains(point)) {
+        ++inside;
+        insideDiffering += differs(x, y);
+      } else {
+        ++outside;
+        outsideDiffering += differs(x, y);
+      }
+    }
+  }
+  EXPECT_GT(insideDiffering, inside * 9 / 10) << "see " << demoShot;
+  EXPECT_LT(outsideDiffering, outside / 50) << "see " << demoShot;
+
+  EXPECT_TRUE(near(box.x + 3, 150, 13, 23, 46)) << "the chrome";
+  const float row0 = content.y + 22, row1 = row0 + 44;
+  EXPECT_TRUE(near(content.x + 230, row0 + 22, 255, 255, 255)) << "a white row";
+  EXPECT_TRUE(near(content.x + 230, row1 + 22, 5, 115, 230)) << "the selected row";
+  int ink = 0;
+  for (int y = int(row0 * scale); y < int((row0 + 44) * scale); ++y) {
+    for (int x = int(content.x * scale); x < int((content.x + 160) * scale); ++x)
+      ink += pixel(demo, x, y)[0] < 90 && pixel(demo, x, y)[2] < 90;
+  }
+  EXPECT_GT(ink, 100) << "the first row's text";
 }
 
 }  // namespace

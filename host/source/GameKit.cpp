@@ -3,6 +3,8 @@
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
+#include <host/ui/GameCenterViewControllers.h>
+#include <host/ui/Window.h>
 #include <io/AtomicFile.h>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +48,50 @@ void later(std::function<void()> task) {
   RunLoop::main().perform([generation = s_generation, task] {
     if (generation == s_generation) task();
   });
+}
+
+// The view shown in the UI's window, if any. The modal presentation keeps it while it shows.
+ui::Ref<ui::ViewController> s_shownScreen;
+
+// Closes the view shown when its "Done" is pressed (a view already closing is not the one shown).
+class ScreenDelegate : public ui::LeaderboardViewControllerDelegate,
+                       public ui::AchievementViewControllerDelegate {
+ public:
+  void leaderboardViewControllerDidFinish(ui::LeaderboardViewController& screen) override {
+    finished(screen);
+  }
+  void achievementViewControllerDidFinish(ui::AchievementViewController& screen) override {
+    finished(screen);
+  }
+
+ private:
+  static void finished(const ui::ViewController& screen) {
+    if (&screen == s_shownScreen.get()) GameKit::shared().finishPresentedView();
+  }
+};
+
+ScreenDelegate s_screenDelegate;
+
+// Presents the view's screen in the UI's window, on a root of its own, as the platform presents
+// the game service's views on the application's root controller.
+void showScreen(GameKit::View view) {
+  if (!ui::Window::main() || view == GameKit::View::NONE) return;
+  if (view == GameKit::View::LEADERBOARD) {
+    ui::Ref<ui::LeaderboardViewController> leaderboard = ui::make<ui::LeaderboardViewController>();
+    leaderboard->setLeaderboardDelegate(&s_screenDelegate);
+    s_shownScreen = leaderboard;
+  } else {
+    ui::Ref<ui::AchievementViewController> achievements = ui::make<ui::AchievementViewController>();
+    achievements->setAchievementDelegate(&s_screenDelegate);
+    s_shownScreen = achievements;
+  }
+  ui::make<ui::ViewController>()->presentModalViewController(s_shownScreen, true);
+}
+
+void closeScreen(bool animated) {
+  if (!s_shownScreen) return;
+  const ui::Ref<ui::ViewController> screen = std::move(s_shownScreen);
+  screen->dismissModalViewControllerAnimated(animated);
 }
 
 std::vector<GameKit::Score> rankedScores(const json& state, const std::string& category) {
@@ -211,13 +257,16 @@ void GameKit::loadAchievements(
 }
 
 void GameKit::presentView(View view, std::function<void()> onFinish) {
+  closeScreen(false);
   m_presentedView = view;
   m_onFinish = std::move(onFinish);
+  showScreen(view);
 }
 
 void GameKit::finishPresentedView() {
   if (m_presentedView == View::NONE) return;
   m_presentedView = View::NONE;
+  closeScreen(true);
   later(std::move(m_onFinish));
   m_onFinish = nullptr;
 }
@@ -241,6 +290,7 @@ void GameKit::setAchievementDescriptions(const std::vector<AchievementDescriptio
 }
 
 void GameKit::reset() {
+  closeScreen(false);
   *this = GameKit();
   ++s_generation;
 }

@@ -16,10 +16,11 @@ namespace host {
 // the leaderboard categories, achievement descriptions, scores and achievements are kept in
 // FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
 // reported today is loaded tomorrow. Every completion handler and authentication-change
-// notification runs later on the main run loop, never inside the call that asked. The leaderboard
-// and achievement views are stand-ins that draw nothing and close when finishPresentedView() is
-// called. It cannot reach other players, rank scores by time scope, or show real views.
-// Main thread only.
+// notification runs later on the main run loop, never inside the call that asked. Once the UI's
+// window exists, the leaderboard and achievement views are the UI toolkit's stand-in screens,
+// presented modally over everything and closed by their "Done"; before, they show nothing. Either
+// way finishPresentedView() closes them too. It cannot reach other players, rank scores by time
+// scope, or show scores and achievements in its views. Main thread only.
 class GameKit {
  public:
   static constexpr const char* FILE_NAME = "GameKit.json";
@@ -88,7 +89,8 @@ class GameKit {
   void loadAchievements(
       std::function<void(const std::vector<Achievement>&, const std::optional<Error>&)> handler);
 
-  // The views: one at a time; finishing calls the finish handler of the presented view later.
+  // The views: one at a time; finishing closes the view (animated) and calls its finish handler
+  // later.
   void presentView(View view, std::function<void()> onFinish);
   View presentedView() const { return m_presentedView; }
   void finishPresentedView();
@@ -96,8 +98,8 @@ class GameKit {
   // What the service holds, as configured by the game's developer.
   void setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles);
   void setAchievementDescriptions(const std::vector<AchievementDescription>& descriptions);
-  // Forgets the player's state, the settings and every result still on its way; the file stays
-  // (for tests).
+  // Forgets the player's state, the settings and every result still on its way, and closes a
+  // view at once; the file stays (for tests).
   void reset();
 
  private:
