@@ -80,8 +80,8 @@ make_replays.py.""").tap(10, TITLE_TAP).tap(20, LEVEL_CARDS[1]),
     "level1_lose.txt": (
         Session("""The first level lost: three pebbles thrown short, into the grass. Written by
 make_replays.py.""").tap(10, TITLE_TAP).tap(20, LEVEL_CARDS[1]),
-        lambda s: throw(throw(throw(s, 40, (20, -20)), 340, (20, -20)), 640, (20, -20)),
-        960,
+        lambda s: throw(throw(throw(s, 40, (20, -20)), 290, (20, -20)), 540, (20, -20)),
+        760,
     ),
     "level2_then_level1.txt": (
         Session("""For the test of damaged levels: the second card, then the first, and the winning
