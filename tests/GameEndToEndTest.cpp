@@ -217,9 +217,9 @@ TEST_F(GameEndToEndTest, ARecordedSessionOfShortThrowsLosesTheFirstLevel) {
   EXPECT_FALSE(std::ifstream(folder + "/Documents/highscores.lua").good());
 }
 
-// A copy of the bundle with a level that is no script at all and one that
-// places a block of a kind it never defines: each is reported, and the game
-// plays on.
+// A copy of the bundle with a level that is no script at all, one that places a
+// block of a kind it never defines and a start-up table that is no script: each
+// is reported, and the game plays on.
 TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
   const std::string bundle = folder + "/bundle";
   std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
