@@ -35,15 +35,16 @@ class ScratchGame {
   const std::filesystem::path data;  // the bundle's data folder
   const lang::Array<unsigned char> key = GameSettings().contentKey();
 
-  // name tells the scratch folders of the benchmarks apart.
-  explicit ScratchGame(const std::string& name)
-      : folder(makeFolder(name)), data(folder / "bundle" / "data_iphone") {
+  // name tells the scratch folders of the benchmarks apart; the game reads the bundle in bundle,
+  // by default one of its own in the scratch folder that pack() fills.
+  explicit ScratchGame(const std::string& name, const std::filesystem::path& bundle = {})
+      : folder(makeFolder(name)), data((bundle.empty() ? folder / "bundle" : bundle) / "data_iphone") {
     std::filesystem::create_directories(folder / "Documents");
     host::Paths::setUserDataDirectory((folder / "user").string());
     host::UserDefaults::setStandardFile((folder / "user" / "defaults.txt").string());
     io::AppDataInputStream::setRootPath((folder / "Documents").c_str());
     io::AppDataOutputStream::setRootPath((folder / "Documents").c_str());
-    m_os.dataPath = (folder / "bundle").string().c_str();
+    m_os.dataPath = data.parent_path().string().c_str();
   }
   ~ScratchGame() {
     m_app.reset();
@@ -64,6 +65,7 @@ class ScratchGame {
     framework::configure(config, m_os);
     m_app = std::make_unique<GameApp>(context, &m_os);
   }
+  GameApp& app() { return *m_app; }
   GameLua& scripts() { return *m_app->getGameLua(); }
   // Runs a chunk of script in the game's environment.
   void run(const std::string& chunk) {

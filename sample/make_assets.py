@@ -8,7 +8,7 @@ Writes under OUT_DATA_DIR:
     fonts/title.png, fonts/title.dat                the pixel font of art/font.txt, large
     fonts/small.png, fonts/small.dat                the same font, small
     localization/TEXTS_BASIC.dat                    the localized texts (art/texts.txt)
-    audio/tap.wav, audio/chord.wav                  two synthesised sounds
+    audio/*.wav                                     the synthesised sounds (SOUNDS)
 
 The output is the same bytes on every run. Each file is written to a temporary name in its
 own folder and renamed over the old one only when complete; a file whose bytes have not
@@ -172,7 +172,7 @@ class ShelfPacker:
 # Pixels of room around each sprite in the sheet. Flat panels and tiled strips repeat their edge
 # pixels into it, so that drawing them stretched or side by side never blends in a neighbour.
 SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2, "hills": 2, "cloud": 2, "clouds": 2, "tufts": 2, "tree": 2,
-                  "roof": 2, "puff": 1, "dot": 1, "ring": 1, "splinter": 1, "shard": 1}
+                  "roof": 2, "puff": 1, "dot": 1, "ring": 1, "splinter": 1, "shard": 1, "star": 1}
 EDGE_REPEATING_SHAPES = {"fill", "hills", "tufts"}
 
 
@@ -354,6 +354,25 @@ def draw_shard(canvas, x, y, width, height, colour):
     draw_shaded(canvas, x, y, width, height, shade)
 
 
+def draw_star(canvas, x, y, width, height, colour):
+    """A five-pointed star, point up, with a darker rim."""
+    rim = darker(colour)
+
+    def inside(px, py, shrink):
+        # The star's edge at this angle: between the outer points and the inner corners.
+        dx, dy = px / (width / 2), py / (height / 2)
+        angle = math.atan2(dx, -dy) % (2 * math.pi / 5)
+        corner = abs(angle - math.pi / 5) / (math.pi / 5)
+        return math.hypot(dx, dy) <= (0.45 + 0.55 * corner ** 2) * shrink
+
+    def shade(column, row):
+        px, py = column + 0.5 - width / 2, row + 0.5 - height / 2
+        if not inside(px, py, 1.0):
+            return None
+        return colour if inside(px, py, 0.8) else rim
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
 def repeat_edges(canvas, x, y, width, height, pad):
     """Copies the sprite's outer rows and columns into its padding."""
     for column in range(1, pad + 1):
@@ -369,7 +388,8 @@ def repeat_edges(canvas, x, y, width, height, pad):
 SHAPES = {"fill": lambda canvas, x, y, w, h, colour: canvas.fill(x, y, w, h, colour),
           "crate": draw_crate, "disc": draw_disc, "hills": draw_hills, "cloud": draw_cloud,
           "clouds": draw_clouds, "tufts": draw_tufts, "tree": draw_tree, "roof": draw_roof, "puff": draw_puff,
-          "dot": draw_dot, "ring": draw_ring, "splinter": draw_splinter, "shard": draw_shard}
+          "dot": draw_dot, "ring": draw_ring, "splinter": draw_splinter, "shard": draw_shard,
+          "star": draw_star}
 
 
 def draw_sprite(canvas, sprite, x, y):
@@ -518,10 +538,65 @@ def chord_sound():
     return samples
 
 
+def noise(seed):
+    """Repeatable white noise in [-1, 1] from a linear congruential generator."""
+    state = seed
+    while True:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        yield state / 0x3FFFFFFF - 1.0
+
+
+def whoosh_sound():
+    """The launch: a breath of noise that swells and fades, smoothed more as it goes."""
+    count = int(SAMPLE_RATE * 0.35)
+    source, smooth, samples = noise(7), 0.0, []
+    for i in range(count):
+        t = i / count
+        smooth += (0.5 - 0.4 * t) * (next(source) - smooth)
+        samples.append(0.8 * math.sin(math.pi * t) * smooth)
+    return samples
+
+
+def crack_sound():
+    """A block breaking: a sharp burst of noise over a low knock."""
+    count = int(SAMPLE_RATE * 0.18)
+    source, samples = noise(11), []
+    for i in range(count):
+        t = i / count
+        seconds = i / SAMPLE_RATE
+        knock = math.sin(2 * math.pi * 140 * seconds)
+        samples.append(math.exp(-9 * t) * (0.45 * next(source) + 0.3 * knock))
+    return samples
+
+
+def notes_sound(notes, note_seconds):
+    """Notes one after the other, each a soft sine with its own rise and fall."""
+    count = int(SAMPLE_RATE * note_seconds)
+    samples = []
+    for frequency in notes:
+        for i in range(count):
+            seconds = i / SAMPLE_RATE
+            envelope = min(1.0, seconds / 0.01) * math.exp(-5 * seconds)
+            samples.append(0.4 * envelope * math.sin(2 * math.pi * frequency * seconds))
+    return samples
+
+
+# Each sound of the game: its file under audio/ and how it is made.
+SOUNDS = {
+    "tap.wav": tap_sound,
+    "chord.wav": chord_sound,
+    "whoosh.wav": whoosh_sound,
+    "crack.wav": crack_sound,
+    # A rising major arpeggio for a level won, two falling tones for a level lost.
+    "win.wav": lambda: notes_sound((523.25, 659.25, 783.99, 1046.50), 0.16),
+    "lose.wav": lambda: notes_sound((392.00, 293.66), 0.3),
+}
+
+
 def build_sounds(out_dir):
     audio = os.path.join(out_dir, "audio")
-    write_if_changed(os.path.join(audio, "tap.wav"), wav_bytes(tap_sound()))
-    write_if_changed(os.path.join(audio, "chord.wav"), wav_bytes(chord_sound()))
+    for name, make in SOUNDS.items():
+        write_if_changed(os.path.join(audio, name), wav_bytes(make()))
 
 
 # ---------------------------------------------------------------------------------------------

@@ -1,31 +1,43 @@
 // The game program on the real shell, headless, on the sample game's packed
-// data: what its screen shows, and that the player's settings survive from one
-// run to the next; and the UI toolkit's demonstration over it.
+// data: what its screen shows, recorded sessions that win and lose a level, the
+// player's settings and best scores surviving from one run to the next, damaged
+// levels that leave the game playable, and the UI toolkit's demonstration over it.
 
 #include "GameTestSupport.h"
 
 #include <GameSettings.h>
 #include <host/Geometry.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 extern char** environ;
 
 namespace {
 
-// The program's exit status, or -1 when it did not exit normally.
-int runProgram(const char* program, std::vector<std::string> args) {
+// The program's exit status, or -1 when it did not exit normally; its standard
+// output goes to outputFile when one is given.
+int runProgram(const char* program, std::vector<std::string> args, const std::string& outputFile = "") {
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!outputFile.empty())
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
-  if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -43,21 +55,31 @@ class GameEndToEndTest : public ::testing::Test {
                                 "--screenshot", screenshot});
   }
   int replay(const std::string& touches, const std::string& screenshot, std::vector<std::string> more = {},
-             const std::string& userData = "") {
+             const std::string& userData = "", const std::string& outputFile = "",
+             const std::string& bundle = VE_BUNDLE_DIR) {
     more.insert(more.end(),
-                {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", userData.empty() ? folder : userData,
+                {"--headless", "--bundle", bundle, "--user-data", userData.empty() ? folder : userData,
                  "--replay", touches, "--screenshot", screenshot});
-    return runProgram(VE_GAME, more);
+    return runProgram(VE_GAME, more, outputFile);
+  }
+  // Replays one of the sample's recorded sessions; what the game logged comes back.
+  std::string playRecording(const std::string& name, const std::string& bundle = VE_BUNDLE_DIR) {
+    const std::string log = folder + "/" + name + ".log";
+    EXPECT_EQ(replay(std::string(VE_SAMPLE_DIR) + "/replays/" + name, folder + "/" + name + ".png", {}, "",
+                     log, bundle),
+              0);
+    return gametest::readFile(log);
   }
   void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-  // The saved settings deciphered under the bundle's save key.
-  std::string savedSettings() {
+  // A player's file deciphered under the bundle's save key.
+  std::string savedFile(const std::string& path) {
     const GameSettings keys =
         GameSettings::load((std::string(VE_BUNDLE_DIR) + "/" + GameSettings::FILE_NAME).c_str());
     lang::Array<unsigned char> text;
-    EXPECT_TRUE(decrypt(keys.saveKey(), gametest::byteArray(gametest::readFile(settingsFile)), text));
+    EXPECT_TRUE(decrypt(keys.saveKey(), gametest::byteArray(gametest::readFile(path)), text));
     return gametest::bytesText(text);
   }
+  std::string savedSettings() { return savedFile(settingsFile); }
   float savedNumber(const std::string& name) {
     const std::string text = savedSettings();
     const size_t at = text.find(name + " = ");
@@ -214,6 +236,66 @@ TEST_F(GameEndToEndTest, UiDemoDrawsATableInAPopoverOverTheGame) {
       ink += pixel(demo, x, y)[0] < 90 && pixel(demo, x, y)[2] < 90;
   }
   EXPECT_GT(ink, 100) << "the first row's text";
+}
+
+// The first level won by a recorded drag: the score and stars the game reports
+// are the level's, the best score is saved enciphered, and the next run's level
+// select shows it.
+TEST_F(GameEndToEndTest, ARecordedThrowWinsTheFirstLevelAndTheBestScoreIsKept) {
+  const std::string log = playRecording("level1_win.txt");
+  // The gem (3000), two pebbles left (2 x 5000) and the damage dealt; the star
+  // limits of level_1_1 are 3000, 8000 and 13000.
+  EXPECT_NE(log.find("level level_1_1: 1 gems, 3 pebbles\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("won level_1_1: score 13160, 3 stars, new best\n"), std::string::npos) << log;
+
+  const std::string highscores = folder + "/Documents/highscores.lua";
+  EXPECT_EQ(gametest::readFile(highscores).find("level_1_1"), std::string::npos) << "saved in clear";
+  const std::string saved = savedFile(highscores);
+  EXPECT_NE(saved.find("score = 13160"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("stars = 3"), std::string::npos) << saved;
+
+  const std::string titleTap = folder + "/title-tap.txt", nextLog = folder + "/next.log";
+  writeText(titleTap, "ve-touches 1\n10 began 1 160 240\n12 ended 1 160 240\nend 30\n");
+  ASSERT_EQ(replay(titleTap, folder + "/select.png", {}, "", nextLog), 0);
+  EXPECT_EQ(gametest::readFile(nextLog), "best level_1_1: 13160, 3 stars\n");
+}
+
+// Three pebbles thrown short: the level is lost and no best score is saved.
+TEST_F(GameEndToEndTest, ARecordedSessionOfShortThrowsLosesTheFirstLevel) {
+  const std::string log = playRecording("level1_lose.txt");
+  size_t throws = 0;
+  for (size_t at = log.find("pebble thrown"); at != std::string::npos; at = log.find("pebble thrown", at + 1))
+    ++throws;
+  EXPECT_EQ(throws, 3u) << log;
+  EXPECT_NE(log.find("lost level_1_1: score 0\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("won"), std::string::npos) << log;
+  EXPECT_FALSE(std::ifstream(folder + "/Documents/highscores.lua").good());
+}
+
+// A copy of the bundle with a level that is no script at all, one that places a
+// block of a kind it never defines and a start-up table that is no script: each
+// is reported, and the game plays on.
+TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
+  const std::string bundle = folder + "/bundle";
+  std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
+  const std::string settings = bundle + "/" + GameSettings::FILE_NAME;
+  auto pack = [&](const std::string& file, const std::string& text) {
+    const std::string source = folder + "/source.lua";
+    writeText(source, text);
+    ASSERT_EQ(runProgram(VE_VEPACK, {"--settings", settings, source, bundle + "/data_iphone/" + file}), 0);
+  };
+  pack("levels/meadow2.lua", "filename = \"meadow2.lua\"\nworld = {\n");
+  pack("levels/meadow1.lua",
+       gametest::readFile(VE_SAMPLE_DIR "/levels/meadow1.lua") +
+           "world.mystery = { name = \"mystery\", definition = \"no_such_block\", x = 12, y = -1 }\n");
+  // A start-up table that is no script: the game starts without it.
+  pack("scripts/iphone/achievements.lua", "achievements = { firstTower = \n");
+
+  const std::string log = playRecording("level2_then_level1.txt", bundle);
+  EXPECT_NE(log.find("EXCEPTION: "), std::string::npos) << log;
+  EXPECT_NE(log.find("level level_1_2 could not be loaded\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("level level_1_1: mystery has no definition no_such_block\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("won level_1_1"), std::string::npos) << log;
 }
 
 }  // namespace

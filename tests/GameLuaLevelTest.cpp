@@ -105,11 +105,12 @@ TEST_F(GameLuaLevelTest, ASavedLevelLoadsBackOnceItIsPacked) {
   EXPECT_NE(errorOf("saveLevel('../saved')").find("Refused file name"), std::string::npos);
 }
 
-// The sample game's level, built the way a game script builds one from loadedObjects.
+// A sample game's level (the global levelFile), built the way a game script builds one from
+// loadedObjects.
 const char* const BUILD_LEVEL = R"(
 objects.world = {} objects.joints = {} deadBlocks = {}
 scoreTable = { blocks = { score = 0 } }
-loadLevel('levels/meadow1')
+loadLevel(levelFile)
 local level = loadedObjects
 for name, placed in _G.pairs(level.world) do
   local shape = level.definitions[placed.definition]
@@ -140,13 +141,14 @@ class SampleLevelTest : public gametest::GameFixture {};
 TEST_F(SampleLevelTest, TheSampleLevelLoadsFromTheBundleAndStands) {
   os.dataPath = VE_BUNDLE_DIR;
   start();
+  run("levelFile = 'levels/meadow1'");
   run(BUILD_LEVEL);
   EXPECT_STREQ(scripts().getTable("loadedObjects").getString("filename").c_str(), "meadow1.lua");
   run("count = 0 kinds = {} for name, object in _G.pairs(objects.world) do count = count + 1\n"
       "  if object.strength then kinds[object.material] = object.defence end end\n"
       "materialCount = 0 for k in _G.pairs(kinds) do materialCount = materialCount + 1 end");
-  EXPECT_EQ(scripts().getNumber("count"), 11.0f);
-  EXPECT_EQ(scripts().getNumber("materialCount"), 3.0f);
+  EXPECT_EQ(scripts().getNumber("count"), 12.0f);
+  EXPECT_EQ(scripts().getNumber("materialCount"), 4.0f);
   ASSERT_NE(scripts().getBody("pebble1"), nullptr);
   EXPECT_NE(scripts().getBody("pebble1")->GetJointList(), nullptr);
   EXPECT_NE(scripts().getBody("roof")->GetJointList(), nullptr);
@@ -158,6 +160,20 @@ TEST_F(SampleLevelTest, TheSampleLevelLoadsFromTheBundleAndStands) {
   EXPECT_EQ(scripts().getTable("deadBlocks").size(), 0);
   EXPECT_NEAR(scripts().getBody("beam_high")->GetPosition().y, -4.6f, 0.3f);
   EXPECT_NEAR(scripts().getBody("roof")->GetPosition().x, 24.0f, 0.1f);
+}
+
+// The towers of the other levels stand as well: two seconds alone break no block, not even the
+// brittle gems.
+TEST_F(SampleLevelTest, TheOtherSampleLevelsStandWhenLeftAlone) {
+  os.dataPath = VE_BUNDLE_DIR;
+  start();
+  run("setPhysicsEnabled(true) function update() end function removeBlocks() end");
+  for (const char* level : {"levels/meadow2", "levels/meadow3"}) {
+    run(std::string("levelFile = '") + level + "'");
+    run(BUILD_LEVEL);
+    for (int frame = 0; frame < 60; ++frame) scripts().update(1.0f / 30);
+    EXPECT_EQ(scripts().getTable("deadBlocks").size(), 0) << level;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // functions published so far, its keys, and the callbacks native code makes.
 
 #include "GameTestSupport.h"
+#include "ScriptFunctionTable.h"
 
 #include <pf/common/DeviceID.h>
 
@@ -30,96 +31,26 @@ TEST_F(GameLuaTest, ScriptsFindTablesValuesAndFunctionsInTheirGlobalTable) {
   EXPECT_FALSE(scripts().isTable("world"));
   EXPECT_FALSE(scripts().isTable("deadBlocks"));
   EXPECT_EQ(scripts().getBGColor(), -1);
-  for (const char* function : {"requestExit",
-                               "print",
-                               "setBGColor",
-                               "createBox",
-                               "createCircle",
-                               "createPolygon",
-                               "createJoint",
-                               "setJointParameters",
-                               "checkJointLimits",
-                               "destroyJoint",
-                               "createThemeSprite",
-                               "removeThemeSprite",
-                               "modifyThemeSprite",
-                               "clearVertices",
-                               "addVertex",
-                               "applyImpulse",
-                               "applyForce",
-                               "setPosition",
-                               "setRotation",
-                               "setVelocity",
-                               "setAngularVelocity",
-                               "setPhysicsSimulationScale",
-                               "setPhysicsEnabled",
-                               "isPhysicsEnabled",
-                               "setTopLeft",
-                               "removeObject",
-                               "setEditing",
-                               "setWorldScale",
-                               "drawRect",
-                               "drawTexturedRect",
-                               "setRenderState",
-                               "loadLevel",
-                               "saveLevel",
-                               "saveLuaFile",
-                               "createDirectory",
-                               "checkDirectory",
-                               "loadLuaFileToObject",
-                               "drawGameNative",
-                               "drawBackgroundNative",
-                               "drawLayer",
-                               "drawParticlesNative",
-                               "setSprite",
-                               "setMaterial",
-                               "setTexture",
-                               "setTheme",
-                               "setSleeping",
-                               "drawLine2D",
-                               "drawRectLines",
-                               "drawForegroundNative",
-                               "setObjectParameter",
-                               "clipText",
-                               "startNewTrajectory",
-                               "addToTrajectory",
-                               "addPuffToTrajectory",
-                               "setLevelLimits",
-                               "goToTaskSwitcherLua",
-                               "setGameOn",
-                               "checkForLuaFile",
-                               "postHighscore",
-                               "unlockAchievement",
-                               "initGameCenter",
-                               "getLeaderboardScoresForPlayers",
-                               "getLeaderboardScoresForRange",
-                               "showLeaderboards",
-                               "showAchievements",
-                               "showAdvertisement",
-                               "hideAdvertisement",
-                               "showVideoAdvertisement",
-                               "requestVideoAd",
-                               "requestAndShowVideo",
-                               "requestAd",
-                               "stopAds",
-                               "getCurrentLocale",
-                               "logFlurryEvent",
-                               "logFlurryEventWithParam",
-                               "logFlurryEventWithParams",
-                               "addNotificationAfter",
-                               "removeNotification",
-                               "removeAllNotifications",
-                               "setNotificationCallback",
-                               "getAngle",
-                               "getWorldPoint",
-                               "getLocalPoint",
-                               "printGlobals",
-                               "playVideo",
-                               "setMaxTranslation"}) {
+  for (const char* function : gametest::SCRIPT_FUNCTIONS) {
+    if (!gametest::isPublished(function)) continue;
     EXPECT_EQ(errorOf(std::string("if _G.type(") + function + ") ~= 'function' then error('missing') end"),
               "")
         << function;
   }
+}
+
+// The advertisements, the task switcher and the player-scores query have nothing to reach on this
+// platform: each takes its call and returns nothing.
+TEST_F(GameLuaTest, FunctionsWithoutAnEffectHereTakeTheirCallsAndReturnNothing) {
+  start();
+  const char* const calls =
+      "results = _G.select('#', goToTaskSwitcherLua()) + _G.select('#', getLeaderboardScoresForPlayers())\n"
+      "  + _G.select('#', showAdvertisement()) + _G.select('#', hideAdvertisement())\n"
+      "  + _G.select('#', showVideoAdvertisement()) + _G.select('#', requestVideoAd())\n"
+      "  + _G.select('#', requestAndShowVideo()) + _G.select('#', requestAd()) + _G.select('#', stopAds())";
+  EXPECT_EQ(errorOf(calls), "");
+  EXPECT_EQ(scripts().getNumber("results"), 0.0f);
+  EXPECT_TRUE(os.calls.empty());
 }
 
 TEST_F(GameLuaTest, ArgumentsAreReadStrictlyAndResultsPushedByType) {

@@ -1,8 +1,8 @@
--- Topple Town, level 1: a two-storey hut of wood, stone and ice on the meadow, a launcher on the
--- left and one pebble to throw. Positions are in physics units (20 level units each), y grows
--- downwards and the ground's top is at y = 0, the line the theme's layers stand on. Stacked
--- pieces keep 0.2 apart: the physics world holds bodies that far apart when they rest on each
--- other.
+-- Topple Town, level 1: a two-storey hut of wood, stone and ice on the meadow with a gem between
+-- its ice cubes, a launcher on the left and three pebbles to throw. Positions are in physics
+-- units (20 level units each), y grows downwards and the ground's top is at y = 0, the line the
+-- theme's layers stand on. Stacked pieces keep 0.2 apart: the physics world holds bodies that far
+-- apart when they rest on each other.
 filename = "meadow1.lua"
 theme = "meadow"
 physicsToWorld = 20
@@ -10,16 +10,17 @@ counts = { pebble = 3 }
 
 -- What each placed object is made of: its shape, size, the sprite that shows it and block
 -- material (blockTable.materials); objects without a material take no damage. The ground has no
--- sprite: the theme's turf and soil show it.
+-- sprite: the theme's turf and soil show it. The level is won when every target is broken.
 definitions = {
   ground = { shape = "box", width = 60, height = 2, density = 0, friction = 0.9, restitution = 0, material = "immovable" },
   launcher_base = { shape = "box", sprite = "launcher_post", width = 0.6, height = 2, density = 0, friction = 0.5, restitution = 0, material = "immovable" },
   launcher_arm = { shape = "box", sprite = "launcher_arm", width = 1.6, height = 0.3, density = 0.5, friction = 0.5, restitution = 0 },
-  pebble = { shape = "circle", sprite = "pebble_small", radius = 0.35, density = 3, friction = 0.6, restitution = 0.3, bird = true },
+  pebble = { shape = "circle", sprite = "pebble_small", radius = 0.35, density = 12, friction = 0.6, restitution = 0.3, bird = true },
   wood_post = { shape = "box", sprite = "post_wood", width = 0.6, height = 2.4, material = "wood" },
   stone_beam = { shape = "box", sprite = "beam_stone", width = 3.2, height = 0.4, material = "stone" },
   ice_cube = { shape = "box", sprite = "cube_ice", width = 0.8, height = 0.8, material = "ice" },
   wood_roof = { shape = "polygon", sprite = "roof_wood", vertices = { -1.6, 0.4, 1.6, 0.4, 0, -0.9 }, material = "wood" },
+  gem = { shape = "box", sprite = "gem", width = 0.4, height = 0.4, material = "gem", target = true },
 }
 
 world = {
@@ -34,6 +35,7 @@ world = {
   ice_right = { name = "ice_right", definition = "ice_cube", x = 24.8, y = -3.8, angle = 0 },
   beam_high = { name = "beam_high", definition = "stone_beam", x = 24, y = -4.6, angle = 0 },
   roof = { name = "roof", definition = "wood_roof", x = 24, y = -5.4, angle = 0 },
+  gem1 = { name = "gem1", definition = "gem", x = 24, y = -3.6, angle = 0 },
 }
 
 -- The launcher's arm turns on its post between two stops; the hut's roof is welded to the upper

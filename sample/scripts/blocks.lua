@@ -3,15 +3,20 @@
 -- title screen and the particle system (particles.lua) it throws when hit or broken.
 materials = {
   wood = {
-    strength = 60, defence = 5, density = 0.6, friction = 0.7, restitution = 0.2, sprite = "block_wood",
+    strength = 10, defence = 0.5, density = 0.6, friction = 0.7, restitution = 0.2, sprite = "block_wood",
     particles = "wood_splinters",
   },
   stone = {
-    strength = 140, defence = 20, density = 2.4, friction = 0.9, restitution = 0.05, sprite = "block_stone",
+    strength = 25, defence = 2, density = 2.4, friction = 0.9, restitution = 0.05, sprite = "block_stone",
     particles = "stone_chips",
   },
   ice = {
-    strength = 30, defence = 0, density = 0.9, friction = 0.1, restitution = 0.3, sprite = "block_ice",
+    strength = 5, defence = 0, density = 0.9, friction = 0.1, restitution = 0.3, sprite = "block_ice",
+    particles = "ice_shards",
+  },
+  -- The gems a level is won by breaking: brittle, so that a falling beam is enough.
+  gem = {
+    strength = 2, defence = 0, density = 1.0, friction = 0.6, restitution = 0.1, sprite = "gem",
     particles = "ice_shards",
   },
 }
@@ -20,8 +25,8 @@ materials = {
 -- when it breaks through.
 damageFactors = {
   pebble = {
-    damageMultiplier = { wood = 1.0, stone = 0.6, ice = 1.6 },
-    velocityMultiplier = { wood = 0.7, stone = 0.4, ice = 0.9 },
+    damageMultiplier = { wood = 1.0, stone = 0.6, ice = 1.6, gem = 2.0 },
+    velocityMultiplier = { wood = 0.7, stone = 0.4, ice = 0.9, gem = 0.95 },
   },
 }
 

@@ -1,51 +1,85 @@
 -- Topple Town: the game logic. The engine runs this file with the game's global table, then
 -- calls the functions below by name. The game opens on its title screen: a sky over a meadow,
 -- the title on a yellow banner, a small tower of blocks, a pebble and a prompt. A tap there
--- opens the meadow level: a launcher, one pebble and a hut of wood, stone and ice in front of
--- the meadow theme's clouds and hills. The next tap throws the pebble towards the point
--- tapped; its flight leaves a trail, and what it hits breaks into splinters, chips and shards.
--- Every tap is counted in settings.taps, which the engine saves on exit.
+-- opens the level select: three levels on the meadow, each with its best score and stars, and
+-- buttons for sound, language and the way back. A level is a launcher with three pebbles and
+-- towers of wood, stone and ice guarding gems: drag back from anywhere and let go to throw, tap
+-- while the pebble flies to speed it up once. Breaking every gem wins the level; running out of
+-- pebbles loses it. Scores, stars and the best score per level are saved enciphered in
+-- highscores.lua, the player's choices in settings.lua.
 
 -- The file runs with the game's own table as its environment: the interpreter's globals (the
 -- standard library, the resource registry res and the particle effects particles) are reached
 -- through _G.
 local math, string, table, type, ipairs, pairs = _G.math, _G.string, _G.table, _G.type, _G.ipairs, _G.pairs
+local next, tostring, io = _G.next, _G.tostring, _G.io
 local res, particles = _G.res, _G.particles
 
 local TEXTS = "TEXTS_BASIC"
+-- drawString shows the id itself for a text set that is not loaded: numbers are drawn so.
+local LITERAL = "LITERAL"
 local TITLE_FONT = "title"
 local PROMPT_FONT = "small"
 local SPRITE_SHEET = "sprites"
+local LOCALES = { "en_EN", "fi_FI" }
 
 -- Tracks 1 to 3 have clip limits set by the engine; effects and music keep apart.
 local EFFECT_TRACK = 1
 local MUSIC_TRACK = 2
+local SOUNDS = { "tap", "chord", "whoosh", "crack", "win", "lose" }
 
 -- The tower on the title screen, bottom to top.
 local TITLE_TOWER = { "block_wood", "block_stone", "block_ice" }
 local MAX_TAP_PIPS = 10
 
--- The level the title screen opens, and the seed of the random numbers from its start on (the
--- particles draw from the same generator): a level plays the same way every time.
-local LEVEL_FILE = "levels/meadow1"
+-- The seed of the random numbers from a level's start on (the particles draw from the same
+-- generator): a level plays the same way every time.
 local LEVEL_SEED = 1723
 
--- The view of the level: the level units (20 a physics unit) from x = 0 that fill the screen's
+-- The view of a level: the level units (20 a physics unit) from x = 0 that fill the screen's
 -- width, and how far down the screen the ground line lies.
 local LEVEL_VIEW_WIDTH = 600
 local GROUND_LINE_SCREEN_SHARE = 0.82
+local GRAVITY = 20
 
--- The throw: the pebble's speed in physics units a second, aimed at the point tapped.
-local THROW_SPEED = 21
+-- The launcher: a drag of MAX_PULL pixels or more throws at MAX_SPEED physics units a second,
+-- shorter drags proportionally slower; a drag under MIN_PULL is no throw.
+local MAX_PULL = 80
+local MIN_PULL = 10
+local MAX_SPEED = 26
+-- The aim shows where the pebble would be at these steps of its flight, in seconds.
+local AIM_DOT_STEP = 0.08
+local AIM_DOTS = 12
+-- The pebble's trick, a tap while it flies: its speed grows by this factor, once.
+local BOOST_FACTOR = 1.6
+
 -- The flight is traced for this long: a trail mark every TRAIL_MARK_FRAMES frames and a puff of
 -- smoke every SMOKE_FRAMES frames.
-local FLIGHT_SECONDS = 2.5
+local TRACE_SECONDS = 2.5
 local TRAIL_MARK_FRAMES = 3
 local SMOKE_FRAMES = 2
+-- A flight ends when the pebble has been slower than REST_SPEED for REST_SECONDS, has left the
+-- level, has rolled on for LANDED_SECONDS since it first hit something or has flown for
+-- MAX_FLIGHT_SECONDS; then the level settles until nothing moves for SETTLE_QUIET_SECONDS, or for
+-- at most MAX_SETTLE_SECONDS.
+local REST_SPEED = 0.6
+local REST_SECONDS = 0.5
+local LANDED_SECONDS = 1.5
+local MAX_FLIGHT_SECONDS = 6
+local SETTLE_QUIET_SECONDS = 0.5
+local MAX_SETTLE_SECONDS = 3
+-- Whatever leaves these x (physics units) or falls below the ground freezes: it is out of play.
+local LEVEL_LEFT = -2
+local LEVEL_RIGHT = 34
+
+-- Score: every point of damage the pebble deals, every gem and every pebble left at the end.
+local DAMAGE_POINTS = 10
+local GEM_POINTS = 3000
+local PEBBLE_POINTS = 5000
 
 -- Hits weaker than this leave no particles; stronger ones throw one particle per step of it.
-local HIT_PARTICLE_THRESHOLD = 4
-local HIT_PARTICLE_STEP = 4
+local HIT_PARTICLE_THRESHOLD = 1
+local HIT_PARTICLE_STEP = 1
 local MAX_HIT_PARTICLES = 8
 local BREAK_PARTICLES = 10
 local BREAK_DUST = 3
@@ -55,11 +89,19 @@ local BURST_SIZE = 16
 -- Where the player is and how long this run has been playing.
 local screen = "title"
 local sessionSeconds = 0
--- The level being played: its view, its pebble, and the throw's flight once it has one.
+-- The level being played (see startLevel), nil outside a level.
 local level = nil
+-- The locale the texts were last switched to, so that a changed setting is applied once.
+local shownLocale = nil
 
 local function joinPath(folder, file)
   return folder .. "/" .. file
+end
+
+-- A line of the game's log on standard output: what a player did and scored.
+local function log(format, ...)
+  io.write(string.format(format, ...) .. "\n")
+  io.flush()
 end
 
 local function setDefault(key, value)
@@ -68,7 +110,8 @@ local function setDefault(key, value)
   end
 end
 
--- Called once the engine has run this file: settings may come from an old or empty save.
+-- Called once the engine has run this file: settings and highscores may come from an old or
+-- empty save.
 function updateValues()
   if type(settings) ~= "table" then
     settings = {}
@@ -77,10 +120,15 @@ function updateValues()
   setDefault("audioEnabled", true)
   setDefault("taps", 0)
   setDefault("playtime", 0)
+  -- "" keeps the language the engine chose from the device.
+  setDefault("language", "")
+  if type(highscores) ~= "table" then
+    highscores = {}
+  end
 end
 
--- Called at start-up after blocks.lua: the sprites, fonts, texts and sounds of the title
--- screen. The audio output comes first, the engine limits its tracks right after.
+-- Called at start-up after blocks.lua: the sprites, fonts, texts and sounds. The audio output
+-- comes first, the engine limits its tracks right after.
 function createStartUpAssets()
   res.createSpriteSheet(joinPath(imagePath, SPRITE_SHEET .. ".dat"))
   res.createBitmapFont(joinPath(fontPath, TITLE_FONT .. ".dat"))
@@ -90,8 +138,9 @@ function createStartUpAssets()
   res.loadLocale(TEXTS, "en_EN")
 
   res.createAudioOutput(2, 16, 22050)
-  res.createAudio(joinPath(audioPath, "tap.wav"), "tap", false)
-  res.createAudio(joinPath(audioPath, "chord.wav"), "chord", false)
+  for _, sound in ipairs(SOUNDS) do
+    res.createAudio(joinPath(audioPath, sound .. ".wav"), sound, false)
+  end
 
   if setBGColor then
     setBGColor(40, 110, 200)
@@ -100,9 +149,121 @@ end
 
 local function playSound(key, track)
   if settings.audioEnabled then
-    res.playAudio(key, 1, false, track)
+    res.playAudio(key, 1, false, track or EFFECT_TRACK)
   end
 end
+
+local function isLocale(code)
+  for _, known in ipairs(LOCALES) do
+    if code == known then
+      return true
+    end
+  end
+  return false
+end
+
+-- The player's language choice wins over the engine's once it is made; a saved code the texts
+-- lack is left alone.
+local function applyLanguage()
+  if isLocale(settings.language) and settings.language ~= shownLocale then
+    res.loadLocale(TEXTS, settings.language)
+    res.useLocale(settings.language)
+    shownLocale = settings.language
+  end
+end
+
+local function nextLanguage()
+  local current = settings.language ~= "" and settings.language or res.getLocale()
+  for i, code in ipairs(LOCALES) do
+    if code == current then
+      return LOCALES[i % #LOCALES + 1]
+    end
+  end
+  return LOCALES[1]
+end
+
+-- Drawing helpers -----------------------------------------------------------------------
+
+-- Menus and the level's overlay are drawn in screen pixels, whatever the level left behind.
+local function resetRenderState()
+  setRenderState(0, 0, 1, 1, 0, 0, 0)
+end
+
+local function drawPanel(sprite, x, y, width, height)
+  res.drawSprite(sprite, x, y, "TOP", "LEFT", width, height)
+end
+
+local function drawText(font, id, x, y)
+  res.useFont(font)
+  res.drawString(TEXTS, id, x, y, "VCENTER", "HCENTER")
+end
+
+local function drawNumber(font, number, x, y)
+  res.useFont(font)
+  res.drawString(LITERAL, string.format("%d", math.floor(number)), x, y, "VCENTER", "HCENTER")
+end
+
+local function drawStars(count, x, y)
+  local size = res.getSpriteBounds("star_full")
+  for i = 1, 3 do
+    res.drawSprite(i <= count and "star_full" or "star_empty", x + (i - 2) * (size + 4), y)
+  end
+end
+
+-- A button: a rectangle, its look and what a tap on it does.
+local function button(x, y, width, height, label, action, sprite)
+  return { x = x, y = y, width = width, height = height, label = label, action = action, sprite = sprite }
+end
+
+local function drawButtons(buttons)
+  for _, b in ipairs(buttons) do
+    drawPanel(b.sprite or "button", b.x, b.y, b.width, b.height)
+    if b.label then
+      drawText(PROMPT_FONT, b.label, b.x + b.width / 2, b.y + b.height / 2)
+    end
+  end
+end
+
+local function buttonAt(buttons, x, y)
+  for _, b in ipairs(buttons) do
+    if x >= b.x and x < b.x + b.width and y >= b.y and y < b.y + b.height then
+      return b
+    end
+  end
+end
+
+-- A tap on one of the buttons runs its action; true when one was hit.
+local function pressButton(buttons)
+  local hit = buttonAt(buttons, cursor.x, cursor.y)
+  if hit then
+    playSound("tap")
+    hit.action()
+    return true
+  end
+  return false
+end
+
+-- Stars a score earns on a level: one for each limit of starTable it reaches (none when the
+-- table did not load).
+local function starsFor(levelName, score)
+  local limits = type(starTable) == "table" and starTable[levelName] or {}
+  local stars = 0
+  for _, limit in ipairs(limits) do
+    if score >= limit then
+      stars = stars + 1
+    end
+  end
+  return stars
+end
+
+local function best(levelName)
+  local record = highscores[levelName]
+  if type(record) == "table" and type(record.score) == "number" and type(record.stars) == "number" then
+    return record
+  end
+end
+
+-- The title screen -----------------------------------------------------------------------
 
 -- Positions of the title screen for the current screen size, in whole pixels.
 local function titleLayout(width, height)
@@ -119,10 +280,6 @@ local function titleLayout(width, height)
   layout.bannerX = floor((width - layout.bannerWidth) / 2)
   layout.titleY = layout.bannerY + floor(layout.bannerHeight / 2)
   return layout
-end
-
-local function drawPanel(sprite, x, y, width, height)
-  res.drawSprite(sprite, x, y, "TOP", "LEFT", width, height)
 end
 
 local function drawTower(layout)
@@ -148,19 +305,94 @@ local function drawTapPips()
   end
 end
 
-local function drawTitleScreen(width, height)
-  local layout = titleLayout(width, height)
+-- The sky and the meadow under the title and the level select.
+local function drawMeadow(width, height, layout)
   drawPanel("sky", 0, 0, width, height)
   drawPanel("grass", 0, layout.groundY, width, height - layout.groundY)
+end
+
+local function drawTitleScreen(width, height)
+  local layout = titleLayout(width, height)
+  drawMeadow(width, height, layout)
   drawPanel("banner", layout.bannerX, layout.bannerY, layout.bannerWidth, layout.bannerHeight)
   drawTower(layout)
   drawPebble(layout)
   drawTapPips()
+  drawText(TITLE_FONT, "TITLE", width / 2, layout.titleY)
+  drawText(PROMPT_FONT, "PROMPT_START", width / 2, layout.promptY)
+end
 
-  res.useFont(TITLE_FONT)
-  res.drawString(TEXTS, "TITLE", width / 2, layout.titleY, "VCENTER", "HCENTER")
-  res.useFont(PROMPT_FONT)
-  res.drawString(TEXTS, "PROMPT_START", width / 2, layout.promptY, "VCENTER", "HCENTER")
+-- The level select ----------------------------------------------------------------------
+
+local startLevel
+local openLevelSelect
+
+-- One card per level of levelOrder in a row, and the settings' buttons below them.
+local function levelSelectButtons(width, height)
+  local floor = math.floor
+  local buttons = {}
+  local cardWidth, cardHeight, cardY = floor(width * 0.26), floor(height * 0.42), floor(height * 0.25)
+  local gap = floor((width - #levelOrder * cardWidth) / (#levelOrder + 1))
+  for i, name in ipairs(levelOrder) do
+    local card = button(gap + (i - 1) * (cardWidth + gap), cardY, cardWidth, cardHeight, nil,
+                        function() startLevel(name) end)
+    card.level = name
+    buttons[#buttons + 1] = card
+  end
+  local rowY, rowHeight, rowWidth = floor(height * 0.76), floor(height * 0.13), floor(width * 0.31)
+  local rowGap = floor((width - 3 * rowWidth) / 4)
+  local function rowButton(i, label, action, sprite)
+    buttons[#buttons + 1] = button(rowGap + (i - 1) * (rowWidth + rowGap), rowY, rowWidth, rowHeight, label, action,
+                                   sprite)
+  end
+  rowButton(1, settings.audioEnabled and "SOUND_ON" or "SOUND_OFF", function()
+    settings.audioEnabled = not settings.audioEnabled
+    if not settings.audioEnabled then
+      res.stopAllAudio()
+    end
+    saveLuaFile("settings.lua", "settings", true)
+  end, not settings.audioEnabled and "button_off" or nil)
+  rowButton(2, "LANGUAGE", function()
+    settings.language = nextLanguage()
+    applyLanguage()
+    saveLuaFile("settings.lua", "settings", true)
+  end)
+  rowButton(3, "BACK", function() screen = "title" end)
+  return buttons
+end
+
+local function drawLevelCard(card)
+  local centreX = card.x + card.width / 2
+  drawText(PROMPT_FONT, levels[card.level].title, centreX, card.y + 16)
+  local record = best(card.level)
+  drawStars(record and record.stars or 0, centreX, card.y + card.height * 0.48)
+  if record then
+    drawText(PROMPT_FONT, "BEST", centreX, card.y + card.height - 40)
+    drawNumber(PROMPT_FONT, record.score, centreX, card.y + card.height - 18)
+  end
+end
+
+local function drawLevelSelect(width, height, buttons)
+  drawMeadow(width, height, titleLayout(width, height))
+  drawText(TITLE_FONT, "SELECT_LEVEL", width / 2, math.floor(height * 0.12))
+  drawButtons(buttons)
+  for _, b in ipairs(buttons) do
+    if b.level then
+      drawLevelCard(b)
+    end
+  end
+end
+
+function openLevelSelect()
+  screen = "select"
+  level = nil
+  setPhysicsEnabled(false)
+  for _, name in ipairs(levelOrder) do
+    local record = best(name)
+    if record then
+      log("best %s: %d, %d stars", name, record.score, record.stars)
+    end
+  end
 end
 
 -- The level ------------------------------------------------------------------------------
@@ -174,9 +406,14 @@ local function sortedKeys(map)
   return keys
 end
 
--- Makes one placed object of the level from its definition and material.
+-- Makes one placed object of the level from its definition and material. A definition the
+-- level lacks is reported and the object left out: the rest of the level still plays.
 local function createLevelObject(name, placed, definitions)
   local shape = definitions[placed.definition]
+  if not shape then
+    log("level %s: %s has no definition %s", level.name, name, tostring(placed.definition))
+    return
+  end
   local material = shape.material and blockTable.materials[shape.material]
   local function property(key)
     return shape[key] or (material and material[key]) or 0
@@ -205,8 +442,13 @@ local function createLevelObject(name, placed, definitions)
   end
   if bird then
     object.damageFactors = "pebble"
+    level.pebble = name
+    level.pebbleDefinition = shape
+    level.pebbleStart = { x = placed.x, y = placed.y }
   end
-  return bird
+  if shape.target then
+    level.targets[name] = true
+  end
 end
 
 -- The view that shows the level from x = 0 across the screen's width, its ground line low on
@@ -216,73 +458,144 @@ local function levelView(width, height)
   return { scale = scale, left = 0, top = -math.floor(height * GROUND_LINE_SCREEN_SHARE) / scale }
 end
 
-local function startLevel()
+-- Level units per physics unit, as the level file gives them.
+local function physicsToWorld()
+  return loadedObjects.physicsToWorld
+end
+
+-- The screen point of a physics point.
+local function screenPoint(x, y)
+  local view = level.view
+  return view.scale * (x * physicsToWorld() - view.left), view.scale * (y * physicsToWorld() - view.top)
+end
+
+local function countOf(set)
+  local count = 0
+  for _ in pairs(set) do
+    count = count + 1
+  end
+  return count
+end
+
+function startLevel(name)
   objects.world = {}
   objects.joints = {}
   deadBlocks = {}
   scoreTable = { blocks = { score = 0 } }
   math.randomseed(LEVEL_SEED)
-  loadLevel(LEVEL_FILE)
+  level = { name = name, targets = {}, bonus = 0, phase = "aim", view = levelView(screenWidth, screenHeight) }
+  -- A level that does not load leaves loadedObjects alone: the last level's table must not pass.
+  loadedObjects = nil
+  loadLevel(levels[name].file)
   local loaded = loadedObjects
+  if type(loaded) ~= "table" or type(loaded.world) ~= "table" then
+    log("level %s could not be loaded", name)
+    openLevelSelect()
+    return
+  end
   setPhysicsSimulationScale(loaded.physicsToWorld)
-  level = { view = levelView(screenWidth, screenHeight) }
-  for _, name in ipairs(sortedKeys(loaded.world)) do
-    if createLevelObject(name, loaded.world[name], loaded.definitions) then
-      level.pebble = name
+  setLevelLimits(LEVEL_LEFT, 0, LEVEL_RIGHT, 0)
+  for _, objectName in ipairs(sortedKeys(loaded.world)) do
+    createLevelObject(objectName, loaded.world[objectName], loaded.definitions)
+  end
+  for _, jointName in ipairs(sortedKeys(loaded.joints)) do
+    local joint = loaded.joints[jointName]
+    if objects.world[joint.end1] and objects.world[joint.end2] then
+      createJoint(joint)
     end
   end
-  for _, name in ipairs(sortedKeys(loaded.joints)) do
-    createJoint(loaded.joints[name])
-  end
+  level.restJoint = loaded.joints.pebble_rest
+  level.pebblesLeft = (loaded.counts and loaded.counts.pebble or 1) - 1
+  level.gems = countOf(level.targets)
   setTheme(loaded.theme)
   for _, s in ipairs(loaded.themeSprites) do
     createThemeSprite(s.name, s.sprite, s.x, s.y, s.scaleX, s.scaleY, s.angle, s.layer)
   end
   setPhysicsEnabled(true)
   screen = "level"
+  playSound("chord", MUSIC_TRACK)
+  logFlurryEventWithParam("level_started", "level", name)
+  log("level %s: %d gems, %d pebbles", name, level.gems, level.pebblesLeft + 1)
 end
 
--- Level units per physics unit, as the level file gives them.
-local function physicsToWorld()
-  return loadedObjects.physicsToWorld
+local function score()
+  return scoreTable.blocks.score + level.bonus
 end
 
--- A level point (level units) of a screen point.
-local function levelPoint(x, y)
-  local view = level.view
-  return x / view.scale + view.left, y / view.scale + view.top
-end
-
--- Throws the pebble from the launcher towards the point tapped.
-local function throwPebble(tapX, tapY)
-  local pebble = objects.world[level.pebble]
-  local targetX, targetY = levelPoint(tapX, tapY)
-  local dx, dy = targetX / physicsToWorld() - pebble.x, targetY / physicsToWorld() - pebble.y
-  local length = math.sqrt(dx * dx + dy * dy)
-  if length == 0 then
-    return
+-- The next pebble takes its place on the launcher's arm.
+local function loadPebble()
+  level.pebblesLeft = level.pebblesLeft - 1
+  level.pebbleNumber = (level.pebbleNumber or 1) + 1
+  local name = "pebble" .. level.pebbleNumber
+  local shape, start = level.pebbleDefinition, level.pebbleStart
+  createCircle(name, shape.sprite, start.x, start.y, shape.radius, shape.density, shape.friction, shape.restitution,
+               true, 1)
+  objects.world[name].damageFactors = "pebble"
+  level.pebble = name
+  if level.restJoint then
+    local joint = {}
+    for key, value in pairs(level.restJoint) do
+      joint[key] = value
+    end
+    joint.end2 = name
+    createJoint(joint)
   end
+  level.phase = "aim"
+end
+
+-- Throws the pebble with the given velocity (physics units a second).
+local function throwPebble(vx, vy)
+  local pebble = objects.world[level.pebble]
   for name, joint in pairs(objects.joints) do
     if joint.end2 == level.pebble or joint.end1 == level.pebble then
       destroyJoint(name)
     end
   end
-  setVelocity(level.pebble, THROW_SPEED * dx / length, THROW_SPEED * dy / length)
+  setVelocity(level.pebble, vx, vy)
   startNewTrajectory()
   addPuffToTrajectory(1, pebble.x * physicsToWorld(), pebble.y * physicsToWorld())
-  level.flight = { seconds = 0, frames = 0 }
-  playSound("tap", EFFECT_TRACK)
+  level.flight = { seconds = 0, frames = 0, restSeconds = 0, landedSeconds = 0 }
+  level.phase = "flight"
+  playSound("whoosh")
+  log("level %s: pebble thrown at %.1f, %.1f", level.name, vx, vy)
+end
+
+-- The velocity a drag gives: away from where the finger went, up to MAX_SPEED.
+local function dragVelocity(drag)
+  local dx, dy = drag.startX - cursor.x, drag.startY - cursor.y
+  local length = math.sqrt(dx * dx + dy * dy)
+  if length < MIN_PULL then
+    return nil
+  end
+  local speed = MAX_SPEED * math.min(length, MAX_PULL) / MAX_PULL
+  return speed * dx / length, speed * dy / length
+end
+
+-- The engine publishes a bird's velocity while its body is awake.
+local function birdVelocity(bird)
+  return bird.xVel or 0, bird.yVel or 0
+end
+
+-- The pebble's trick: faster along its way, marked on its trail.
+local function boost()
+  local pebble = objects.world[level.pebble]
+  if level.flight.boosted or not pebble or level.flight.landed then
+    return
+  end
+  level.flight.boosted = true
+  local vx, vy = birdVelocity(pebble)
+  setVelocity(level.pebble, vx * BOOST_FACTOR, vy * BOOST_FACTOR)
+  addPuffToTrajectory(1, pebble.x * physicsToWorld(), pebble.y * physicsToWorld())
+  particles.addParticles("dust_puff", 2, pebble.x * physicsToWorld(), pebble.y * physicsToWorld(), 0, 0, 0, false)
+  playSound("whoosh")
 end
 
 -- Marks the pebble's path while it flies: trail marks and puffs of smoke.
-local function traceFlight(dt)
-  local flight = level.flight
-  local pebble = objects.world[level.pebble]
-  if not flight or not pebble or flight.seconds > FLIGHT_SECONDS then
+local function traceFlight(flight, pebble)
+  flight.frames = flight.frames + 1
+  if flight.seconds > TRACE_SECONDS then
     return
   end
-  flight.seconds = flight.seconds + dt
-  flight.frames = flight.frames + 1
   local x, y = pebble.x * physicsToWorld(), pebble.y * physicsToWorld()
   if flight.frames % TRAIL_MARK_FRAMES == 0 then
     addToTrajectory(1, x, y)
@@ -292,13 +605,17 @@ local function traceFlight(dt)
   end
 end
 
-local function drawLevel()
-  local view = level.view
-  setWorldScale(view.scale)
-  setTopLeft(view.left, view.top)
-  drawBackgroundNative()
-  drawGameNative()
-  drawForegroundNative()
+local function flightOver(flight, pebble, dt)
+  if not pebble or pebble.frozen or flight.seconds > MAX_FLIGHT_SECONDS then
+    return true
+  end
+  if flight.landed then
+    flight.landedSeconds = flight.landedSeconds + dt
+  end
+  local vx, vy = birdVelocity(pebble)
+  local speed = math.sqrt(vx * vx + vy * vy)
+  flight.restSeconds = speed < REST_SPEED and flight.restSeconds + dt or 0
+  return flight.restSeconds >= REST_SECONDS or flight.landedSeconds >= LANDED_SECONDS
 end
 
 -- Particles of a block's material (blocks.lua) at the block.
@@ -313,6 +630,239 @@ local function burst(name, count)
   return x, y
 end
 
+local function finishLevel(won)
+  level.phase = won and "won" or "lost"
+  setPhysicsEnabled(false)
+  local name = level.name
+  if not won then
+    playSound("lose", MUSIC_TRACK)
+    logFlurryEventWithParam("level_lost", "level", name)
+    log("lost %s: score %d", name, score())
+    return
+  end
+  level.bonus = level.bonus + PEBBLE_POINTS * level.pebblesLeft
+  local final = score()
+  local stars = starsFor(name, final)
+  level.stars = stars
+  local record = best(name)
+  level.newBest = not record or final > record.score
+  if level.newBest then
+    highscores[name] = { score = final, stars = math.max(stars, record and record.stars or 0) }
+    saveLuaFile("highscores.lua", "highscores", true)
+  end
+  playSound("win", MUSIC_TRACK)
+  -- The boards and achievements come from start-up tables that may have failed to load.
+  if type(leaderboards) == "table" and leaderboards[name] then
+    postHighscore(leaderboards[name].id, final, false)
+  end
+  if type(achievements) == "table" and achievements.firstTower then
+    unlockAchievement(achievements.firstTower.id, achievements.firstTower.goal)
+  end
+  logFlurryEventWithParam("level_won", "level", name)
+  log("won %s: score %d, %d stars%s", name, final, stars, level.newBest and ", new best" or "")
+end
+
+-- After a flight: wait for the level to come to rest, then the next pebble or the end.
+local function settle(dt)
+  level.settleSeconds = level.settleSeconds + dt
+  level.quietSeconds = hasMovingObjects and 0 or level.quietSeconds + dt
+  if level.quietSeconds < SETTLE_QUIET_SECONDS and level.settleSeconds < MAX_SETTLE_SECONDS then
+    return
+  end
+  if next(level.targets) == nil then
+    finishLevel(true)
+  elseif level.pebblesLeft > 0 then
+    loadPebble()
+  else
+    finishLevel(false)
+  end
+end
+
+-- Gems that fell out of the level count as broken.
+local function checkFallenGems()
+  for name in pairs(level.targets) do
+    local gem = objects.world[name]
+    if not gem or gem.frozen then
+      level.targets[name] = nil
+      level.bonus = level.bonus + GEM_POINTS
+    end
+  end
+end
+
+local function endFlight()
+  local pebble = objects.world[level.pebble]
+  if pebble then
+    particles.addParticles("dust_puff", BREAK_DUST, pebble.x * physicsToWorld(), pebble.y * physicsToWorld(),
+                           BURST_SIZE, BURST_SIZE, 0, false)
+    removeObject(level.pebble)
+    objects.world[level.pebble] = nil
+  end
+  level.flight = nil
+  level.phase = "settle"
+  level.settleSeconds, level.quietSeconds = 0, 0
+end
+
+local function playLevel(dt)
+  checkFallenGems()
+  if level.phase == "flight" then
+    local flight, pebble = level.flight, objects.world[level.pebble]
+    flight.seconds = flight.seconds + dt
+    if pebble then
+      traceFlight(flight, pebble)
+    end
+    if flightOver(flight, pebble, dt) then
+      endFlight()
+    end
+  elseif level.phase == "settle" then
+    settle(dt)
+  end
+end
+
+-- Buttons of the level: the pause button while playing, a dialog's buttons otherwise.
+local function dialogButtons(width, height, labels)
+  local floor = math.floor
+  local buttons = {}
+  local buttonWidth, buttonHeight = floor(width * 0.4), floor(height * 0.1)
+  local x, y = floor((width - buttonWidth) / 2), floor(height * 0.5)
+  for i, entry in ipairs(labels) do
+    buttons[i] = button(x, y + (i - 1) * (buttonHeight + 6), buttonWidth, buttonHeight, entry[1], entry[2])
+  end
+  return buttons
+end
+
+local function nextLevelName()
+  for i, name in ipairs(levelOrder) do
+    if name == level.name then
+      return levelOrder[i + 1]
+    end
+  end
+end
+
+local function pause()
+  level.paused = true
+  setPhysicsEnabled(false)
+  logFlurryEvent("paused")
+end
+
+local function resume()
+  level.paused = false
+  setPhysicsEnabled(true)
+end
+
+local function levelButtons(width, height)
+  if level.paused then
+    return dialogButtons(width, height, {
+      { "RESUME", resume },
+      { "RETRY", function() startLevel(level.name) end },
+      { "LEVELS", openLevelSelect },
+    })
+  elseif level.phase == "won" or level.phase == "lost" then
+    local entries = {}
+    local following = level.phase == "won" and nextLevelName()
+    if following then
+      entries[#entries + 1] = { "NEXT", function() startLevel(following) end }
+    end
+    entries[#entries + 1] = { "RETRY", function() startLevel(level.name) end }
+    entries[#entries + 1] = { "LEVELS", openLevelSelect }
+    return dialogButtons(width, height, entries)
+  end
+  return { button(width - 44, 6, 38, 28, "PAUSE_BUTTON", pause) }
+end
+
+-- Touches in the level: buttons first, then the launcher or the pebble's trick.
+local function handleLevelInput(width, height)
+  local buttons = levelButtons(width, height)
+  if keyPressed.LBUTTON and pressButton(buttons) then
+    return
+  end
+  if level.paused then
+    return
+  end
+  if level.phase == "aim" then
+    if keyPressed.LBUTTON then
+      level.drag = { startX = cursor.x, startY = cursor.y }
+    elseif level.drag and not keyHold.LBUTTON then
+      local vx, vy = dragVelocity(level.drag)
+      level.drag = nil
+      if vx then
+        throwPebble(vx, vy)
+      end
+    end
+  elseif level.phase == "flight" and keyPressed.LBUTTON then
+    boost()
+  end
+end
+
+local function drawLevel()
+  local view = level.view
+  setWorldScale(view.scale)
+  setTopLeft(view.left, view.top)
+  drawBackgroundNative()
+  drawGameNative()
+  drawForegroundNative()
+end
+
+-- The rubber band from the arm to the finger, and dots along the throw it would make.
+local function drawAim()
+  local pebble = objects.world[level.pebble]
+  local vx, vy = dragVelocity(level.drag)
+  if not (pebble and vx) then
+    return
+  end
+  local px, py = screenPoint(pebble.x, pebble.y)
+  drawLine2D(px, py, cursor.x, cursor.y, 3, 90, 50, 30, 255)
+  for i = 1, AIM_DOTS do
+    local t = i * AIM_DOT_STEP
+    local x, y = screenPoint(pebble.x + vx * t, pebble.y + vy * t + GRAVITY * t * t / 2)
+    res.drawSprite("TRAIL_WHITE_3", x, y)
+  end
+end
+
+local function drawHud(width)
+  res.useFont(PROMPT_FONT)
+  res.drawString(TEXTS, "SCORE", 8, 8, "TOP", "LEFT")
+  res.drawString(LITERAL, string.format("%d", math.floor(score())), 8, 28, "TOP", "LEFT")
+  local pebbleWidth = res.getSpriteBounds("pebble_small")
+  for i = 1, level.pebblesLeft do
+    res.drawSprite("pebble_small", width / 2 + (i - 1) * (pebbleWidth + 4), 16)
+  end
+end
+
+local function drawDialog(width, height, heading, buttons)
+  drawRect(0, 0, 0, 0.45, 0, 0, width, height, false)
+  local floor = math.floor
+  local panelX, panelY = floor(width * 0.2), floor(height * 0.08)
+  drawPanel("panel", panelX, panelY, width - 2 * panelX, floor(height * 0.86))
+  drawText(PROMPT_FONT, heading, width / 2, panelY + 20)
+  if level.phase == "won" or level.phase == "lost" then
+    drawNumber(PROMPT_FONT, score(), width / 2, panelY + 44)
+  end
+  if level.phase == "won" and not level.paused then
+    drawStars(level.stars, width / 2, panelY + 76)
+  end
+  drawButtons(buttons)
+end
+
+local function drawLevelScreen(width, height, buttons)
+  drawLevel()
+  resetRenderState()
+  if level.paused then
+    drawDialog(width, height, "PAUSED", buttons)
+  elseif level.phase == "won" or level.phase == "lost" then
+    drawDialog(width, height, level.phase == "won" and "WON" or "LOST", buttons)
+  else
+    drawHud(width)
+    drawButtons(buttons)
+    if level.phase == "aim" then
+      if level.drag then
+        drawAim()
+      else
+        drawText(PROMPT_FONT, "AIM_HINT", width / 2, height - 14)
+      end
+    end
+  end
+end
+
 local function hitParticles(strength)
   if strength < HIT_PARTICLE_THRESHOLD then
     return 0
@@ -322,27 +872,45 @@ end
 
 -- The game's screens ---------------------------------------------------------------------
 
-local function onTap()
-  settings.taps = settings.taps + 1
-  if screen == "title" then
-    playSound("chord", MUSIC_TRACK)
-    startLevel()
-  elseif level and not level.flight then
-    throwPebble(cursor.x, cursor.y)
+local function countTap()
+  if keyPressed.LBUTTON then
+    settings.taps = settings.taps + 1
+  end
+end
+
+-- A touch acts on the screen it lands on; the frame then shows the screen it leads to.
+local function handleInput(width, height)
+  if screen == "level" then
+    handleLevelInput(width, height)
+  elseif keyPressed.LBUTTON then
+    if screen == "title" then
+      playSound("chord", MUSIC_TRACK)
+      openLevelSelect()
+    else
+      pressButton(levelSelectButtons(width, height))
+    end
   end
 end
 
 -- Called every frame with the frame time in seconds (twice).
 function update(dt)
   sessionSeconds = sessionSeconds + dt
-  if keyPressed.LBUTTON then
-    onTap()
+  countTap()
+  applyLanguage()
+  local width, height = screenWidth, screenHeight
+  handleInput(width, height)
+  if screen == "level" then
+    if not level.paused then
+      playLevel(dt)
+    end
+    drawLevelScreen(width, height, levelButtons(width, height))
+    return
   end
+  resetRenderState()
   if screen == "title" then
-    drawTitleScreen(screenWidth, screenHeight)
+    drawTitleScreen(width, height)
   else
-    traceFlight(dt)
-    drawLevel()
+    drawLevelSelect(width, height, levelSelectButtons(width, height))
   end
 end
 
@@ -352,35 +920,49 @@ function calculatePlaytime()
   sessionSeconds = 0
 end
 
--- The game goes to the background: book the time played and keep the settings safe.
+-- The game goes to the background: a level in play pauses, the time played is booked and the
+-- settings kept safe.
 function gamePaused()
+  if level and not level.paused and (level.phase == "aim" or level.phase == "flight" or level.phase == "settle") then
+    pause()
+  end
   calculatePlaytime()
-  if saveLuaFile then
-    saveLuaFile("settings.lua", "settings", true)
-  end
-  if print then
-    print(string.format("paused: %d taps, %d s played\n", settings.taps, math.floor(settings.playtime)))
-  end
+  saveLuaFile("settings.lua", "settings", true)
+  print(string.format("paused: %d taps, %d s played\n", settings.taps, math.floor(settings.playtime)))
 end
 
 function gameResumed()
 end
 
--- After every physics step: the blocks broken in it burst and go.
+-- After every physics step: the blocks broken in it burst and go; a gem scores.
 function removeBlocks()
   for name in pairs(deadBlocks) do
     local x, y = burst(name, BREAK_PARTICLES)
     if x then
       particles.addParticles("dust_puff", BREAK_DUST, x, y, BURST_SIZE, BURST_SIZE, 0, false)
+      playSound("crack")
     end
     removeObject(name)
+    objects.world[name] = nil
     deadBlocks[name] = nil
+    if level and level.targets[name] then
+      level.targets[name] = nil
+      level.bonus = level.bonus + GEM_POINTS
+    end
   end
 end
 
--- The pebble hit a block (or another pebble) with this damage.
+-- The pebble hit a block (or another pebble) with this damage, of which it dealt this much.
 function birdCollision(projectile, block, damage, dealt)
   burst(block, hitParticles(damage))
+  if level then
+    if dealt > 0 then
+      level.bonus = level.bonus + DAMAGE_POINTS * dealt
+    end
+    if level.flight then
+      level.flight.landed = true
+    end
+  end
 end
 
 -- Two blocks met: each throws particles of its material when the hit is hard enough.
@@ -390,8 +972,7 @@ function blockCollision(first, second, impact, notAbsorbed)
   burst(second, count)
 end
 
--- The game service: the title screen shows no leaderboards yet, so the service's news is only
--- noted for the menus to come.
+-- The game service: the menus show no leaderboards, so the service's news is only noted.
 gameCenterState = "unknown"
 
 function enableGameCenter()

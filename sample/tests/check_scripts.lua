@@ -115,6 +115,8 @@ local function newRegistry()
   end
 
   function res.useLocale(locale) state.locale = locale end
+  function res.getLocale() return state.locale end
+  function res.stopAllAudio() state.stopped = true end
 
   function res.useFont(key)
     expect(key, "string", "useFont")
@@ -157,6 +159,12 @@ local function newRegistry()
 
   function res.drawString(set, id, x, y, first, second)
     check(state.font, "drawString without a font")
+    -- A set that is not loaded shows the id itself: the scripts draw numbers so.
+    if set == "LITERAL" then
+      expect(id, "string", "drawString literal")
+      state.draws[#state.draws + 1] = { literal = id, font = state.font, x = x, y = y }
+      return
+    end
     check(state.textSets[set], "drawString from a set not loaded: " .. tostring(set))
     check(state.loadedLocale[state.locale], "drawString in a locale not loaded: " .. state.locale)
     check(texts[state.locale][id], "no text " .. tostring(id) .. " in " .. state.locale)
@@ -205,14 +213,27 @@ function installLevelNatives(game, globals)
   for _, name in ipairs({ "setPhysicsSimulationScale", "setPhysicsEnabled", "clearVertices", "addVertex",
                           "setTheme", "createThemeSprite", "setWorldScale", "setTopLeft", "drawBackgroundNative",
                           "drawGameNative", "drawForegroundNative", "setVelocity", "startNewTrajectory",
-                          "addToTrajectory", "addPuffToTrajectory", "removeObject" }) do
+                          "addToTrajectory", "addPuffToTrajectory", "removeObject", "setRenderState", "drawRect",
+                          "drawLine2D", "saveLuaFile", "setLevelLimits", "logFlurryEvent", "logFlurryEventWithParam",
+                          "postHighscore", "unlockAchievement" }) do
     game[name] = function(...) note(name, ...) end
   end
+  function game.print(text)
+    expect(text, "string", "print")
+    note("print", text)
+  end
+  -- Levels come from the sample's files unless a test put its own under natives.levels.
+  natives.levels = {}
   function game.loadLevel(file)
     note("loadLevel", file)
     check(game.deadBlocks and game.objects.world, "loadLevel before objects.world and deadBlocks")
-    local level = {}
-    setfenv(assert(loadfile(sampleDir .. "/" .. file .. ".lua")), level)()
+    local level = natives.levels[file]
+    -- false: a level file that does not load, which leaves loadedObjects as it was.
+    if level == false then return end
+    if not level then
+      level = {}
+      setfenv(assert(loadfile(sampleDir .. "/" .. file .. ".lua")), level)()
+    end
     game.loadedObjects = level
   end
   function game.createBox(name, sprite, x, y, ...) note("createBox", name, sprite, x, y, ...) object(name, x, y) end
@@ -239,14 +260,19 @@ end
 
 -- The interpreter's globals hold the standard library and res; the game's own table is the
 -- environment of its scripts and reaches them only through _G.
-local function newGame(settings, width, height)
+local function newGame(settings, width, height, highscores)
   local globals = {}
   for name, value in pairs(_G) do globals[name] = value end
   local res, registry = newRegistry()
   globals.res = res
+  -- The game's log lines, kept instead of written.
+  registry.log = {}
+  globals.io = { write = function(text) registry.log[#registry.log + 1] = text end, flush = function() end }
   local game = {
     _G = globals, objects = {}, screenWidth = width or 480, screenHeight = height or 320,
-    keyPressed = {}, keyReleased = {}, keyHold = {}, cursor = {}, settings = settings or {},
+    keyPressed = {}, keyReleased = {}, keyHold = {}, cursor = { x = 0, y = 0 }, settings = settings or {},
+    highscores = highscores or {}, starTable = readTableFile("starLimits.lua"),
+    leaderboards = readTableFile("iphone/leaderboards.lua"),
     imagePath = "images", fontPath = "fonts", audioPath = "audio", localizationPath = "localization",
     levelPath = "levels", scriptPath = "scripts", deviceModel = "iphone",
   }
@@ -263,10 +289,40 @@ local function newGame(settings, width, height)
   return game, registry, globals, natives
 end
 
-local function frame(game, registry, dt, tap)
+-- One frame; a tap given as true presses where the cursor is, as a point {x, y} moves it there
+-- first. A held touch stays down until a frame with released = true.
+local function frame(game, registry, dt, tap, released)
   registry.draws, registry.played = {}, {}
-  game.keyPressed.LBUTTON = tap or false
+  if type(tap) == "table" then
+    game.cursor.x, game.cursor.y = tap[1], tap[2]
+  end
+  game.keyPressed.LBUTTON = tap and true or false
+  if tap then game.keyHold.LBUTTON = true end
+  if released then game.keyHold.LBUTTON = false end
+  game.keyReleased.LBUTTON = released or false
   game.update(dt or 1 / 30, dt or 1 / 30)
+end
+
+-- Where the menus put things at 480 x 320.
+local TITLE_TAP = { 240, 160 }
+local LEVEL_CARDS = { { 89, 147 }, { 240, 147 }, { 391, 147 } }
+local SOUND_BUTTON, LANGUAGE_BUTTON, BACK_BUTTON = { 80, 262 }, { 240, 262 }, { 400, 262 }
+local PAUSE_BUTTON = { 455, 20 }
+
+-- Title, then the level select, then the card of level i.
+local function openLevel(game, registry, i)
+  frame(game, registry, nil, TITLE_TAP)
+  frame(game, registry, nil, false, true)
+  frame(game, registry, nil, LEVEL_CARDS[i or 1])
+  frame(game, registry, nil, false, true)
+end
+
+-- A drag from (200, 200) by (dx, dy), let go.
+local function drag(game, registry, dx, dy)
+  frame(game, registry, nil, { 200, 200 })
+  game.cursor.x, game.cursor.y = 200 + dx, 200 + dy
+  frame(game, registry)
+  frame(game, registry, nil, false, true)
 end
 
 local function drawnText(registry)
@@ -359,10 +415,8 @@ case("themes name their colours and known layer sprites; the trail sprites exist
   end
 end)
 
-case("the level names its theme, and sprites and layers that exist", function()
-  local blockTable = readTableFile("blocks.lua")
-  local level = {}
-  setfenv(assert(loadfile(sampleDir .. "/levels/meadow1.lua")), level)()
+-- The theme, the sprites and the layers a level names exist.
+local function checkLevel(blockTable, level)
   local theme = blockTable.themes[level.theme]
   check(theme, "the level's theme " .. tostring(level.theme) .. " is not in blocks.lua")
   for name, definition in pairs(level.definitions) do
@@ -383,6 +437,31 @@ case("the level names its theme, and sprites and layers that exist", function()
     check(sprite.layer >= 0 and sprite.layer < layerCount and sprite.layer % 1 == 0,
           sprite.name .. " lies on a layer the theme lacks")
   end
+end
+
+local function readLevel(file)
+  local level = {}
+  setfenv(assert(loadfile(sampleDir .. "/" .. file .. ".lua")), level)()
+  return level
+end
+
+case("every level names its theme, sprites and layers that exist, a pebble and gems", function()
+  local blockTable = readTableFile("blocks.lua")
+  local game = readTableFile("loadlist.lua")
+  local gems = {}
+  for _, name in ipairs(game.levelOrder) do
+    local level = readLevel(game.levels[name].file)
+    check(game.levels[name].file:match("[^/]+$") .. ".lua" == level.filename, name .. ": filename differs")
+    checkLevel(blockTable, level)
+    local targets = 0
+    for _, placed in pairs(level.world) do
+      targets = targets + (level.definitions[placed.definition].target and 1 or 0)
+    end
+    check(targets > 0 and level.counts.pebble > 0, name .. " has nothing to win or nothing to throw")
+    gems[#gems + 1] = targets
+  end
+  -- Rising difficulty: more gems to break with the same pebbles.
+  check(gems[1] < gems[2] and gems[2] < gems[3], "the levels do not grow harder")
 end)
 
 case("start-up fills missing settings and keeps saved ones", function()
@@ -458,14 +537,34 @@ case("the title screen shows its panels at the documented points", function()
   end
 end)
 
-case("a tap on the title opens the level, drawn over its theme", function()
-  local game, registry, _, natives = newGame({ taps = 4 })
+case("a tap on the title opens the level select; its cards show the best scores", function()
+  local game, registry, _, natives = newGame({ taps = 4 }, nil, nil, { level_1_2 = { score = 23456, stars = 2 } })
   frame(game, registry)
-  check(#natives.calls == 0, "the title screen called the level's natives")
-  frame(game, registry, nil, true)
+  check(#natives.calls == #natives.named("setRenderState"), "the title screen called the level's natives")
+  frame(game, registry, nil, TITLE_TAP)
   check(game.settings.taps == 5, "the tap was not counted")
   local played = registry.played[1]
   check(played and played.key == "chord" and played.track == 2, "no chord on track 2")
+  check(#natives.named("loadLevel") == 0, "a level opened before one was chosen")
+  local literals, stars = {}, {}
+  for _, draw in ipairs(registry.draws) do
+    if draw.literal then literals[#literals + 1] = draw.literal end
+    if draw.sprite == "star_full" then stars[#stars + 1] = draw end
+  end
+  check(table.concat(literals, " ") == "23456", "numbers drawn: " .. table.concat(literals, " "))
+  check(#stars == 2, "full stars drawn: " .. #stars)
+  check(drawnText(registry):find("SELECT_LEVEL", 1, true) and drawnText(registry):find("LEVEL_1_3", 1, true),
+        "texts drawn: " .. drawnText(registry))
+  check(registry.log[1] == "best level_1_2: 23456, 2 stars\n", "logged: " .. tostring(registry.log[1]))
+  -- Every point of the select screen lies inside the screen at both orientations.
+  for _, draw in ipairs(registry.draws) do
+    if draw.sprite then check(draw.left >= 0 and draw.right <= 480 and draw.bottom <= 320, draw.sprite .. " off screen") end
+  end
+end)
+
+case("a card opens its level, drawn over its theme", function()
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry, 1)
   check(natives.named("loadLevel")[1].args[1] == "levels/meadow1", "the level was not loaded")
   local level = game.loadedObjects
   local made = #natives.named("createBox") + #natives.named("createCircle") + #natives.named("createPolygon")
@@ -495,40 +594,196 @@ case("a tap on the title opens the level, drawn over its theme", function()
   check(table.concat(order, " ") == "drawBackgroundNative drawGameNative drawForegroundNative " ..
         "drawBackgroundNative drawGameNative drawForegroundNative", "drawn: " .. table.concat(order, " "))
   check(#natives.named("setTheme") == 0, "the theme was set again")
-  check(#registry.draws == 0, "the title screen was drawn over the level")
+  check(not spriteDraw(registry, "sky"), "the title screen was drawn over the level")
   local scale = natives.named("setWorldScale")[1].args[1]
   local top = natives.named("setTopLeft")[1].args[2]
   check(scale == 0.8 and math.floor(-top * scale) == math.floor(320 * 0.82), "the view does not show the level")
 end)
 
-case("the next tap throws the pebble, whose flight leaves trail marks and smoke", function()
+case("a drag back and release throws the pebble the other way; its flight leaves a trail", function()
   local game, registry, _, natives = newGame({})
-  frame(game, registry, nil, true)
-  game.cursor = { x = 400, y = 100 }
+  openLevel(game, registry)
   natives.calls = {}
-  frame(game, registry, nil, true)
+  -- Held: the band and the aim's dots show, nothing is thrown yet.
+  frame(game, registry, nil, { 200, 200 })
+  game.cursor.x, game.cursor.y = 120, 240
+  frame(game, registry)
+  check(#natives.named("setVelocity") == 0, "thrown before the release")
+  check(#natives.named("drawLine2D") == 1 and spriteDraw(registry, "TRAIL_WHITE_3"), "no aim while dragging")
+  frame(game, registry, nil, false, true)
   check(natives.named("destroyJoint")[1].args[1] == "pebble_rest", "the pebble was not freed from the arm")
   local throw = natives.named("setVelocity")[1]
   check(throw.args[1] == "pebble1" and throw.args[2] > 0 and throw.args[3] < 0, "not thrown up to the right")
-  check(math.abs(math.sqrt(throw.args[2] ^ 2 + throw.args[3] ^ 2) - 21) < 0.01, "thrown at the wrong speed")
+  check(math.abs(math.sqrt(throw.args[2] ^ 2 + throw.args[3] ^ 2) - 26) < 0.01, "a full pull is not full speed")
   check(#natives.named("startNewTrajectory") == 1 and #natives.named("addPuffToTrajectory") == 1,
         "no new trajectory with a puff at the start")
   for _ = 1, 12 do frame(game, registry) end
   check(#natives.named("addToTrajectory") == 4, "trail marks: " .. #natives.named("addToTrajectory"))
   local smoke = natives.named("addParticles")
   check(#smoke == 6 and smoke[1].args[1] == "trail_smoke", "smoke puffs: " .. #smoke)
+end)
+
+case("a short drag throws nothing; half a pull throws at half speed", function()
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry)
+  drag(game, registry, -6, 5)
+  check(#natives.named("setVelocity") == 0, "a short drag threw")
+  drag(game, registry, -24, 32)
+  local throw = natives.named("setVelocity")[1]
+  check(throw and math.abs(math.sqrt(throw.args[2] ^ 2 + throw.args[3] ^ 2) - 13) < 0.01, "not half speed")
+end)
+
+case("a tap in flight speeds the pebble up once", function()
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry)
+  drag(game, registry, -40, 40)
+  local pebble = game.objects.world.pebble1
+  pebble.xVel, pebble.yVel = 10, -5
   frame(game, registry, nil, true)
-  check(#natives.named("setVelocity") == 1, "a second throw")
+  frame(game, registry, nil, false, true)
+  frame(game, registry, nil, true)
+  local throws = natives.named("setVelocity")
+  check(#throws == 2 and throws[2].args[2] == 16 and throws[2].args[3] == -8, "no single boost")
+end)
+
+-- Plays level 1 with the stand-ins: a throw, the pebble stops, the gem breaks or not.
+local function throwAndSettle(game, registry, breakGem)
+  -- The stand-in publishes no velocity: the pebble lies still from the throw on.
+  drag(game, registry, -40, 40)
+  if breakGem then
+    game.deadBlocks.gem1 = game.objects.world.gem1
+    game.removeBlocks()
+  end
+  for _ = 1, 60 do frame(game, registry) end
+end
+
+case("breaking every gem wins: score, stars, the best saved enciphered and posted", function()
+  local game, registry, _, natives = newGame({}, nil, nil, { level_1_1 = { score = 100, stars = 0 } })
+  openLevel(game, registry)
+  game.scoreTable.blocks.score = 4000
+  game.birdCollision("pebble1", "ice_left", 40, 30)
+  throwAndSettle(game, registry, true)
+  -- 4000 from the engine, 300 dealt, 3000 for the gem, 2 pebbles left at 5000.
+  local expected = 4000 + 300 + 3000 + 2 * 5000
+  check(game.highscores.level_1_1.score == expected, "best: " .. tostring(game.highscores.level_1_1.score))
+  local limits = game.starTable.level_1_1
+  local stars = (expected >= limits[1] and 1 or 0) + (expected >= limits[2] and 1 or 0) + (expected >= limits[3] and 1 or 0)
+  check(game.highscores.level_1_1.stars == stars, "stars: " .. tostring(game.highscores.level_1_1.stars))
+  local saved = natives.named("saveLuaFile")
+  check(saved[#saved].args[1] == "highscores.lua" and saved[#saved].args[3] == true, "highscores not saved enciphered")
+  check(natives.named("postHighscore")[1].args[1] == "toppletown.level_1_1", "score not posted")
+  check(registry.log[#registry.log] == string.format("won level_1_1: score %d, %d stars, new best\n", expected, stars),
+        "logged: " .. registry.log[#registry.log])
+  check(drawnText(registry):find("WON", 1, true) and drawnText(registry):find("NEXT", 1, true), "no won dialog")
+  -- NEXT opens the second level.
+  frame(game, registry, nil, { 240, 176 })
+  check(natives.named("loadLevel")[2].args[1] == "levels/meadow2", "NEXT did not open level 2")
+end)
+
+case("a score right at a star limit earns the star; a gem that fell out counts as broken", function()
+  local game, registry = newGame({})
+  openLevel(game, registry)
+  game.objects.world.gem1.frozen = true
+  throwAndSettle(game, registry, false)
+  -- The gem (3000) and two pebbles left (10000): level_1_1's third limit exactly.
+  check(game.starTable.level_1_1[3] == 13000, "the limits changed: update this case")
+  check(game.highscores.level_1_1 and game.highscores.level_1_1.score == 13000, "not won at 13000")
+  check(game.highscores.level_1_1.stars == 3, "stars: " .. game.highscores.level_1_1.stars)
+end)
+
+case("a lower score keeps the saved best", function()
+  local game, registry, _, natives = newGame({}, nil, nil, { level_1_1 = { score = 999999, stars = 3 } })
+  openLevel(game, registry)
+  throwAndSettle(game, registry, true)
+  check(game.highscores.level_1_1.score == 999999, "the best was replaced")
+  check(#natives.named("saveLuaFile") == 0, "highscores saved without a new best")
+end)
+
+case("using up the pebbles with a gem left loses; nothing is saved", function()
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry)
+  for _ = 1, 3 do throwAndSettle(game, registry, false) end
+  check(#natives.named("createCircle") == 3, "pebbles loaded: " .. #natives.named("createCircle"))
+  check(registry.log[#registry.log] == "lost level_1_1: score 0\n", "logged: " .. registry.log[#registry.log])
+  check(drawnText(registry):find("LOST", 1, true), "no lost dialog")
+  check(next(game.highscores) == nil, "a lost level saved a score")
+  frame(game, registry, nil, { 240, 176 })
+  check(natives.named("loadLevel")[2].args[1] == "levels/meadow1", "RETRY did not restart the level")
+end)
+
+case("pause stops the physics and blocks the launcher until resumed; going away pauses", function()
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry)
+  natives.calls = {}
+  frame(game, registry, nil, PAUSE_BUTTON)
+  frame(game, registry, nil, false, true)
+  check(natives.named("setPhysicsEnabled")[1].args[1] == false, "physics still on")
+  check(drawnText(registry):find("PAUSED", 1, true), "no pause dialog")
+  drag(game, registry, -40, 40)
+  check(#natives.named("setVelocity") == 0, "thrown while paused")
+  frame(game, registry, nil, { 240, 176 })
+  frame(game, registry, nil, false, true)
+  check(natives.named("setPhysicsEnabled")[2].args[1] == true, "not resumed")
+  drag(game, registry, -40, 40)
+  check(#natives.named("setVelocity") == 1, "no throw after resuming")
+  game.gamePaused()
+  check(natives.named("setPhysicsEnabled")[3].args[1] == false, "leaving the game did not pause the level")
+end)
+
+case("the select screen switches sound and language and saves the choice", function()
+  local game, registry, _, natives = newGame({})
+  frame(game, registry, nil, TITLE_TAP)
+  frame(game, registry, nil, SOUND_BUTTON)
+  check(game.settings.audioEnabled == false and registry.stopped, "sound still on")
+  frame(game, registry, nil, LANGUAGE_BUTTON)
+  check(game.settings.language == "fi_FI" and registry.locale == "fi_FI", "language not switched")
+  local saved = natives.named("saveLuaFile")
+  check(#saved == 2 and saved[2].args[1] == "settings.lua" and saved[2].args[3] == true, "choices not saved")
+  frame(game, registry, nil, LANGUAGE_BUTTON)
+  check(game.settings.language == "en_EN", "language not switched back")
+  -- A saved choice applies at the next start.
+  local again, againRegistry = newGame({ language = "fi_FI" })
+  frame(again, againRegistry)
+  check(againRegistry.locale == "fi_FI", "the saved language was not applied")
+  local unknown, unknownRegistry = newGame({ language = "xx_XX" })
+  frame(unknown, unknownRegistry)
+  check(unknownRegistry.locale == "en_EN", "a language the texts lack was applied")
+  frame(game, registry, nil, BACK_BUTTON)
+  check(drawnText(registry) == "TITLE PROMPT_START", "BACK did not return to the title")
+end)
+
+case("a level whose object names a missing definition is reported and still plays", function()
+  local game, registry, _, natives = newGame({})
+  local broken = readLevel("levels/meadow1")
+  broken.world.mystery = { name = "mystery", definition = "no_such_block", x = 10, y = -1, angle = 0 }
+  natives.levels["levels/meadow1"] = broken
+  openLevel(game, registry)
+  check(registry.log[1] == "level level_1_1: mystery has no definition no_such_block\n", "logged: " .. tostring(registry.log[1]))
+  check(game.objects.world.mystery == nil and game.objects.world.gem1, "the level was not made without it")
+  drag(game, registry, -40, 40)
+  check(#natives.named("setVelocity") == 1, "the level does not play")
+end)
+
+case("a level that does not load is reported and the level select comes back", function()
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry, 1)
+  natives.levels["levels/meadow2"] = false
+  frame(game, registry, nil, PAUSE_BUTTON)
+  frame(game, registry, nil, { 240, 250 })
+  frame(game, registry, nil, LEVEL_CARDS[2])
+  check(registry.log[#registry.log] == "level level_1_2 could not be loaded\n", "logged: " .. registry.log[#registry.log])
+  check(drawnText(registry):find("SELECT_LEVEL", 1, true), "not back at the level select")
+  check(#natives.named("setTheme") == 1, "the last level's table was played again")
 end)
 
 case("hits throw particles of the block's material; broken blocks burst and go", function()
   local game, registry, _, natives = newGame({})
-  frame(game, registry, nil, true)
+  openLevel(game, registry)
   natives.calls = {}
-  game.birdCollision("pebble1", "ice_left", 2, 2)
+  game.birdCollision("pebble1", "ice_left", 0.5, 0.5)
   check(#natives.named("addParticles") == 0, "a light hit threw particles")
   game.birdCollision("pebble1", "ice_left", 100, 100)
-  game.blockCollision("ground", "post_left", 20, true)
+  game.blockCollision("ground", "post_left", 5.5, true)
   local bursts = natives.named("addParticles")
   check(#bursts == 2 and bursts[1].args[1] == "ice_shards" and bursts[1].args[2] == 8, "no shards for the ice")
   check(bursts[2].args[1] == "wood_splinters" and bursts[2].args[2] == 5, "no splinters for the post")

@@ -19,7 +19,8 @@ SAMPLE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VE3DPACK = None
 
 EXPECTED_FILES = [
-    "audio/chord.wav", "audio/tap.wav", "fonts/small.dat", "fonts/small.png", "fonts/title.dat",
+    "audio/chord.wav", "audio/crack.wav", "audio/lose.wav", "audio/tap.wav", "audio/whoosh.wav",
+    "audio/win.wav", "fonts/small.dat", "fonts/small.png", "fonts/title.dat",
     "fonts/title.png", "images/sprites.dat", "images/sprites.png", "localization/TEXTS_BASIC.dat",
 ]
 
@@ -183,7 +184,7 @@ class MakeAssetsTest(unittest.TestCase):
             self.assertLessEqual(set(ink), covered, f"{font} has ink outside its glyphs")
 
     def test_sounds_are_short_mono_16_bit_and_audible(self):
-        for name in ("tap", "chord"):
+        for name in ("tap", "chord", "whoosh", "crack", "win", "lose"):
             with wave.open(self.path(f"audio/{name}.wav"), "rb") as sound:
                 self.assertEqual((sound.getnchannels(), sound.getsampwidth(), sound.getframerate()),
                                  (1, 2, 22050))
