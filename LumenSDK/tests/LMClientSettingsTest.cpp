@@ -27,6 +27,16 @@ TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
   EXPECT_EQ("https://svc.example-1.test/lumen/", read.serviceBaseUrl());
   EXPECT_EQ("", read.appId());
   EXPECT_EQ("k3y", read.secretKey());
+  EXPECT_EQ("twitter.invalid", read.twitterWebHost());
+
+  const LMClientSettings twitter = LMClientSettings::load(writeSettings(
+      R"({"twitter_web_host": "web.test", "twitter_api_host": "127.0.0.1:8443", "twitter_consumer_key": "ck",
+          "twitter_consumer_secret": "cs"})"));
+  EXPECT_EQ("web.test", twitter.twitterWebHost());
+  EXPECT_EQ("127.0.0.1:8443", twitter.twitterApiHost());
+  EXPECT_EQ("twitter.invalid", twitter.twitterMobileHost());
+  EXPECT_EQ("ck", twitter.twitterConsumerKey());
+  EXPECT_EQ("cs", twitter.twitterConsumerSecret());
 }
 
 // The messages name the file and the key but never quote the file: it holds the secret.
@@ -41,6 +51,10 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"app_id": ["s3cr3t"]})", "app_id is not a string"},
       {R"({"service_host": "s3cr3t/evil?"})", "service_host is not a host name"},
       {R"({"service_host": ""})", "service_host is not a host name"},
+      {R"({"twitter_consumer_secret": 1})", "twitter_consumer_secret is not a string"},
+      {R"({"twitter_web_host": "s3cr3t:"})", "twitter_web_host is not a host name"},
+      {R"({"twitter_api_host": "s3cr3t:80/x"})", "twitter_api_host is not a host name"},
+      {R"({"twitter_mobile_host": "s3cr3t@evil"})", "twitter_mobile_host is not a host name"},
   };
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);
@@ -65,6 +79,7 @@ TEST(LMClientSettingsTest, InstalledSettingsAreCurrent) {
   EXPECT_EQ("installed.test", LMClientSettings::current().serviceHost());
   EXPECT_EQ("app-1", LMClientSettings::current().appId());
   EXPECT_THROW(settings.setServiceHost("a b"), std::invalid_argument);
+  EXPECT_THROW(settings.setTwitterApiHost("evil.test/path"), std::invalid_argument);
 }
 
 }  // namespace
