@@ -91,6 +91,7 @@ LMPrivateSession::LMPrivateSession() : m_serviceBaseUrl(LMClientSettings::curren
   m_everyMinuteTimer = host::RunLoop::main().addTimer(MINUTE_MICROS, true, [this] { everyMinuteMethod(); });
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
+  twitterInitialise();
 }
 
 LMPrivateSession::~LMPrivateSession() {
