@@ -48,4 +48,6 @@ find_package(nlohmann_json 3 REQUIRED)
 # cairo and pango (through pangocairo) draw the host's UI views; libjpeg reads and writes their
 # JPEG images.
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET GLOBAL pangocairo cairo)
+# The desktop's Secret Service for the credential store.
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET GLOBAL libsecret-1)
 find_package(JPEG REQUIRED)

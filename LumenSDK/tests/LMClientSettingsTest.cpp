@@ -35,6 +35,16 @@ TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
   EXPECT_EQ("https://127.0.0.1:8443/lumen/", full.serviceBaseUrl());
   EXPECT_EQ(std::make_pair(std::string("elevenchars"), std::string("sixchr")), full.signingStrings());
   EXPECT_EQ("/x/ca.pem", full.extraCaFile());
+  EXPECT_EQ("twitter.invalid", read.twitterWebHost());
+
+  const LMClientSettings twitter = LMClientSettings::load(writeSettings(
+      R"({"twitter_web_host": "web.test", "twitter_api_host": "127.0.0.1:8443", "twitter_consumer_key": "ck",
+          "twitter_consumer_secret": "cs"})"));
+  EXPECT_EQ("web.test", twitter.twitterWebHost());
+  EXPECT_EQ("127.0.0.1:8443", twitter.twitterApiHost());
+  EXPECT_EQ("twitter.invalid", twitter.twitterMobileHost());
+  EXPECT_EQ("ck", twitter.twitterConsumerKey());
+  EXPECT_EQ("cs", twitter.twitterConsumerSecret());
 }
 
 TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
@@ -66,6 +76,10 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"signing_strings": ["s3cr3t"]})", "signing_strings is not two strings"},
       {R"({"signing_strings": ["s3cr3t", 6]})", "signing_strings is not two strings"},
       {R"({"extra_ca_file": 1})", "extra_ca_file is not a string"},
+      {R"({"twitter_consumer_secret": 1})", "twitter_consumer_secret is not a string"},
+      {R"({"twitter_web_host": "s3cr3t:"})", "twitter_web_host is not a host name"},
+      {R"({"twitter_api_host": "s3cr3t:80/x"})", "twitter_api_host is not a host name"},
+      {R"({"twitter_mobile_host": "s3cr3t@evil"})", "twitter_mobile_host is not a host name"},
   };
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);
@@ -90,6 +104,7 @@ TEST(LMClientSettingsTest, InstalledSettingsAreCurrent) {
   EXPECT_EQ("installed.test", LMClientSettings::current().serviceHost());
   EXPECT_EQ("app-1", LMClientSettings::current().appId());
   EXPECT_THROW(settings.setServiceHost("a b"), std::invalid_argument);
+  EXPECT_THROW(settings.setTwitterApiHost("evil.test/path"), std::invalid_argument);
 }
 
 }  // namespace

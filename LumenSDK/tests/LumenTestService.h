@@ -32,6 +32,8 @@ struct ServiceCredentials {
   std::string appId = "test-app-17";
   std::string secretKey = "Test-Secret-Key";
   std::string signingStrings[2] = {"elevenchars", "sixchr"};
+  std::string twitterConsumerKey = "TwitterTestConsumerKey";
+  std::string twitterConsumerSecret = "TwitterTestConsumerSecret";
 };
 
 class LumenTestService {
@@ -45,7 +47,9 @@ class LumenTestService {
     std::ofstream(credentialsFile) << nlohmann::json{
         {"app_id", credentials.appId},
         {"secret_key", credentials.secretKey},
-        {"signing_strings", {credentials.signingStrings[0], credentials.signingStrings[1]}}};
+        {"signing_strings", {credentials.signingStrings[0], credentials.signingStrings[1]}},
+        {"twitter_consumer_key", credentials.twitterConsumerKey},
+        {"twitter_consumer_secret", credentials.twitterConsumerSecret}};
     const char* argv[] = {"python3", LUMEN_TEST_SERVICE, folder.c_str(), credentialsFile.c_str(), nullptr};
     ASSERT_EQ(posix_spawnp(&m_pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(START_SECONDS);

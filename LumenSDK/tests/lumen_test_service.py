@@ -22,15 +22,20 @@ Endpoints (all under /lumen/):
                          404 whose body stops short of its length before the connection closes
   redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo")
   redirect-loop          redirects to itself
+Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
+  /oauth/request_token, /oauth/access_token, /1/statuses/update.json
 The same endpoints under /plain/ answer without any check (for the HTTP layer's own tests), and
 so do all of them on hosts other than 127.0.0.1 (redirect targets): there the record shows what
 arrived.
 
 Usage: lumen_test_service.py WORK CREDENTIALS.json
-CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars]}
+CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
+                   "twitter_consumer_key", "twitter_consumer_secret" (optional)}
 """
 
+import base64
 import hashlib
+import hmac
 import http.server
 import json
 import os
@@ -39,6 +44,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 LUMEN_VERSION = "2.3 build 0241"
@@ -124,6 +130,119 @@ class Checker:
         return None
 
 
+class TwitterService:
+    """Twitter's token exchanges and status update with the PIN (out-of-band) flow. Every request
+    must carry an "Authorization: OAuth ..." header whose HMAC-SHA1 signature (RFC 5849) is right for
+    the URL the client named (https, its Host header, the path), the header's fields and any form
+    fields of the body, under the consumer secret and the secret of the token it names; the
+    timestamp must be within five minutes and the nonce new. A request that fails a check is
+    answered 401 with the reason.
+    The PIN is PIN; the verifier REFUSED_PIN is answered 401 with a token and secret all the same,
+    and HALF_PIN 200 with a token but no secret (for the client's checks of the answers)."""
+
+    PATHS = ("/oauth/request_token", "/oauth/access_token", "/1/statuses/update.json")
+    PIN = "7654321"
+    REFUSED_PIN = "0000000"
+    HALF_PIN = "1111111"
+    USER_ID = "4242"
+    SCREEN_NAME = "quill_tester"
+
+    def __init__(self, credentials):
+        self.consumer_key = credentials.get("twitter_consumer_key", "TwitterTestConsumerKey")
+        self.consumer_secret = credentials.get("twitter_consumer_secret", "TwitterTestConsumerSecret")
+        self.request_tokens = {}  # token -> secret
+        self.access_tokens = {}
+        self.nonces = set()
+        self.counter = 0
+        self.lock = threading.Lock()
+
+    @staticmethod
+    def encode(text):
+        return urllib.parse.quote(text, safe="-._~")
+
+    @staticmethod
+    def header_fields(header):
+        if not header.startswith("OAuth "):
+            raise ValueError("no OAuth authorization")
+        fields = {}
+        for item in header[len("OAuth "):].split(", "):
+            name, quoted = item.split("=", 1)
+            if len(quoted) < 2 or quoted[0] != '"' or quoted[-1] != '"':
+                raise ValueError("malformed field " + name)
+            fields[name] = urllib.parse.unquote(quoted[1:-1])
+        return fields
+
+    def signature_problem(self, method, url, fields, body_fields, token_secret):
+        params = {k: v for k, v in fields.items() if k not in ("realm", "oauth_signature")}
+        for name, value in body_fields.items():
+            if params.setdefault(name, value) != value:
+                return "form field " + name + " differs from the header"
+        if params.get("oauth_consumer_key") != self.consumer_key:
+            return "wrong consumer key"
+        if params.get("oauth_signature_method") != "HMAC-SHA1" or params.get("oauth_version") != "1.0":
+            return "wrong signature method or version"
+        if abs(int(params.get("oauth_timestamp", "0")) - time.time()) > 300:
+            return "stale timestamp"
+        nonce = params.get("oauth_nonce", "")
+        if not nonce or nonce in self.nonces:
+            return "nonce missing or used before"
+        self.nonces.add(nonce)
+        joined = "&".join(f"{self.encode(k)}={self.encode(v)}" for k, v in sorted(params.items()))
+        base = "&".join((method, self.encode(url), self.encode(joined)))
+        key = self.encode(self.consumer_secret) + "&" + self.encode(token_secret)
+        expected = base64.b64encode(hmac.new(key.encode(), base.encode(), hashlib.sha1).digest()).decode()
+        return None if hmac.compare_digest(expected, fields.get("oauth_signature", "")) else "wrong signature"
+
+    def token(self, kind):
+        self.counter += 1
+        return f"{kind}-{self.counter}-token", f"{kind}-{self.counter}-secret/+="
+
+    def handle(self, method, host, path, headers, body):
+        """Answers (code, body text, problem or None)."""
+        with self.lock:
+            try:
+                fields = self.header_fields(headers.get("authorization", ""))
+            except ValueError as error:
+                return 401, str(error), str(error)
+            url = "https://" + headers.get("host", host) + path
+            token = fields.get("oauth_token", "")
+            if path == "/oauth/request_token":
+                problem = self.signature_problem(method, url, fields, {}, "")
+                if problem is None and fields.get("oauth_callback") != "oob":
+                    problem = "not the out-of-band flow"
+                if problem:
+                    return 401, problem, problem
+                token, secret = self.token("request")
+                self.request_tokens[token] = secret
+                return 200, f"oauth_token={token}&oauth_token_secret={secret}&oauth_callback_confirmed=true", None
+            if path == "/oauth/access_token":
+                if token not in self.request_tokens:
+                    return 401, "unknown request token", "unknown request token"
+                problem = self.signature_problem(method, url, fields, {}, self.request_tokens[token])
+                verifier = fields.get("oauth_verifier")
+                if problem is None and verifier not in (self.PIN, self.REFUSED_PIN, self.HALF_PIN):
+                    problem = "wrong PIN"
+                if problem:
+                    return 401, problem, problem
+                del self.request_tokens[token]
+                token, secret = self.token("access")
+                if verifier == self.HALF_PIN:
+                    return 200, f"oauth_token={token}", None
+                self.access_tokens[token] = secret
+                answer = (f"oauth_token={token}&oauth_token_secret={secret}&user_id={self.USER_ID}"
+                          f"&screen_name={self.SCREEN_NAME}")
+                return (401 if verifier == self.REFUSED_PIN else 200), answer, None
+            if token not in self.access_tokens:
+                return 401, "unknown access token", "unknown access token"
+            form = dict(urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True))
+            problem = self.signature_problem(method, url, fields, form, self.access_tokens[token])
+            if problem is None and method != "POST":
+                problem = "not a POST"
+            if problem:
+                return 401, problem, problem
+            return 200, json.dumps({"text": form.get("status", "")}), None
+
+
 def envelope(data_type, data):
     return json.dumps({"meta": {"type": data_type, "timestamp": 1300000000}, "data": data}).encode()
 
@@ -150,6 +269,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         headers = {k.lower(): v for k, v in self.headers.items()}
         path = url.path
+        if path in TwitterService.PATHS:
+            return self.handle_twitter(host, path, headers, body)
         prefix = next((p for p in ("/lumen/", "/plain/") if path.startswith(p)), None)
         endpoint = path[len(prefix):] if prefix else None
 
@@ -168,6 +289,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if problem:
             return self.answer(403, json.dumps({"error": problem}).encode())
         self.route(endpoint, query, headers, body)
+
+    def handle_twitter(self, host, path, headers, body):
+        code, text, problem = self.server.twitter.handle(self.command, host, path, headers, body)
+        self.server.record({"method": self.command, "host": host, "path": path, "query": "",
+                            "headers": headers, "body": body.decode("utf-8", "replace"),
+                            "check": problem or "ok"})
+        self.answer(code, text.encode())
 
     def route(self, endpoint, query, headers, body):
         if endpoint.startswith("page/"):
@@ -215,12 +343,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, certificate, checker, record):
+    def __init__(self, certificate, checker, twitter, record):
         super().__init__(("127.0.0.1", 0), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(*certificate)
         self.socket = context.wrap_socket(self.socket, server_side=True)
         self.checker = checker
+        self.twitter = twitter
         self.record = record
 
 
@@ -230,7 +359,8 @@ def main():
         return 2
     work, credentials_file = sys.argv[1], sys.argv[2]
     with open(credentials_file) as f:
-        checker = Checker(json.load(f))
+        credentials = json.load(f)
+    checker, twitter = Checker(credentials), TwitterService(credentials)
     ca_file, certificate, rogue = make_certificates(work)
 
     lock = threading.Lock()
@@ -240,7 +370,7 @@ def main():
         with lock, open(records, "a") as f:
             f.write(json.dumps(entry) + "\n")
 
-    servers = [Server(certificate, checker, record), Server(rogue, checker, record)]
+    servers = [Server(certificate, checker, twitter, record), Server(rogue, checker, twitter, record)]
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     ready = os.path.join(work, "service.json")

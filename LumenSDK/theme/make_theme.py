@@ -104,6 +104,7 @@ IMAGES = {
     "images/splash/phone_landscape.png": framed(480, 320, PANEL, ACCENT),
     "images/splash/pad_portrait.png": framed(768, 1024, PANEL, ACCENT),
     "images/splash/pad_landscape.png": framed(1024, 768, PANEL, ACCENT),
+    "images/twitter/close.png": disc(20, WARNING),
 }
 TAB_IDS = ("profiletab", "leaderboardtab", "achievementstab", "challengestab", "giftingtab", "splashtab")
 for tab in TAB_IDS:

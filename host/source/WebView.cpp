@@ -91,13 +91,20 @@ std::optional<std::string> filePath(const std::string& url) {
   return percentDecodeUTF8(path);
 }
 
+WebView::RemotePages& remotePages() {
+  static WebView::RemotePages pages;
+  return pages;
+}
+
 // Reads the page url names: its title, or why it cannot be had.
 bool readPage(const std::string& url, std::string& title, URLError& error) {
   error.domain = URL_ERROR_DOMAIN;
   const std::string scheme = lowerCase(url.substr(0, url.find(':')));
   if (scheme == "http" || scheme == "https") {
+    const std::optional<std::string> html = remotePages() ? remotePages()(url) : std::nullopt;
+    if (html) title = titleOf(*html);
     error.code = URL_ERROR_NOT_CONNECTED_TO_INTERNET;
-    return false;
+    return html.has_value();
   }
   const std::optional<std::string> path = scheme == "file" ? filePath(url) : std::nullopt;
   if (!path) {
@@ -127,6 +134,10 @@ WebView::~WebView() {
 
 const std::vector<WebView*>& WebView::all() {
   return liveViews();
+}
+
+void WebView::setRemotePages(RemotePages pages) {
+  remotePages() = std::move(pages);
 }
 
 void WebView::setAlpha(float alpha) {

@@ -110,6 +110,22 @@ TEST_F(WebViewTest, PagesThatCannotBeHadFail) {
   EXPECT_EQ(view->url(), "");
 }
 
+TEST_F(WebViewTest, RemotePagesComeFromTheTestsHandler) {
+  WebView::setRemotePages([](const std::string& url) -> std::optional<std::string> {
+    if (url == "https://pages.test/a") return "<title>Remote</title>";
+    return std::nullopt;
+  });
+  view->loadRequest("https://pages.test/a");
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(delegate.take().back(), "finish https://pages.test/a");
+  EXPECT_EQ(title(), "Remote");
+  view->loadRequest("https://pages.test/b");
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(delegate.take().back(),
+            "fail NSURLErrorDomain " + std::to_string(host::URL_ERROR_NOT_CONNECTED_TO_INTERNET));
+  WebView::setRemotePages(nullptr);
+}
+
 TEST_F(WebViewTest, FileURLsMayCarryEscapesAQueryAndAFragment) {
   page("a b.html", "<title>spaced</title>");
   view->loadRequest("file://localhost" + folder + "/a%20b.html?x=1#top");

@@ -16,12 +16,18 @@ namespace {
 
 // A reserved name that never resolves: a build that ships no settings of its own reaches nobody.
 const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
+const char* const DEFAULT_TWITTER_HOST = "twitter.invalid";
 
 const char* const SERVICE_HOST = "service_host";
 const char* const APP_ID = "app_id";
 const char* const SECRET_KEY = "secret_key";
 const char* const SIGNING_STRINGS = "signing_strings";
 const char* const EXTRA_CA_FILE = "extra_ca_file";
+const char* const TWITTER_WEB_HOST = "twitter_web_host";
+const char* const TWITTER_API_HOST = "twitter_api_host";
+const char* const TWITTER_MOBILE_HOST = "twitter_mobile_host";
+const char* const TWITTER_CONSUMER_KEY = "twitter_consumer_key";
+const char* const TWITTER_CONSUMER_SECRET = "twitter_consumer_secret";
 
 bool isHostName(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -37,10 +43,16 @@ bool isPort(const std::string& text) {
 }
 
 // A host name, optionally with ":port".
-bool isServiceHost(const std::string& text) {
+bool isHostAndPort(const std::string& text) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos) return isHostName(text);
   return isHostName(text.substr(0, colon)) && isPort(text.substr(colon + 1));
+}
+
+std::string checkedHostAndPort(const std::string& host) {
+  if (!isHostAndPort(host))
+    throw std::invalid_argument("A Twitter host must be a host name with an optional port");
+  return host;
 }
 
 [[noreturn]] void damaged(const std::string& path, const std::string& what) {
@@ -73,12 +85,28 @@ LMClientSettings loadFromBundle() {
 
 const char* const LMClientSettings::FILE_NAME = "lumen-settings.json";
 
-LMClientSettings::LMClientSettings() : m_serviceHost(DEFAULT_SERVICE_HOST) {}
+LMClientSettings::LMClientSettings()
+    : m_serviceHost(DEFAULT_SERVICE_HOST),
+      m_twitterWebHost(DEFAULT_TWITTER_HOST),
+      m_twitterApiHost(DEFAULT_TWITTER_HOST),
+      m_twitterMobileHost(DEFAULT_TWITTER_HOST) {}
 
 void LMClientSettings::setServiceHost(const std::string& host) {
-  if (!isServiceHost(host))
+  if (!isHostAndPort(host))
     throw std::invalid_argument("The service host must be a host name with an optional port");
   m_serviceHost = host;
+}
+
+void LMClientSettings::setTwitterWebHost(const std::string& host) {
+  m_twitterWebHost = checkedHostAndPort(host);
+}
+
+void LMClientSettings::setTwitterApiHost(const std::string& host) {
+  m_twitterApiHost = checkedHostAndPort(host);
+}
+
+void LMClientSettings::setTwitterMobileHost(const std::string& host) {
+  m_twitterMobileHost = checkedHostAndPort(host);
 }
 
 LMClientSettings LMClientSettings::load(const std::string& path) {
@@ -93,7 +121,7 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   if (!file.is_open() || parsed.is_discarded() || !parsed.is_object()) damaged(path, "not a JSON object");
 
   if (auto host = readText(parsed, SERVICE_HOST, path)) {
-    if (!isServiceHost(*host))
+    if (!isHostAndPort(*host))
       damaged(path, std::string(SERVICE_HOST) + " is not a host name with an optional port");
     settings.m_serviceHost = *host;
   }
@@ -107,6 +135,16 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
     settings.m_signingStrings = {(*signing)[0].get<std::string>(), (*signing)[1].get<std::string>()};
   }
   if (auto caFile = readText(parsed, EXTRA_CA_FILE, path)) settings.m_extraCaFile = *caFile;
+  for (auto [key, field] : {std::pair{TWITTER_WEB_HOST, &settings.m_twitterWebHost},
+                            std::pair{TWITTER_API_HOST, &settings.m_twitterApiHost},
+                            std::pair{TWITTER_MOBILE_HOST, &settings.m_twitterMobileHost}}) {
+    auto host = readText(parsed, key, path);
+    if (host && !isHostAndPort(*host)) damaged(path, std::string(key) + " is not a host name");
+    if (host) *field = *host;
+  }
+  if (auto key = readText(parsed, TWITTER_CONSUMER_KEY, path)) settings.m_twitterConsumerKey = *key;
+  if (auto secret = readText(parsed, TWITTER_CONSUMER_SECRET, path))
+    settings.m_twitterConsumerSecret = *secret;
   return settings;
 }
 

@@ -7,10 +7,13 @@
 
 // The client's build settings that are never constants in code: the host of the publisher's
 // service, the game's application id and secret key at that service, the two strings every
-// request signature is made with, and a CA file trusted besides the system's. The build ships them
-// in FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id",
-// "secret_key", "signing_strings" (two strings) and "extra_ca_file", each optional); what the file
-// leaves out keeps the built-in default, which reaches nobody. Tests install values of their own.
+// request signature is made with, a CA file trusted besides the system's, and the Twitter
+// service's hosts and the application's consumer credentials there. The build ships them in
+// FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id",
+// "secret_key", "signing_strings" (two strings), "extra_ca_file", "twitter_web_host",
+// "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key" and "twitter_consumer_secret",
+// each optional); what the file leaves out keeps the built-in default, which reaches nobody. Tests
+// install values of their own.
 class LMClientSettings {
  public:
   static const char* const FILE_NAME;
@@ -53,12 +56,30 @@ class LMClientSettings {
   // is this base followed by a path.
   std::string serviceBaseUrl() const;
 
+  // Twitter: the web host of the token exchanges and the sign-in pages, the API host of status
+  // updates, the mobile host of its sign-up page; each a host name with an optional ":port".
+  const std::string& twitterWebHost() const { return m_twitterWebHost; }
+  void setTwitterWebHost(const std::string& host);
+  const std::string& twitterApiHost() const { return m_twitterApiHost; }
+  void setTwitterApiHost(const std::string& host);
+  const std::string& twitterMobileHost() const { return m_twitterMobileHost; }
+  void setTwitterMobileHost(const std::string& host);
+  const std::string& twitterConsumerKey() const { return m_twitterConsumerKey; }
+  void setTwitterConsumerKey(const std::string& key) { m_twitterConsumerKey = key; }
+  const std::string& twitterConsumerSecret() const { return m_twitterConsumerSecret; }
+  void setTwitterConsumerSecret(const std::string& secret) { m_twitterConsumerSecret = secret; }
+
  private:
   std::string m_serviceHost;
   std::string m_appId;
   std::string m_secretKey;
   std::pair<std::string, std::string> m_signingStrings;
   std::string m_extraCaFile;
+  std::string m_twitterWebHost;
+  std::string m_twitterApiHost;
+  std::string m_twitterMobileHost;
+  std::string m_twitterConsumerKey;
+  std::string m_twitterConsumerSecret;
 };
 
 #endif

@@ -96,6 +96,7 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
   m_everyMinuteTimer = host::RunLoop::main().addTimer(MINUTE_MICROS, true, [this] { everyMinuteMethod(); });
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
+  twitterInitialise();
 }
 
 LMPrivateSession::~LMPrivateSession() {

@@ -5,7 +5,9 @@
 #include "LMRequestHeaders.h"
 #include "LMSessionCredentials.h"
 #include "LMSessionLinks.h"
+#include "LMTwitterDelegate.h"
 #include "LMWorkaroundSettings.h"
+#include "Twitter.h"
 
 #include <host/AffineTransform.h>
 #include <host/NotificationCenter.h>
@@ -26,7 +28,7 @@ class Window;
 // workaround settings, the minute clock and the state the client's parts share. LumenSession
 // forwards to it; the other parts reach it through sharedInstance. Main thread only, apart from
 // sharedInstance.
-class LMPrivateSession {
+class LMPrivateSession : public TwitterSessionDelegate {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
   // sender, no user information).
@@ -47,7 +49,7 @@ class LMPrivateSession {
   // The parts the session drives that install themselves (see LMSessionLinks).
   static LMSessionLinks& links();
 
-  ~LMPrivateSession();
+  ~LMPrivateSession() override;
   LMPrivateSession(const LMPrivateSession&) = delete;
   LMPrivateSession& operator=(const LMPrivateSession&) = delete;
 
@@ -179,6 +181,42 @@ class LMPrivateSession {
   // Completes a taken will-rotate; ignored otherwise.
   void didRotateFromInterfaceOrientation(int orientation);
 
+  // --- Twitter ----------------------------------------------------------------------------------
+  // The status limit, and the tag composing adds where there is room.
+  static const size_t TWITTER_STATUS_LIMIT = 140;
+  static const char* const TWITTER_TAG;  // "#quillon"
+
+  void twitterInitialise();
+  // The client keeps no token of its own beyond the Twitter object's: these do nothing.
+  void twitterRestoreAccessTokenAndExpirationDate() {}
+  void twitterStoreAccessTokenAndExpirationDate() {}
+  void twitterSyncClientTokenWithServerToken(const std::string&, const std::string&) {
+    twitterStoreAccessTokenAndExpirationDate();
+  }
+  Twitter& twitter() const { return *m_twitter; }
+  LMTwitterDelegate* twitterDelegate() const { return m_twitterDelegate; }
+  // The navigation controller told of Twitter changes (not owned).
+  void setTwitterDelegate(LMTwitterDelegate* delegate) { m_twitterDelegate = delegate; }
+  void twitterLogin();
+  void twitterProcessManualPinEntry(const std::string& pin);
+  void twitterLogout(bool refresh, bool onClientOnly);
+  // The first length - 3 characters and "..."; "" for a length under 4.
+  static std::string twitterTrimMessage(const std::string& message, size_t length);
+  // The status a message, an address and a tag text (empty when none) make within the limit; ""
+  // when nothing is to be posted.
+  static std::string twitterComposeMessage(const std::string& message, const std::string& url,
+                                           const std::string& tags);
+  void twitterPostMessage(const std::string& message, const std::string& url = "");
+  // Each tag becomes " #" and the tag.
+  void twitterPostMessage(const std::string& message, const std::string& url,
+                          const std::vector<std::string>& tagList);
+  void twitterPostMessage(const std::string& message, const std::string& url, const std::string& tags);
+  // TwitterSessionDelegate
+  void twitterDidLogin(OAuth& context) override;
+  void twitterDidNotLogin(bool cancelled) override;
+  void twitterDidLogout() override;
+  void twitterRequestPin() override;
+
   // --- Device tests -----------------------------------------------------------------------------
   static bool is2dotXOSVersion() { return isOSVersion("2"); }
   static bool is3dotXOSVersion() { return isOSVersion("3"); }
@@ -231,6 +269,9 @@ class LMPrivateSession {
   std::optional<std::string> m_gcPlayerID;
   std::optional<std::string> m_gcPlayerAlias;
   std::optional<std::string> m_gcSecret;
+  std::unique_ptr<Twitter> m_twitter;
+  LMTwitterDelegate* m_twitterDelegate = nullptr;  // not owned
+  bool m_twitterDoLogoutRefresh = false;
 };
 
 #endif

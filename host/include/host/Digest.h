@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -14,6 +15,25 @@ using Md5Digest = std::array<uint8_t, 16>;
 Sha1Digest sha1(const void* data, size_t size);
 // The MD5 digest of size bytes at data (for the peers that ask for it; not for security).
 Md5Digest md5(const void* data, size_t size);
+// The HMAC-SHA1 of message's bytes under key's bytes (RFC 2104).
+Sha1Digest hmacSha1(const std::string& key, const std::string& message);
+// The digest's bytes as lower-case hexadecimal digits.
+template <size_t N>
+std::string hexDigits(const std::array<uint8_t, N>& digest) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (uint8_t byte : digest) {
+    text += digits[byte >> 4];
+    text += digits[byte & 15];
+  }
+  return text;
+}
+
+// Base64 (RFC 4648, with padding) of size bytes at data.
+std::string base64Encode(const void* data, size_t size);
+
+// Fills size bytes at data from the system's cryptographic random source; throws when it has none.
+void secureRandomBytes(void* data, size_t size);
 
 }  // namespace host
 

@@ -52,10 +52,10 @@ class WebViewDelegate {
 };
 
 // A web page view over the application's view. This stand-in has no browser engine: it loads
-// file:// pages from disk (an http or https page fails as when offline), knows of a page only its
-// <title>, runs no page scripts and draws nothing. A load finishes on a later turn of the main run
-// loop; a load started while another is pending cancels that one. The methods marked as test
-// hooks do what a user or a page would do.
+// file:// pages from disk (an http or https page fails as when offline, unless a test gave the
+// remote pages), knows of a page only its <title>, runs no page scripts and draws nothing. A load finishes on
+// a later turn of the main run loop; a load started while another is pending cancels that one. The methods
+// marked as test hooks do what a user or a page would do.
 class WebView {
  public:
   explicit WebView(const Rect& frame);
@@ -119,6 +119,10 @@ class WebView {
   // Answers scripts other than "document.title".
   using ScriptHandler = std::function<std::optional<std::string>(const std::string& script)>;
   void setScriptHandler(ScriptHandler handler) { m_scriptHandler = std::move(handler); }
+  // Gives the html of the http and https pages for every web view: the handler answers a page's
+  // source, or nothing for a page that fails as when offline. Null: every such page fails.
+  using RemotePages = std::function<std::optional<std::string>(const std::string& url)>;
+  static void setRemotePages(RemotePages pages);
   // Every script evaluated, in order.
   const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
 

@@ -1,0 +1,87 @@
+#ifndef LUMEN_TESTS_TWITTERTESTSUPPORT_H
+#define LUMEN_TESTS_TWITTERTESTSUPPORT_H
+
+// The test service playing Twitter, with the client's settings pointing at it, user defaults and a
+// file credential store of the test's own, and the system log captured.
+
+#include "LMClientSettings.h"
+#include "LumenTestService.h"
+
+#include <HostTestSupport.h>
+#include <host/CredentialStore.h>
+#include <host/HttpClient.h>
+#include <host/Paths.h>
+#include <host/RunLoop.h>
+#include <host/SystemLog.h>
+#include <host/UserDefaults.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumentest {
+
+// The answers the test service gives for these PINs (see TwitterService in the service).
+const char* const TWITTER_PIN = "7654321";
+const char* const TWITTER_REFUSED_PIN = "0000000";
+const char* const TWITTER_HALF_PIN = "1111111";
+
+class TwitterServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = hosttest::testFolder();
+    host::Paths::setUserDataDirectory(m_folder);
+    ASSERT_NO_FATAL_FAILURE(m_service.start(m_folder, m_credentials));
+    host::HttpClient::shared().setExtraCaFile(m_service.caFile());
+    LMClientSettings settings;
+    settings.setServiceHost("lumen.test");
+    const std::string host = "127.0.0.1:" + std::to_string(m_service.port());
+    settings.setTwitterWebHost(host);
+    settings.setTwitterApiHost(host);
+    settings.setTwitterMobileHost(host);
+    settings.setTwitterConsumerKey(m_credentials.twitterConsumerKey);
+    settings.setTwitterConsumerSecret(m_credentials.twitterConsumerSecret);
+    LMClientSettings::install(settings);
+    host::UserDefaults::setStandardFile(m_folder + "/UserDefaults.txt");
+    host::CredentialStore::setShared(std::make_unique<host::FileCredentialStore>(credentialFolder()));
+    host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
+  }
+
+  void TearDown() override {
+    host::SystemLog::setSink(nullptr);
+    host::CredentialStore::setShared(nullptr);
+    LMClientSettings::install(LMClientSettings());
+    while (host::RunLoop::main().runPending()) {
+    }
+  }
+
+  std::string credentialFolder() const { return m_folder + "/credentials"; }
+
+  bool run(const std::function<bool()>& done) { return runUntil(host::RunLoop::main(), done); }
+
+  // The service's records of the Twitter paths.
+  std::vector<nlohmann::json> twitterRequests() const {
+    std::vector<nlohmann::json> records;
+    for (const nlohmann::json& record : m_service.requests()) {
+      if (record["path"].get<std::string>().find("/lumen/") != 0) records.push_back(record);
+    }
+    return records;
+  }
+
+  bool logHas(const std::string& text) const {
+    for (const std::string& line : m_log) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  ServiceCredentials m_credentials;
+  LumenTestService m_service;
+  std::string m_folder;
+  std::vector<std::string> m_log;
+};
+
+}  // namespace lumentest
+
+#endif
