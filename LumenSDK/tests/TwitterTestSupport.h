@@ -36,6 +36,7 @@ class TwitterServiceTest : public ::testing::Test {
     host::HttpClient::shared().setExtraCaFile(m_service.caFile());
     LMClientSettings settings;
     settings.setServiceHost("lumen.test");
+    settings.setExtraCaFile(m_service.caFile());  // the session hands it to the HTTP client
     const std::string host = "127.0.0.1:" + std::to_string(m_service.port());
     settings.setTwitterWebHost(host);
     settings.setTwitterApiHost(host);
