@@ -138,6 +138,9 @@ def envelope(data_type, data):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "LumenTest/1"
+    # Headers and body leave in separate writes: without this the body of a kept-alive
+    # connection waits for the client's delayed acknowledgement (some 40 ms a request).
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):  # the record file is the log
         pass
