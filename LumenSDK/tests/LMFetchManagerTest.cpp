@@ -82,13 +82,14 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
     return runMainUntil([this, count] { return m_notices.size() >= count; });
   }
 
-  // Moves time on by micros past the system clock for one turn of the main loop (no transfer may
-  // be running: they need the system clock).
-  void turnAfter(int64_t micros) {
-    host::ManualClock later(host::Clock::now() + micros);
-    host::ScopedClock installed(later);
+  // One turn of the main loop at the given time (no transfer may be running: they need the
+  // system clock).
+  void turnAt(int64_t micros) {
+    host::ManualClock then(micros);
+    host::ScopedClock installed(then);
     host::RunLoop::main().runPending();
   }
+  void turnAfter(int64_t micros) { turnAt(host::Clock::now() + micros); }
 
   size_t requestsFor(const std::string& path) const {
     size_t count = 0;
@@ -171,6 +172,7 @@ TEST_F(LMFetchManagerTest, AnswersAreFiledByKindAndTheBaseDataOutlivesTheRun) {
           LMPrivateSession::sharedInstance().requestHeaders().leaderboardDataUrl("board 1", "global")),
       post("status/202"),
   };
+  const int64_t queuedAt = host::Clock::now();  // the write is due three seconds after a change
   for (const LMServerDataPtr& data : fetched)
     manager().queueServerData(data, LMFetchManager::PRIORITY_PAGE, 0);
   ASSERT_TRUE(settle());
@@ -193,9 +195,11 @@ TEST_F(LMFetchManagerTest, AnswersAreFiledByKindAndTheBaseDataOutlivesTheRun) {
 
   // Screens closed: the file is written three seconds after the change, off the main thread.
   const std::string file = manager().saveFilePath();
-  EXPECT_TRUE(manager()._backgroundThreadRunning());
-  turnAfter(LMFetchManager::WRITE_DELAY_MICROS - 1000000);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  if (host::Clock::now() < queuedAt + LMFetchManager::WRITE_DELAY_MICROS) {  // not so on a slow machine
+    EXPECT_TRUE(manager()._backgroundThreadRunning());
+    turnAt(queuedAt + LMFetchManager::WRITE_DELAY_MICROS - 1000);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
   turnAfter(LMFetchManager::WRITE_DELAY_MICROS + 100000);
   EXPECT_TRUE(runMainUntil([this] { return !manager()._backgroundThreadRunning(); }));
   EXPECT_EQ(manager()._cacheHighWaterMark(), 2);
