@@ -9,6 +9,7 @@
 #include <host/KeyedArchive.h>
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -203,6 +204,30 @@ TEST_F(LMAsyncPostManagerTest, ACorruptQueueFileIsSetAsideAndTheQueueStartsEmpty
                                                       7, nullPost("status/200")->encodeWithCoder()});
   LMAsyncPostManager reread;
   EXPECT_EQ(queuedUrls(reread), std::vector<std::string>{url("status/200")});
+}
+
+TEST_F(LMAsyncPostManagerTest, TheSessionsReportAndPushTokensReachTheService) {
+  LMAsyncPostManager& manager = postManager();
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  session.applicationDidRegisterForRemoteNotificationsWithDeviceToken(host::Data{0xab, 0x01, 0xff});
+  session.applicationDidFailToRegisterForRemoteNotificationsWithError(LMError{"push", 3, "no"});
+  session.postAnalyticData();
+  ASSERT_TRUE(settle(manager));
+  EXPECT_EQ(queuedUrls(manager), std::vector<std::string>{url("analytics")});  // the terms wait
+
+  LMLoginHandler::sharedInstance().tosWereAccepted();
+  ASSERT_TRUE(runUntil(host::RunLoop::main(), [&] { return manager._serverDataArray().empty(); }));
+  std::map<std::string, nlohmann::json> received;
+  for (const nlohmann::json& record : m_service.requests()) {
+    EXPECT_EQ(record["check"], "ok") << record["path"];
+    received[record["path"]] = record;
+  }
+  EXPECT_EQ(received["/lumen/apns_device_token.apns"]["body"], "ab01ff");
+  EXPECT_EQ(received["/lumen/apns_off.apns"]["method"], "POST");
+  const nlohmann::json report =
+      nlohmann::json::parse(received["/lumen/analytics"]["body"].get<std::string>());
+  EXPECT_EQ(report["meta"]["type"], "analytic");
+  EXPECT_EQ(report["data"]["appid"], m_credentials.appId);
 }
 
 // Writes are timed by the run loop's clock: a manual one here, with nothing sent.
