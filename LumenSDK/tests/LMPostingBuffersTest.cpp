@@ -1,6 +1,7 @@
 // The posting buffers: what reaches the post queue and when, what is remembered across runs, the
 // popups, and the posts accepted by the test service's own signature check.
 
+#include "LMFetchManager.h"
 #include "LMPostingBuffers.h"
 #include "LMServerDataTypes.h"
 #include "PostTestSupport.h"
@@ -223,6 +224,36 @@ TEST_F(LMPostingBuffersTest, LeaderboardTimestampsAreKeptAcrossRuns) {
   EXPECT_FALSE(m_buffers->leaderboardBuffer().timestampForLeaderboard("b"));
 }
 
+TEST_F(LMPostingBuffersTest, PostsDropStaleCopiesOfTheServicesDataFromThisRunsCache) {
+  lumentest::CachingFetchManager fetchManager;
+  LMPrivateSession::links().fetchManager = &fetchManager;
+  start();
+  auto cached = [&](LMServerDataPtr data, const std::string& url, int mark) {
+    data->set_url(url);
+    data->set_mainDataDictionary(host::Dictionary{{"mark", mark}});
+    fetchManager.temporary.push_back(data);
+  };
+  const std::string base = "https://lumen.test/lumen/";
+  cached(std::make_shared<LMLeaderboardData>(), base + "leaderboard_data?gameConfigID=b%20c&sig=s&type=t", 1);
+  cached(std::make_shared<LMLeaderboardData>(), base + "leaderboard_data?gameConfigID=b&sig=s", 2);
+  cached(std::make_shared<LMAchievementData>(), base + "achievement_data?sig=1", 3);
+  cached(std::make_shared<LMAchievementData>(), base + "achievement_data?sig=2", 3);
+  cached(std::make_shared<LMAchievementData>(), base + "achievement_data?sig=3", 4);
+  auto remaining = [&] {
+    std::vector<std::string> urls;
+    for (const LMServerDataPtr& data : fetchManager.temporary)
+      urls.push_back(data->_url().substr(base.size()));
+    return urls;
+  };
+  m_buffers->postLeaderboardResult(5, "b c", false, std::nullopt, false);
+  EXPECT_EQ(remaining(),
+            (std::vector<std::string>{"leaderboard_data?gameConfigID=b&sig=s", "achievement_data?sig=1",
+                                      "achievement_data?sig=2", "achievement_data?sig=3"}));
+  m_buffers->postAchievement("a", true, std::nullopt, false, std::nullopt);
+  EXPECT_EQ(remaining(),
+            (std::vector<std::string>{"leaderboard_data?gameConfigID=b&sig=s", "achievement_data?sig=3"}));
+}
+
 // Game Center's side, as its link sees it.
 struct RecordingGameCenterScores : LMGameCenterScoresLink {
   bool enabled = true;
@@ -261,7 +292,13 @@ TEST_F(LMPostingBuffersTest, GameCenterIsToldTheSamePostsWhenSupportIsOn) {
 }
 
 // Against the test service, through the real post queue.
-class LMPostingBuffersServiceTest : public lumentest::PostTest {};
+class LMPostingBuffersServiceTest : public lumentest::PostTest {
+ protected:
+  void TearDown() override {
+    PostTest::TearDown();
+    LMFetchManager::releaseSharedInstance();
+  }
+};
 
 TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSigned) {
   LMPostingBuffers buffers;
@@ -296,6 +333,29 @@ TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSi
     })) << expected;
   }
   EXPECT_EQ(queries.size(), 5u);
+}
+
+TEST_F(LMPostingBuffersServiceTest, PostsDropTheFetchedDataTheyMakeStale) {
+  LMFetchManager::installInSession();
+  LMPostingBuffers buffers;
+  LMPrivateSession::links().scorePosting = &buffers;
+  logIn();
+  LMPrivateSession& session = startSession();
+  LMFetchManager& fetchManager = LMFetchManager::sharedInstance();
+  const LMRequestHeaders& urls = session.requestHeaders();
+  fetchManager.queueServerData(std::make_shared<LMAchievementData>(urls.achievementDataUrl()),
+                               LMFetchManager::PRIORITY_PAGE, 0);
+  fetchManager.queueServerData(std::make_shared<LMLeaderboardData>(urls.leaderboardDataUrl("b c", "global")),
+                               LMFetchManager::PRIORITY_PAGE, 0);
+  fetchManager.startFetching();
+  ASSERT_TRUE(lumentest::runUntil(host::RunLoop::main(),
+                                  [&] { return fetchManager._temporaryDataCache().size() == 2; }));
+
+  buffers.postLeaderboardResult(3, "b c", false, std::nullopt, false);
+  ASSERT_EQ(fetchManager._temporaryDataCache().size(), 1u);
+  EXPECT_EQ(fetchManager._temporaryDataCache()[0]->_dataType(), LMAbstractServerData::ACHIEVEMENT);
+  buffers.postAchievement("a", true, std::nullopt, false, std::nullopt);
+  EXPECT_TRUE(fetchManager._temporaryDataCache().empty());
 }
 
 }  // namespace

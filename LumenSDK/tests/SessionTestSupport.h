@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <optional>
@@ -133,6 +134,17 @@ struct CachingFetchManager : LMFetchManagerLink {
   void clearUrlFromCache(const std::string& urlPrefix) override {
     for (auto entry = cache.begin(); entry != cache.end();)
       entry = entry->first.rfind(urlPrefix, 0) == 0 ? cache.erase(entry) : std::next(entry);
+  }
+  std::vector<LMServerDataPtr> temporary;
+  LMServerDataPtr findInTemporaryCache(const Picker& picks) const override {
+    const auto found = std::find_if(temporary.begin(), temporary.end(),
+                                    [&](const LMServerDataPtr& data) { return picks(*data); });
+    return found == temporary.end() ? nullptr : *found;
+  }
+  void removeFromTemporaryCache(const Picker& picks) override {
+    temporary.erase(std::remove_if(temporary.begin(), temporary.end(),
+                                   [&](const LMServerDataPtr& data) { return picks(*data); }),
+                    temporary.end());
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});

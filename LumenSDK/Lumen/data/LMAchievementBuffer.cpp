@@ -5,6 +5,7 @@
 #include "LMSessionLog.h"
 
 #include <host/Clock.h>
+#include <host/PercentEncoding.h>
 
 #include <cstdint>
 
@@ -135,7 +136,10 @@ bool LMAchievementBuffer::handlePopup(const std::string& achievementId, bool was
 bool LMAchievementBuffer::doPostAchievement(const std::string& achievementId, bool wasObtained) {
   clearPostQueueForAchievementId(achievementId);
   const LMRequestHeaders& urls = LMPrivateSession::sharedInstance().requestHeaders();
-  return LMBufferPosting::scheduleNullPost(urls.achievementObtainedUrl(achievementId, wasObtained ? 1 : 0));
+  const bool scheduled =
+      LMBufferPosting::scheduleNullPost(urls.achievementObtainedUrl(achievementId, wasObtained ? 1 : 0));
+  clearAchievementsCache();
+  return scheduled;
 }
 
 void LMAchievementBuffer::clearPostQueueForAchievementId(const std::string& achievementId) {
@@ -175,11 +179,36 @@ void LMAchievementBuffer::postLeaderboardResult(double result, const std::string
 bool LMAchievementBuffer::doPostLeaderboardResult(double result, const std::string& leaderboardId) {
   clearPostQueueForLeaderboardId(leaderboardId);
   const LMRequestHeaders& urls = LMPrivateSession::sharedInstance().requestHeaders();
-  return LMBufferPosting::scheduleNullPost(urls.leaderboardScoreUrl(leaderboardId, result));
+  const bool scheduled = LMBufferPosting::scheduleNullPost(urls.leaderboardScoreUrl(leaderboardId, result));
+  clearLeaderboardCacheForLeaderboardId(leaderboardId);
+  return scheduled;
 }
 
 void LMAchievementBuffer::clearPostQueueForLeaderboardId(const std::string& leaderboardId) {
   LMBufferPosting::clearWaitingPosts("leaderboardID", leaderboardId);
+}
+
+void LMAchievementBuffer::clearAchievementsCache() {
+  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  if (!fetchManager) return;
+  const LMServerDataPtr first = fetchManager->findInTemporaryCache(
+      [](const LMAbstractServerData& data) { return data._dataType() == LMAbstractServerData::ACHIEVEMENT; });
+  if (first)
+    fetchManager->removeFromTemporaryCache(
+        [&](const LMAbstractServerData& data) { return &data == first.get() || data.isEqual(*first); });
+}
+
+// The leaderboard's data is asked for with its id in "gameConfigID", escaped.
+void LMAchievementBuffer::clearLeaderboardCacheForLeaderboardId(const std::string& leaderboardId) {
+  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  if (!fetchManager) return;
+  fetchManager->removeFromTemporaryCache([&](const LMAbstractServerData& data) {
+    if (data._dataType() != LMAbstractServerData::LEADERBOARD) return false;
+    const auto parameters = LMRequestHeaders::paramDictionaryFromUrlString(data._url());
+    if (!parameters) return false;
+    const auto id = parameters->find("gameConfigID");
+    return id != parameters->end() && host::percentDecodeUTF8(id->second) == leaderboardId;
+  });
 }
 
 bool LMAchievementBuffer::logTimeAndPassedMidnightPST() {

@@ -43,6 +43,10 @@ class LMAchievementBuffer {
   bool doPostLeaderboardResult(double result, const std::string& leaderboardId);
   void clearPostQueueForAchievementId(const std::string& achievementId);
   void clearPostQueueForLeaderboardId(const std::string& leaderboardId);
+  // Drops stale copies of the service's data from the fetch manager's cache of this run: the
+  // first achievement data found (with every copy equal to it), every leaderboard's data of the id.
+  void clearAchievementsCache();
+  void clearLeaderboardCacheForLeaderboardId(const std::string& leaderboardId);
 
   // Whether the day of the month in the Pacific zone changed since the last call; the first call
   // of a run answers false.

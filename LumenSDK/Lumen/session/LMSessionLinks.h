@@ -107,6 +107,12 @@ class LMFetchManagerLink {
   virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
   // Drops every cached object whose URL begins with urlPrefix.
   virtual void clearUrlFromCache(const std::string& urlPrefix) = 0;
+
+  using Picker = std::function<bool(const LMAbstractServerData& data)>;
+  // The first object of the cache kept for this run that picks chooses; null when there is none.
+  virtual LMServerDataPtr findInTemporaryCache(const Picker& picks) const = 0;
+  // Drops from the cache kept for this run every object that picks chooses.
+  virtual void removeFromTemporaryCache(const Picker& picks) = 0;
 };
 
 // The player's data, Facebook and the pull tab, where a change of player reaches them. Without
