@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <optional>
@@ -43,7 +44,8 @@ struct RecordingTheme : LMThemeManagerLink {
   std::optional<std::string> themeCapsString() override { return caps; }
 };
 
-struct RecordingQueue : LMPostQueueLink {
+template <typename QueueLink>
+struct RecordingQueueOf : QueueLink {
   int starts = 0;
   int retries = 0;
   std::vector<LMServerDataPtr> scheduled;
@@ -51,10 +53,13 @@ struct RecordingQueue : LMPostQueueLink {
   void retryAllPosts() override { ++retries; }
   void scheduleDataForPost(LMServerDataPtr data) override { scheduled.push_back(std::move(data)); }
 };
+using RecordingQueue = RecordingQueueOf<LMPostQueueLink>;
 
 // Owned by the session once made; counts what happens to it through the fixture's pointer.
-struct RecordingPostManager : RecordingQueue {
+struct RecordingPostManager : RecordingQueueOf<LMServicePostQueueLink> {
+  std::vector<std::string> cleared;
   explicit RecordingPostManager(RecordingPostManager** made) { *made = this; }
+  void clearPostsWithPartialUrlString(const std::string& text) override { cleared.push_back(text); }
 };
 
 struct RecordingScorePosting : LMScorePostingLink {
@@ -77,6 +82,7 @@ struct RecordingScorePosting : LMScorePostingLink {
   }
   void clearBuffers() override { calls.push_back("clear"); }
   void requestHistoricLeaderboardAndAchievementData() override { calls.push_back("historic"); }
+  void postOffer(const std::string& offerId) override { calls.push_back("offer " + offerId); }
 };
 
 struct RecordingScreens : LMScreensLink {
@@ -128,6 +134,17 @@ struct CachingFetchManager : LMFetchManagerLink {
   void clearUrlFromCache(const std::string& urlPrefix) override {
     for (auto entry = cache.begin(); entry != cache.end();)
       entry = entry->first.rfind(urlPrefix, 0) == 0 ? cache.erase(entry) : std::next(entry);
+  }
+  std::vector<LMServerDataPtr> temporary;
+  LMServerDataPtr findInTemporaryCache(const Picker& picks) const override {
+    const auto found = std::find_if(temporary.begin(), temporary.end(),
+                                    [&](const LMServerDataPtr& data) { return picks(*data); });
+    return found == temporary.end() ? nullptr : *found;
+  }
+  void removeFromTemporaryCache(const Picker& picks) override {
+    temporary.erase(std::remove_if(temporary.begin(), temporary.end(),
+                                   [&](const LMServerDataPtr& data) { return picks(*data); }),
+                    temporary.end());
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});

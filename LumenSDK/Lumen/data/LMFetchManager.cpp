@@ -367,6 +367,18 @@ void LMFetchManager::clearUrlFromCache(const std::string& urlPrefix) {
   m_cacheHighWaterMark = -1;
 }
 
+LMServerDataPtr LMFetchManager::findInTemporaryCache(const Picker& picks) const {
+  const auto found = std::find_if(m_temporaryDataCache.begin(), m_temporaryDataCache.end(),
+                                  [&](const LMServerDataPtr& data) { return picks(*data); });
+  return found == m_temporaryDataCache.end() ? nullptr : *found;
+}
+
+void LMFetchManager::removeFromTemporaryCache(const Picker& picks) {
+  m_temporaryDataCache.erase(std::remove_if(m_temporaryDataCache.begin(), m_temporaryDataCache.end(),
+                                            [&](const LMServerDataPtr& data) { return picks(*data); }),
+                             m_temporaryDataCache.end());
+}
+
 void LMFetchManager::clearUrl(const std::string& urlPrefix, std::vector<LMServerDataPtr>& cache) {
   std::vector<LMServerDataPtr> cleared;
   cache.erase(std::remove_if(cache.begin(), cache.end(),

@@ -87,6 +87,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void clearDataOnFirstConnection() { m_shouldClearOnInitialConnection = true; }
   // Drops from both caches (not the queue) every object whose URL begins with urlPrefix.
   void clearUrlFromCache(const std::string& urlPrefix) override;
+  LMServerDataPtr findInTemporaryCache(const Picker& picks) const override;
+  void removeFromTemporaryCache(const Picker& picks) override;
   // The splash banner, when a screen asked to keep it.
   static bool imageDataShouldBeInPermanentCache(const LMServerDataPtr& image);
   // Whether the client's cookie store holds cookies for the service's host.

@@ -232,6 +232,10 @@ void LMPrivateSession::postLeaderboardResult(double result, const std::string& l
                                    isTimeBased);
 }
 
+void LMPrivateSession::postOffer(const std::string& offerId) {
+  if (LMScorePostingLink* posting = links().scorePosting) posting->postOffer(offerId);
+}
+
 void LMPrivateSession::TEST_deleteLumenUserData() {
   LMDataStore::sharedInstance()->set_dictionary({});
   LMDataStore::sharedInstance()->writeToFile();

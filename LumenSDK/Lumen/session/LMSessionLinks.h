@@ -37,8 +37,15 @@ class LMPostQueueLink {
   virtual void scheduleDataForPost(LMServerDataPtr data) = 0;
 };
 
-// The achievement and leaderboard buffers with their Game Center mirror. Without them nothing is
-// posted and every post answers false.
+// The service's post queue, which also drops waiting posts by their URL.
+class LMServicePostQueueLink : public LMPostQueueLink {
+ public:
+  // Removes every queued post with no transfer running whose URL contains text.
+  virtual void clearPostsWithPartialUrlString(const std::string& text) = 0;
+};
+
+// The achievement, leaderboard and offers buffers with their Game Center mirror. Without them
+// nothing is posted and every post answers false.
 class LMScorePostingLink {
  public:
   virtual ~LMScorePostingLink() = default;
@@ -53,6 +60,24 @@ class LMScorePostingLink {
                                      bool isTimeBased) = 0;
   virtual void clearBuffers() = 0;
   // Asks Game Center's history of scores and achievements from the service.
+  virtual void requestHistoricLeaderboardAndAchievementData() = 0;
+  // Posts an offer install, once ever per offer id.
+  virtual void postOffer(const std::string& offerId) = 0;
+};
+
+// Game Center's side of the score posting: results and achievements mirrored to its report queue,
+// and the service's history of them. Without it nothing reaches Game Center and its support
+// counts as off.
+class LMGameCenterScoresLink {
+ public:
+  virtual ~LMGameCenterScoresLink() = default;
+  // Game Center is available on the device and workaround setting 5 is "YES".
+  virtual bool isGameCenterSupportEnabled() = 0;
+  virtual void doPostGameCenterAchievement(const std::string& gameCenterId, bool obtained) = 0;
+  virtual void doPostGameCenterAchievementProgress(double percentageComplete,
+                                                   const std::string& gameCenterId) = 0;
+  virtual void doPostGameCenterLeaderboardResult(double result,
+                                                 const std::string& gameCenterLeaderboardId) = 0;
   virtual void requestHistoricLeaderboardAndAchievementData() = 0;
 };
 
@@ -82,6 +107,12 @@ class LMFetchManagerLink {
   virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
   // Drops every cached object whose URL begins with urlPrefix.
   virtual void clearUrlFromCache(const std::string& urlPrefix) = 0;
+
+  using Picker = std::function<bool(const LMAbstractServerData& data)>;
+  // The first object of the cache kept for this run that picks chooses; null when there is none.
+  virtual LMServerDataPtr findInTemporaryCache(const Picker& picks) const = 0;
+  // Drops from the cache kept for this run every object that picks chooses.
+  virtual void removeFromTemporaryCache(const Picker& picks) = 0;
 };
 
 // The player's data, Facebook and the pull tab, where a change of player reaches them. Without
@@ -124,9 +155,10 @@ class LMScreensLink {
 struct LMSessionLinks {
   LMThemeManagerLink* themeManager = nullptr;
   // Makes the service's post queue the first time the session needs it.
-  std::function<std::unique_ptr<LMPostQueueLink>()> makePostManager;
+  std::function<std::unique_ptr<LMServicePostQueueLink>()> makePostManager;
   LMPostQueueLink* gameCenterPostManager = nullptr;
   LMScorePostingLink* scorePosting = nullptr;
+  LMGameCenterScoresLink* gameCenterScores = nullptr;
   LMGameCenterLink* gameCenter = nullptr;
   LMScreensLink* screens = nullptr;
   LMFetchManagerLink* fetchManager = nullptr;
