@@ -117,11 +117,21 @@ struct RecordingPlayer : LMPlayerLink {
 
 // Serves pages from its cache and posts its notices as itself.
 struct CachingFetchManager : LMFetchManagerLink {
+  struct Queued {
+    LMServerDataPtr data;
+    int priority;
+    int subPriority;
+  };
   std::map<std::string, LMServerDataPtr> cache;
+  std::vector<Queued> queued;
   const void* noticeSender() const override { return this; }
   LMServerDataPtr serverDataForURL(const std::string& url) const override {
     const auto entry = cache.find(url);
     return entry == cache.end() ? nullptr : entry->second;
+  }
+  int queueServerData(LMServerDataPtr data, int priority, int subPriority) override {
+    queued.push_back({std::move(data), priority, subPriority});
+    return 0;
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});

@@ -68,8 +68,8 @@ class LMGameCenterLink {
   virtual void loadFriends(FriendsLoaded loaded) = 0;
 };
 
-// The fetch manager: who posts its completion notices, and what its cache holds. Without it the
-// session and the login handler hear no fetch completions.
+// The fetch manager: who posts its completion notices, what its cache holds, and its queue. Without
+// it the session and the login handler hear no fetch completions and the screens fetch nothing.
 class LMFetchManagerLink {
  public:
   virtual ~LMFetchManagerLink() = default;
@@ -77,6 +77,9 @@ class LMFetchManagerLink {
   virtual const void* noticeSender() const = 0;
   // The object cached for url; null when there is none.
   virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
+  // Queues data to be fetched; answers the URL's status (0 nothing cached, 1 cached and nothing
+  // queued, 2 cached and still queued).
+  virtual int queueServerData(LMServerDataPtr data, int priority, int subPriority) = 0;
 };
 
 // The player's data, Facebook and the pull tab, where a change of player reaches them. Without
