@@ -225,6 +225,7 @@ TEST_F(LMSkinnedItemRendererTest, ABadgeWithoutItsImageDrawsNothing) {
   const auto nothing =
       picture({100, 60}, [&](GraphicsContext& c) { R::renderBadgeForButton(c, tab, "8", {}); });
   EXPECT_EQ(inkBox(*nothing).width, 0);
+  EXPECT_TRUE(logHas("no theme image for path images/global_components/badge.png"));
 }
 
 TEST_F(LMSkinnedItemRendererTest, ABadgeKeeps14PointsWhenItsTextIsBetween79And100PercentOfTheBadge) {

@@ -148,10 +148,14 @@ TEST_F(LMSkinnedViewTest, AButtonShowsItsDepressedImageOnlyWhileDepressedAndWhen
   EXPECT_TRUE(near(pixel(*drawn(*view), 60, 18), opaque(ACCENT)));
   view->setDepressedButton(std::string("ok"));
   EXPECT_TRUE(near(pixel(*drawn(*view), 60, 18), opaque(PANEL)));
+  EXPECT_FALSE(logHas("missing.png"));
   view->setDepressedButton(std::string("bad"));
   const auto image = drawn(*view);
   EXPECT_TRUE(near(pixel(*image, 60, 18), opaque(ACCENT)));
   EXPECT_TRUE(near(pixel(*image, 60, 58), opaque(ACCENT)));
+  // A missing image is logged, and the item goes on without it.
+  EXPECT_TRUE(
+      logHas("Lumen Error: [LMSkinnedItemRenderer] no theme image for path theme://images/missing.png"));
 }
 
 TEST_F(LMSkinnedViewTest, TheDelegateMayChooseAButtonsImages) {

@@ -2,6 +2,7 @@
 
 #include "LMTheming.h"
 
+#include <host/SystemLog.h>
 #include <host/ui/GraphicsContext.h>
 
 #include <algorithm>
@@ -155,6 +156,13 @@ Ref<host::ui::WebViewHost> LMSkinnedItemRenderer::createYouTubeWebViewForFrame(c
 
 // --- images and badges ----------------------------------------------------------------------
 
+Ref<host::ui::Image> LMSkinnedItemRenderer::themeImage(const std::string& path) {
+  Ref<host::ui::Image> image = LMTheming::sharedInstance().getImageFromPath(path);
+  if (!image && !path.empty())
+    host::SystemLog::error("[LMSkinnedItemRenderer] no theme image for path " + path);
+  return image;
+}
+
 void LMSkinnedItemRenderer::renderImageItem(GraphicsContext& context, const Dictionary& item,
                                             const host::ui::Image* image, const Rect& rect, bool fill) {
   if (!image) return;
@@ -182,7 +190,7 @@ Font LMSkinnedItemRenderer::fontForBadgeText(const std::string& text, float badg
 
 void LMSkinnedItemRenderer::renderBadgeForButton(GraphicsContext& context, const Dictionary& tabItem,
                                                  const std::string& text, const Rect& /*rect*/) {
-  const Ref<host::ui::Image> image = LMTheming::sharedInstance().getImageFromPath(BADGE_IMAGE);
+  const Ref<host::ui::Image> image = themeImage(BADGE_IMAGE);
   if (!image) return;
   context.saveState();
   const Rect tab = LMTheming::dimensionsFromItem(tabItem);

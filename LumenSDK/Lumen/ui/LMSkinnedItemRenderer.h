@@ -63,6 +63,9 @@ class LMSkinnedItemRenderer {
                                                                    const host::Rect& frame);
   static host::ui::Ref<host::ui::WebViewHost> createYouTubeWebViewForFrame(const host::Rect& frame);
 
+  // The theme image a skin names; null, and a log line, when it does not load (an empty path is
+  // no image and logs nothing).
+  static host::ui::Ref<host::ui::Image> themeImage(const std::string& path);
   // Stretched into rect when fill is set, else into the item frame; a null image draws nothing.
   static void renderImageItem(host::ui::GraphicsContext& context, const host::Dictionary& item,
                               const host::ui::Image* image, const host::Rect& rect, bool fill = false);

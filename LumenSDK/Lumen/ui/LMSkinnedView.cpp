@@ -108,10 +108,6 @@ host::ui::Button* findButtonInView(host::ui::View& view) {
   return nullptr;
 }
 
-LMTheming& theming() {
-  return LMTheming::sharedInstance();
-}
-
 }  // namespace
 
 std::optional<std::string> LMSkinnedViewDelegate::depressedImageForTabOrButton(const Dictionary& item,
@@ -429,7 +425,7 @@ class LMSkinnedView::ItemDrawing {
 
   // The theme image under the item's key, at the item frame (or filling rect).
   bool drawPath(const Dictionary& item, const std::string& path, const Rect* fill = nullptr) {
-    const Ref<Image> image = theming().getImageFromPath(path);
+    const Ref<Image> image = LMSkinnedItemRenderer::themeImage(path);
     LMSkinnedItemRenderer::renderImageItem(m_context, item, image.get(), fill ? *fill : Rect(),
                                            fill != nullptr);
     return image != nullptr;
