@@ -125,7 +125,13 @@ struct RecordingPlayer : LMPlayerLink {
 
 // Serves pages from its cache and posts its notices as itself.
 struct CachingFetchManager : LMFetchManagerLink {
+  struct Queued {
+    LMServerDataPtr data;
+    int priority;
+    int subPriority;
+  };
   std::map<std::string, LMServerDataPtr> cache;
+  std::vector<Queued> queued;
   const void* noticeSender() const override { return this; }
   LMServerDataPtr serverDataForURL(const std::string& url) const override {
     const auto entry = cache.find(url);
@@ -145,6 +151,10 @@ struct CachingFetchManager : LMFetchManagerLink {
     temporary.erase(std::remove_if(temporary.begin(), temporary.end(),
                                    [&](const LMServerDataPtr& data) { return picks(*data); }),
                     temporary.end());
+  }
+  int queueServerData(LMServerDataPtr data, int priority, int subPriority) override {
+    queued.push_back({std::move(data), priority, subPriority});
+    return 0;
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});

@@ -163,6 +163,10 @@ void WebView::loadRequest(const std::string& url) {
   navigate(url, NavigationType::OTHER);
 }
 
+void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
+  startLoad(baseUrl.empty() ? "about:blank" : baseUrl, html);
+}
+
 void WebView::reload() {
   // A copy: the delegate may destroy the view while it decides.
   const std::string url = m_url;
@@ -198,7 +202,7 @@ bool WebView::failLoad(const URLError& error) {
   return true;
 }
 
-void WebView::startLoad(const std::string& url) {
+void WebView::startLoad(const std::string& url, std::optional<std::string> html) {
   const std::weak_ptr<char> alive = m_lifeToken;
   // The delegate hears of loads on later turns, never inside the call that started them.
   auto later = [this, alive](std::function<void()> task) {
@@ -210,22 +214,26 @@ void WebView::startLoad(const std::string& url) {
   };
   if (m_pending) later([this] { reportFailure({URL_ERROR_DOMAIN, URL_ERROR_CANCELLED}); });
   const uint64_t id = m_nextLoadId++;
-  m_pending = Load{id, url};
+  m_pending = Load{id, url, std::move(html)};
   later([this, id] { completeLoad(id); });
 }
 
 void WebView::completeLoad(uint64_t id) {
   if (!m_pending || m_pending->id != id) return;
   const std::string url = m_pending->url;
+  const std::optional<std::string> html = std::move(m_pending->html);
   m_pending.reset();
   std::string title;
   URLError error;
-  if (!readPage(url, title, error)) {
+  if (html) {
+    title = titleOf(*html);
+  } else if (!readPage(url, title, error)) {
     reportFailure(error);
     return;
   }
   m_url = url;
   m_title = title;
+  m_html = html.value_or("");
   if (m_delegate) m_delegate->didFinishLoad(*this);
 }
 

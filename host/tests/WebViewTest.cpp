@@ -74,6 +74,27 @@ TEST_F(WebViewTest, FilePagesFinishOnALaterTurnWithTheirTitle) {
   EXPECT_EQ(title(), "Score & more");
 }
 
+TEST_F(WebViewTest, AnHtmlStringShowsOnALaterTurnWithoutAskingTheDelegate) {
+  view->loadHTMLString("<html><title>Clip</title><body>x</body></html>");
+  EXPECT_TRUE(delegate.take().empty());
+  EXPECT_TRUE(view->isLoading());
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(delegate.take(), std::vector<std::string>{"finish about:blank"});
+  EXPECT_EQ(title(), "Clip");
+  EXPECT_EQ(view->html(), "<html><title>Clip</title><body>x</body></html>");
+
+  // A page read from a file afterwards has no such text.
+  const std::string url = page("b.html", "<title>File</title>");
+  view->loadHTMLString("<p>first</p>", "http://base.test/");
+  view->loadRequest(url);
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(delegate.take(), (std::vector<std::string>{
+                                 "should 5 " + url, "fail " + std::string(host::URL_ERROR_DOMAIN) + " -999",
+                                 "finish " + url}));
+  EXPECT_EQ(view->html(), "");
+  EXPECT_EQ(title(), "File");
+}
+
 TEST_F(WebViewTest, TitleIsTheFirstTitleElementsText) {
   const std::pair<const char*, const char*> cases[] = {
       {"<p>no title</p>", ""},

@@ -6,6 +6,7 @@
 #include "LMLoginHandler.h"
 #include "LMServerDataTypes.h"
 #include "LMSessionLog.h"
+#include "LMText.h"
 #include "LMUIDescription.h"
 #include "LumenSession.h"
 #include "LumenSessionDelegate.h"
@@ -29,17 +30,6 @@ const int64_t MINUTE_MICROS = 60 * MICROS_PER_SECOND;
 
 std::mutex s_sharedMutex;
 std::unique_ptr<LMPrivateSession> s_shared;
-
-// Every piece of text between the separators, empty ones included.
-std::vector<std::string> splitAt(const std::string& text, const std::string& separator) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  for (size_t found; (found = text.find(separator, start)) != std::string::npos;
-       start = found + separator.size())
-    pieces.push_back(text.substr(start, found - start));
-  pieces.push_back(text.substr(start));
-  return pieces;
-}
 
 double nowSecondsSince1970() {
   return double(host::Clock::now()) / MICROS_PER_SECOND;

@@ -95,6 +95,11 @@ class WebView {
 
   // Asks the delegate (navigation type OTHER), then loads url.
   void loadRequest(const std::string& url);
+  // Shows html as the page of baseUrl ("about:blank" when empty), finishing on a later turn as a
+  // load does; the delegate is not asked first.
+  void loadHTMLString(const std::string& html, const std::string& baseUrl = "");
+  // The text of the page shown when it came from loadHTMLString, empty otherwise.
+  const std::string& html() const { return m_html; }
   // Loads the shown page again (navigation type RELOAD); nothing before a page was shown.
   void reload();
   bool isLoading() const { return m_pending.has_value(); }
@@ -130,6 +135,7 @@ class WebView {
   struct Load {
     uint64_t id;
     std::string url;
+    std::optional<std::string> html;  // the page itself, when it is not read from url
   };
 
   Rect m_frame;
@@ -146,12 +152,13 @@ class WebView {
   uint64_t m_nextLoadId = 1;
   std::string m_url;
   std::string m_title;
+  std::string m_html;
   ScriptHandler m_scriptHandler;
   std::vector<std::string> m_evaluatedScripts;
   // Expires with the view: tells code that called out to the delegate whether the view is gone.
   std::shared_ptr<char> m_lifeToken;
 
-  void startLoad(const std::string& url);
+  void startLoad(const std::string& url, std::optional<std::string> html = std::nullopt);
   void completeLoad(uint64_t id);
   void reportFailure(const URLError& error);
 };
