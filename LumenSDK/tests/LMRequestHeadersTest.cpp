@@ -122,6 +122,25 @@ TEST(LMRequestHeadersTest, QueryParsingKeepsTwoPiecePartsUndecoded) {
   EXPECT_EQ(LMRequestHeaders::paramDictionaryFromUrlString("https://h/p?"), Params{});
 }
 
+TEST(LMRequestHeadersTest, UrlTextKeepsReservedCharactersAndAppendsStringParameters) {
+  const host::Dictionary params{{"inTabbedView", "1"}, {"n", 2}, {"q", "a b"}};
+  const struct {
+    std::string base;
+    std::optional<std::string> url;
+  } cases[] = {
+      {"https://h/p", "https://h/p?inTabbedView=1&q=a%20b"},
+      {"https://h/p?x=1&y=\xc3\xa9", "https://h/p?x=1&y=%C3%A9&inTabbedView=1&q=a%20b"},
+      {"https://h/a b?c=100%", "https://h/a%20b?c=100%&inTabbedView=1&q=a%20b"},
+      {"https://h/p?a?b", std::nullopt},
+  };
+  for (const auto& each : cases)
+    EXPECT_EQ(LMRequestHeaders::urlStringUsingBaseUrl(each.base, params), each.url) << each.base;
+  EXPECT_EQ(LMRequestHeaders::urlStringUsingBaseUrl("https://h/p", {}), "https://h/p");
+  EXPECT_EQ(
+      LMRequestHeaders::urlStringUsingDomain("https://h/lumen/", "profile.cuid", {{"inTabbedView", "1"}}),
+      "https://h/lumen/profile.cuid?inTabbedView=1");
+}
+
 struct StatusRecorder : LMServerDataHTTPDelegate {
   std::vector<int32_t> statuses;
   void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {

@@ -151,3 +151,29 @@ std::optional<std::map<std::string, std::string>> LMRequestHeaders::paramDiction
   }
   return parameters;
 }
+
+std::optional<std::string> LMRequestHeaders::urlStringUsingBaseUrl(const std::string& base,
+                                                                   const host::Dictionary& params) {
+  const std::vector<std::string> parts = split(base, '?');
+  if (parts.size() > 2) return std::nullopt;
+  std::string url = host::percentEncode(parts[0]);
+  bool queryStarted = false;
+  auto append = [&](const std::string& piece) {
+    url += queryStarted ? '&' : '?';
+    url += host::percentEncode(piece);
+    queryStarted = true;
+  };
+  if (parts.size() == 2) {
+    for (const std::string& piece : split(parts[1], '&')) append(piece);
+  }
+  for (const auto& [key, value] : params) {
+    if (const std::string* text = value.string()) append(key + "=" + *text);
+  }
+  return url;
+}
+
+std::optional<std::string> LMRequestHeaders::urlStringUsingDomain(const std::string& domain,
+                                                                  const std::string& path,
+                                                                  const host::Dictionary& params) {
+  return urlStringUsingBaseUrl(domain + path, params);
+}

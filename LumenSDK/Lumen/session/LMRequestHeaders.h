@@ -77,6 +77,14 @@ class LMRequestHeaders {
   // one "=" is left out, and so is a part without one.
   static std::optional<std::map<std::string, std::string>> paramDictionaryFromUrlString(
       const std::string& url);
+  // base with each of its parts escaped as a browser writes them, then every entry of params with
+  // a string value appended as "key=value" (escaped alike) after "?" or "&"; nothing when base
+  // holds more than one "?".
+  static std::optional<std::string> urlStringUsingBaseUrl(const std::string& base,
+                                                          const host::Dictionary& params);
+  // urlStringUsingBaseUrl of domain followed by path.
+  static std::optional<std::string> urlStringUsingDomain(const std::string& domain, const std::string& path,
+                                                         const host::Dictionary& params);
 
  private:
   const LMRequestCredentials& m_credentials;
