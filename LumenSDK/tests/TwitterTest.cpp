@@ -20,7 +20,7 @@ namespace {
 
 using lumentest::TwitterServiceTest;
 
-// The spec's own cases; lengths in characters, the tag "#quillon" being 8.
+// The composing rules' cases; lengths in characters, the tag "#quillon" being 8.
 TEST(TwitterComposeTest, StatusesFitTheLimit) {
   const std::string m100(100, 'm'), m130(130, 'm'), m135(135, 'm'), m200(200, 'm');
   const std::string url20 = "https://ex.test/abcd";  // 20
