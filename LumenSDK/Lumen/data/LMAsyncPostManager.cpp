@@ -68,19 +68,8 @@ void LMAsyncPostManager::startPosting() {
   processOutstandingData();
 }
 
-// A transfer that cannot start reports before initiatePostWithDelegate returns, and its report
-// asks for another pass: that pass runs after the current one instead of inside it.
 void LMAsyncPostManager::processOutstandingData() {
-  if (m_processing) {
-    m_processAgain = true;
-    return;
-  }
-  m_processing = true;
-  do {
-    m_processAgain = false;
-    runPass();
-  } while (m_processAgain);
-  m_processing = false;
+  m_passes.run([this] { runPass(); });
 }
 
 void LMAsyncPostManager::runPass() {

@@ -2,6 +2,7 @@
 #define LMASYNCPOSTMANAGER_H
 
 #include "LMAbstractServerData.h"
+#include "LMQueuePasses.h"
 #include "LMSessionLinks.h"
 
 #include <host/NotificationCenter.h>
@@ -81,8 +82,7 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
   std::thread m_writer;                           // the last background write
   std::mutex m_fileMutex;                         // one write of the file at a time
   const std::string m_reachabilityHost;
-  bool m_processing = false;    // a pass is walking the queue
-  bool m_processAgain = false;  // something asked for a pass during it
+  LMQueuePasses m_passes;
 
   void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) override;
   void runPass();

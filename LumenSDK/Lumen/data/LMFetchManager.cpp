@@ -132,16 +132,7 @@ int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
 }
 
 void LMFetchManager::processOutstandingFetches() {
-  if (m_processing) {
-    m_processAgain = true;
-    return;
-  }
-  m_processing = true;
-  do {
-    m_processAgain = false;
-    startTransfers();
-  } while (m_processAgain);
-  m_processing = false;
+  m_passes.run([this] { startTransfers(); });
 }
 
 // The reachability monitor needs no starting here: host::Reachability posts every change.

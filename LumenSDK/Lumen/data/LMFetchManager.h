@@ -2,6 +2,7 @@
 #define LMFETCHMANAGER_H
 
 #include "LMAbstractServerData.h"
+#include "LMQueuePasses.h"
 #include "LMSessionLinks.h"
 
 #include <host/RunLoop.h>
@@ -161,9 +162,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   std::atomic<bool> m_backgroundThreadRunning{false};
   host::RunLoop::TimerId m_writeToFileTimer = 0;
   std::atomic<int32_t> m_cacheHighWaterMark{-1};
-  std::thread m_writer;                 // the last deferred write
-  bool m_processing = false;            // a pass is walking the queue
-  bool m_processAgain = false;          // a pass was asked for during one
+  std::thread m_writer;  // the last deferred write
+  LMQueuePasses m_passes;
   const std::string m_serviceHostName;  // whose reachability counts
 };
 
