@@ -65,10 +65,6 @@ struct RecordingScorePosting : LMScorePostingLink {
                     " " + std::to_string(popup) + " " + gameCenterId.value_or("nil"));
     return true;
   }
-  void postAchievementProgress(const std::string& id, const std::string& gameCenterId, double percentage,
-                               const std::string&) override {
-    calls.push_back("progress " + id + " " + gameCenterId + " " + std::to_string(int(percentage)));
-  }
   void postLeaderboardResult(double result, const std::string& id, bool lowestFirst,
                              const std::optional<std::string>& gameCenterId, bool timeBased) override {
     calls.push_back("leaderboard " + std::to_string(int(result)) + " " + id + " " +
@@ -76,11 +72,12 @@ struct RecordingScorePosting : LMScorePostingLink {
                     std::to_string(timeBased));
   }
   void clearBuffers() override { calls.push_back("clear"); }
-  void requestHistoricLeaderboardAndAchievementData() override { calls.push_back("historic"); }
 };
 
 struct RecordingScreens : LMScreensLink {
   bool opened = false;
+  bool popupActive = false;
+  host::ui::ViewController* root = nullptr;
   std::vector<std::string> calls;
   bool isOpen() const override { return opened; }
   void open(const std::optional<std::string>& tab, const std::optional<std::string>& url,
@@ -93,6 +90,8 @@ struct RecordingScreens : LMScreensLink {
     calls.push_back("close");
     closed();
   }
+  bool isPopupActive() const override { return popupActive; }
+  host::ui::ViewController* rootViewController() const override { return root; }
   void showChallengeResultsDialog() override { calls.push_back("challenge dialog"); }
   void presentPopupNotification(const std::string& title, const std::string& body) override {
     calls.push_back("popup " + title + ": " + body);
@@ -117,9 +116,11 @@ struct RecordingPlayer : LMPlayerLink {
   void resetPullTabState() override { calls.push_back("reset"); }
 };
 
-// Serves pages from its cache and posts its notices as itself.
+// Serves pages from its cache, records what is queued (URL and priority) and posts its notices as
+// itself.
 struct CachingFetchManager : LMFetchManagerLink {
   std::map<std::string, LMServerDataPtr> cache;
+  std::vector<std::pair<std::string, int>> queued;
   const void* noticeSender() const override { return this; }
   LMServerDataPtr serverDataForURL(const std::string& url) const override {
     const auto entry = cache.find(url);
@@ -128,6 +129,10 @@ struct CachingFetchManager : LMFetchManagerLink {
   void clearUrlFromCache(const std::string& urlPrefix) override {
     for (auto entry = cache.begin(); entry != cache.end();)
       entry = entry->first.rfind(urlPrefix, 0) == 0 ? cache.erase(entry) : std::next(entry);
+  }
+  int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) override {
+    queued.emplace_back(data->_url(), priority + subPriority);
+    return cache.count(data->_url()) ? 2 : 0;
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});
@@ -148,7 +153,6 @@ class SessionTest : public ::testing::Test {
   host::ScopedClock m_installedClock{m_clock};
   RecordingTheme m_theme;
   RecordingPostManager* m_postManager = nullptr;  // owned by the session
-  RecordingQueue m_gameCenterQueue;
   RecordingScorePosting m_scorePosting;
   RecordingScreens m_screens;
   RecordingDelegate m_delegate;
@@ -166,7 +170,6 @@ class SessionTest : public ::testing::Test {
     links = LMSessionLinks();
     links.themeManager = &m_theme;
     links.makePostManager = [this] { return std::make_unique<RecordingPostManager>(&m_postManager); };
-    links.gameCenterPostManager = &m_gameCenterQueue;
     links.scorePosting = &m_scorePosting;
     links.screens = &m_screens;
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });

@@ -22,6 +22,11 @@ Endpoints (all under /lumen/):
                          404 whose body stops short of its length before the connection closes
   redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo")
   redirect-loop          redirects to itself
+  game_center_leaderboards, game_center_achievements
+                         the Game Center player's history ("gkleaderboard", "gkachievement"
+                         envelopes); only for a request that names a Game Center player
+Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
+all, the secret signed over the player id and the device identifier.
 The same endpoints under /plain/ answer without any check (for the HTTP layer's own tests), and
 so do all of them on hosts other than 127.0.0.1 (redirect targets): there the record shows what
 arrived.
@@ -109,7 +114,7 @@ class Checker:
             return "x-lumen-appversion not %4.4f"
         if need("x-lumen-lumenversion") != LUMEN_VERSION:
             return "wrong x-lumen-lumenversion"
-        return None
+        return game_center_headers_problem(self, headers)
 
     def signature_problem(self, endpoint, query):
         if endpoint not in SIGNED:
@@ -122,6 +127,37 @@ class Checker:
         if sig != self.signature(prefix):
             return "wrong sig"
         return None
+
+
+def game_center_headers_problem(checker, headers):
+    names = ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret")
+    present = [name for name in names if name in headers]
+    if not present:
+        return None
+    if len(present) != len(names):
+        return "incomplete Game Center headers"
+    if headers["x-lumen-gcsecret"] != checker.signature(headers["x-lumen-gcid"] + headers["x-lumen-udid"]):
+        return "wrong x-lumen-gcsecret"
+    return None
+
+
+# The history the service keeps of each Game Center player: scores as numbers, achievements as
+# texts ("1" obtained); values of other kinds are for the client to skip.
+GAME_CENTER_HISTORY = {
+    "game_center_leaderboards": ("gkleaderboard", {"gc.total": 1500, "gc.level1": 250.75, "gc.text": "300"}),
+    "game_center_achievements": ("gkachievement",
+                                 {"gc.first": "1", "gc.second": "1.0", "gc.number": 1, "gc.half": "0.5"}),
+}
+
+
+def game_center_route(handler, endpoint, headers):
+    if endpoint not in GAME_CENTER_HISTORY:
+        return False
+    if "x-lumen-gcid" not in headers:
+        handler.answer(403, json.dumps({"error": "no Game Center player"}).encode())
+    else:
+        handler.answer(200, envelope(*GAME_CENTER_HISTORY[endpoint]))
+    return True
 
 
 def envelope(data_type, data):
@@ -176,6 +212,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if endpoint in SIGNED:
             data = {"ok": True, "endpoint": endpoint}
             return self.answer(200, envelope(DATA_TYPES.get(endpoint, "nullpost"), data))
+        if game_center_route(self, endpoint, headers):
+            return
         if endpoint == "j_spring_security_check":
             return self.answer(200, envelope("nullpost", {}),
                                [("Set-Cookie", "LUMENSESSION=s1; Path=/; Secure; HttpOnly")])

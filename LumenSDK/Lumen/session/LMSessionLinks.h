@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace host::ui {
+class ViewController;
+}
+
 // The parts of the client that the session drives but that stand on their own, each seen through
 // the few operations the session needs of it. A part installs itself in the session
 // (LMPrivateSession::links()); until it does, the session goes without it as described on each.
@@ -27,8 +31,7 @@ class LMThemeManagerLink {
   virtual std::optional<std::string> themeCapsString() = 0;
 };
 
-// A post queue: the service's post manager or Game Center's report queue. Without them nothing is
-// posted.
+// The service's post queue. Without it nothing is posted.
 class LMPostQueueLink {
  public:
   virtual ~LMPostQueueLink() = default;
@@ -37,8 +40,8 @@ class LMPostQueueLink {
   virtual void scheduleDataForPost(LMServerDataPtr data) = 0;
 };
 
-// The achievement and leaderboard buffers with their Game Center mirror. Without them nothing is
-// posted and every post answers false.
+// The achievement and leaderboard buffers, which mirror what they post into Game Center. Without
+// them nothing is posted and every post answers false.
 class LMScorePostingLink {
  public:
   virtual ~LMScorePostingLink() = default;
@@ -46,29 +49,10 @@ class LMScorePostingLink {
   virtual bool postAchievement(const std::string& achievementId, bool obtained,
                                const std::optional<std::string>& description, bool alwaysPopup,
                                const std::optional<std::string>& gameCenterId) = 0;
-  virtual void postAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
-                                       double percentageComplete, const std::string& description) = 0;
   virtual void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
                                      const std::optional<std::string>& gameCenterLeaderboardId,
                                      bool isTimeBased) = 0;
   virtual void clearBuffers() = 0;
-  // Asks Game Center's history of scores and achievements from the service.
-  virtual void requestHistoricLeaderboardAndAchievementData() = 0;
-};
-
-// Game Center on the device. Without it Game Center counts as unavailable and nothing is asked
-// of it.
-class LMGameCenterLink {
- public:
-  using Completion = std::function<void(const std::optional<LMError>& error)>;
-  using FriendsLoaded =
-      std::function<void(const std::vector<std::string>& aliases, const std::optional<LMError>& error)>;
-
-  virtual ~LMGameCenterLink() = default;
-  virtual bool isGameCenterAvailableOnDevice() = 0;
-  virtual void authenticateLocalPlayer(Completion completion) = 0;
-  // The local player's friends, by alias.
-  virtual void loadFriends(FriendsLoaded loaded) = 0;
 };
 
 // The fetch manager: who posts its completion notices, and what its cache holds. Without it the
@@ -80,6 +64,9 @@ class LMFetchManagerLink {
   virtual const void* noticeSender() const = 0;
   // The object cached for url; null when there is none.
   virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
+  // Queues the object at priority + subPriority (or re-prioritises the queued object of the same
+  // URL); answers the URL's status: 2 cached and queued, 1 cached and not queued, 0 not cached.
+  virtual int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) = 0;
   // Drops every cached object whose URL begins with urlPrefix.
   virtual void clearUrlFromCache(const std::string& urlPrefix) = 0;
 };
@@ -112,6 +99,9 @@ class LMScreensLink {
   // The challenge-results dialog for the session's pending result.
   virtual void showChallengeResultsDialog() = 0;
   virtual void presentPopupNotification(const std::string& title, const std::string& body) = 0;
+  virtual bool isPopupActive() const { return false; }
+  // The open root navigation controller, which presents the system's screens; null while closed.
+  virtual host::ui::ViewController* rootViewController() const { return nullptr; }
   // While the screens are open: a push message's notice on the tab.
   virtual void displayIncomingPushNotice(const std::string& alert, const std::string& urlString,
                                          const std::string& tabId) = 0;
@@ -125,9 +115,7 @@ struct LMSessionLinks {
   LMThemeManagerLink* themeManager = nullptr;
   // Makes the service's post queue the first time the session needs it.
   std::function<std::unique_ptr<LMPostQueueLink>()> makePostManager;
-  LMPostQueueLink* gameCenterPostManager = nullptr;
   LMScorePostingLink* scorePosting = nullptr;
-  LMGameCenterLink* gameCenter = nullptr;
   LMScreensLink* screens = nullptr;
   LMFetchManagerLink* fetchManager = nullptr;
   LMPlayerLink* player = nullptr;
