@@ -315,7 +315,7 @@ void LMGameCenter::postHistoricLeaderboardDataToGameCenter(const host::Notificat
   startGameCenterPostManager();
   if (const std::optional<host::Dictionary>& scores = history->_mainDataDictionary()) {
     for (const auto& [category, value] : *scores) {
-      if (category != "meta" && value.isNumber() && value.type() != host::Value::BOOLEAN)
+      if (category != "meta" && value.isNumber())
         mergeHistoricReport(LMGameCenterReport::score(category, scoreValue(value.doubleValue())));
     }
   }
