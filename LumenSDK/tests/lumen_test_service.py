@@ -22,6 +22,13 @@ Endpoints (all under /lumen/):
                          404 whose body stops short of its length before the connection closes
   redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo")
   redirect-loop          redirects to itself
+  fetch/page/NAME?cache=WORDS  a page description titled NAME whose "cache" text is WORDS
+  fetch/image/NAME       an image's bytes
+  fetch/garbled/NAME     200 with a body that is no envelope
+  fetch/flaky/NAME       a page description the first time, 500 after that
+  fetch/gone             410; fetch/gone/NAME a page description
+  fetch/empty/NAME       200 with an empty body
+  challenge_start?challengeID=ID  410 with a page description (a challenge that has ended)
   game_center_leaderboards, game_center_achievements
                          the Game Center player's history ("gkleaderboard", "gkachievement"
                          envelopes); only for a request that names a Game Center player
@@ -206,6 +213,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.route(endpoint, query, headers, body)
 
     def route(self, endpoint, query, headers, body):
+        if self.route_fetch(endpoint, query):
+            return
         if endpoint.startswith("page/"):
             page = {"title": endpoint[5:], "rows": [{"type": "text", "text": "Hello"}]}
             return self.answer(200, envelope("uidesc", page))
@@ -238,12 +247,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(code, b"" if code == 204 else envelope("nullpost", {"status": code}))
         return self.answer(404, b"")
 
-    def answer(self, code, body, extra_headers=()):
+    def route_fetch(self, endpoint, query):
+        """The fetch manager's endpoints; answers whether endpoint was one."""
+        if endpoint.startswith("fetch/page/"):
+            page = {"title": endpoint[len("fetch/page/"):], "cache": query.get("cache", ""),
+                    "groups": [{"title": "g", "items": [{"type": "text", "text": "Hello"}]}]}
+            self.answer(200, envelope("uidesc", page))
+        elif endpoint.startswith("fetch/image/"):
+            self.answer(200, b"IMG:" + endpoint[len("fetch/image/"):].encode(), content_type="image/png")
+        elif endpoint.startswith("fetch/garbled/"):
+            self.answer(200, b"<html>not an envelope</html>", content_type="text/html")
+        elif endpoint.startswith("fetch/flaky/"):
+            with self.server.fetch_lock:
+                first = endpoint not in self.server.fetch_answered
+                self.server.fetch_answered.add(endpoint)
+            self.answer(200 if first else 500, envelope("uidesc", {"title": endpoint}))
+        elif endpoint.startswith("fetch/empty/"):
+            self.answer(200, b"")
+        elif endpoint == "fetch/gone":
+            self.answer(410, b"")
+        elif endpoint.startswith("fetch/gone/"):
+            self.answer(200, envelope("uidesc", {"title": endpoint}))
+        elif endpoint == "challenge_start":
+            ended = {"title": "challenge " + query.get("challengeID", ""), "cache": ""}
+            self.answer(410, envelope("uidesc", ended))
+        else:
+            return False
+        return True
+
+    def answer(self, code, body, extra_headers=(), content_type="application/json"):
         self.send_response(code)
         for name, value in extra_headers:
             self.send_header(name, value)
         if code != 204:
-            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if code != 204:
@@ -260,6 +297,8 @@ class Server(http.server.ThreadingHTTPServer):
         self.socket = context.wrap_socket(self.socket, server_side=True)
         self.checker = checker
         self.record = record
+        self.fetch_lock = threading.Lock()
+        self.fetch_answered = set()  # the flaky pages answered once
 
 
 def main():

@@ -99,6 +99,8 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
 
   // Installed by the session and the fetch manager.
   static void setHTTPHooks(LMServerDataHTTPHooks hooks);
+  // The client transfers go through: the hooks' one, else the shared one.
+  static host::HttpClient& httpClient();
 
   // Start a GET or a POST of _url on the calling (main) thread's run loop; delegate is not owned.
   // A connection that cannot be made reports NETWORK_OP_NO_ANSWER before the call returns.

@@ -19,6 +19,10 @@ void LMAbstractServerData::setHTTPHooks(LMServerDataHTTPHooks installed) {
   hooks() = std::move(installed);
 }
 
+host::HttpClient& LMAbstractServerData::httpClient() {
+  return hooks().client ? *hooks().client : host::HttpClient::shared();
+}
+
 LMAbstractServerData::~LMAbstractServerData() {
   dropConnection();
 }
@@ -71,7 +75,7 @@ void LMAbstractServerData::startConnection(const host::HttpRequest& prepared) {
     request.setHeader("x-lumen-uiview", "lumen-tab", host::HttpRequest::ORIGIN_ONLY);
 
   dropConnection();
-  host::HttpClient& client = hooks().client ? *hooks().client : host::HttpClient::shared();
+  host::HttpClient& client = httpClient();
   m_transfer.connection = client.start(request, this);
   if (!m_transfer.connection) {
     notifyDelegate(NETWORK_OP_NO_ANSWER);

@@ -1,0 +1,481 @@
+#include "LMFetchManager.h"
+
+#include "LMArchiveFile.h"
+#include "LMClientSettings.h"
+#include "LMPrivateSession.h"
+#include "LMSessionLog.h"
+#include "LMUIDescription.h"
+
+#include <host/HttpClient.h>
+#include <host/KeyedArchive.h>
+#include <host/NotificationCenter.h>
+#include <host/Paths.h>
+#include <host/Reachability.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const CHALLENGE_START = "/challenge_start?challengeID=";
+const char* const SPLASH_BANNER = "advert_global.img";
+const char* const SPLASH_PAGE = "splash.cuid";
+
+bool hasPrefix(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool isBaseDataPage(const LMAbstractServerData& data) {
+  const auto* page = dynamic_cast<const LMUIDescription*>(&data);
+  return page && page->isCacheControlInitial();
+}
+
+const LMServerDataPtr* findUrl(const std::vector<LMServerDataPtr>& list, const std::string& url) {
+  const auto found = std::find_if(list.begin(), list.end(),
+                                  [&url](const LMServerDataPtr& data) { return data->_url() == url; });
+  return found == list.end() ? nullptr : &*found;
+}
+
+void addOnce(std::vector<LMServerDataPtr>& cache, const LMServerDataPtr& data) {
+  if (std::find(cache.begin(), cache.end(), data) == cache.end()) cache.push_back(data);
+}
+
+// The host of "host:port".
+std::string hostName(const std::string& serviceHost) {
+  return serviceHost.substr(0, serviceHost.find(':'));
+}
+
+}  // namespace
+
+std::mutex LMFetchManager::sm_instanceMutex;
+LMFetchManager* LMFetchManager::sm_instance = nullptr;
+
+// --- Life cycle --------------------------------------------------------------------------------
+
+LMFetchManager& LMFetchManager::sharedInstance() {
+  return sharedInstance(true);
+}
+
+LMFetchManager& LMFetchManager::sharedInstanceWithClearDataOnStart() {
+  return sharedInstance(false);
+}
+
+LMFetchManager& LMFetchManager::sharedInstance(bool readFile) {
+  std::lock_guard<std::mutex> lock(sm_instanceMutex);
+  // Not make_unique: the constructor is private.
+  if (!sm_instance) sm_instance = new LMFetchManager(readFile);
+  return *sm_instance;
+}
+
+void LMFetchManager::releaseSharedInstance() {
+  LMFetchManager* released;
+  {
+    std::lock_guard<std::mutex> lock(sm_instanceMutex);
+    released = sm_instance;
+    sm_instance = nullptr;
+  }
+  if (!released) return;
+  if (LMPrivateSession::links().fetchManager == released) LMPrivateSession::links().fetchManager = nullptr;
+  released->stopFetching();
+  released->cancelWriteToFileTimer();
+  delete released;
+}
+
+void LMFetchManager::installInSession() {
+  LMPrivateSession::links().fetchManager = &sharedInstance();
+}
+
+LMFetchManager::LMFetchManager(bool readFile)
+    : m_serviceHostName(hostName(LMClientSettings::current().serviceHost())) {
+  host::NotificationCenter::defaultCenter().addObserver(
+      this, host::Reachability::CHANGED_NOTIFICATION, nullptr, [this](const host::Notification& notice) {
+        const std::string changed = host::Value(notice.userInfo)["host"].stringValue();
+        if (changed.empty() || changed == m_serviceHostName) reachabilityChanged();
+      });
+  if (readFile) readFromFile();
+}
+
+LMFetchManager::~LMFetchManager() {
+  cancelWriteToFileTimer();
+  joinWriter();
+  doDoWriteToFile(saveFilePath(), archivedPermanentCache(), int32_t(m_permanentDataCache.size()));
+  removeFetchQueueDelegates();
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// --- Queueing ----------------------------------------------------------------------------------
+
+int32_t LMFetchManager::queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) {
+  if (LMServerDataPtr queued = queuedWithUrl(data->_url())) {
+    queued->set_fetchPriority(priority + subPriority);
+    queued->set_networkOpAttemptCount(0);
+  } else {
+    data->set_fetchPriority(priority + subPriority);
+    data->set_networkOpAttemptCount(0);
+    data->set_networkOpInProgress(false);
+    m_fetchQueue.push_back(data);
+  }
+  processOutstandingFetches();
+  return statusForURL(data->_url());
+}
+
+int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
+  data->set_fetchPriority(PRIORITY_PAGE);
+  data->set_networkOpAttemptCount(0);
+  data->set_networkOpInProgress(false);
+  m_fetchQueue.push_back(data);
+  processOutstandingFetches();
+  return statusForURL(data->_url());
+}
+
+void LMFetchManager::processOutstandingFetches() {
+  if (m_processing) {
+    m_processAgain = true;
+    return;
+  }
+  m_processing = true;
+  do {
+    m_processAgain = false;
+    startTransfers();
+  } while (m_processAgain);
+  m_processing = false;
+}
+
+// The reachability monitor needs no starting here: host::Reachability posts every change.
+void LMFetchManager::startTransfers() {
+  writeToFile();
+  if (m_fetchQueue.empty()) return;
+  sortFetchQueue();
+  int budget = FETCH_BUDGET;
+  // A transfer that cannot start reports at once, and its handling may change the queue.
+  const std::vector<LMServerDataPtr> pass = m_fetchQueue;
+  for (const LMServerDataPtr& data : pass) {
+    if (budget <= 0 && data->_fetchPriority() > PRIORITY_PAGE) continue;
+    if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS || !isQueued(data)) continue;
+    if (!data->_networkOpInProgress()) {
+      if (data->_postData())
+        data->initiatePostWithDelegate(this);
+      else
+        data->initiateGetWithDelegate(this);
+    }
+    --budget;
+  }
+}
+
+void LMFetchManager::sortFetchQueue() {
+  std::stable_sort(
+      m_fetchQueue.begin(), m_fetchQueue.end(),
+      [](const LMServerDataPtr& a, const LMServerDataPtr& b) { return a->fetchComparator(*b) < 0; });
+}
+
+void LMFetchManager::removeFetchQueueDelegates() {
+  for (const LMServerDataPtr& data : m_fetchQueue) data->clearDelegate();
+}
+
+void LMFetchManager::startFetching() {
+  m_isFetching = true;
+  processOutstandingFetches();
+}
+
+void LMFetchManager::stopFetching() {
+  m_isFetching = false;
+  removeFetchQueueDelegates();
+  m_fetchQueue.clear();
+  cancelWriteToFileTimer();
+}
+
+void LMFetchManager::reachabilityChanged() {
+  for (const LMServerDataPtr& data : m_fetchQueue) data->set_networkOpAttemptCount(0);
+  processOutstandingFetches();
+}
+
+// --- Completions -------------------------------------------------------------------------------
+
+void LMFetchManager::serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) {
+  {
+    std::lock_guard<std::mutex> lock(sm_instanceMutex);
+    if (sm_instance != this) return;
+  }
+  // Handling takes the object out of the queue, which may hold the last reference to it.
+  const LMServerDataPtr keepAlive = data.shared_from_this();
+  switch (status) {
+    case LMAbstractServerData::NETWORK_OP_BAD_REQUEST_ON_2X:
+      postNotification(data, data._url(), STATUS_FAILED);
+      return;
+    case LMAbstractServerData::NETWORK_OP_GONE:
+      fetchGone(data);
+      return;
+    case LMAbstractServerData::NETWORK_OP_SUCCEEDED:
+      fetchSucceeded(data);
+      return;
+    default:
+      // Retried at once after a first failure; announced after the second and left waiting.
+      if (data._networkOpAttemptCount() == MAX_ATTEMPTS)
+        postNotification(data, data._url(), statusForURL(data._url()));
+      processOutstandingFetches();
+  }
+}
+
+void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
+  if (m_shouldClearOnInitialConnection && !m_haveClearedOnInitialConnection) {
+    clearDataWithCompleteClean(true);
+    m_shouldClearOnInitialConnection = false;
+    m_haveClearedOnInitialConnection = true;
+  }
+  std::string name;
+  if (data.updatedDataAvailable()) {
+    const LMServerDataPtr updated = data.serverDataFromUpdatedData();
+    updated->set_sourceUrl(data._sourceUrl());
+    updated->set_freshThisSession(true);
+    clearUrl(data._url(), m_permanentDataCache);
+    clearUrl(data._url(), m_temporaryDataCache);
+    fileInCache(updated);
+    name = updated->_url();
+    writeToFile();
+  } else if (data.dataAvailable()) {
+    // A cached object whose refresh brought no bytes.
+    const LMServerDataPtr same = data.shared_from_this();
+    same->set_freshThisSession(true);
+    if (data._dataType() == LMAbstractServerData::UI_DESCRIPTION && !data.doNotCache())
+      addOnce(cacheForPage(data), same);
+    else if (data._dataType() == LMAbstractServerData::IMAGE)
+      addOnce(m_temporaryDataCache, same);
+    name = data._url();
+  }
+  removeFromQueue(data);
+  if (!name.empty()) postNotification(data, name, statusForURL(data._url()));
+  processOutstandingFetches();
+}
+
+void LMFetchManager::fetchGone(LMAbstractServerData& data) {
+  if (contains(data._url(), CHALLENGE_START)) {
+    if (data.updatedDataAvailable()) m_temporaryDataCache.push_back(data.serverDataFromUpdatedData());
+    postNotification(data, data._url(), 1);  // the challenge's answer is there
+    return;
+  }
+  const std::string gone = data._url();
+  clearUrl(gone, m_permanentDataCache);
+  clearUrl(gone, m_temporaryDataCache);
+  clearUrl(gone, m_fetchQueue);
+  m_cacheHighWaterMark = -1;
+  processOutstandingFetches();
+}
+
+std::vector<LMServerDataPtr>& LMFetchManager::cacheForPage(const LMAbstractServerData& page) {
+  return isBaseDataPage(page) ? m_permanentDataCache : m_temporaryDataCache;
+}
+
+void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
+  switch (object->_dataType()) {
+    case LMAbstractServerData::UI_DESCRIPTION:
+      if (!object->doNotCache()) cacheForPage(*object).push_back(object);
+      break;
+    case LMAbstractServerData::IMAGE:
+      (imageDataShouldBeInPermanentCache(object) ? m_permanentDataCache : m_temporaryDataCache)
+          .push_back(object);
+      break;
+    case LMAbstractServerData::LEADERBOARD:
+    case LMAbstractServerData::GAME_CENTER_LEADERBOARD:
+    case LMAbstractServerData::GAME_CENTER_ACHIEVEMENT:
+    case LMAbstractServerData::PLAYER_DATA:
+    case LMAbstractServerData::ACHIEVEMENT:
+    case LMAbstractServerData::AFFILIATE:
+      m_temporaryDataCache.push_back(object);
+      break;
+    default:
+      break;
+  }
+}
+
+void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
+  m_fetchQueue.erase(std::remove_if(m_fetchQueue.begin(), m_fetchQueue.end(),
+                                    [&data](const LMServerDataPtr& queued) {
+                                      return queued.get() == &data || queued->isEqual(data);
+                                    }),
+                     m_fetchQueue.end());
+}
+
+void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,
+                                      int32_t status) {
+  host::Dictionary info{{"url", name}, {"status", status}};
+  if (data._postData()) info["waspost"] = "YES";
+  host::NotificationCenter::defaultCenter().post(name, this, std::move(info));
+}
+
+// --- Lookups -----------------------------------------------------------------------------------
+
+LMServerDataPtr LMFetchManager::serverDataForURL(const std::string& url) const {
+  for (const std::vector<LMServerDataPtr>* list :
+       {&m_permanentDataCache, &m_temporaryDataCache, &m_fetchQueue}) {
+    if (const LMServerDataPtr* found = findUrl(*list, url)) return *found;
+  }
+  return nullptr;
+}
+
+int32_t LMFetchManager::statusForURL(const std::string& url) const {
+  const bool cached = findUrl(m_permanentDataCache, url) || findUrl(m_temporaryDataCache, url);
+  if (!cached) return 0;
+  return findUrl(m_fetchQueue, url) ? 2 : 1;
+}
+
+LMServerDataPtr LMFetchManager::queuedWithUrl(const std::string& url) const {
+  const LMServerDataPtr* found = findUrl(m_fetchQueue, url);
+  return found ? *found : nullptr;
+}
+
+bool LMFetchManager::isQueued(const LMServerDataPtr& data) const {
+  return std::find(m_fetchQueue.begin(), m_fetchQueue.end(), data) != m_fetchQueue.end();
+}
+
+// --- Prefetching -------------------------------------------------------------------------------
+
+void LMFetchManager::prefetchURL(const std::string& url) {
+  const LMServerDataPtr known = serverDataForURL(url);
+  if (known && known->_freshThisSession()) return;
+  queueServerData(known ? known : std::make_shared<LMUIDescription>(url, PRIORITY_PREFETCH, 0),
+                  PRIORITY_PREFETCH, 0);
+}
+
+void LMFetchManager::attemptToPrefetchTabs() {
+  const std::string base = LMClientSettings::current().serviceBaseUrl();
+  for (const char* page : {"profile.cuid", "leaderboard.cuid", "achievements.cuid"}) prefetchURL(base + page);
+  LMThemeManagerLink* themes = LMPrivateSession::links().themeManager;
+  const std::string caps = themes ? themes->themeCapsString().value_or("") : "";
+  if (contains(caps, "challengestab")) prefetchURL(base + "challenges.cuid");
+  if (contains(caps, "giftingtab")) prefetchURL(base + "gifts_and_market.cuid");
+}
+
+// --- Cleaning ----------------------------------------------------------------------------------
+
+void LMFetchManager::clearDataWithCompleteClean(bool complete) {
+  if (complete) {
+    m_permanentDataCache.clear();
+    m_temporaryDataCache.clear();
+  } else {
+    clearUnwantedItemsFromCache(m_permanentDataCache);
+    clearUnwantedItemsFromCache(m_temporaryDataCache);
+  }
+  m_cacheHighWaterMark = -1;
+}
+
+void LMFetchManager::clearUrlFromCache(const std::string& urlPrefix) {
+  clearUrl(urlPrefix, m_permanentDataCache);
+  clearUrl(urlPrefix, m_temporaryDataCache);
+  m_cacheHighWaterMark = -1;
+}
+
+void LMFetchManager::clearUrl(const std::string& urlPrefix, std::vector<LMServerDataPtr>& cache) {
+  std::vector<LMServerDataPtr> cleared;
+  cache.erase(std::remove_if(cache.begin(), cache.end(),
+                             [&](const LMServerDataPtr& data) {
+                               if (!hasPrefix(data->_url(), urlPrefix)) return false;
+                               cleared.push_back(data);
+                               return true;
+                             }),
+              cache.end());
+  for (const LMServerDataPtr& data : cleared) data->clearDelegate();
+}
+
+void LMFetchManager::clearUnwantedItemsFromCache(std::vector<LMServerDataPtr>& cache) {
+  cache.erase(std::remove_if(cache.begin(), cache.end(),
+                             [](const LMServerDataPtr& data) {
+                               return !isBaseDataPage(*data) && !contains(data->_url(), SPLASH_BANNER) &&
+                                      !contains(data->_url(), SPLASH_PAGE);
+                             }),
+              cache.end());
+}
+
+bool LMFetchManager::imageDataShouldBeInPermanentCache(const LMServerDataPtr& image) {
+  return image && image->_placeInPermanentCache() && contains(image->_url(), SPLASH_BANNER);
+}
+
+// Cookie lines: domain (a leading "." for the domain and its subdomains; "#HttpOnly_" before
+// cookies scripts may not read), subdomain flag, path, secure, expiry, name, value.
+bool LMFetchManager::cookiesDefinedForServer() const {
+  static const std::string HTTP_ONLY = "#HttpOnly_";
+  const std::string basePath = "/lumen/";
+  for (const std::string& line : LMAbstractServerData::httpClient().cookies()) {
+    std::string domain = line.substr(0, line.find('\t'));
+    if (hasPrefix(domain, HTTP_ONLY)) domain.erase(0, HTTP_ONLY.size());
+    const size_t pathStart = line.find('\t', line.find('\t') + 1) + 1;
+    const std::string path = line.substr(pathStart, line.find('\t', pathStart) - pathStart);
+    const bool hostMatches =
+        domain == m_serviceHostName ||
+        (hasPrefix(domain, ".") &&
+         (domain.substr(1) == m_serviceHostName ||
+          (m_serviceHostName.size() > domain.size() &&
+           m_serviceHostName.compare(m_serviceHostName.size() - domain.size(), domain.size(), domain) == 0)));
+    if (hostMatches && hasPrefix(basePath, path)) return true;
+  }
+  return false;
+}
+
+// --- Persistence -------------------------------------------------------------------------------
+
+std::string LMFetchManager::saveFilePath() const {
+  return host::Paths::documentsDirectory() + "/" + FILE_NAME;
+}
+
+void LMFetchManager::readFromFile() {
+  const std::optional<host::Value> stored = LMArchiveFile::readOrSetAside(
+      saveFilePath(), [](const host::Value& root) { return root.array() != nullptr; });
+  if (!stored) return;
+  for (const host::Value& element : *stored->array()) {
+    if (const host::Dictionary* archive = element.dictionary())
+      m_permanentDataCache.push_back(LMAbstractServerData::initWithCoder(*archive));
+  }
+}
+
+void LMFetchManager::writeToFile() {
+  const int32_t count = int32_t(m_permanentDataCache.size());
+  if (count == m_cacheHighWaterMark || m_backgroundThreadRunning) return;
+  if (m_isFetching) {
+    joinWriter();
+    doDoWriteToFile(saveFilePath(), archivedPermanentCache(), count);
+    return;
+  }
+  m_backgroundThreadRunning = true;
+  host::RunLoop::main().cancelTimer(m_writeToFileTimer);  // one cancelled while its write still ran
+  m_writeToFileTimer =
+      host::RunLoop::main().addTimer(WRITE_DELAY_MICROS, false, [this] { doWriteToFileFromTimer(); });
+}
+
+void LMFetchManager::doWriteToFileFromTimer() {
+  m_writeToFileTimer = 0;
+  joinWriter();
+  m_writer = std::thread(&LMFetchManager::doDoWriteToFile, this, saveFilePath(), archivedPermanentCache(),
+                         int32_t(m_permanentDataCache.size()));
+}
+
+void LMFetchManager::doDoWriteToFile(const std::string& path, const host::Value& archive, int32_t count) {
+  std::string whyNot;
+  try {
+    if (host::KeyedArchive::archiveToFile(path, archive, &whyNot))
+      m_cacheHighWaterMark = count;
+    else
+      LMSessionLog::error("The fetch cache was not written: %s", whyNot.c_str());
+  } catch (const std::exception& error) {
+    LMSessionLog::error("The fetch cache was not written: %s", error.what());
+  }
+  m_backgroundThreadRunning = false;
+}
+
+host::Value LMFetchManager::archivedPermanentCache() const {
+  host::Array archive;
+  archive.reserve(m_permanentDataCache.size());
+  for (const LMServerDataPtr& data : m_permanentDataCache) archive.emplace_back(data->encodeWithCoder());
+  return archive;
+}
+
+void LMFetchManager::joinWriter() {
+  if (m_writer.joinable()) m_writer.join();
+}
+
+void LMFetchManager::cancelWriteToFileTimer() {
+  host::RunLoop::main().cancelTimer(m_writeToFileTimer);
+  m_writeToFileTimer = 0;
+  m_backgroundThreadRunning = false;
+}

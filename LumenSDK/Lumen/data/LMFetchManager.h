@@ -1,0 +1,168 @@
+#ifndef LMFETCHMANAGER_H
+#define LMFETCHMANAGER_H
+
+#include "LMAbstractServerData.h"
+#include "LMSessionLinks.h"
+
+#include <host/RunLoop.h>
+#include <host/Value.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The one queue through which the client's screens and readers get server data: pages, images,
+// leaderboards, player data and the posts the screens make. Work runs by priority (smaller first)
+// within a budget of transfers; a failed transfer is retried once; answers are decoded and filed
+// in a permanent cache, saved to "FetchManager" in the Documents folder, or in a cache kept for
+// this run. Every finished URL is announced on the default notification centre under the URL's
+// text, with the manager as sender and the user info
+//   "url"      the URL's text
+//   "status"   0 nothing cached for it, 1 cached and nothing queued, 2 cached and still queued,
+//              3 the transfer failed with NETWORK_OP_BAD_REQUEST_ON_2X
+//   "waspost"  "YES", only when the object carried a POST body.
+// Main thread only, apart from the deferred cache write, which runs on a thread of its own.
+class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLink {
+ public:
+  // Priority bands (priority and subpriority are added; smaller is more urgent).
+  enum Priority : int32_t {
+    PRIORITY_NAVIGATION = 1,
+    PRIORITY_PAGE = 10,  // and posts; objects up to this priority always start
+    PRIORITY_PREFETCH = 100,
+    PRIORITY_IMAGE_PREFETCH = 400,
+    PRIORITY_PLAYER_DATA = 499,
+    PRIORITY_LEADERBOARDS = 500,
+    PRIORITY_UNQUEUED_PAGE = 10000,
+  };
+  // Notification statuses beyond statusForURL's 0 to 2.
+  static constexpr int32_t STATUS_FAILED = 3;
+  // Transfers of priority above PRIORITY_PAGE running after a pass, at most.
+  static constexpr int FETCH_BUDGET = 6;
+  // A transfer is started at most this many times until its count is reset.
+  static constexpr int32_t MAX_ATTEMPTS = 2;
+  // The delay of a cache write while the screens are closed.
+  static constexpr int64_t WRITE_DELAY_MICROS = 3000000;
+  static constexpr const char* FILE_NAME = "FetchManager";
+
+  // The manager, made on first use (from any thread) with the cache the file holds.
+  static LMFetchManager& sharedInstance();
+  // The manager, made on first use without reading the file.
+  static LMFetchManager& sharedInstanceWithClearDataOnStart();
+  // Stops fetching and writes the permanent cache once more before the manager goes.
+  static void releaseSharedInstance();
+  // Makes the shared manager the session's fetch manager and the transport's cache; call before
+  // the session is made, so that it hears the manager's notices.
+  static void installInSession();
+
+  ~LMFetchManager() override;
+  LMFetchManager(const LMFetchManager&) = delete;
+  LMFetchManager& operator=(const LMFetchManager&) = delete;
+
+  // Queues the object at priority + subPriority, or re-prioritises the queued object of the same
+  // URL instead; answers statusForURL.
+  int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority);
+  // Queues a post at PRIORITY_PAGE, duplicates and all; answers statusForURL.
+  int32_t queueServerDataForPost(LMServerDataPtr data);
+  // The object of an equal URL in the permanent cache, the temporary cache or the queue, in that
+  // order; null when there is none.
+  LMServerDataPtr serverDataForURL(const std::string& url) const override;
+  // 2 cached and queued, 1 cached and not queued, 0 not cached.
+  int32_t statusForURL(const std::string& url) const;
+  // Queues the URL's page at PRIORITY_PREFETCH unless an object fresh this run is known for it.
+  void prefetchURL(const std::string& url);
+  // The main screens' tab pages; the challenge and gifting tabs as the theme has them.
+  void attemptToPrefetchTabs();
+
+  // The screens open: cache writes happen at once. Processes the queue.
+  void startFetching();
+  // The screens close: every transfer is cancelled and the queue emptied.
+  void stopFetching();
+
+  // Empties both caches (complete) or keeps only their base data.
+  void clearDataWithCompleteClean(bool complete);
+  // Both caches are emptied at the first successful transfer.
+  void clearDataOnFirstConnection() { m_shouldClearOnInitialConnection = true; }
+  // Drops from both caches (not the queue) every object whose URL begins with urlPrefix.
+  void clearUrlFromCache(const std::string& urlPrefix) override;
+  // The splash banner, when a screen asked to keep it.
+  static bool imageDataShouldBeInPermanentCache(const LMServerDataPtr& image);
+  // Whether the client's cookie store holds cookies for the service's host.
+  bool cookiesDefinedForServer() const;
+
+  std::string saveFilePath() const;
+  // The cache-write check: a changed permanent cache is written now while the screens are open,
+  // else WRITE_DELAY_MICROS later on a thread of its own.
+  void writeToFile();
+  void cancelWriteToFileTimer();
+
+  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) override;
+  // Reachability of the service changed: every queued object gets its attempts back.
+  void reachabilityChanged();
+
+  const void* noticeSender() const override { return this; }
+
+  const std::vector<LMServerDataPtr>& _permanentDataCache() const { return m_permanentDataCache; }
+  const std::vector<LMServerDataPtr>& _temporaryDataCache() const { return m_temporaryDataCache; }
+  const std::vector<LMServerDataPtr>& _fetchQueue() const { return m_fetchQueue; }
+  bool _isFetching() const { return m_isFetching; }
+  bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
+  int32_t _cacheHighWaterMark() const { return m_cacheHighWaterMark; }
+
+ private:
+  explicit LMFetchManager(bool readFile);
+  static LMFetchManager& sharedInstance(bool readFile);
+
+  // A pass over the queue; one asked for during a pass (a transfer that fails at once) runs after it.
+  void processOutstandingFetches();
+  void startTransfers();
+  void sortFetchQueue();
+  void removeFetchQueueDelegates();
+  // Cancels and drops every object of cache whose URL begins with urlPrefix.
+  static void clearUrl(const std::string& urlPrefix, std::vector<LMServerDataPtr>& cache);
+  // Keeps only base-data pages and the splash banner and page.
+  static void clearUnwantedItemsFromCache(std::vector<LMServerDataPtr>& cache);
+
+  void readFromFile();
+  void doWriteToFileFromTimer();
+  // Writes the archive (taken on the main thread) to path; on success the high-water mark
+  // becomes count. Clears the pending mark in every case.
+  void doDoWriteToFile(const std::string& path, const host::Value& archive, int32_t count);
+  host::Value archivedPermanentCache() const;
+  // Waits for the last deferred write, so that writes reach the file in order.
+  void joinWriter();
+
+  void fetchSucceeded(LMAbstractServerData& data);
+  void fetchGone(LMAbstractServerData& data);
+  // The cache a page goes to by its "basedata" word.
+  std::vector<LMServerDataPtr>& cacheForPage(const LMAbstractServerData& page);
+  // Files a freshly decoded object by its kind; analytics, tokens, posts and uncached pages go
+  // nowhere.
+  void fileInCache(const LMServerDataPtr& object);
+  // The object and every object equal to it.
+  void removeFromQueue(const LMAbstractServerData& data);
+  void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status);
+  LMServerDataPtr queuedWithUrl(const std::string& url) const;
+  bool isQueued(const LMServerDataPtr& data) const;
+
+  static std::mutex sm_instanceMutex;
+  static LMFetchManager* sm_instance;
+
+  std::vector<LMServerDataPtr> m_permanentDataCache;
+  std::vector<LMServerDataPtr> m_temporaryDataCache;
+  std::vector<LMServerDataPtr> m_fetchQueue;
+  bool m_isFetching = false;
+  bool m_haveClearedOnInitialConnection = false;
+  bool m_shouldClearOnInitialConnection = false;
+  std::atomic<bool> m_backgroundThreadRunning{false};
+  host::RunLoop::TimerId m_writeToFileTimer = 0;
+  std::atomic<int32_t> m_cacheHighWaterMark{-1};
+  std::thread m_writer;                 // the last deferred write
+  bool m_processing = false;            // a pass is walking the queue
+  bool m_processAgain = false;          // a pass was asked for during one
+  const std::string m_serviceHostName;  // whose reachability counts
+};
+
+#endif
