@@ -43,7 +43,8 @@ struct RecordingTheme : LMThemeManagerLink {
   std::optional<std::string> themeCapsString() override { return caps; }
 };
 
-struct RecordingQueue : LMPostQueueLink {
+template <typename QueueLink>
+struct RecordingQueueOf : QueueLink {
   int starts = 0;
   int retries = 0;
   std::vector<LMServerDataPtr> scheduled;
@@ -51,10 +52,13 @@ struct RecordingQueue : LMPostQueueLink {
   void retryAllPosts() override { ++retries; }
   void scheduleDataForPost(LMServerDataPtr data) override { scheduled.push_back(std::move(data)); }
 };
+using RecordingQueue = RecordingQueueOf<LMPostQueueLink>;
 
 // Owned by the session once made; counts what happens to it through the fixture's pointer.
-struct RecordingPostManager : RecordingQueue {
+struct RecordingPostManager : RecordingQueueOf<LMServicePostQueueLink> {
+  std::vector<std::string> cleared;
   explicit RecordingPostManager(RecordingPostManager** made) { *made = this; }
+  void clearPostsWithPartialUrlString(const std::string& text) override { cleared.push_back(text); }
 };
 
 struct RecordingScorePosting : LMScorePostingLink {
@@ -72,6 +76,7 @@ struct RecordingScorePosting : LMScorePostingLink {
                     std::to_string(timeBased));
   }
   void clearBuffers() override { calls.push_back("clear"); }
+  void postOffer(const std::string& offerId) override { calls.push_back("offer " + offerId); }
 };
 
 struct RecordingScreens : LMScreensLink {

@@ -17,6 +17,8 @@ Endpoints (all under /lumen/):
   leaderboard_score_obtained, challenge_result, post_app_install
                          signed endpoints, each answering a canned data envelope
   j_spring_security_check  the login form: sets the cookie "LUMENSESSION"
+  analytics, apns_device_token.apns, apns_off.apns
+                         the session's own posts (the run's report, the push token on or off): 200
   echo                   answers the request's cookie header and body as JSON (200)
   status/CODE            answers CODE: 200 201 202 204 400 404 410 (any number), or "404-cut": a
                          404 whose body stops short of its length before the connection closes
@@ -184,6 +186,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         self.handle_request()
 
+    def route_session_posts(self, endpoint):
+        """The session's own posts; answers whether endpoint was one."""
+        if endpoint not in ("analytics", "apns_device_token.apns", "apns_off.apns"):
+            return False
+        self.answer(200, envelope("nullpost", {}))
+        return True
+
     def handle_request(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
@@ -245,6 +254,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if endpoint.startswith("status/"):
             code = int(endpoint[len("status/"):])
             return self.answer(code, b"" if code == 204 else envelope("nullpost", {"status": code}))
+        if self.route_session_posts(endpoint):
+            return
         return self.answer(404, b"")
 
     def route_fetch(self, endpoint, query):

@@ -63,7 +63,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
   // Queues the object at priority + subPriority, or re-prioritises the queued object of the same
   // URL instead; answers statusForURL.
-  int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority);
+  int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) override;
   // Queues a post at PRIORITY_PAGE, duplicates and all; answers statusForURL.
   int32_t queueServerDataForPost(LMServerDataPtr data);
   // The object of an equal URL in the permanent cache, the temporary cache or the queue, in that

@@ -4,6 +4,7 @@
 #include "LMAbstractServerData.h"
 #include "LMError.h"
 #include "LMGameCenterPostManager.h"
+#include "LMSessionLinks.h"
 
 #include <host/GameKit.h>
 #include <host/NotificationCenter.h>
@@ -24,6 +25,7 @@ class LMPrivateSession;
 // Game Center support is on (workaround setting 5 "YES" and Game Center on the device). Main
 // thread only, with the session that owns it.
 class LMGameCenter : public LMGameCenterPostingGate,
+                     public LMGameCenterScoresLink,
                      public host::ui::LeaderboardViewControllerDelegate,
                      public host::ui::AchievementViewControllerDelegate {
  public:
@@ -48,7 +50,7 @@ class LMGameCenter : public LMGameCenterPostingGate,
   LMGameCenter& operator=(const LMGameCenter&) = delete;
 
   bool isGameCenterAvailableOnDevice() const;
-  bool isGameCenterSupportEnabled() const;
+  bool isGameCenterSupportEnabled() const override;
 
   // --- The local player -------------------------------------------------------------------------
   // Support off: nothing happens and the handler is never called.
@@ -71,8 +73,8 @@ class LMGameCenter : public LMGameCenterPostingGate,
   // --- Results and achievements -----------------------------------------------------------------
   // Each replaces what waits in the queue for the same leaderboard or achievement, so the newest
   // report goes. A result is reported as its integer part.
-  void doPostGameCenterLeaderboardResult(double result, const std::string& leaderboardId);
-  void doPostGameCenterAchievement(const std::string& achievementId, bool obtained);
+  void doPostGameCenterLeaderboardResult(double result, const std::string& leaderboardId) override;
+  void doPostGameCenterAchievement(const std::string& achievementId, bool obtained) override;
   void doPostGameCenterAchievementProgress(double percent, const std::string& achievementId);
 
   // --- The service's history --------------------------------------------------------------------

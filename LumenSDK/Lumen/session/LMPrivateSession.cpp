@@ -97,9 +97,11 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
   m_gameCenter = std::make_unique<LMGameCenter>(*this);
+  if (!links().gameCenterScores) links().gameCenterScores = m_gameCenter.get();
 }
 
 LMPrivateSession::~LMPrivateSession() {
+  if (links().gameCenterScores == m_gameCenter.get()) links().gameCenterScores = nullptr;
   m_gameCenter.reset();
   LMAbstractServerData::setHTTPHooks({});
   host::RunLoop::main().cancelTimer(m_everyMinuteTimer);
@@ -245,6 +247,10 @@ void LMPrivateSession::postLeaderboardResult(double result, const std::string& l
   if (LMScorePostingLink* posting = links().scorePosting)
     posting->postLeaderboardResult(result, leaderboardId, lowestValFirst, gameCenterLeaderboardId,
                                    isTimeBased);
+}
+
+void LMPrivateSession::postOffer(const std::string& offerId) {
+  if (LMScorePostingLink* posting = links().scorePosting) posting->postOffer(offerId);
 }
 
 void LMPrivateSession::TEST_deleteLumenUserData() {

@@ -64,7 +64,7 @@ class LMPrivateSession {
   // time, making it when Game Center support is on.
   void startPostManager();
   // The service's post queue, null until startPostManager made it.
-  LMPostQueueLink* postManager() const { return m_postManager.get(); }
+  LMServicePostQueueLink* postManager() const { return m_postManager.get(); }
   // Stores (a null value removes) the workaround setting and applies the ones that act at once.
   void activateLumenSetting(int number, const host::Value& value);
   const host::Value& valueForWorkaroundSetting(int number) const { return m_workarounds.valueFor(number); }
@@ -82,6 +82,7 @@ class LMPrivateSession {
                                double percentageComplete, const std::string& description);
   void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
                              const std::optional<std::string>& gameCenterLeaderboardId, bool isTimeBased);
+  void postOffer(const std::string& offerId);
   // Empties the data store and writes its file.
   void TEST_deleteLumenUserData();
   // Game Center: the local player, the system screens, the service's history and the report queue.
@@ -223,7 +224,7 @@ class LMPrivateSession {
   int m_minsSinceLastSession = -1;
   std::optional<std::string> m_appId;
   double m_version = 0;
-  std::unique_ptr<LMPostQueueLink> m_postManager;
+  std::unique_ptr<LMServicePostQueueLink> m_postManager;
   LumenSessionDelegate* m_delegate = nullptr;  // not owned
   std::string m_secretKey;
   double m_pendingResult = 0;

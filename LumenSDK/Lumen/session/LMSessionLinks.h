@@ -40,8 +40,15 @@ class LMPostQueueLink {
   virtual void scheduleDataForPost(LMServerDataPtr data) = 0;
 };
 
-// The achievement and leaderboard buffers, which mirror what they post into Game Center. Without
-// them nothing is posted and every post answers false.
+// The service's post queue, which also drops waiting posts by their URL.
+class LMServicePostQueueLink : public LMPostQueueLink {
+ public:
+  // Removes every queued post with no transfer running whose URL contains text.
+  virtual void clearPostsWithPartialUrlString(const std::string& text) = 0;
+};
+
+// The achievement, leaderboard and offers buffers, which mirror what they post into Game Center.
+// Without them nothing is posted and every post answers false.
 class LMScorePostingLink {
  public:
   virtual ~LMScorePostingLink() = default;
@@ -53,6 +60,21 @@ class LMScorePostingLink {
                                      const std::optional<std::string>& gameCenterLeaderboardId,
                                      bool isTimeBased) = 0;
   virtual void clearBuffers() = 0;
+  // Posts an offer install, once ever per offer id.
+  virtual void postOffer(const std::string& offerId) = 0;
+};
+
+// Game Center's side of the score posting: results and achievements mirrored to its report queue.
+// The session installs its own unless one is installed already; without it nothing reaches Game
+// Center and its support counts as off.
+class LMGameCenterScoresLink {
+ public:
+  virtual ~LMGameCenterScoresLink() = default;
+  // Game Center is available on the device and workaround setting 5 is "YES".
+  virtual bool isGameCenterSupportEnabled() const = 0;
+  virtual void doPostGameCenterAchievement(const std::string& gameCenterId, bool obtained) = 0;
+  virtual void doPostGameCenterLeaderboardResult(double result,
+                                                 const std::string& gameCenterLeaderboardId) = 0;
 };
 
 // The fetch manager: who posts its completion notices, and what its cache holds. Without it the
@@ -114,8 +136,9 @@ class LMScreensLink {
 struct LMSessionLinks {
   LMThemeManagerLink* themeManager = nullptr;
   // Makes the service's post queue the first time the session needs it.
-  std::function<std::unique_ptr<LMPostQueueLink>()> makePostManager;
+  std::function<std::unique_ptr<LMServicePostQueueLink>()> makePostManager;
   LMScorePostingLink* scorePosting = nullptr;
+  LMGameCenterScoresLink* gameCenterScores = nullptr;
   LMScreensLink* screens = nullptr;
   LMFetchManagerLink* fetchManager = nullptr;
   LMPlayerLink* player = nullptr;

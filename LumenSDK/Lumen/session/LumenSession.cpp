@@ -334,6 +334,11 @@ void LumenSession::doPostLeaderboardResultForGameCenter(const host::Dictionary& 
   session().postLeaderboardResult(result, leaderboardId.value_or(""), lowestFirst, gameCenterId, isTimeBased);
 }
 
+void LumenSession::postOffer(const std::string& offerId) {
+  LMSessionLog::api("postOffer: [offerId %s]", offerId.c_str());
+  session().postOffer(offerId);
+}
+
 void LumenSession::postChallengeResultForLastChallenge(double result, bool withLumenDialog) {
   LMSessionLog::api("postChallengeResultForLastChallenge: [res %f][doDialog %d]", result, withLumenDialog);
   session().postChallengeResultForLastChallenge(result, withLumenDialog);

@@ -97,6 +97,7 @@ class LumenSession {
                                                  const std::string& gameCenterLeaderboardId,
                                                  bool isTimeBased);
   static void doPostLeaderboardResultForGameCenter(const host::Dictionary& arguments);
+  static void postOffer(const std::string& offerId);
   static void postChallengeResultForLastChallenge(double result, bool withLumenDialog);
 
   // --- System events and test operations ------------------------------------------------------

@@ -1,0 +1,34 @@
+#ifndef LMLEADERBOARDBUFFER_H
+#define LMLEADERBOARDBUFFER_H
+
+#include "LMDataStore.h"
+#include "LMStoredDictionary.h"
+
+#include <host/Value.h>
+
+#include <optional>
+#include <string>
+
+// When each leaderboard's data was last read, for the leaderboard reader; kept in the data store.
+// Main thread.
+class LMLeaderboardBuffer {
+ public:
+  LMLeaderboardBuffer() { loadFromFile(); }
+
+  void loadFromFile() { m_leaderboardsDict.loadFromStore(); }
+  // Stores the dictionary in the data store and writes its file.
+  void writeToFile();
+
+  // None when no time stamp is stored for the leaderboard.
+  std::optional<host::Date> timestampForLeaderboard(const std::string& leaderboardId) const;
+  // Stamps the leaderboard with now and writes.
+  void setTimestampForLeaderboard(const std::string& leaderboardId);
+  void clearBuffer();
+
+  const LMStoredDictionary& _leaderboardsDict() const { return m_leaderboardsDict; }
+
+ private:
+  LMStoredDictionary m_leaderboardsDict{LMDataStore::LEADERBOARD_BUFFER};  // id -> date
+};
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef LMSTOREDDICTIONARY_H
+#define LMSTOREDDICTIONARY_H
+
+#include <host/Value.h>
+
+#include <string>
+
+// A dictionary the posting buffers keep under its own key of the data store: loaded from the
+// store, put back whole, and saved with the store's file by its owner.
+class LMStoredDictionary {
+ public:
+  explicit LMStoredDictionary(const char* dataStoreKey) : m_key(dataStoreKey) {}
+
+  // The store's value when it is a dictionary, else an empty one.
+  void loadFromStore();
+  // Puts the dictionary into the store; the store's file is the caller's to write.
+  void putInStore() const;
+
+  // Null when there is no entry.
+  const host::Value& operator[](const std::string& id) const { return host::Value::lookup(m_values, id); }
+  bool contains(const std::string& id) const { return m_values.count(id) != 0; }
+  void set(const std::string& id, host::Value value) { m_values[id] = std::move(value); }
+  void erase(const std::string& id) { m_values.erase(id); }
+  void clear() { m_values.clear(); }
+  const host::Dictionary& values() const { return m_values; }
+
+ private:
+  const char* m_key;
+  host::Dictionary m_values;
+};
+
+#endif
