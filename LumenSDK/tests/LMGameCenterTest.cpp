@@ -1,5 +1,9 @@
+#include "LMAsyncPostManager.h"
+#include "LMFetchManager.h"
 #include "LMGameCenter.h"
+#include "LMPostingBuffers.h"
 #include "LMServerDataTypes.h"
+#include "ServiceSessionSupport.h"
 #include "SessionTestSupport.h"
 
 #include <host/Device.h>
@@ -32,8 +36,8 @@ class LMGameCenterTest : public lumentest::SessionTest {
     LMPrivateSession::links().fetchManager = &m_fetchManager;
   }
   void TearDown() override {
-    SessionTest::TearDown();
     GameKit::shared().reset();
+    SessionTest::TearDown();
   }
 
   // The session started as the game starts it, with Game Center support on.
@@ -385,6 +389,82 @@ TEST_F(LMGameCenterHistoryTest, OnlyASignedInPlayerOfTheServiceAsksForTheHistory
   // The first opening of the screens logs the player in and asks.
   LMLoginHandler::sharedInstance().uiHasBeenActivated();
   EXPECT_EQ(2u, m_fetchManager.queued.size());
+}
+
+// Against the test service, with the client's own fetch manager and posting buffers.
+class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
+    LMFetchManager::installInSession();
+    LMAsyncPostManager::installInSession();
+    LMPrivateSession::links().scorePosting = &m_buffers;
+    LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
+    startSession();
+    LMFetchManager::sharedInstance().startFetching();
+    bool signedIn = false;
+    LMPrivateSession::sharedInstance().gameCenter().authenticateLocalPlayer(
+        [&](const std::optional<LMError>& error) { signedIn = !error; });
+    ASSERT_TRUE(runMainUntil([&] { return signedIn && LMPrivateSession::sharedInstance().gcPlayerID(); }));
+  }
+  void TearDown() override {
+    LMFetchManager::releaseSharedInstance();
+    ServiceSessionTest::TearDown();
+    GameKit::shared().reset();
+  }
+  static nlohmann::json storedByGameCenter() {
+    std::ifstream in(host::Paths::userDataDirectory() + "/" + GameKit::FILE_NAME);
+    return in ? nlohmann::json::parse(in) : nlohmann::json::object();
+  }
+
+  LMPostingBuffers m_buffers;
+};
+
+TEST_F(LMGameCenterServiceTest, TheHistoryComesWithThePlayersIdentityAndReachesGameCenterOnce) {
+  LMLoginHandler::sharedInstance().setActivatedUiProxy(true);
+  LMPrivateSession::sharedInstance().gameCenter().requestHistoricLeaderboardAndAchievementData();
+  ASSERT_TRUE(runMainUntil([] {
+    return LMDataStore::sharedInstance()->valueForKey(LMDataStore::POSTED_HISTORIC_ACHIEVEMENT_DATA) ==
+               Value("YES") &&
+           LMDataStore::sharedInstance()->valueForKey(LMDataStore::POSTED_HISTORIC_LEADERBOARD_DATA) ==
+               Value("YES") &&
+           LMPrivateSession::sharedInstance().gameCenter().gameCenterPostManager()->queue().empty();
+  }));
+  int historyRequests = 0;
+  for (const nlohmann::json& request : m_service.requests()) {
+    if (request["path"].get<std::string>().find("/lumen/game_center_") != 0) continue;
+    ++historyRequests;
+    EXPECT_EQ("ok", request["check"]) << request["path"];  // the service checked the secret
+    EXPECT_EQ("G:1", request["headers"]["x-lumen-gcid"]);
+  }
+  EXPECT_EQ(2, historyRequests);
+  const nlohmann::json stored = storedByGameCenter();
+  EXPECT_EQ(1500, stored["scores"]["gc.total"]["G:1"].get<int>());
+  EXPECT_EQ(250, stored["scores"]["gc.level1"]["G:1"].get<int>());
+  EXPECT_FALSE(stored["scores"].contains("gc.text"));
+  EXPECT_EQ((nlohmann::json{{"gc.first", 100.0}, {"gc.second", 100.0}}), stored["achievements"]["G:1"]);
+}
+
+TEST_F(LMGameCenterServiceTest, ResultsAndAchievementsAreMirroredToGameCenterOnce) {
+  LMLoginHandler::sharedInstance().setActivatedUiProxy(true);
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  session.activateLumenSetting(LMWorkaroundSettings::HOLD_BACKGROUND_WORK, "YES");
+  session.postLeaderboardResult(320.6, "board-1", false, std::string("gc.board1"), false);
+  session.postLeaderboardResult(300, "board-1", false, std::string("gc.board1"), false);  // not better
+  EXPECT_TRUE(session.postAchievement("ach-1", true, std::nullopt, false, std::string("gc.first")));
+  session.postAchievement("ach-1", true, std::nullopt, false, std::string("gc.first"));
+  const std::vector<LMGameCenterReportPtr> waiting =
+      session.gameCenter().gameCenterPostManager()->queue()["G:1"];
+  ASSERT_EQ(2u, waiting.size());
+  EXPECT_EQ(320, waiting[0]->value);
+  EXPECT_EQ("gc.first", waiting[1]->gameCenterId);
+
+  session.activateLumenSetting(LMWorkaroundSettings::HOLD_BACKGROUND_WORK, "NO");
+  ASSERT_TRUE(runMainUntil([&] {
+    return session.gameCenter().gameCenterPostManager()->queue().empty() &&
+           storedByGameCenter()["achievements"]["G:1"].contains("gc.first");
+  }));
+  EXPECT_EQ(320, storedByGameCenter()["scores"]["gc.board1"]["G:1"].get<int>());
 }
 
 }  // namespace
