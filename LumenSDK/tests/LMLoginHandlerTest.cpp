@@ -19,26 +19,22 @@ TEST_F(LMLoginHandlerTest, AFirstRunIsLoggedOutWithoutTermsAndFirstOfTheDay) {
   EXPECT_TRUE(handler.isFirstUiActivationToday());
 }
 
-TEST_F(LMLoginHandlerTest, OnlyTheFirstOpeningEverRestartsTheQueuesAndAsksForGameCenterHistory) {
+TEST_F(LMLoginHandlerTest, OnlyTheFirstOpeningEverRestartsTheQueues) {
   LMPrivateSession::sharedInstance().startPostManager();
   LMLoginHandler::sharedInstance().uiHasBeenActivated();
   LMLoginHandler::sharedInstance().uiHasBeenActivated();
   EXPECT_TRUE(LMLoginHandler::sharedInstance().isUserLoggedIn());
   EXPECT_EQ(1, m_postManager->retries);
-  EXPECT_EQ(1, m_gameCenterQueue.retries);
-  EXPECT_EQ(std::vector<std::string>{"historic"}, m_scorePosting.calls);
 
   restart();
   LMLoginHandler::sharedInstance().uiHasBeenActivated();
   EXPECT_TRUE(LMLoginHandler::sharedInstance().isUserLoggedIn());
-  EXPECT_EQ(1, m_gameCenterQueue.retries);
-  EXPECT_EQ(std::vector<std::string>{"historic"}, m_scorePosting.calls);
+  EXPECT_EQ(1, m_postManager->retries);
 }
 
 TEST_F(LMLoginHandlerTest, TheTermsAnswerHoldsNowAndAfterARestart) {
   LMLoginHandler::sharedInstance().tosWereAccepted();
   EXPECT_TRUE(LMLoginHandler::sharedInstance().isUserTOSAccepted());
-  EXPECT_EQ(1, m_gameCenterQueue.retries);
   restart();
   EXPECT_TRUE(LMLoginHandler::sharedInstance().isUserTOSAccepted());
 
@@ -101,8 +97,7 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
 
   // The new player's opening counts as the first of the day.
   handler.userWasSwitched();
-  EXPECT_EQ((std::vector<std::string>{"clear", "facebook", "historic", "player", "pulltab"}),
-            m_scorePosting.calls);
+  EXPECT_EQ((std::vector<std::string>{"clear", "facebook", "player", "pulltab"}), m_scorePosting.calls);
   EXPECT_FALSE(handler.isUserTOSAccepted());
   EXPECT_FALSE(handler.isFirstUiActivationToday());
 

@@ -258,17 +258,13 @@ TEST_F(LMPostingBuffersTest, PostsDropStaleCopiesOfTheServicesDataFromThisRunsCa
 struct RecordingGameCenterScores : LMGameCenterScoresLink {
   bool enabled = true;
   std::vector<std::string> calls;
-  bool isGameCenterSupportEnabled() override { return enabled; }
+  bool isGameCenterSupportEnabled() const override { return enabled; }
   void doPostGameCenterAchievement(const std::string& id, bool obtained) override {
     calls.push_back("achievement " + id + " " + std::to_string(obtained));
-  }
-  void doPostGameCenterAchievementProgress(double percent, const std::string& id) override {
-    calls.push_back("progress " + id + " " + std::to_string(int(percent)));
   }
   void doPostGameCenterLeaderboardResult(double result, const std::string& id) override {
     calls.push_back("result " + id + " " + std::to_string(int(result)));
   }
-  void requestHistoricLeaderboardAndAchievementData() override { calls.push_back("historic"); }
 };
 
 TEST_F(LMPostingBuffersTest, GameCenterIsToldTheSamePostsWhenSupportIsOn) {
@@ -279,16 +275,10 @@ TEST_F(LMPostingBuffersTest, GameCenterIsToldTheSamePostsWhenSupportIsOn) {
   m_buffers->postAchievement("a1", true, std::nullopt, false, std::string("gc.a1"));
   m_buffers->postAchievement("a2", true, std::nullopt, false, std::string(""));
   m_buffers->postLeaderboardResult(7, "b", false, std::string("gc.b"), false);
-  m_buffers->postAchievementProgress("a3", "gc.a3", 40, "Halfway");
-  m_buffers->postAchievementProgress("a4", "gc.a4", 100, "Done");
   gameCenter.enabled = false;
   m_buffers->postLeaderboardResult(8, "b", false, std::string("gc.b"), false);
-  m_buffers->requestHistoricLeaderboardAndAchievementData();
-  EXPECT_EQ(gameCenter.calls,
-            (std::vector<std::string>{"achievement gc.a1 1", "result gc.b 7", "progress gc.a3 40",
-                                      "achievement gc.a4 1", "historic"}));
-  EXPECT_EQ(LMDataStore::sharedInstance()->textForToken("a3"), std::string("Halfway"));
-  EXPECT_EQ(m_postManager->scheduled.size(), 5u);  // a1, a2, b 7, a4, b 8
+  EXPECT_EQ(gameCenter.calls, (std::vector<std::string>{"achievement gc.a1 1", "result gc.b 7"}));
+  EXPECT_EQ(m_postManager->scheduled.size(), 4u);  // a1, a2, b 7, b 8
 }
 
 // Against the test service, through the real post queue.

@@ -98,7 +98,7 @@ TEST_F(LMPrivateSessionTest, AValidStartReadiesTheUsageLogMarksTheFirstRunAndSta
   EXPECT_EQ(host::Value("YES"), stored("firstrun"));
   ASSERT_NE(nullptr, m_postManager);
   EXPECT_EQ(1, m_postManager->starts);
-  EXPECT_EQ(1, m_gameCenterQueue.starts);
+  EXPECT_EQ(nullptr, session.gameCenter().gameCenterPostManager());  // Game Center support is off
   EXPECT_TRUE(session.shouldClearFetchManagerOnStartup());
 }
 
@@ -145,7 +145,6 @@ TEST_F(LMPrivateSessionTest, SettingsAreStoredAndTheImmediateOnesAct) {
   EXPECT_EQ(startsBefore, m_postManager->starts);
   session.activateLumenSetting(LMWorkaroundSettings::HOLD_BACKGROUND_WORK, "NO");
   EXPECT_EQ(startsBefore + 1, m_postManager->starts);
-  EXPECT_EQ(2, m_gameCenterQueue.starts);
 
   session.activateLumenSetting(LMWorkaroundSettings::PUBLIC_API_LOG, "YES");
   EXPECT_FALSE(AllowPublicAPILog());

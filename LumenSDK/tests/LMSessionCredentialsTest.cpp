@@ -5,6 +5,7 @@
 #include "ServiceSessionSupport.h"
 
 #include <host/Device.h>
+#include <host/GameKit.h>
 
 namespace {
 
@@ -62,11 +63,6 @@ TEST_F(LMSessionCredentialsTest, RequestsOfTheSessionPassTheServicesCheck) {
 }
 
 TEST_F(LMSessionCredentialsTest, HeadersReadTheSessionAtEachRequest) {
-  struct FakeGameCenter : LMGameCenterLink {
-    bool isGameCenterAvailableOnDevice() override { return true; }
-    void authenticateLocalPlayer(Completion) override {}
-    void loadFriends(FriendsLoaded) override {}
-  } gameCenter;
   LMPrivateSession& session = startSession();
   const std::string page = session.serviceBaseUrl() + "page/a";
 
@@ -90,17 +86,17 @@ TEST_F(LMSessionCredentialsTest, HeadersReadTheSessionAtEachRequest) {
   session.set_gcPlayerID(std::string("G:42"));
   session.set_gcPlayerAlias(std::string("Ann Lee"));
   session.set_gcSecret(std::string("gc-secret"));
+  host::GameKit::shared().setAvailable(false);
   EXPECT_EQ(headersFor(page).header("x-lumen-gcid"), "");
   session.activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
   EXPECT_EQ(headersFor(page).header("x-lumen-gcid"), "");
-  LMPrivateSession::links().gameCenter = &gameCenter;
+  host::GameKit::shared().setAvailable(true);
   const host::HttpRequest withPlayer = headersFor(page);
   EXPECT_EQ(withPlayer.header("x-lumen-gcid"), "G:42");
   EXPECT_EQ(withPlayer.header("x-lumen-gcalias"), "Ann%20Lee");
   EXPECT_EQ(withPlayer.header("x-lumen-gcsecret"), "gc-secret");
   session.set_gcPlayerID(std::nullopt);
   EXPECT_EQ(headersFor(page).header("x-lumen-gcid"), "");
-  LMPrivateSession::links().gameCenter = nullptr;
 
   // Other hosts get none of it.
   EXPECT_TRUE(headersFor("https://other.test/lumen/page/a").headers.empty());

@@ -1,6 +1,7 @@
 #include "LumenSession.h"
 #include "SessionTestSupport.h"
 
+#include <host/GameKit.h>
 #include <host/Screen.h>
 
 #include <functional>
@@ -170,12 +171,12 @@ TEST_F(LumenSessionTest, AchievementsPostAtOnceOrOnTheMainThread) {
   LumenSession::postAchievementAsync(std::nullopt, true, std::string("first blood"), true);
   LumenSession::postAchievementAsync(std::string("ach-3"), false, std::nullopt, false, std::string("gc.3"));
   LumenSession::postAchievementProgressWithLumenId("ach-4", "gc.4", 50, "halfway");
-  EXPECT_EQ((std::vector<std::string>{"achievement ach-1 1 nil 0 ", "progress ach-4 gc.4 50"}),
-            m_scorePosting.calls);
+  EXPECT_EQ((std::vector<std::string>{"achievement ach-1 1 nil 0 "}), m_scorePosting.calls);
+  EXPECT_EQ("halfway", LMDataStore::sharedInstance()->textForToken("ach-4"));
 
   host::RunLoop::main().runPending();
-  EXPECT_EQ((std::vector<std::string>{"achievement ach-1 1 nil 0 ", "progress ach-4 gc.4 50",
-                                      "achievement  1 first blood 1 ", "achievement ach-3 0 nil 0 gc.3"}),
+  EXPECT_EQ((std::vector<std::string>{"achievement ach-1 1 nil 0 ", "achievement  1 first blood 1 ",
+                                      "achievement ach-3 0 nil 0 gc.3"}),
             m_scorePosting.calls);
   const std::vector<std::string> lines = apiLines();
   ASSERT_EQ(6u, lines.size());
@@ -201,33 +202,21 @@ TEST_F(LumenSessionTest, TheLogSwitchSilencesAllButThePendingUrlLine) {
             apiLines());
 }
 
-TEST_F(LumenSessionTest, GameCenterCallsReachGameCenterWhenThereIsOne) {
-  struct FakeGameCenter : LMGameCenterLink {
-    std::optional<LMError> error;
-    std::vector<std::string> aliases;
-    bool isGameCenterAvailableOnDevice() override { return true; }
-    void authenticateLocalPlayer(Completion completion) override { completion(error); }
-    void loadFriends(FriendsLoaded loaded) override { loaded(aliases, error); }
-  } gameCenter;
+TEST_F(LumenSessionTest, GameCenterCallsReachGameCenterWhenSupportIsOn) {
   int authenticated = 0;
   const auto authenticate = [&authenticated](const std::optional<LMError>&) { ++authenticated; };
-
+  host::GameKit::shared().setAvailable(false);
   EXPECT_FALSE(LumenSession::isGameCenterAvailableOnDevice());
-  LumenSession::authenticateLocalPlayerWithCompletionHandler(authenticate);
-  LumenSession::TEST_GameCenterFunc();
-  EXPECT_EQ(0, authenticated);
-
-  LMPrivateSession::links().gameCenter = &gameCenter;
+  host::GameKit::shared().setAvailable(true);
   EXPECT_TRUE(LumenSession::isGameCenterAvailableOnDevice());
+  LumenSession::authenticateLocalPlayerWithCompletionHandler(authenticate);  // support off
+  LumenSession::activateLumenSetting(5, "YES");
   LumenSession::authenticateLocalPlayerWithCompletionHandler(authenticate);
+  while (host::RunLoop::main().runPending()) {
+  }
   EXPECT_EQ(1, authenticated);
-  LumenSession::TEST_GameCenterFunc();  // no friends: nothing to say
-  gameCenter.aliases = {"Zed", "Amy"};
-  LumenSession::TEST_GameCenterFunc();
-  gameCenter.error = LMError{"GKErrorDomain", 2, "cancelled"};
-  LumenSession::TEST_GameCenterFunc();
-  EXPECT_EQ((std::vector<std::string>{"--> player alias Zed", "--> error in TEST_GameCenterFunc cancelled"}),
-            apiLines());
+  EXPECT_TRUE(host::GameKit::shared().isAuthenticated());
+  host::GameKit::shared().reset();
 }
 
 TEST_F(LumenSessionTest, NoSecretReachesTheLog) {

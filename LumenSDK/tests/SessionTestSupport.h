@@ -70,10 +70,6 @@ struct RecordingScorePosting : LMScorePostingLink {
                     " " + std::to_string(popup) + " " + gameCenterId.value_or("nil"));
     return true;
   }
-  void postAchievementProgress(const std::string& id, const std::string& gameCenterId, double percentage,
-                               const std::string&) override {
-    calls.push_back("progress " + id + " " + gameCenterId + " " + std::to_string(int(percentage)));
-  }
   void postLeaderboardResult(double result, const std::string& id, bool lowestFirst,
                              const std::optional<std::string>& gameCenterId, bool timeBased) override {
     calls.push_back("leaderboard " + std::to_string(int(result)) + " " + id + " " +
@@ -81,12 +77,13 @@ struct RecordingScorePosting : LMScorePostingLink {
                     std::to_string(timeBased));
   }
   void clearBuffers() override { calls.push_back("clear"); }
-  void requestHistoricLeaderboardAndAchievementData() override { calls.push_back("historic"); }
   void postOffer(const std::string& offerId) override { calls.push_back("offer " + offerId); }
 };
 
 struct RecordingScreens : LMScreensLink {
   bool opened = false;
+  bool popupActive = false;
+  host::ui::ViewController* root = nullptr;
   std::vector<std::string> calls;
   bool isOpen() const override { return opened; }
   void open(const std::optional<std::string>& tab, const std::optional<std::string>& url,
@@ -99,6 +96,8 @@ struct RecordingScreens : LMScreensLink {
     calls.push_back("close");
     closed();
   }
+  bool isPopupActive() const override { return popupActive; }
+  host::ui::ViewController* rootViewController() const override { return root; }
   void showChallengeResultsDialog() override { calls.push_back("challenge dialog"); }
   void presentPopupNotification(const std::string& title, const std::string& body) override {
     calls.push_back("popup " + title + ": " + body);
@@ -123,7 +122,8 @@ struct RecordingPlayer : LMPlayerLink {
   void resetPullTabState() override { calls.push_back("reset"); }
 };
 
-// Serves pages from its cache and posts its notices as itself.
+// Serves pages from its cache, records what is queued (the object and its priorities) and posts its notices
+// as itself.
 struct CachingFetchManager : LMFetchManagerLink {
   struct Queued {
     LMServerDataPtr data;
@@ -153,8 +153,9 @@ struct CachingFetchManager : LMFetchManagerLink {
                     temporary.end());
   }
   int queueServerData(LMServerDataPtr data, int priority, int subPriority) override {
+    const bool cached = cache.count(data->_url()) > 0;
     queued.push_back({std::move(data), priority, subPriority});
-    return 0;
+    return cached ? 2 : 0;
   }
   void notify(const std::string& url, int status) {
     host::NotificationCenter::defaultCenter().post(url, this, {{"url", url}, {"status", status}});
@@ -175,7 +176,6 @@ class SessionTest : public ::testing::Test {
   host::ScopedClock m_installedClock{m_clock};
   RecordingTheme m_theme;
   RecordingPostManager* m_postManager = nullptr;  // owned by the session
-  RecordingQueue m_gameCenterQueue;
   RecordingScorePosting m_scorePosting;
   RecordingScreens m_screens;
   RecordingDelegate m_delegate;
@@ -193,7 +193,6 @@ class SessionTest : public ::testing::Test {
     links = LMSessionLinks();
     links.themeManager = &m_theme;
     links.makePostManager = [this] { return std::make_unique<RecordingPostManager>(&m_postManager); };
-    links.gameCenterPostManager = &m_gameCenterQueue;
     links.scorePosting = &m_scorePosting;
     links.screens = &m_screens;
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });

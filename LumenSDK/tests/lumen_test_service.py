@@ -31,6 +31,11 @@ Endpoints (all under /lumen/):
   fetch/gone             410; fetch/gone/NAME a page description
   fetch/empty/NAME       200 with an empty body
   challenge_start?challengeID=ID  410 with a page description (a challenge that has ended)
+  game_center_leaderboards, game_center_achievements
+                         the Game Center player's history ("gkleaderboard", "gkachievement"
+                         envelopes); only for a request that names a Game Center player
+Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
+all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
   /oauth/request_token, /oauth/access_token, /1/statuses/update.json
 The same endpoints under /plain/ answer without any check (for the HTTP layer's own tests), and
@@ -124,7 +129,7 @@ class Checker:
             return "x-lumen-appversion not %4.4f"
         if need("x-lumen-lumenversion") != LUMEN_VERSION:
             return "wrong x-lumen-lumenversion"
-        return None
+        return game_center_headers_problem(self, headers)
 
     def signature_problem(self, endpoint, query):
         if endpoint not in SIGNED:
@@ -252,6 +257,37 @@ class TwitterService:
             return 200, json.dumps({"text": form.get("status", "")}), None
 
 
+def game_center_headers_problem(checker, headers):
+    names = ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret")
+    present = [name for name in names if name in headers]
+    if not present:
+        return None
+    if len(present) != len(names):
+        return "incomplete Game Center headers"
+    if headers["x-lumen-gcsecret"] != checker.signature(headers["x-lumen-gcid"] + headers["x-lumen-udid"]):
+        return "wrong x-lumen-gcsecret"
+    return None
+
+
+# The history the service keeps of each Game Center player: scores as numbers, achievements as
+# texts ("1" obtained); values of other kinds are for the client to skip.
+GAME_CENTER_HISTORY = {
+    "game_center_leaderboards": ("gkleaderboard", {"gc.total": 1500, "gc.level1": 250.75, "gc.text": "300"}),
+    "game_center_achievements": ("gkachievement",
+                                 {"gc.first": "1", "gc.second": "1.0", "gc.number": 1, "gc.half": "0.5"}),
+}
+
+
+def game_center_route(handler, endpoint, headers):
+    if endpoint not in GAME_CENTER_HISTORY:
+        return False
+    if "x-lumen-gcid" not in headers:
+        handler.answer(403, json.dumps({"error": "no Game Center player"}).encode())
+    else:
+        handler.answer(200, envelope(*GAME_CENTER_HISTORY[endpoint]))
+    return True
+
+
 def envelope(data_type, data):
     return json.dumps({"meta": {"type": data_type, "timestamp": 1300000000}, "data": data}).encode()
 
@@ -325,6 +361,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if endpoint in SIGNED:
             data = {"ok": True, "endpoint": endpoint}
             return self.answer(200, envelope(DATA_TYPES.get(endpoint, "nullpost"), data))
+        if game_center_route(self, endpoint, headers):
+            return
         if endpoint == "j_spring_security_check":
             return self.answer(200, envelope("nullpost", {}),
                                [("Set-Cookie", "LUMENSESSION=s1; Path=/; Secure; HttpOnly")])

@@ -146,11 +146,20 @@ void GameKit::signOut() {
   notifyAuthenticationChanged();
 }
 
-void GameKit::notifyAuthenticationChanged() {
-  later([this] {
-    const auto observers = m_observers;  // an observer may remove itself
-    for (const auto& [owner, observer] : observers) {
-      if (m_observers.count(owner)) observer();
+void GameKit::switchPlayer(const std::string& playerID, const std::string& alias) {
+  m_playerID = playerID;
+  m_alias = alias;
+  m_friends.reset();
+  m_authenticated = true;
+  notify(m_playerObservers);
+  notifyAuthenticationChanged();
+}
+
+void GameKit::notify(Observers& observers) {
+  later([this, &observers] {
+    const Observers now = observers;  // an observer may remove itself
+    for (const auto& [owner, observer] : now) {
+      if (observers.count(owner)) observer();
     }
   });
 }
@@ -161,6 +170,45 @@ void GameKit::addAuthenticationObserver(const void* owner, std::function<void()>
 
 void GameKit::removeAuthenticationObserver(const void* owner) {
   m_observers.erase(owner);
+}
+
+void GameKit::addPlayerChangeObserver(const void* owner, std::function<void()> observer) {
+  m_playerObservers[owner] = std::move(observer);
+}
+
+void GameKit::removePlayerChangeObserver(const void* owner) {
+  m_playerObservers.erase(owner);
+}
+
+void GameKit::loadFriends(
+    std::function<void(const std::vector<std::string>&, const std::optional<Error>&)> handler) {
+  std::vector<std::string> ids;
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        const json friends = state.value("friends", json::object()).value(m_playerID, json::array());
+        ids = friends.get<std::vector<std::string>>();
+      },
+      false);
+  const std::string player = m_playerID;
+  later([this, handler, ids, failure, player] {
+    if (!failure && player == m_playerID) m_friends = ids;
+    handler(ids, failure);
+  });
+}
+
+void GameKit::loadPlayers(
+    const std::vector<std::string>& playerIDs,
+    std::function<void(const std::vector<Player>&, const std::optional<Error>&)> handler) {
+  std::vector<Player> players;
+  const std::optional<Error> failure = useState(
+      [&](json& state) {
+        const json aliases = state.value("players", json::object());
+        for (const std::string& id : playerIDs) {
+          if (aliases.contains(id)) players.push_back({id, aliases[id].get<std::string>()});
+        }
+      },
+      false);
+  later([handler, players, failure] { handler(players, failure); });
 }
 
 std::optional<GameKit::Error> GameKit::useState(const std::function<void(json&)>& use, bool store) const {
@@ -286,6 +334,17 @@ void GameKit::setAchievementDescriptions(const std::vector<AchievementDescriptio
   for (const AchievementDescription& d : descriptions)
     (*state)["descriptions"].push_back(
         {{"identifier", d.identifier}, {"title", d.title}, {"achievedDescription", d.achievedDescription}});
+  writeState(file(), *state);
+}
+
+void GameKit::setFriends(const std::vector<Player>& friends) {
+  std::optional<json> state = readState(file());
+  if (!state) return;
+  json& ids = (*state)["friends"][m_playerID] = json::array();
+  for (const Player& player : friends) {
+    ids.push_back(player.playerID);
+    (*state)["players"][player.playerID] = player.alias;
+  }
   writeState(file(), *state);
 }
 

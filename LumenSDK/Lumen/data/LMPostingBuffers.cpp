@@ -13,17 +13,6 @@ bool LMPostingBuffers::postAchievement(const std::string& achievementId, bool ob
   return m_achievementBuffer.postAchievement(achievementId, obtained, description, alwaysPopup, gameCenterId);
 }
 
-void LMPostingBuffers::postAchievementProgress(const std::string& achievementId,
-                                               const std::string& gameCenterId, double percentageComplete,
-                                               const std::string& description) {
-  if (percentageComplete == 100.0) {
-    m_achievementBuffer.postAchievement(achievementId, true, description, false, gameCenterId);
-  } else if (LMGameCenterScoresLink* gameCenter = LMPrivateSession::links().gameCenterScores) {
-    gameCenter->doPostGameCenterAchievementProgress(percentageComplete, gameCenterId);
-  }
-  LMDataStore::sharedInstance()->setTextForToken(description, achievementId);
-}
-
 void LMPostingBuffers::postLeaderboardResult(double result, const std::string& leaderboardId,
                                              bool lowestValFirst,
                                              const std::optional<std::string>& gameCenterLeaderboardId,
@@ -36,9 +25,4 @@ void LMPostingBuffers::clearBuffers() {
   m_achievementBuffer.clearBuffer();
   m_offerBuffer.clearBuffer();
   m_leaderboardBuffer.clearBuffer();
-}
-
-void LMPostingBuffers::requestHistoricLeaderboardAndAchievementData() {
-  if (LMGameCenterScoresLink* gameCenter = LMPrivateSession::links().gameCenterScores)
-    gameCenter->requestHistoricLeaderboardAndAchievementData();
 }

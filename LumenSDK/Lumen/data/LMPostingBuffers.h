@@ -17,16 +17,11 @@ class LMPostingBuffers : public LMScorePostingLink {
   bool postAchievement(const std::string& achievementId, bool obtained,
                        const std::optional<std::string>& description, bool alwaysPopup,
                        const std::optional<std::string>& gameCenterId) override;
-  // Complete (100 percent): the achievement is obtained; anything less goes to Game Center only.
-  // Either way the description becomes the data store's text for the achievement's token.
-  void postAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
-                               double percentageComplete, const std::string& description) override;
   void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
                              const std::optional<std::string>& gameCenterLeaderboardId,
                              bool isTimeBased) override;
   // All three buffers forget what they posted.
   void clearBuffers() override;
-  void requestHistoricLeaderboardAndAchievementData() override;
   void postOffer(const std::string& offerId) override { m_offerBuffer.postOffer(offerId); }
 
   LMAchievementBuffer& achievementBuffer() { return m_achievementBuffer; }

@@ -73,9 +73,9 @@ void LMLoginHandler::setCachedBoolTo(bool value, int& cache, const char* dataSto
 void LMLoginHandler::uiHasBeenActivated() {
   if (activatedUiProxy()) return;
   kickOffRetryOnCommsManagers();
-  if (LMScorePostingLink* posting = LMPrivateSession::links().scorePosting)
-    posting->requestHistoricLeaderboardAndAchievementData();
+  // Logged in first: the history goes only to a logged-in player.
   setActivatedUiProxy(true);
+  LMPrivateSession::sharedInstance().gameCenter().requestHistoricLeaderboardAndAchievementData();
 }
 
 void LMLoginHandler::tosWereAccepted() {
@@ -88,12 +88,14 @@ void LMLoginHandler::tosWereDeclined() {
 }
 
 void LMLoginHandler::kickOffRetryOnCommsManagers() {
-  LMPostQueueLink* queues[] = {LMPrivateSession::sharedInstance().postManager(),
-                               LMPrivateSession::links().gameCenterPostManager};
-  for (LMPostQueueLink* queue : queues) {
-    if (!queue) continue;
-    queue->retryAllPosts();
-    queue->startPosting();
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  if (LMPostQueueLink* posts = session.postManager()) {
+    posts->retryAllPosts();
+    posts->startPosting();
+  }
+  if (LMGameCenterPostManager* reports = session.gameCenter().gameCenterPostManager()) {
+    reports->retryAllPosts();
+    reports->startPosting();
   }
 }
 
@@ -101,7 +103,7 @@ void LMLoginHandler::userWasSwitched() {
   LMSessionLinks& links = LMPrivateSession::links();
   if (links.scorePosting) links.scorePosting->clearBuffers();
   if (links.player) links.player->facebookLogoutOnClientOnly();
-  if (links.scorePosting) links.scorePosting->requestHistoricLeaderboardAndAchievementData();
+  LMPrivateSession::sharedInstance().gameCenter().requestHistoricLeaderboardAndAchievementData();
   forgetPlayer();
   setIsFirstUiActivationToday(false);
 }

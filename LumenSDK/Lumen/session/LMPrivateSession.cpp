@@ -87,9 +87,13 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
   twitterInitialise();
+  m_gameCenter = std::make_unique<LMGameCenter>(*this);
+  if (!links().gameCenterScores) links().gameCenterScores = m_gameCenter.get();
 }
 
 LMPrivateSession::~LMPrivateSession() {
+  if (links().gameCenterScores == m_gameCenter.get()) links().gameCenterScores = nullptr;
+  m_gameCenter.reset();
   LMAbstractServerData::setHTTPHooks({});
   host::RunLoop::main().cancelTimer(m_everyMinuteTimer);
   host::NotificationCenter::defaultCenter().removeObserver(this);
@@ -164,7 +168,14 @@ bool LMPrivateSession::validateSessionAndTheme(LMError* error) const {
 void LMPrivateSession::startPostManager() {
   if (!m_postManager && links().makePostManager) m_postManager = links().makePostManager();
   if (m_postManager) m_postManager->startPosting();
-  if (LMPostQueueLink* gameCenter = links().gameCenterPostManager) gameCenter->startPosting();
+  startGameCenterPosting();
+}
+
+void LMPrivateSession::startGameCenterPosting() {
+  if (LMGameCenterPostManager* reports = m_gameCenter->gameCenterPostManager())
+    reports->startPosting();
+  else
+    m_gameCenter->startGameCenterPostManager();
 }
 
 void LMPrivateSession::activateLumenSetting(int number, const host::Value& value) {
@@ -174,7 +185,7 @@ void LMPrivateSession::activateLumenSetting(int number, const host::Value& value
     case LMWorkaroundSettings::HOLD_BACKGROUND_WORK:
       if (text && *text == "NO") {
         if (m_postManager) m_postManager->startPosting();
-        if (LMPostQueueLink* gameCenter = links().gameCenterPostManager) gameCenter->startPosting();
+        startGameCenterPosting();
       }
       break;
     case LMWorkaroundSettings::PUBLIC_API_LOG:
@@ -195,12 +206,16 @@ bool LMPrivateSession::isUserSignedIn() const {
 
 bool LMPrivateSession::postAchievement(const std::string& achievementId, bool obtained,
                                        const std::optional<std::string>& description, bool alwaysPopup) {
-  return postAchievement(achievementId, obtained, description, alwaysPopup, std::string());
+  LMScorePostingLink* posting = links().scorePosting;
+  return posting &&
+         posting->postAchievement(achievementId, obtained, description, alwaysPopup, std::string());
 }
 
 bool LMPrivateSession::postAchievement(const std::string& achievementId, bool obtained,
                                        const std::optional<std::string>& description, bool alwaysPopup,
                                        const std::optional<std::string>& gameCenterAchievementId) {
+  if (obtained && gameCenterAchievementId)
+    LMDataStore::sharedInstance()->removeTextForToken(*gameCenterAchievementId);
   LMScorePostingLink* posting = links().scorePosting;
   return posting &&
          posting->postAchievement(achievementId, obtained, description, alwaysPopup, gameCenterAchievementId);
@@ -209,8 +224,11 @@ bool LMPrivateSession::postAchievement(const std::string& achievementId, bool ob
 void LMPrivateSession::postAchievementProgress(const std::string& achievementId,
                                                const std::string& gameCenterId, double percentageComplete,
                                                const std::string& description) {
-  if (LMScorePostingLink* posting = links().scorePosting)
-    posting->postAchievementProgress(achievementId, gameCenterId, percentageComplete, description);
+  if (percentageComplete == 100.0)
+    postAchievement(achievementId, true, description, false, gameCenterId);
+  else
+    m_gameCenter->doPostGameCenterAchievementProgress(percentageComplete, gameCenterId);
+  LMDataStore::sharedInstance()->setTextForToken(description, achievementId);
 }
 
 void LMPrivateSession::postLeaderboardResult(double result, const std::string& leaderboardId,
@@ -229,14 +247,6 @@ void LMPrivateSession::postOffer(const std::string& offerId) {
 void LMPrivateSession::TEST_deleteLumenUserData() {
   LMDataStore::sharedInstance()->set_dictionary({});
   LMDataStore::sharedInstance()->writeToFile();
-}
-
-bool LMPrivateSession::isGameCenterAvailableOnDevice() const {
-  return links().gameCenter && links().gameCenter->isGameCenterAvailableOnDevice();
-}
-
-void LMPrivateSession::authenticateLocalPlayer(LMGameCenterLink::Completion completion) {
-  if (links().gameCenter) links().gameCenter->authenticateLocalPlayer(std::move(completion));
 }
 
 int LMPrivateSession::reachabilityStatus() const {

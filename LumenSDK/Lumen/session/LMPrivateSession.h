@@ -2,6 +2,7 @@
 #define LMPRIVATESESSION_H
 
 #include "LMError.h"
+#include "LMGameCenter.h"
 #include "LMRequestHeaders.h"
 #include "LMSessionCredentials.h"
 #include "LMSessionLinks.h"
@@ -61,7 +62,8 @@ class LMPrivateSession : public TwitterSessionDelegate {
                                  const std::string& secretKey);
   // True, or false with error set: code 1 without an application id, 2 without a current theme.
   bool validateSession(LMError* error) const;
-  // Makes the service's post queue once and starts it; starts Game Center's every time.
+  // Makes the service's post queue once and starts it; starts Game Center's report queue every
+  // time, making it when Game Center support is on.
   void startPostManager();
   // The service's post queue, null until startPostManager made it.
   LMServicePostQueueLink* postManager() const { return m_postManager.get(); }
@@ -76,6 +78,8 @@ class LMPrivateSession : public TwitterSessionDelegate {
   bool postAchievement(const std::string& achievementId, bool obtained,
                        const std::optional<std::string>& description, bool alwaysPopup,
                        const std::optional<std::string>& gameCenterAchievementId);
+  // 100 per cent posts the achievement as obtained; less reports the progress to Game Center only.
+  // Either way the description becomes the replacement text of the achievement's token.
   void postAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
                                double percentageComplete, const std::string& description);
   void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
@@ -83,8 +87,13 @@ class LMPrivateSession : public TwitterSessionDelegate {
   void postOffer(const std::string& offerId);
   // Empties the data store and writes its file.
   void TEST_deleteLumenUserData();
-  bool isGameCenterAvailableOnDevice() const;
-  void authenticateLocalPlayer(LMGameCenterLink::Completion completion);
+  // Game Center: the local player, the system screens, the service's history and the report queue.
+  LMGameCenter& gameCenter() { return *m_gameCenter; }
+  bool isGameCenterAvailableOnDevice() const { return m_gameCenter->isGameCenterAvailableOnDevice(); }
+  bool isGameCenterSupportEnabled() const { return m_gameCenter->isGameCenterSupportEnabled(); }
+  void authenticateLocalPlayer(LMGameCenter::Completion completion) {
+    m_gameCenter->authenticateLocalPlayer(std::move(completion));
+  }
 
   const std::optional<std::string>& appId() const { return m_appId; }
   double version() const { return m_version; }
@@ -242,6 +251,7 @@ class LMPrivateSession : public TwitterSessionDelegate {
   bool isLockedTo(int orientation) const;
   // On the service's post queue, once there is one.
   void scheduleDataForPost(LMServerDataPtr data);
+  void startGameCenterPosting();
   // "none", "cell" or "wifi", as the service host is reachable.
   const char* connectionName() const;
 
@@ -273,6 +283,7 @@ class LMPrivateSession : public TwitterSessionDelegate {
   std::unique_ptr<Twitter> m_twitter;
   LMTwitterDelegate* m_twitterDelegate = nullptr;  // not owned
   bool m_twitterDoLogoutRefresh = false;
+  std::unique_ptr<LMGameCenter> m_gameCenter;  // made last: it follows the player at once
 };
 
 #endif

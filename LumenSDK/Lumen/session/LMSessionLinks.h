@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace host::ui {
+class ViewController;
+}
+
 // The parts of the client that the session drives but that stand on their own, each seen through
 // the few operations the session needs of it. A part installs itself in the session
 // (LMPrivateSession::links()); until it does, the session goes without it as described on each.
@@ -27,8 +31,7 @@ class LMThemeManagerLink {
   virtual std::optional<std::string> themeCapsString() = 0;
 };
 
-// A post queue: the service's post manager or Game Center's report queue. Without them nothing is
-// posted.
+// The service's post queue. Without it nothing is posted.
 class LMPostQueueLink {
  public:
   virtual ~LMPostQueueLink() = default;
@@ -44,8 +47,8 @@ class LMServicePostQueueLink : public LMPostQueueLink {
   virtual void clearPostsWithPartialUrlString(const std::string& text) = 0;
 };
 
-// The achievement, leaderboard and offers buffers with their Game Center mirror. Without them
-// nothing is posted and every post answers false.
+// The achievement, leaderboard and offers buffers, which mirror what they post into Game Center.
+// Without them nothing is posted and every post answers false.
 class LMScorePostingLink {
  public:
   virtual ~LMScorePostingLink() = default;
@@ -53,47 +56,25 @@ class LMScorePostingLink {
   virtual bool postAchievement(const std::string& achievementId, bool obtained,
                                const std::optional<std::string>& description, bool alwaysPopup,
                                const std::optional<std::string>& gameCenterId) = 0;
-  virtual void postAchievementProgress(const std::string& achievementId, const std::string& gameCenterId,
-                                       double percentageComplete, const std::string& description) = 0;
   virtual void postLeaderboardResult(double result, const std::string& leaderboardId, bool lowestValFirst,
                                      const std::optional<std::string>& gameCenterLeaderboardId,
                                      bool isTimeBased) = 0;
   virtual void clearBuffers() = 0;
-  // Asks Game Center's history of scores and achievements from the service.
-  virtual void requestHistoricLeaderboardAndAchievementData() = 0;
   // Posts an offer install, once ever per offer id.
   virtual void postOffer(const std::string& offerId) = 0;
 };
 
-// Game Center's side of the score posting: results and achievements mirrored to its report queue,
-// and the service's history of them. Without it nothing reaches Game Center and its support
-// counts as off.
+// Game Center's side of the score posting: results and achievements mirrored to its report queue.
+// The session installs its own unless one is installed already; without it nothing reaches Game
+// Center and its support counts as off.
 class LMGameCenterScoresLink {
  public:
   virtual ~LMGameCenterScoresLink() = default;
   // Game Center is available on the device and workaround setting 5 is "YES".
-  virtual bool isGameCenterSupportEnabled() = 0;
+  virtual bool isGameCenterSupportEnabled() const = 0;
   virtual void doPostGameCenterAchievement(const std::string& gameCenterId, bool obtained) = 0;
-  virtual void doPostGameCenterAchievementProgress(double percentageComplete,
-                                                   const std::string& gameCenterId) = 0;
   virtual void doPostGameCenterLeaderboardResult(double result,
                                                  const std::string& gameCenterLeaderboardId) = 0;
-  virtual void requestHistoricLeaderboardAndAchievementData() = 0;
-};
-
-// Game Center on the device. Without it Game Center counts as unavailable and nothing is asked
-// of it.
-class LMGameCenterLink {
- public:
-  using Completion = std::function<void(const std::optional<LMError>& error)>;
-  using FriendsLoaded =
-      std::function<void(const std::vector<std::string>& aliases, const std::optional<LMError>& error)>;
-
-  virtual ~LMGameCenterLink() = default;
-  virtual bool isGameCenterAvailableOnDevice() = 0;
-  virtual void authenticateLocalPlayer(Completion completion) = 0;
-  // The local player's friends, by alias.
-  virtual void loadFriends(FriendsLoaded loaded) = 0;
 };
 
 // The fetch manager: who posts its completion notices, what its cache holds, and its queue. Without
@@ -105,6 +86,9 @@ class LMFetchManagerLink {
   virtual const void* noticeSender() const = 0;
   // The object cached for url; null when there is none.
   virtual LMServerDataPtr serverDataForURL(const std::string& url) const = 0;
+  // Queues the object at priority + subPriority (or re-prioritises the queued object of the same
+  // URL); answers the URL's status: 2 cached and queued, 1 cached and not queued, 0 not cached.
+  virtual int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) = 0;
   // Drops every cached object whose URL begins with urlPrefix.
   virtual void clearUrlFromCache(const std::string& urlPrefix) = 0;
 
@@ -146,6 +130,9 @@ class LMScreensLink {
   // The challenge-results dialog for the session's pending result.
   virtual void showChallengeResultsDialog() = 0;
   virtual void presentPopupNotification(const std::string& title, const std::string& body) = 0;
+  virtual bool isPopupActive() const { return false; }
+  // The open root navigation controller, which presents the system's screens; null while closed.
+  virtual host::ui::ViewController* rootViewController() const { return nullptr; }
   // While the screens are open: a push message's notice on the tab.
   virtual void displayIncomingPushNotice(const std::string& alert, const std::string& urlString,
                                          const std::string& tabId) = 0;
@@ -159,10 +146,8 @@ struct LMSessionLinks {
   LMThemeManagerLink* themeManager = nullptr;
   // Makes the service's post queue the first time the session needs it.
   std::function<std::unique_ptr<LMServicePostQueueLink>()> makePostManager;
-  LMPostQueueLink* gameCenterPostManager = nullptr;
   LMScorePostingLink* scorePosting = nullptr;
   LMGameCenterScoresLink* gameCenterScores = nullptr;
-  LMGameCenterLink* gameCenter = nullptr;
   LMScreensLink* screens = nullptr;
   LMFetchManagerLink* fetchManager = nullptr;
   LMPlayerLink* player = nullptr;

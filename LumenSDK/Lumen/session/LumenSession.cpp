@@ -387,15 +387,14 @@ void LumenSession::authenticateLocalPlayerWithCompletionHandler(
 }
 
 void LumenSession::TEST_GameCenterFunc() {
-  session();
-  LMGameCenterLink* gameCenter = LMPrivateSession::links().gameCenter;
-  if (!gameCenter) return;
-  gameCenter->loadFriends([](const std::vector<std::string>& aliases, const std::optional<LMError>& error) {
-    if (error)
-      LMSessionLog::api("error in TEST_GameCenterFunc %s", error->localizedDescription.c_str());
-    else if (!aliases.empty())
-      LMSessionLog::api("player alias %s", aliases.front().c_str());
-  });
+  session().gameCenter().getGameCenterLocalPlayerFriendsList(
+      [](const std::optional<std::vector<host::GameKit::Player>>& players,
+         const std::optional<LMError>& error) {
+        if (error)
+          LMSessionLog::api("error in TEST_GameCenterFunc %s", error->localizedDescription.c_str());
+        else if (players && !players->empty())
+          LMSessionLog::api("player alias %s", players->front().alias.c_str());
+      });
 }
 
 void LumenSession::TEST_deleteLumenUserData() {

@@ -15,11 +15,12 @@ namespace host {
 // player, whose sign-in succeeds or fails with the error code of a setting (--game-center-error);
 // the leaderboard categories, achievement descriptions, scores and achievements are kept in
 // FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
-// reported today is loaded tomorrow. Every completion handler and authentication-change
-// notification runs later on the main run loop, never inside the call that asked. Once the UI's
-// window exists, the leaderboard and achievement views are the UI toolkit's stand-in screens,
-// presented modally over everything and closed by their "Done"; before, they show nothing. Either
-// way finishPresentedView() closes them too. It cannot reach other players, rank scores by time
+// reported today is loaded tomorrow, and so are the local player's friends. Every completion
+// handler and authentication- or player-change notification runs later on the main run loop,
+// never inside the call that asked. The local player is never under age. Once the UI's window
+// exists, the leaderboard and achievement views are the UI toolkit's stand-in screens, presented
+// modally over everything and closed by their "Done"; before, they show nothing. Either way
+// finishPresentedView() closes them too. It cannot reach other players, rank scores by time
 // scope, or show scores and achievements in its views. Main thread only.
 class GameKit {
  public:
@@ -46,6 +47,9 @@ class GameKit {
     double percentComplete = 0;
     bool hidden = false;
   };
+  struct Player {
+    std::string playerID, alias;
+  };
   struct ScoreRange {
     std::vector<Score> scores;
     int maxRange = 0;
@@ -69,12 +73,26 @@ class GameKit {
   const std::string& alias() const { return m_alias; }
   bool isAuthenticated() const { return m_authenticated; }
   void authenticate(Completion handler);
+  bool isUnderage() const { return false; }
   // Signs the player out, as the system's settings would (for tests and diagnostics).
   void signOut();
+  // Another player signs in on the device, as the system's settings would (for tests).
+  void switchPlayer(const std::string& playerID, const std::string& alias);
 
   // Called on every change of the player's authentication, until removed.
   void addAuthenticationObserver(const void* owner, std::function<void()> observer);
   void removeAuthenticationObserver(const void* owner);
+  // Called when another player takes the device, until removed.
+  void addPlayerChangeObserver(const void* owner, std::function<void()> observer);
+  void removePlayerChangeObserver(const void* owner);
+
+  // The local player's friends' ids: none until loadFriends answered.
+  const std::optional<std::vector<std::string>>& friends() const { return m_friends; }
+  void loadFriends(
+      std::function<void(const std::vector<std::string>& playerIDs, const std::optional<Error>&)> handler);
+  // The players known to the service among playerIDs.
+  void loadPlayers(const std::vector<std::string>& playerIDs,
+                   std::function<void(const std::vector<Player>&, const std::optional<Error>&)> handler);
 
   void loadCategories(std::function<void(const std::vector<std::string>& categories,
                                          const std::vector<std::string>& titles, const std::optional<Error>&)>
@@ -98,6 +116,8 @@ class GameKit {
   // What the service holds, as configured by the game's developer.
   void setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles);
   void setAchievementDescriptions(const std::vector<AchievementDescription>& descriptions);
+  // The local player's friends, known to the service as players.
+  void setFriends(const std::vector<Player>& friends);
   // Forgets the player's state, the settings and every result still on its way, and closes a
   // view at once; the file stays (for tests).
   void reset();
@@ -109,7 +129,10 @@ class GameKit {
   bool m_authenticated = false;
   std::string m_playerID = "G:1";
   std::string m_alias = "Player";
-  std::map<const void*, std::function<void()>> m_observers;
+  std::optional<std::vector<std::string>> m_friends;
+  using Observers = std::map<const void*, std::function<void()>>;
+  Observers m_observers;
+  Observers m_playerObservers;
   View m_presentedView = View::NONE;
   std::function<void()> m_onFinish;
 
@@ -119,7 +142,8 @@ class GameKit {
   // Runs use on the stored state, then stores it when asked; the request's failure (offline, not
   // signed in, a damaged file, which is then left alone) is the answer.
   std::optional<Error> useState(const std::function<void(nlohmann::json&)>& use, bool store) const;
-  void notifyAuthenticationChanged();
+  void notifyAuthenticationChanged() { notify(m_observers); }
+  void notify(Observers& observers);
 };
 
 }  // namespace host
