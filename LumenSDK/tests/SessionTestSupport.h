@@ -152,7 +152,7 @@ struct CachingFetchManager : LMFetchManagerLink {
                                    [&](const LMServerDataPtr& data) { return picks(*data); }),
                     temporary.end());
   }
-  int queueServerData(LMServerDataPtr data, int priority, int subPriority) override {
+  int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) override {
     const bool cached = cache.count(data->_url()) > 0;
     queued.push_back({std::move(data), priority, subPriority});
     return cached ? 2 : 0;

@@ -97,9 +97,6 @@ class LMFetchManagerLink {
   virtual LMServerDataPtr findInTemporaryCache(const Picker& picks) const = 0;
   // Drops from the cache kept for this run every object that picks chooses.
   virtual void removeFromTemporaryCache(const Picker& picks) = 0;
-  // Queues data to be fetched; answers the URL's status (0 nothing cached, 1 cached and nothing
-  // queued, 2 cached and still queued).
-  virtual int queueServerData(LMServerDataPtr data, int priority, int subPriority) = 0;
 };
 
 // The player's data, Facebook and the pull tab, where a change of player reaches them. Without
