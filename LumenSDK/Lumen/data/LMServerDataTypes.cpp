@@ -1,12 +1,9 @@
 #include "LMServerDataTypes.h"
 
+#include <host/Digest.h>
+
 LMDeviceToken::LMDeviceToken(const host::Data& deviceToken) : LMDeviceToken() {
-  static const char digits[] = "0123456789abcdef";
-  host::Data body;
-  for (uint8_t byte : deviceToken) {
-    body.push_back(uint8_t(digits[byte >> 4]));
-    body.push_back(uint8_t(digits[byte & 15]));
-  }
-  set_postData(std::move(body));
+  const std::string hex = host::hexDigits(deviceToken);
+  set_postData(host::Data(hex.begin(), hex.end()));
   set_doNotCacheOverride(true);
 }

@@ -17,12 +17,12 @@ Sha1Digest sha1(const void* data, size_t size);
 Md5Digest md5(const void* data, size_t size);
 // The HMAC-SHA1 of message's bytes under key's bytes (RFC 2104).
 Sha1Digest hmacSha1(const std::string& key, const std::string& message);
-// The digest's bytes as lower-case hexadecimal digits.
-template <size_t N>
-std::string hexDigits(const std::array<uint8_t, N>& digest) {
+// The bytes (a digest, a token) as lower-case hexadecimal digits.
+template <class Bytes>
+std::string hexDigits(const Bytes& bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string text;
-  for (uint8_t byte : digest) {
+  for (uint8_t byte : bytes) {
     text += digits[byte >> 4];
     text += digits[byte & 15];
   }
