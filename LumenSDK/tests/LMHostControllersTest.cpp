@@ -1,8 +1,10 @@
 #include "LMBlockUIViewController.h"
 #include "LMImagePickerUnderlay.h"
 #include "LMRedirectViewController.h"
+#include "LMWorkaroundController.h"
 #include "LumenTestService.h"
 #include "SessionTestSupport.h"
+#include "SkinTestSupport.h"
 
 #include <host/Application.h>
 #include <host/HttpClient.h>
@@ -202,6 +204,67 @@ TEST_F(LMRedirectViewControllerTest, WithoutADelegateNothingIsCalledButTheURLIsS
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("open URL " + echo), std::string::npos);
   EXPECT_EQ(m_completions, 0);
+}
+
+struct RecordingPopupObserver : LMModalPopupObserver {
+  std::vector<LMModalPopupController*> finished;
+  void modalPopupFinished(LMModalPopupController& popup) override { finished.push_back(&popup); }
+};
+
+class LMWorkaroundControllerTest : public skintest::SkinTest {
+ protected:
+  RecordingPopupObserver m_observer;
+
+  void SetUp() override {
+    SkinTest::SetUp();
+    start();
+  }
+  void runFor(double seconds) {
+    for (int step = 0; step < int(seconds * 100 + 0.5); ++step) advance(10000);
+  }
+  LMModalPopupView* shownPopup() const {
+    for (const Ref<host::ui::View>& view : m_window->subviews())
+      if (auto* popup = dynamic_cast<LMModalPopupView*>(view.get())) return popup;
+    return nullptr;
+  }
+};
+
+TEST_F(LMWorkaroundControllerTest, AnInvisibleHostStartsThePopupAfterAMomentAndGoesWhenItEnds) {
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  session.setCurrentDeviceOrientation(3);
+  // The creator keeps nothing; this reference only watches the host's own hold on itself.
+  Ref<LMWorkaroundController> host(LMWorkaroundController::start(
+      m_window.get(), LMTheming::uiDescriptionForPopup("Achievement", "Three stars"), false, &m_observer));
+  host::ui::View* placeholder = host->view();
+  EXPECT_EQ(placeholder->superview(), m_window.get());
+  EXPECT_EQ(placeholder->alpha(), 0.0f);
+  EXPECT_FALSE(placeholder->isUserInteractionEnabled());
+  EXPECT_EQ(placeholder->transform(), session.workaroundTransformForCurrentDeviceOrientation());
+
+  runFor(0.19);
+  EXPECT_EQ(placeholder->superview(), m_window.get());
+  EXPECT_EQ(shownPopup(), nullptr);
+  runFor(0.01);
+  EXPECT_EQ(placeholder->superview(), nullptr);
+  LMModalPopupView* popupView = shownPopup();
+  ASSERT_NE(popupView, nullptr);
+  auto* popup = dynamic_cast<LMModalPopupController*>(popupView->popupDelegate());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->useWorkarounds()) << "whatever the host was given";
+  EXPECT_EQ(popup->observer(), host.get());
+
+  runFor(4);
+  EXPECT_EQ(m_observer.finished, std::vector<LMModalPopupController*>{popup});
+  EXPECT_EQ(host->retainCount(), 1) << "the host let itself go";
+}
+
+TEST_F(LMWorkaroundControllerTest, APopupWithoutDataStillLetsTheHostGo) {
+  Ref<LMWorkaroundController> host(LMWorkaroundController::start(
+      m_window.get(), std::make_shared<LMUIDescription>("https://x/none.cuid", 10, 0), true, &m_observer));
+  runFor(0.3);
+  EXPECT_EQ(shownPopup(), nullptr);
+  EXPECT_EQ(m_observer.finished.size(), 1u);
+  EXPECT_EQ(host->retainCount(), 1);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "LMWorkaroundController.h"
 
+#include "LMPrivateSession.h"
 #include "LMTheming.h"
-#include "LMUIDescription.h"
 
 LMWorkaroundController* LMWorkaroundController::start(host::ui::View* parentView,
                                                       std::shared_ptr<LMUIDescription> popupUiDescription,
                                                       bool workarounds, LMModalPopupObserver* observer) {
   auto* host = new LMWorkaroundController(parentView, std::move(popupUiDescription), workarounds, observer);
-  host->retain();  // let go when the popup has finished
+  host->m_keptAlive = host;
+  parentView->addSubview(host->view());
   return host;
 }
 
@@ -25,12 +26,28 @@ LMWorkaroundController::~LMWorkaroundController() {
 }
 
 void LMWorkaroundController::loadView() {
-  setView(host::ui::make<host::ui::View>(host::Rect{10, 10, 1, 1}));
+  auto placeholder = host::ui::make<host::ui::View>(host::Rect{10, 10, 1, 1});
+  placeholder->setAlpha(0);
+  placeholder->setUserInteractionEnabled(false);
+  placeholder->setTransform(
+      LMPrivateSession::sharedInstance().workaroundTransformForCurrentDeviceOrientation());
+  placeholder->setNeedsDisplay();
+  setView(placeholder);
+  m_timer = host::RunLoop::main().addTimer(int64_t(POPUP_DELAY_SECONDS * 1e6), false,
+                                           [this] { clearWorkaroundViewTimerMethod(); });
 }
 
-void LMWorkaroundController::clearWorkaroundViewTimerMethod() {}
+void LMWorkaroundController::clearWorkaroundViewTimerMethod() {
+  m_timer = 0;
+  view()->removeFromSuperview();
+  LMModalPopupController::create(m_popupUiDescription, m_parentView, true, this);
+}
 
-void LMWorkaroundController::modalPopupFinished(LMModalPopupController*) {}
+void LMWorkaroundController::modalPopupFinished(LMModalPopupController& popup) {
+  if (m_observer) m_observer->modalPopupFinished(popup);
+  autorelease();
+  m_keptAlive = nullptr;
+}
 
 bool LMWorkaroundController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
   return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
