@@ -112,10 +112,10 @@ TEST_F(LMThemeHttpReaderTest, AnswersThatAreNotWholeFilesGiveNothing) {
     LMThemeHttpReader reader(c.maxBytes);
     const std::optional<host::Data> data = reader.dataForURL(c.url);
     EXPECT_EQ(bool(data), c.readable) << c.name;
-    if (c.readable) {
+    if (data) {
       EXPECT_EQ(std::string(data->begin(), data->end()), localFile("master.ctd"));
     } else {
-      EXPECT_NE(log().find("[LMThemeHttpReader]"), std::string::npos) << c.name;
+      EXPECT_NE(log().find("[LMThemeHttpReader]"), std::string::npos) << c.name << " is logged";
     }
   }
 }
