@@ -158,7 +158,8 @@ TEST_F(LumenPlayerTest, TheTermsAndTheBadgeFollowTheRecord) {
                                          {"false", true, false, 1},
                                          {nullptr, false, true, 6},
                                          {"accepted: true", false, true, 6},
-                                         {false, false, false, 6}}) {
+                                         {false, false, false, 6},
+                                         {true, false, true, 6}}) {
     SCOPED_TRACE(c.terms.dump());
     nlohmann::json record = {{"badge", 6}};
     if (!c.terms.is_null()) record["termsAccepted"] = c.terms;
