@@ -31,6 +31,15 @@ Endpoints (all under /lumen/):
   fetch/gone             410; fetch/gone/NAME a page description
   fetch/empty/NAME       200 with an empty body
   challenge_start?challengeID=ID  410 with a page description (a challenge that has ended)
+  user_info, achievement_data, leaderboard_data  (the public readers' answers)
+                         leaderboard_data answers the lists its flags ask for ("top=1" "top20",
+                         "frds=1" "top20_friends", "rand=1" "top20_random", "curUser=1" "user"),
+                         with "type" echoed in each entry's "username"; a gameConfigID of
+                         "fail-CODE", "garbled", "malformed" or "cut" answers that failure (see
+                         READER_FAILURES). user_info and achievement_data answer what
+                         WORK/readers.json holds under their names: a data dictionary, or the
+                         name of a failure; by default a canned record. A POST to user_info
+                         answers the record with the posted goods and balances in it.
   game_center_leaderboards, game_center_achievements
                          the Game Center player's history ("gkleaderboard", "gkachievement"
                          envelopes); only for a request that names a Game Center player
@@ -297,6 +306,38 @@ def envelope(data_type, data):
     return json.dumps({"meta": {"type": data_type, "timestamp": 1300000000}, "data": data}).encode()
 
 
+# The readers' canned answers.
+PLAYER_RECORD = {"lumenuser": "quill", "facebookuser": True, "twitteruser": False, "lumenfriends": 3,
+                 "gamefriends": 2, "gifts": [{"id": "g1"}], "giftsLeft": {"g2": 1}, "badge": 4,
+                 "lumenplayerid": 4242, "lumenfriendids": [7, 8, 9], "goods": {"sword": 1},
+                 "balances": {"gold": 10}}
+ACHIEVEMENT_RECORD = {"achievements": ["first-flight", "tower-down"]}
+
+
+def leaderboard_entry(name, position, score):
+    return {"lumenplayerid": "p-" + name, "username": name, "position": position, "percentile": "50",
+            "score": score}
+
+
+def leaderboard_answer(query):
+    scope = query.get("type", "")
+    answer = {}
+    if query.get("top") == "1":
+        answer["top20"] = [leaderboard_entry("top-" + scope, "1", 900), leaderboard_entry("second", 2, "850.5")]
+    if query.get("frds") == "1":
+        answer["top20_friends"] = [leaderboard_entry("friend-" + scope, "3", 700)]
+    if query.get("rand") == "1":
+        answer["top20_random"] = [leaderboard_entry("random-" + scope, "17", 12.25)]
+    if query.get("curUser") == "1":
+        answer["user"] = leaderboard_entry("me-" + scope, "12", 400)
+    return answer
+
+
+# How a reader's answer fails: an error status, a body that is no JSON, an envelope whose data is
+# of the wrong kind, and a body cut short of its length.
+READER_FAILURES = ("garbled", "malformed", "cut")
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "LumenTest/1"
@@ -363,6 +404,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if endpoint.startswith("page/"):
             page = {"title": endpoint[5:], "rows": [{"type": "text", "text": "Hello"}]}
             return self.answer(200, envelope("uidesc", page))
+        if self.route_readers(endpoint, query, body):
+            return
         if endpoint in SIGNED:
             data = {"ok": True, "endpoint": endpoint}
             return self.answer(200, envelope(DATA_TYPES.get(endpoint, "nullpost"), data))
@@ -393,6 +436,49 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.route_session_posts(endpoint):
             return
         return self.answer(404, b"")
+
+    def route_readers(self, endpoint, query, body):
+        """The public readers' endpoints; answers whether endpoint was one."""
+        if endpoint == "leaderboard_data":
+            board = query.get("gameConfigID", "")
+            failure = board if board.startswith("fail-") or board in READER_FAILURES else None
+            answer = failure or leaderboard_answer(query)
+        elif endpoint in ("user_info", "achievement_data"):
+            answer = self.reader_answer(endpoint)
+            if endpoint == "user_info" and self.command == "POST" and isinstance(answer, dict):
+                posted = json.loads(body.decode("utf-8") or "{}")
+                answer = dict(answer, **{k: posted[k] for k in ("goods", "balances") if k in posted})
+        else:
+            return False
+        if isinstance(answer, dict):
+            self.answer(200, envelope(DATA_TYPES[endpoint], answer))
+        else:
+            self.answer_failure(answer)
+        return True
+
+    def reader_answer(self, endpoint):
+        try:
+            with open(os.path.join(self.server.work, "readers.json")) as f:
+                answers = json.load(f)
+        except FileNotFoundError:
+            answers = {}
+        default = PLAYER_RECORD if endpoint == "user_info" else ACHIEVEMENT_RECORD
+        return answers.get(endpoint, default)
+
+    def answer_failure(self, failure):
+        if failure.startswith("fail-"):
+            self.answer(int(failure[len("fail-"):]), b"")
+        elif failure == "garbled":
+            self.answer(200, b"{not json", content_type="text/html")
+        elif failure == "malformed":
+            self.answer(200, json.dumps({"meta": {"type": "playerdata"}, "data": [1, 2]}).encode())
+        else:  # cut: the body stops short of its length and the connection closes
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b'{"meta": {"type"')
+            self.wfile.flush()
+            self.close_connection = True
 
     def route_fetch(self, endpoint, query):
         """The fetch manager's endpoints; answers whether endpoint was one."""
@@ -527,6 +613,8 @@ def main():
 
     servers = [Server(certificate, checker, twitter, record), Server(rogue, checker, twitter, record),
                ThemeServer(theme_folder, record)]
+    for server in servers:
+        server.work = work
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     ready = os.path.join(work, "service.json")

@@ -4,7 +4,9 @@
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
+#include "LumenPlayer.h"
 
+#include <host/Json.h>
 #include <host/RunLoop.h>
 
 namespace {
@@ -399,4 +401,20 @@ void LumenSession::TEST_GameCenterFunc() {
 
 void LumenSession::TEST_deleteLumenUserData() {
   session().TEST_deleteLumenUserData();
+}
+
+// --- Conversions -------------------------------------------------------------------------------
+
+std::optional<std::string> LumenSession::convertToNSString(const host::Value& object) {
+  if (const LumenPlayer* player = object.object<LumenPlayer>()) {
+    const std::string envelope = player->playerData() ? player->playerData()->JSONRepresentation() : "";
+    return envelope.empty() ? std::nullopt : std::optional<std::string>(envelope);
+  }
+  if (object.array() || object.dictionary()) return host::writeJson(object);
+  return std::nullopt;
+}
+
+std::optional<host::Value> LumenSession::convertDataStringToObject(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return host::parseJson(*text);
 }

@@ -116,6 +116,13 @@ class LumenSession {
   static void TEST_GameCenterFunc();
   // Empties the data store and writes its file.
   static void TEST_deleteLumenUserData();
+
+  // --- Conversions for a host that binds the client into another engine -----------------------
+  // A reference to LumenPlayer gives the JSON envelope of the record it holds; an array or a
+  // dictionary its JSON text; anything else (or a player without a record) none.
+  static std::optional<std::string> convertToNSString(const host::Value& object);
+  // The value the JSON text reads as; none for no text, empty text or text that is not JSON.
+  static std::optional<host::Value> convertDataStringToObject(const std::optional<std::string>& text);
 };
 
 #endif

@@ -1,0 +1,146 @@
+#ifndef LUMENPLAYER_H
+#define LUMENPLAYER_H
+
+#include "LMPlayerData.h"
+#include "LMReaderSupport.h"
+#include "LMSessionLinks.h"
+
+#include <host/NotificationCenter.h>
+#include <host/Value.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class LumenPlayer;
+
+// Told of each finished update of the player record, whether it succeeded or not.
+class LumenPlayerDelegate {
+ public:
+  virtual ~LumenPlayerDelegate() = default;
+  virtual void lumenPlayerInfoUpdatedWithSuccess(bool success, LumenPlayer& player) {
+    (void)success, (void)player;
+  }
+};
+
+// Reads the signed-in player's record (profile, friends, gifts, badge count, identifiers, social
+// log-ins, goods and balances) from the service through the fetch manager, and posts goods and
+// balances back. A finished download brings the icon badge, the Twitter tokens and the terms of
+// service in line with the record. Failures are told to the delegates; after a failure without a
+// record, downloads wait for the network to come back. Main thread, apart from sharedInstance.
+class LumenPlayer {
+ public:
+  enum UpdateState {
+    UPDATE_IDLE = 0,
+    UPDATE_FAILED_WITHOUT_RECORD = 1,  // downloads wait for the network
+    UPDATE_RUNNING = 2,                // a download or a post: nothing else starts
+    UPDATE_DONE = 3,
+    UPDATE_FAILED_WITH_RECORD = 4,  // the older record stays
+  };
+
+  static LumenPlayer& sharedInstance();
+  static void releaseSharedInstance();
+  static bool checkForSharedInstance();
+  // The reader exists and its record is up to date.
+  static bool playerInfoIsUpToDate();
+
+  ~LumenPlayer();
+  LumenPlayer(const LumenPlayer&) = delete;
+  LumenPlayer& operator=(const LumenPlayer&) = delete;
+
+  // Downloads the record when none is held.
+  void startUpdating();
+  // Downloads the record, also when one is held.
+  void updatePlayerInfo();
+  // Posts goods and balances; the service answers with the record.
+  void postPlayerData(std::shared_ptr<LMPlayerData> record);
+
+  // The login handler's view; needs no record.
+  bool isSignedIn() const;
+  // Readings of the record; without one each starts a download and answers false, 0 or none.
+  bool isLumenUser();
+  bool isFacebookUser();
+  bool isTwitterUser();
+  // The record's -1 for an absent count reads as all bits set.
+  unsigned numberOfLumenFriends();
+  unsigned numberOfLumenFriendsWithGame();
+  // None when empty.
+  std::optional<host::Array> gifts();
+  std::optional<host::Dictionary> giftsLeftToSend();
+  std::optional<std::string> alias();
+  unsigned badgeNumber();
+  std::optional<std::string> lumenPlayerId();
+  // None when empty.
+  std::optional<host::Array> lumenFriendIds();
+
+  // The signed URL of the player's record.
+  std::string urlForPlayerData() const;
+  // What the fetch manager holds for that URL.
+  LMServerDataPtr dataFromFetchManager() const;
+  // Refused while an update runs or after a failure without a record.
+  void downloadPlayerDataFromUrl(const std::string& url);
+  // Refused while an update runs.
+  void updatePlayerData(std::shared_ptr<LMPlayerData> record, const std::string& url);
+
+  void fetchUpdateNotification(const host::Notification& notice);
+  // A failure without a record lets downloads start again once the service is reachable.
+  void reachabilityChanged();
+
+  const std::shared_ptr<LMPlayerData>& playerData() const { return m_playerData; }
+  int updateState() const { return m_updateState; }
+  LumenPlayerDelegate* delegate() const { return m_delegate; }
+  // Not owned.
+  void setDelegate(LumenPlayerDelegate* delegate) { m_delegate = delegate; }
+  int _updateState() const { return m_updateState; }
+  void set_updateState(int state) { m_updateState = state; }
+  const std::shared_ptr<LMPlayerData>& _playerData() const { return m_playerData; }
+  void set_playerData(std::shared_ptr<LMPlayerData> record) { m_playerData = std::move(record); }
+
+ private:
+  friend class LMReaderInstance<LumenPlayer>;
+  LumenPlayer();
+
+  // The record, after starting a download when there is none.
+  const LMPlayerData* record();
+  void observeCompletion(const std::string& url);
+  void recordArrived(std::shared_ptr<LMPlayerData> record);
+  void updateFailed();
+  // Both delegates hear how the update ended.
+  void tellDelegates(bool success);
+
+  std::shared_ptr<LMPlayerData> m_playerData;
+  int m_updateState = UPDATE_IDLE;
+  LumenPlayerDelegate* m_delegate = nullptr;
+};
+
+// The session's way to the player reader, and what a change of player means for Facebook and the
+// pull tab. Those parts install their handlers here; until they do, nothing happens for them.
+class LumenPlayerLink : public LMPlayerLink {
+ public:
+  static LumenPlayerLink& shared();
+  // Makes the shared link the session's player link.
+  static void installInSession();
+
+  // The record is downloaded again (the reader is made when needed).
+  void updatePlayerInfo() override;
+  void facebookLogoutOnClientOnly() override { run(onFacebookLogoutOnClientOnly); }
+  void pullTabUserSignedInChange() override { run(onPullTabUserSignedInChange); }
+  void resetPullTabState() override { run(onResetPullTabState); }
+  // The record's "facebooktoken" after each download.
+  void facebookSyncClientTokenWithServerToken(const std::string& token) {
+    if (onFacebookSyncClientToken) onFacebookSyncClientToken(token);
+  }
+
+  std::function<void()> onFacebookLogoutOnClientOnly;
+  std::function<void()> onPullTabUserSignedInChange;
+  std::function<void()> onResetPullTabState;
+  std::function<void(const std::string& token)> onFacebookSyncClientToken;
+
+ private:
+  static void run(const std::function<void()>& handler) {
+    if (handler) handler();
+  }
+};
+
+#endif

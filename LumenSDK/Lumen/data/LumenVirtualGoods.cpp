@@ -1,0 +1,93 @@
+#include "LumenVirtualGoods.h"
+
+#include "LMDataStore.h"
+#include "LMSessionLog.h"
+#include "LumenPlayer.h"
+
+namespace {
+
+LMReaderInstance<LumenVirtualGoods> s_instance;
+
+std::string describe(const std::optional<host::Value>& value) {
+  return LMSessionLog::describe(value.value_or(host::Value()));
+}
+
+}  // namespace
+
+LumenVirtualGoods& LumenVirtualGoods::sharedInstance() {
+  return s_instance.shared();
+}
+
+void LumenVirtualGoods::releaseSharedInstance() {
+  s_instance.release();
+}
+
+bool LumenVirtualGoods::checkForSharedInstance() {
+  return s_instance.exists();
+}
+
+bool LumenVirtualGoods::virtualGoodsInfoIsUpToDate() {
+  LMSessionLog::api("LumenVirtualGoods virtualGoodsInfoIsUpToDate");
+  return checkForSharedInstance() && LumenPlayer::sharedInstance().updateState() == LumenPlayer::UPDATE_DONE;
+}
+
+LumenVirtualGoods::LumenVirtualGoods() {
+  LumenPlayer::sharedInstance();
+}
+
+void LumenVirtualGoods::startUpdating() {
+  LMSessionLog::api("LumenVirtualGoods startUpdating");
+  LumenPlayer::sharedInstance().startUpdating();
+}
+
+void LumenVirtualGoods::updateNow() {
+  LMSessionLog::api("LumenVirtualGoods updateNow");
+  LumenPlayer::sharedInstance().updatePlayerInfo();
+}
+
+void LumenVirtualGoods::postGoods(const host::Value& goods) {
+  LMSessionLog::api("LumenVirtualGoods postGoods: %s", LMSessionLog::describe(goods).c_str());
+  postGoods(goods, std::nullopt);
+}
+
+void LumenVirtualGoods::postBalances(const host::Value& balances) {
+  LMSessionLog::api("LumenVirtualGoods postBalances: %s", LMSessionLog::describe(balances).c_str());
+  postGoods(std::nullopt, balances);
+}
+
+void LumenVirtualGoods::postGoods(const std::optional<host::Value>& goods,
+                                  const std::optional<host::Value>& balances) {
+  LMSessionLog::api("LumenVirtualGoods postGoods: %s andBalances: %s", describe(goods).c_str(),
+                    describe(balances).c_str());
+  auto record = std::make_shared<LMPlayerData>();
+  if (goods) record->setGoods(*goods);
+  if (balances) record->setBalances(*balances);
+  LumenPlayer::sharedInstance().postPlayerData(std::move(record));
+}
+
+void LumenVirtualGoods::setLockedGoods(const std::optional<host::Array>& goods) {
+  LMSessionLog::api("LumenVirtualGoods setLockedGoods: %s",
+                    describe(goods ? std::optional<host::Value>(*goods) : std::nullopt).c_str());
+  LMDataStore::sharedInstance()->setImageActivationList(goods);
+}
+
+template <typename Reading>
+std::optional<host::Value> LumenVirtualGoods::fromRecord(Reading read) {
+  const std::shared_ptr<LMPlayerData>& record = LumenPlayer::sharedInstance().playerData();
+  host::Value value = record ? read(*record) : host::Value();
+  if (!value.isNull()) return value;
+  startUpdating();
+  return std::nullopt;
+}
+
+std::optional<host::Value> LumenVirtualGoods::goods() {
+  return fromRecord([](const LMPlayerData& record) { return record.goods(); });
+}
+
+std::optional<host::Value> LumenVirtualGoods::balances() {
+  return fromRecord([](const LMPlayerData& record) { return record.balances(); });
+}
+
+void LumenVirtualGoods::lumenPlayerUpdateFinishedWithSuccess(bool success) {
+  if (m_delegate) m_delegate->lumenVirtualGoodsInfoUpdatedWithSuccess(success, goods(), balances());
+}
