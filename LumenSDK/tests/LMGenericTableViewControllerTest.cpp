@@ -159,6 +159,16 @@ TEST_F(LMGenericTableViewControllerTest, NoDataOffersTheNoConnectionDialogWhoseA
   EXPECT_EQ(page->_progressIndicator(), nullptr);
   EXPECT_EQ(page->_pendingConfirmedURLString(), "lumen://goback");
   EXPECT_EQ(m_calls, std::vector<std::string>{"loaded"});
+  LMModalViewController* dialog = page->_modalViewController();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->view()->superview(), page->view());
+  EXPECT_GE(page->totalHeight(), LMGenericTableViewController::MIN_TOTAL_HEIGHT_WITH_DIALOG);
+
+  m_calls.clear();
+  dialog->delegate()->modalViewControllerButtonPressedWithId(*dialog, "button2");
+  EXPECT_EQ(m_calls, std::vector<std::string>{"failed"});
+  EXPECT_EQ(page->_modalViewController(), nullptr);
+  EXPECT_EQ(page->totalHeight(), LMGenericTableViewController::MIN_TOTAL_HEIGHT);
 }
 
 TEST_F(LMGenericTableViewControllerTest, AnsweredPostsDropTheFormOfTheirSourcePage) {
@@ -362,11 +372,25 @@ TEST_F(LMGenericTableViewControllerTest, AConfirmationHoldsTheLinkUntilYes) {
   auto page = show(navtest::NavTest::page(
       base() + "ask.cuid",
       {group({row("quit", {{"href", base() + "quit.cuid"}, {"yesnoconfirm", "Sure?"}})})}));
-  m_calls.clear();
-  select(*page, {0, 0});
-  EXPECT_TRUE(m_links.empty());
-  EXPECT_EQ(page->_pendingConfirmedURLString(), base() + "quit.cuid");
-  EXPECT_EQ(m_calls, std::vector<std::string>{"loaded"});
+  turns();
+  for (const char* answer : {"button2", "button1"}) {
+    SCOPED_TRACE(answer);
+    m_calls.clear();
+    page->tableView()->selectRow({0, 0}, false);
+    select(*page, {0, 0});
+    EXPECT_TRUE(m_links.empty());
+    EXPECT_EQ(page->_pendingConfirmedURLString(), base() + "quit.cuid");
+    EXPECT_EQ(m_calls, std::vector<std::string>{"loaded"});
+    LMModalViewController* dialog = page->_modalViewController();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->currentUIDescription()->flatUIElement()["body"], Value("Sure?"));
+    dialog->delegate()->modalViewControllerButtonPressedWithId(*dialog, answer);
+    EXPECT_FALSE(page->tableView()->indexPathForSelectedRow());
+    later(0.01);
+  }
+  ASSERT_EQ(m_links.size(), 1u);
+  EXPECT_EQ(m_links[0]["url"], Value(base() + "quit.cuid"));
+  EXPECT_EQ(m_links[0]["rect"], Value(host::toString(page->tableView()->rectForRow({0, 0}))));
 }
 
 TEST_F(LMGenericTableViewControllerTest, GameCenterFriendsGoWithTheFormOnlyWhenSupported) {

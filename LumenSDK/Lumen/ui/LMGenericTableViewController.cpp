@@ -68,19 +68,9 @@ bool isImageSubmitFormId(const std::string& formId) {
 
 }  // namespace
 
-// Answers the dialogs the page shows.
-class LMGenericTableViewController::DialogAnswers {
- public:
-  explicit DialogAnswers(LMGenericTableViewController& page) : m_page(page) {}
-
- private:
-  LMGenericTableViewController& m_page;
-};
-
 // --- Creation ---------------------------------------------------------------------------------
 
-LMGenericTableViewController::LMGenericTableViewController()
-    : m_dialogAnswers(std::make_unique<DialogAnswers>(*this)) {
+LMGenericTableViewController::LMGenericTableViewController() {
   liveControllers().insert(this);
   setTitle("Shouldn't See This");
   TableView* table = tableView();
@@ -389,7 +379,7 @@ float LMGenericTableViewController::totalHeight() {
     if (content.width == 0 && content.height == 0) setContentSizeForTableView();
     height = std::max(tableView()->contentSize().height, MIN_TOTAL_HEIGHT);
   }
-  return m_modalViewController ? std::max(height, MIN_TOTAL_HEIGHT_WITH_DIALOG) : height;
+  return isDialogShown() ? std::max(height, MIN_TOTAL_HEIGHT_WITH_DIALOG) : height;
 }
 
 host::Size LMGenericTableViewController::contentSizeForViewInPopoverView() {
@@ -462,21 +452,29 @@ void LMGenericTableViewController::willDealloc() {
 
 // --- Dialogs ------------------------------------------------------------------------------------
 
-LMModalViewController* LMGenericTableViewController::_modalViewController() const {
-  return nullptr;
-}
-
 void LMGenericTableViewController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
                                                                   LMModalViewDelegate* delegate) {
   showDialog(std::move(dialog), delegate);
   if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
 }
 
-void LMGenericTableViewController::showDialog(LMUIDescriptionPtr, LMModalViewDelegate*) {}
+void LMGenericTableViewController::showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) {
+  closeDialog();
+  m_modalViewController = LMModalViewController::create(std::move(dialog), view(), false, false,
+                                                        LMPrivateSession::sharedInstance().isRunningOniPad());
+  if (m_modalViewController) m_modalViewController->setDelegate(delegate ? delegate : this);
+}
+
+bool LMGenericTableViewController::isDialogShown() const {
+  return m_modalViewController && m_modalViewController->isViewLoaded() &&
+         m_modalViewController->view()->superview();
+}
 
 void LMGenericTableViewController::closeDialog() {
   if (!m_modalViewController) return;
   if (m_modalViewController->isViewLoaded()) m_modalViewController->view()->removeFromSuperview();
+  // It may be the dialog reporting its answer: it goes once its call has returned.
+  m_modalViewController->autorelease();
   m_modalViewController = nullptr;
 }
 
@@ -488,8 +486,9 @@ void LMGenericTableViewController::setPendingLink(std::optional<std::string> url
   m_pendingRect = rect;
 }
 
-void LMGenericTableViewController::modalViewControllerButtonPressedWithId(LMModalViewController&,
+void LMGenericTableViewController::modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
                                                                           const std::string& buttonId) {
+  if (&dialog == m_modalViewController.get()) closeDialog();
   clearSelection();
   if (m_pendingConfirmedURLString == std::string(GO_BACK_LINK)) {
     if (m_navController) m_navController->genericTableViewControllerFailedToLoadPage(*this);
@@ -694,7 +693,10 @@ bool LMGenericTableViewController::shouldAutorotateToInterfaceOrientation(
   return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
 }
 
-void LMGenericTableViewController::willRotateToInterfaceOrientation(host::InterfaceOrientation, double) {}
+void LMGenericTableViewController::willRotateToInterfaceOrientation(host::InterfaceOrientation orientation,
+                                                                    double duration) {
+  if (m_modalViewController) m_modalViewController->willRotateToInterfaceOrientation(orientation, duration);
+}
 
 void LMGenericTableViewController::didReceiveMemoryWarning() {
   host::ui::TableViewController::didReceiveMemoryWarning();

@@ -1,6 +1,7 @@
 #ifndef LMGENERICTABLEVIEWCONTROLLER_H
 #define LMGENERICTABLEVIEWCONTROLLER_H
 
+#include "LMModalViewController.h"
 #include "LMNavControllerBase.h"
 #include "LMSkinnedView.h"
 
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 
-class LMModalViewController;
 class LMSkinnedTableViewCell;
 class LMTabLoadingView;
 
@@ -48,6 +48,7 @@ class LMEventButton : public host::ui::Button {
 // cannot serve are removed before the page is shown. Main thread only.
 class LMGenericTableViewController : public host::ui::TableViewController,
                                      public LMSkinnedViewDelegate,
+                                     public LMModalViewDelegate,
                                      public host::ui::AlertViewDelegate {
  public:
   // Swipe animations handed to popViewWithAnimation.
@@ -127,7 +128,8 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   void handleRedirectElement(const host::Value& uiElement);
   void removeUnsupportedElementsFromUiDescription(LMUIDescription& description);
   // The answer of a dialog this controller shows.
-  void modalViewControllerButtonPressedWithId(LMModalViewController& dialog, const std::string& buttonId);
+  void modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
+                                              const std::string& buttonId) override;
   void alertViewClickedButtonAtIndex(host::ui::AlertView& alert, int buttonIndex) override;
 
   // --- Skinned views and the platform -----------------------------------------------------------
@@ -156,7 +158,7 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   LMSkinnedView* _progressIndicator() const { return m_progressIndicator.get(); }
   LMTabLoadingView* _tabLoadingView() const { return m_tabLoadingView.get(); }
   // The dialog shown over the page; null when none is.
-  LMModalViewController* _modalViewController() const;
+  LMModalViewController* _modalViewController() const { return m_modalViewController.get(); }
   const std::optional<std::string>& _pendingConfirmedURLString() const { return m_pendingConfirmedURLString; }
   const host::Value& _pendingConfirmedUiElement() const { return m_pendingConfirmedUiElement; }
   const std::optional<std::string>& _pendingFlags() const { return m_pendingFlags; }
@@ -170,8 +172,6 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   bool _rowReadyForDisplay() const { return m_rowReadyForDisplay; }
 
  private:
-  class DialogAnswers;
-
   LMUIDescriptionPtr m_currentUIDescription;
   LMFormModel m_formModel;
   LMMainNavControllerInterface* m_navController = nullptr;
@@ -180,8 +180,7 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   std::optional<std::string> m_progressSkinNoBack;
   host::ui::Ref<LMSkinnedView> m_progressIndicator;
   host::ui::Ref<LMTabLoadingView> m_tabLoadingView;
-  host::ui::Ref<host::ui::ViewController> m_modalViewController;  // an LMModalViewController
-  std::unique_ptr<DialogAnswers> m_dialogAnswers;
+  host::ui::Ref<LMModalViewController> m_modalViewController;
   std::optional<std::string> m_pendingConfirmedURLString;
   host::Value m_pendingConfirmedUiElement;
   std::optional<std::string> m_pendingFlags;
@@ -206,6 +205,7 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   // delegate null: this page answers.
   void showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate);
   void closeDialog();
+  bool isDialogShown() const;
   void setPendingLink(std::optional<std::string> urlString, host::Value uiElement,
                       std::optional<std::string> flags, host::Rect rect);
   // The item's text-message body, else the page's default one.
