@@ -249,3 +249,29 @@ TEST_F(LMNavControllerBaseTest, HistoryKeepsUrlsAndOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LMNavControllerBaseTest, LeaderboardLinksNameOneCategoryAtMost) {
+  LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
+  m_screens.root = m_nav.get();
+  m_window->addSubview(m_nav->view());
+  LMGameCenter& gameCenter = LMPrivateSession::sharedInstance().gameCenter();
+  const struct {
+    const char* href;
+    const char* category;
+  } cases[] = {{"lumen://gamecenterleaderboards/weekly", "weekly"},
+               {"lumen://gamecenterleaderboards", ""},
+               {"lumen://gamecenterleaderboards/a/b", ""}};
+  for (const auto& link : cases) {
+    follow(link.href);
+    ASSERT_NE(gameCenter.leaderboardScreen(), nullptr) << link.href;
+    EXPECT_EQ(gameCenter.leaderboardScreen()->category(), link.category) << link.href;
+    gameCenter.leaderboardViewControllerDidFinish(*gameCenter.leaderboardScreen());
+    while (host::RunLoop::main().runPending()) {
+    }
+  }
+  m_screens.root = nullptr;
+}
+
+}  // namespace
