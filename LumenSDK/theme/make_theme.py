@@ -167,7 +167,7 @@ def progress(with_back):
     items = [background("images/global_components/background.png", 320, 480),
              item("spinner", "spinner", 142, 200, 37, 37)]
     if with_back:
-        items.insert(1, item("back", "button", 0, 0, 320, 36,
+        items.insert(1, item("backbutton", "button", 0, 0, 320, 36,
                              image=theme_image("images/global_components/back_bar.png")))
     return {"items": items}
 
@@ -230,7 +230,7 @@ SKINS = {
     "padnav_basic_bottom": nav(320, 60, (), False, "images/nav/bar_portrait.png"),
     "progress_indicator_big": progress(True),
     "progress_indicator_big_noback": progress(False),
-    "back_bar": {"items": [item("back", "button", 0, 0, 320, 36,
+    "back_bar": {"items": [item("backbutton", "button", 0, 0, 320, 36,
                                 image=theme_image("images/global_components/back_bar.png")),
                            text("backtext", 10, 8, 200, 20, 15)]},
     "row": {"items": [background("images/global_components/row.png", 320, 44), text("text", 10, 12, 300, 20, 16)]},
