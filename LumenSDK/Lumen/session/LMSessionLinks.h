@@ -126,6 +126,8 @@ class LMScreensLink {
   virtual void close(std::function<void()> closed) = 0;
   // The challenge-results dialog for the session's pending result.
   virtual void showChallengeResultsDialog() = 0;
+  // The splash dialog, or the one that fills the screen; the session and its theme are valid.
+  virtual void showSplashDialog(bool /*fullScreen*/) {}
   virtual void presentPopupNotification(const std::string& title, const std::string& body) = 0;
   virtual bool isPopupActive() const { return false; }
   // The open root navigation controller, which presents the system's screens; null while closed.
