@@ -171,6 +171,9 @@ struct RecordingDelegate : LumenSessionDelegate {
   void challengeStartedWithGameConfig(const std::string& config) override {
     calls.push_back("challenge " + config);
   }
+  void splashScreenFinishedWithActivateLumen(bool activate) override {
+    calls.push_back(std::string("splash finished ") + (activate ? "YES" : "NO"));
+  }
 };
 
 class SessionTest : public ::testing::Test {
