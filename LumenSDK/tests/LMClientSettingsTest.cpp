@@ -45,6 +45,11 @@ TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
   EXPECT_EQ("twitter.invalid", twitter.twitterMobileHost());
   EXPECT_EQ("ck", twitter.twitterConsumerKey());
   EXPECT_EQ("cs", twitter.twitterConsumerSecret());
+
+  EXPECT_EQ(2u, read.affiliateClickHosts().size());
+  const LMClientSettings affiliates =
+      LMClientSettings::load(writeSettings(R"({"affiliate_click_hosts": ["click.test", "go.test"]})"));
+  EXPECT_EQ((std::vector<std::string>{"click.test", "go.test"}), affiliates.affiliateClickHosts());
 }
 
 TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
@@ -80,6 +85,9 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"twitter_web_host": "s3cr3t:"})", "twitter_web_host is not a host name"},
       {R"({"twitter_api_host": "s3cr3t:80/x"})", "twitter_api_host is not a host name"},
       {R"({"twitter_mobile_host": "s3cr3t@evil"})", "twitter_mobile_host is not a host name"},
+      {R"({"affiliate_click_hosts": ["s3cr3t"]})", "affiliate_click_hosts is not two host names"},
+      {R"({"affiliate_click_hosts": ["s3cr3t/x", "go.test"]})",
+       "affiliate_click_hosts is not two host names"},
   };
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);

@@ -66,7 +66,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   // URL instead; answers statusForURL.
   int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) override;
   // Queues a post at PRIORITY_PAGE, duplicates and all; answers statusForURL.
-  int32_t queueServerDataForPost(LMServerDataPtr data);
+  int32_t queueServerDataForPost(LMServerDataPtr data) override;
   // The object of an equal URL in the permanent cache, the temporary cache or the queue, in that
   // order; null when there is none.
   LMServerDataPtr serverDataForURL(const std::string& url) const override;
@@ -75,7 +75,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   // Queues the URL's page at PRIORITY_PREFETCH unless an object fresh this run is known for it.
   void prefetchURL(const std::string& url);
   // The main screens' tab pages; the challenge and gifting tabs as the theme has them.
-  void attemptToPrefetchTabs();
+  void attemptToPrefetchTabs() override;
 
   // The screens open: cache writes happen at once. Processes the queue.
   void startFetching();
@@ -83,7 +83,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void stopFetching();
 
   // Empties both caches (complete) or keeps only their base data.
-  void clearDataWithCompleteClean(bool complete);
+  void clearDataWithCompleteClean(bool complete) override;
   // Both caches are emptied at the first successful transfer.
   void clearDataOnFirstConnection() { m_shouldClearOnInitialConnection = true; }
   // Drops from both caches (not the queue) every object whose URL begins with urlPrefix.

@@ -1,5 +1,8 @@
 #include "LMUIDescription.h"
 
+#include "LMImageData.h"
+#include "LMScreensFetching.h"
+
 using host::Array;
 using host::Value;
 
@@ -120,4 +123,57 @@ Value LMUIDescription::uiElementForRedirect() const {
     return true;
   });
   return found;
+}
+
+// --- Fetching ahead ---------------------------------------------------------------------------
+
+namespace {
+
+const int32_t IMAGE_PREFETCH_PRIORITY = 400;
+
+// Queues what the fetch manager knows of url again, or what make makes; nothing when what it knows
+// is fresh this run. Answers whether something was queued.
+template <class Make>
+bool queueUnlessFresh(const std::string& url, int32_t priority, int32_t subPriority, Make make) {
+  LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager();
+  LMServerDataPtr data = fetchManager.serverDataForURL(url);
+  if (data && data->_freshThisSession()) return false;
+  fetchManager.queueServerData(data ? data : make(), priority, subPriority);
+  return true;
+}
+
+}  // namespace
+
+void LMUIDescription::queuePrefetchItemsWithBasePriority(int32_t basePriority) const {
+  anyItem([basePriority](const Value& item) {
+    const Value& prefetch = item["prefetch"];
+    const std::string* href = item["href"].string();
+    if (prefetch.isNull() || !href) return false;
+    const auto subPriority = int32_t(prefetch.integerValue());
+    queueUnlessFresh(*href, basePriority, subPriority,
+                     [&] { return std::make_shared<LMUIDescription>(*href, basePriority, subPriority); });
+    return false;
+  });
+}
+
+bool LMUIDescription::prefetchImageUrl(const Value& url, int32_t priorityIndex) {
+  const std::string* text = url.string();
+  if (!text || *text == "blank") return false;
+  return queueUnlessFresh(*text, IMAGE_PREFETCH_PRIORITY, priorityIndex,
+                          [&] { return std::make_shared<LMImageData>(*text); });
+}
+
+std::vector<std::string> LMUIDescription::queuePrefetchImageUrls() const {
+  std::vector<std::string> queued;
+  for (int group = 0; group < numberOfGroups(); ++group) {
+    int32_t index = 0;
+    for (int item = 0; item < itemsInGroup(group); ++item) {
+      const Value element = elementForItem(item, group);
+      const std::string* type = element["type"].string();
+      if (!type || *type != "banner" || !prefetchImageUrl(element["image"], index)) continue;
+      queued.push_back(*element["image"].string());
+      ++index;
+    }
+  }
+  return queued;
 }

@@ -17,6 +17,7 @@ namespace {
 // A reserved name that never resolves: a build that ships no settings of its own reaches nobody.
 const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
 const char* const DEFAULT_TWITTER_HOST = "twitter.invalid";
+const char* const DEFAULT_AFFILIATE_CLICK_HOSTS[] = {"click.affiliate.invalid", "clk.affiliate.invalid"};
 
 const char* const SERVICE_HOST = "service_host";
 const char* const APP_ID = "app_id";
@@ -28,6 +29,7 @@ const char* const TWITTER_API_HOST = "twitter_api_host";
 const char* const TWITTER_MOBILE_HOST = "twitter_mobile_host";
 const char* const TWITTER_CONSUMER_KEY = "twitter_consumer_key";
 const char* const TWITTER_CONSUMER_SECRET = "twitter_consumer_secret";
+const char* const AFFILIATE_CLICK_HOSTS = "affiliate_click_hosts";
 
 bool isHostName(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -89,7 +91,15 @@ LMClientSettings::LMClientSettings()
     : m_serviceHost(DEFAULT_SERVICE_HOST),
       m_twitterWebHost(DEFAULT_TWITTER_HOST),
       m_twitterApiHost(DEFAULT_TWITTER_HOST),
-      m_twitterMobileHost(DEFAULT_TWITTER_HOST) {}
+      m_twitterMobileHost(DEFAULT_TWITTER_HOST),
+      m_affiliateClickHosts(std::begin(DEFAULT_AFFILIATE_CLICK_HOSTS),
+                            std::end(DEFAULT_AFFILIATE_CLICK_HOSTS)) {}
+
+void LMClientSettings::setAffiliateClickHosts(std::vector<std::string> hosts) {
+  if (hosts.size() != 2 || !isHostName(hosts[0]) || !isHostName(hosts[1]))
+    throw std::invalid_argument("The affiliate click hosts must be two host names");
+  m_affiliateClickHosts = std::move(hosts);
+}
 
 void LMClientSettings::setServiceHost(const std::string& host) {
   if (!isHostAndPort(host))
@@ -145,6 +155,15 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   if (auto key = readText(parsed, TWITTER_CONSUMER_KEY, path)) settings.m_twitterConsumerKey = *key;
   if (auto secret = readText(parsed, TWITTER_CONSUMER_SECRET, path))
     settings.m_twitterConsumerSecret = *secret;
+  const auto clickHosts = parsed.find(AFFILIATE_CLICK_HOSTS);
+  if (clickHosts != parsed.end()) {
+    if (!clickHosts->is_array() || clickHosts->size() != 2 || !(*clickHosts)[0].is_string() ||
+        !(*clickHosts)[1].is_string() || !isHostName((*clickHosts)[0].get<std::string>()) ||
+        !isHostName((*clickHosts)[1].get<std::string>()))
+      damaged(path, std::string(AFFILIATE_CLICK_HOSTS) + " is not two host names");
+    settings.m_affiliateClickHosts = {(*clickHosts)[0].get<std::string>(),
+                                      (*clickHosts)[1].get<std::string>()};
+  }
   return settings;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The client's build settings that are never constants in code: the host of the publisher's
 // service, the game's application id and secret key at that service, the two strings every
@@ -11,9 +12,9 @@
 // service's hosts and the application's consumer credentials there. The build ships them in
 // FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id",
 // "secret_key", "signing_strings" (two strings), "extra_ca_file", "twitter_web_host",
-// "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key" and "twitter_consumer_secret",
-// each optional); what the file leaves out keeps the built-in default, which reaches nobody. Tests
-// install values of their own.
+// "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key", "twitter_consumer_secret" and
+// "affiliate_click_hosts" (two host names), each optional); what the file leaves out keeps the built-in
+// default, which reaches nobody. Tests install values of their own.
 class LMClientSettings {
  public:
   static const char* const FILE_NAME;
@@ -69,6 +70,11 @@ class LMClientSettings {
   const std::string& twitterConsumerSecret() const { return m_twitterConsumerSecret; }
   void setTwitterConsumerSecret(const std::string& secret) { m_twitterConsumerSecret = secret; }
 
+  // The affiliate networks' click hosts: a "lumen-http://" link to one of them is followed inside
+  // the application instead of being handed to the desktop.
+  const std::vector<std::string>& affiliateClickHosts() const { return m_affiliateClickHosts; }
+  void setAffiliateClickHosts(std::vector<std::string> hosts);
+
  private:
   std::string m_serviceHost;
   std::string m_appId;
@@ -80,6 +86,7 @@ class LMClientSettings {
   std::string m_twitterMobileHost;
   std::string m_twitterConsumerKey;
   std::string m_twitterConsumerSecret;
+  std::vector<std::string> m_affiliateClickHosts;
 };
 
 #endif

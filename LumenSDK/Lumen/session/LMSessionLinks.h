@@ -91,6 +91,13 @@ class LMFetchManagerLink {
   virtual int32_t queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) = 0;
   // Drops every cached object whose URL begins with urlPrefix.
   virtual void clearUrlFromCache(const std::string& urlPrefix) = 0;
+  // Queues a post of the screens (duplicates and all); answers the URL's status as queueServerData.
+  // Without a fetch manager that posts, nothing is sent.
+  virtual int32_t queueServerDataForPost(LMServerDataPtr /*data*/) { return 0; }
+  // Empties both caches (complete) or keeps only their base data.
+  virtual void clearDataWithCompleteClean(bool /*complete*/) {}
+  // Fetches the main screens' tab pages ahead.
+  virtual void attemptToPrefetchTabs() {}
 
   using Picker = std::function<bool(const LMAbstractServerData& data)>;
   // The first object of the cache kept for this run that picks chooses; null when there is none.

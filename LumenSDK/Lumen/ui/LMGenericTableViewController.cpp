@@ -1,0 +1,707 @@
+#include "LMGenericTableViewController.h"
+
+#include "LMDataStore.h"
+#include "LMFetchManager.h"
+#include "LMLoginHandler.h"
+#include "LMPrivateSession.h"
+#include "LMScreensFetching.h"
+#include "LMSessionLog.h"
+#include "LMSkinnedTableViewCell.h"
+#include "LMTabLoadingView.h"
+#include "LMTheming.h"
+#include "LMUIDescription.h"
+
+#include <host/ui/ImagePickerController.h>
+
+#include <algorithm>
+#include <set>
+
+using host::Dictionary;
+using host::Notification;
+using host::Value;
+using host::ui::IndexPath;
+using host::ui::Ref;
+using host::ui::TableView;
+
+void LMEventButton::touchesBegan(const host::ui::TouchSet& touches, host::ui::Event* event) {
+  m_lastBeganEvent = event;
+  host::ui::Button::touchesBegan(touches, event);
+}
+
+void LMEventButton::touchesEnded(const host::ui::TouchSet& touches, host::ui::Event* event) {
+  m_lastEndedEvent = event;
+  host::ui::Button::touchesEnded(touches, event);
+}
+
+namespace {
+
+const int32_t PREFETCH_BASE_PRIORITY = 100;
+const char* const BACK_BAR_TYPE = "back_bar";
+
+std::set<const LMGenericTableViewController*>& liveControllers() {
+  static std::set<const LMGenericTableViewController*> controllers;
+  return controllers;
+}
+
+LMFetchManagerLink& fetchManager() {
+  return LMScreensFetching::fetchManager();
+}
+
+std::optional<std::string> optionalString(const Value& value) {
+  const std::string* text = value.string();
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+bool contains(const std::optional<std::string>& text, const char* part) {
+  return text && text->find(part) != std::string::npos;
+}
+
+host::ui::ImagePickerController::SourceType imageSourceOfFormId(const std::string& formId) {
+  if (formId == "imagesubmitcamera") return host::ui::ImagePickerController::SOURCE_CAMERA;
+  if (formId == "imagesubmitalbum") return host::ui::ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM;
+  return host::ui::ImagePickerController::SOURCE_PHOTO_LIBRARY;
+}
+
+bool isImageSubmitFormId(const std::string& formId) {
+  return formId == "imagesubmitlibrary" || formId == "imagesubmitcamera" || formId == "imagesubmitalbum";
+}
+
+}  // namespace
+
+// Answers the dialogs the page shows.
+class LMGenericTableViewController::DialogAnswers {
+ public:
+  explicit DialogAnswers(LMGenericTableViewController& page) : m_page(page) {}
+
+ private:
+  LMGenericTableViewController& m_page;
+};
+
+// --- Creation ---------------------------------------------------------------------------------
+
+LMGenericTableViewController::LMGenericTableViewController()
+    : m_dialogAnswers(std::make_unique<DialogAnswers>(*this)) {
+  liveControllers().insert(this);
+  setTitle("Shouldn't See This");
+  TableView* table = tableView();
+  table->setAutoresizingMask(host::ui::View::FLEXIBLE_WIDTH | host::ui::View::FLEXIBLE_HEIGHT);
+  table->setContentMode(host::ui::View::CONTENT_MODE_REDRAW);
+  LMTheming& theme = LMTheming::sharedInstance();
+  table->setBackgroundColor(theme.getMasterConfigTableBackgroundColour());
+  table->setSeparatorStyle(theme.getMasterConfigTableSeparatorStyle() ? TableView::SEPARATOR_SINGLE_LINE
+                                                                      : TableView::SEPARATOR_NONE);
+  table->setSeparatorColor(theme.getMasterConfigTableItemSeparatorColor());
+  table->setSectionHeaderHeight(float(theme.getMasterConfigTableHeaderHeight()));
+}
+
+LMGenericTableViewController::LMGenericTableViewController(
+    LMUIDescriptionPtr description, LMFormModel formModel, LMMainNavControllerInterface* navController,
+    std::optional<std::string> progressSkin, std::optional<std::string> progressSkinNoBack, bool backBar)
+    : LMGenericTableViewController() {
+  m_currentUIDescription = std::move(description);
+  m_formModel = std::move(formModel);
+  m_navController = navController;
+  m_progressSkin = std::move(progressSkin);
+  m_progressSkinNoBack = std::move(progressSkinNoBack);
+  m_shouldHaveBackBar = backBar;
+  if (!m_currentUIDescription) return;
+  LMUIDescription& page = *m_currentUIDescription;
+
+  auto& center = host::NotificationCenter::defaultCenter();
+  center.removeObserver(this);
+  center.addObserver(this, page._url(), fetchManager().noticeSender(),
+                     [this](const Notification& notification) { fetchUpdateNotification(notification); });
+
+  if (page.dataAvailable()) {
+    prepareArrivedPage(page);
+    page.queuePrefetchItemsWithBasePriority(PREFETCH_BASE_PRIORITY);
+    // After the creator's own code, which may still ask for the image URLs.
+    host::RunLoop::main().perform([this] { doCheckPrefetchImageUrls(); }, this);
+    if (page.isCacheControlUpdatePlayerData() && LMPrivateSession::links().player)
+      LMPrivateSession::links().player->updatePlayerInfo();
+    if (page.isCacheControlSwitchedUser()) LMLoginHandler::sharedInstance().userWasSwitched();
+    if (page.isCacheControlMutable()) startRefreshTimerForUIDescription(m_currentUIDescription);
+  } else {
+    showProgressIndicator();
+    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_PAGE, 0);
+  }
+  setTitle(page.viewTitle().stringValue());
+  tableView()->setIndicatorStyle(host::ui::ScrollView::IndicatorStyle(
+      LMTheming::sharedInstance().getMasterConfigScrollIndicatorStyle()));
+  if (LMPrivateSession::sharedInstance().isRunningOniPad()) initGestureHandling();
+  const Value redirect = page.uiElementForRedirect();
+  if (!redirect.isNull())
+    host::RunLoop::main().perform([this, redirect] { handleRedirectElement(redirect); }, this);
+}
+
+LMGenericTableViewController::~LMGenericTableViewController() {
+  liveControllers().erase(this);
+  cancelRefreshTimer();
+  for (host::RunLoop::TimerId timer : m_linkTimers) host::RunLoop::main().cancelTimer(timer);
+  host::RunLoop::main().cancelPerforms(this);
+  *m_alive = false;
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+  if (isViewLoaded()) view()->removeFromSuperview();
+  removeProgressIndicator();
+  removeTabLoadingView();
+  closeDialog();
+}
+
+LMGenericTableViewController* LMGenericTableViewController::fromSender(const void* sender) {
+  auto& live = liveControllers();
+  const auto found = live.find(static_cast<const LMGenericTableViewController*>(sender));
+  return found == live.end() ? nullptr : const_cast<LMGenericTableViewController*>(*found);
+}
+
+void LMGenericTableViewController::prepareArrivedPage(LMUIDescription& page) {
+  removeUnsupportedElementsFromUiDescription(page);
+  if (m_shouldHaveBackBar) LMTheming::addBackButtonBarToUiDescription(&page);
+}
+
+// --- Table ------------------------------------------------------------------------------------
+
+bool LMGenericTableViewController::hasData() const {
+  return m_currentUIDescription && m_currentUIDescription->dataAvailable();
+}
+
+int LMGenericTableViewController::numberOfSections(TableView&) {
+  return m_currentUIDescription ? std::max(1, m_currentUIDescription->numberOfGroups()) : 1;
+}
+
+int LMGenericTableViewController::numberOfRows(TableView&, int section) {
+  return m_currentUIDescription ? m_currentUIDescription->itemsInGroup(section) : 0;
+}
+
+std::string LMGenericTableViewController::titleForHeader(TableView&, int section) {
+  return m_currentUIDescription ? m_currentUIDescription->titleForGroup(section).stringValue()
+                                : std::string();
+}
+
+Dictionary LMGenericTableViewController::elementAt(IndexPath path) const {
+  const Value element = m_currentUIDescription->elementForItem(path.row, path.section);
+  return element.dictionary() ? *element.dictionary() : Dictionary();
+}
+
+Ref<host::ui::TableViewCell> LMGenericTableViewController::cellForRow(TableView& table, IndexPath path) {
+  // A row that cannot be drawn gets an empty cell.
+  if (!hasData()) return host::ui::make<host::ui::TableViewCell>(std::string());
+  const LMUIDescription& page = *m_currentUIDescription;
+  const std::string type = page.elementTypeForItem(path.row, path.section).stringValue();
+  const bool shouldCache = page.isCacheControlInitial();
+  Dictionary element = elementAt(path);
+  Ref<host::ui::TableViewCell> cell = table.dequeueReusableCell(type);
+  auto* skinnedCell = dynamic_cast<LMSkinnedTableViewCell*>(cell.get());
+  if (skinnedCell) {
+    skinnedCell->updateWithUIElement(element, m_formModel.get(), shouldCache);
+  } else {
+    const std::optional<Dictionary> skin = LMTheming::sharedInstance().getSkinDescription(type);
+    if (!skin) return host::ui::make<host::ui::TableViewCell>(std::string());
+    skinnedCell = new LMSkinnedTableViewCell(element, skin, type, m_formModel.get(), shouldCache, this);
+    cell = skinnedCell;
+  }
+  skinnedCell->setIndexPath(path);
+  if (m_shouldHaveBackBar && path == IndexPath{0, 0}) addBackButtonObserverToCell(*skinnedCell, element);
+  return cell;
+}
+
+float LMGenericTableViewController::heightForRow(TableView& table, IndexPath path) {
+  if (!hasData()) return table.rowHeight();
+  const std::string type = m_currentUIDescription->elementTypeForItem(path.row, path.section).stringValue();
+  const std::optional<Dictionary> skin = LMTheming::sharedInstance().getSkinDescription(type, false);
+  if (!skin) return table.rowHeight();
+  if (LMTheming::itemIsStretchy(*skin)) {
+    auto measuring = host::ui::make<LMSkinnedTableViewCell>(elementAt(path), skin, "", nullptr, false, this);
+    const float height = measuring->determineHeightForRow();
+    if (height > 0) return height;
+  }
+  const Dictionary* background = LMTheming::itemForId("background", &*skin);
+  return background ? LMTheming::dimensionsFromItem(*background).height : table.rowHeight();
+}
+
+// --- Fetching ---------------------------------------------------------------------------------
+
+void LMGenericTableViewController::fetchUpdateNotification(const Notification& notification) {
+  if (!m_currentUIDescription) return;
+  const Ref<LMGenericTableViewController> keepAlive(this);  // the navigation controller may let go
+  const std::string url =
+      optionalString(Value::lookup(notification.userInfo, "url")).value_or(m_currentUIDescription->_url());
+  if (url == m_currentUIDescription->_url()) {
+    switch (Value::lookup(notification.userInfo, "status").integerValue()) {
+      case 1:
+        if (!showArrivedPage(url, notification.userInfo.count("waspost") > 0)) return;
+        break;
+      case 0:
+        if (m_progressIndicator) {
+          m_progressIndicator->removeFromSuperview();
+          m_progressIndicator = nullptr;
+        }
+        showDialog(LMTheming::uiDescriptionForNoConnection(), nullptr);
+        setPendingLink(std::string(GO_BACK_LINK), Value(), std::nullopt, host::Rect::null());
+        if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
+        break;
+      case LMFetchManager::STATUS_FAILED:
+        if (m_navController) m_navController->loadUiDescription();
+        if (m_navController) m_navController->genericTableViewControllerFailedToLoadPage(*this);
+        break;
+      default:
+        break;
+    }
+  }
+  prefetchTabsForActivatingPage();
+}
+
+bool LMGenericTableViewController::showArrivedPage(const std::string& url, bool wasPost) {
+  const bool loadingViewShown = bool(m_tabLoadingView);
+  removeProgressIndicator();
+  auto page = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(url));
+  if (!page) return true;
+  m_currentUIDescription = page;
+  if (page->dataAvailable()) prepareArrivedPage(*page);
+  const Value redirect = page->uiElementForRedirect();
+  if (!redirect.isNull()) {
+    handleRedirectElement(redirect);
+    return false;
+  }
+  setTitle(page->viewTitle().stringValue());
+  tableView()->reloadData();
+  page->queuePrefetchItemsWithBasePriority(PREFETCH_BASE_PRIORITY);
+  doCheckPrefetchImageUrls();
+  if (page->isCacheControlUpdateGlobalNav() && m_navController) m_navController->loadUiDescription();
+  if (page->isCacheControlSwitchedUser()) LMLoginHandler::sharedInstance().userWasSwitched();
+  if (loadingViewShown) flashScrollIndicators();
+  if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
+  if (wasPost && !page->_sourceUrl().empty()) {
+    if (auto* base = dynamic_cast<LMNavControllerBase*>(m_navController))
+      base->removeUrlStringFromFormModel(page->_sourceUrl());
+  }
+  return true;
+}
+
+void LMGenericTableViewController::prefetchTabsForActivatingPage() {
+  if (!m_currentUIDescription || !m_currentUIDescription->containsActivateUi()) return;
+  if (LMPrivateSession::sharedInstance().reachabilityStatus() == 0) return;
+  if (m_currentUIDescription->_url().find("inbox.cuid") == std::string::npos)
+    fetchManager().attemptToPrefetchTabs();
+  if (m_navController) m_navController->loadUiDescription();
+}
+
+void LMGenericTableViewController::prefetchUpdateNotification(const Notification&) {
+  if (m_navController) m_navController->prefetchUrlLoaded();
+}
+
+void LMGenericTableViewController::startRefreshTimerForUIDescription(LMUIDescriptionPtr description) {
+  cancelRefreshTimer();
+  m_refreshPageTimer =
+      host::RunLoop::main().addTimer(int64_t(REFRESH_DELAY_SECONDS * 1e6), false, [this, description] {
+        m_refreshPageTimer = 0;
+        fetchManager().queueServerData(description, LMFetchManager::PRIORITY_PAGE, 0);
+      });
+}
+
+void LMGenericTableViewController::cancelRefreshTimer() {
+  if (!m_refreshPageTimer) return;
+  host::RunLoop::main().cancelTimer(m_refreshPageTimer);
+  m_refreshPageTimer = 0;
+}
+
+void LMGenericTableViewController::doCheckPrefetchImageUrls() {
+  if (!m_prefetchImageUrls || !m_currentUIDescription) return;
+  const std::vector<std::string> urls = m_currentUIDescription->queuePrefetchImageUrls();
+  if (urls.empty()) {
+    if (m_navController) m_navController->noPrefetchUrlsToLoad();
+    return;
+  }
+  for (const std::string& url : urls) {
+    host::NotificationCenter::defaultCenter().addObserver(
+        this, url, fetchManager().noticeSender(),
+        [this](const Notification& notification) { prefetchUpdateNotification(notification); });
+  }
+}
+
+// --- Views over the page ----------------------------------------------------------------------
+
+void LMGenericTableViewController::showProgressIndicator() {
+  if (!m_progressSkin) {
+    showTabLoadingView();
+    return;
+  }
+  LMTheming& theme = LMTheming::sharedInstance();
+  const bool noBackSkinExists =
+      m_progressSkinNoBack && theme.getSkinDescription(*m_progressSkinNoBack, false);
+  const std::string skinId =
+      m_shouldHaveBackBar || !noBackSkinExists ? *m_progressSkin : *m_progressSkinNoBack;
+  const std::optional<Dictionary> skin = theme.getSkinDescription(skinId);
+  const Dictionary* background = skin ? LMTheming::itemForId("background", &*skin) : nullptr;
+  const host::Rect frame = background ? LMTheming::dimensionsFromItem(*background) : host::Rect{};
+  removeProgressIndicator();
+  m_progressIndicator = host::ui::make<LMSkinnedView>(
+      Dictionary{{"type", BACK_BAR_TYPE}, {"backtext", "Back"}}, skin, frame, nullptr, false);
+  m_progressIndicator->setDelegate(this);
+  view()->setBackgroundColor(theme.getMasterConfigTableBackgroundColour());
+  view()->addSubview(m_progressIndicator);
+}
+
+void LMGenericTableViewController::removeProgressIndicator() {
+  if (!m_progressSkin) removeTabLoadingView();
+  if (!m_progressIndicator) return;
+  m_progressIndicator->removeFromSuperview();
+  m_progressIndicator = nullptr;
+}
+
+void LMGenericTableViewController::showTabLoadingView() {
+  removeTabLoadingView();
+  m_tabLoadingView = host::ui::make<LMTabLoadingView>(view()->bounds());
+  view()->addSubview(m_tabLoadingView);
+}
+
+void LMGenericTableViewController::removeTabLoadingView() {
+  if (!m_tabLoadingView) return;
+  m_tabLoadingView->removeFromSuperview();
+  m_tabLoadingView = nullptr;
+}
+
+void LMGenericTableViewController::clearSelection() {
+  TableView* table = tableView();
+  if (const auto selected = table->indexPathForSelectedRow()) table->deselectRow(*selected, false);
+}
+
+void LMGenericTableViewController::flashScrollIndicators() {
+  tableView()->flashScrollIndicators();
+}
+
+void LMGenericTableViewController::setContentSizeForTableView() {
+  TableView& table = *tableView();
+  float height = 0;
+  for (int section = 0; section < numberOfSections(table); ++section) {
+    if (!titleForHeader(table, section).empty()) height += table.sectionHeaderHeight();
+    for (int row = 0; row < numberOfRows(table, section); ++row)
+      height += heightForRow(table, {section, row});
+  }
+  table.setContentSize({320, height});
+}
+
+float LMGenericTableViewController::totalHeight() {
+  float height;
+  if (m_progressIndicator) {
+    height = m_progressIndicator->sizeThatFits({0, 0}).height;
+  } else {
+    const host::Size content = tableView()->contentSize();
+    if (content.width == 0 && content.height == 0) setContentSizeForTableView();
+    height = std::max(tableView()->contentSize().height, MIN_TOTAL_HEIGHT);
+  }
+  return m_modalViewController ? std::max(height, MIN_TOTAL_HEIGHT_WITH_DIALOG) : height;
+}
+
+host::Size LMGenericTableViewController::contentSizeForViewInPopoverView() {
+  return {320, totalHeight()};
+}
+
+void LMGenericTableViewController::setDimAmount(float amount) {
+  if (amount == 0) {
+    if (m_dimmingButton) m_dimmingButton->removeFromSuperview();
+    m_dimmingButton = nullptr;
+    return;
+  }
+  if (!m_dimmingButton) {
+    auto button = host::ui::make<LMEventButton>(host::Rect{0, 0, DIMMING_BUTTON_SIDE, DIMMING_BUTTON_SIDE});
+    button->setShowsTouchWhenHighlighted(true);
+    button->setBackgroundColor(host::ui::Color::black());
+    button->addTarget(
+        this,
+        [this](host::ui::Control& sender, host::ui::Event*) {
+          do_dimmingButton(static_cast<LMEventButton&>(sender));
+        },
+        host::ui::Control::TOUCH_DOWN);
+    view()->addSubview(button);
+    m_dimmingButton = button.get();
+  }
+  m_dimmingButton->setAlpha(amount);
+  view()->bringSubviewToFront(m_dimmingButton);
+}
+
+void LMGenericTableViewController::do_dimmingButton(LMEventButton& button) {
+  clearSelection();
+  if (!m_navController || !button.lastBeganEvent()) return;
+  const host::ui::TouchSet touches = button.lastBeganEvent()->touchesForView(&button);
+  if (touches.size() != 1) return;
+  m_navController->genericTableViewControllerGotTouchPoint(touches.front()->locationInView(&button), *this,
+                                                           button);
+}
+
+void LMGenericTableViewController::initGestureHandling() {
+  const auto recognizer = [this](unsigned direction) {
+    auto swipe =
+        host::ui::make<host::ui::SwipeGestureRecognizer>([this](host::ui::GestureRecognizer& recognized) {
+          handleSwipeGesture(static_cast<host::ui::SwipeGestureRecognizer&>(recognized));
+        });
+    swipe->setDirection(direction);
+    tableView()->addGestureRecognizer(swipe);
+    return swipe;
+  };
+  m_leftSwipeRecognizer = recognizer(host::ui::SwipeGestureRecognizer::LEFT);
+  m_rightSwipeRecognizer = recognizer(host::ui::SwipeGestureRecognizer::RIGHT);
+}
+
+void LMGenericTableViewController::handleSwipeGesture(host::ui::SwipeGestureRecognizer& recognizer) {
+  if (!m_navController) return;
+  m_navController->popViewWithAnimation(recognizer.direction() == host::ui::SwipeGestureRecognizer::LEFT
+                                            ? LEFT_SWIPE_ANIMATION
+                                            : RIGHT_SWIPE_ANIMATION);
+}
+
+void LMGenericTableViewController::addBackButtonObserverToCell(LMSkinnedTableViewCell& cell,
+                                                               const Value& uiElement) {
+  const std::string* type = uiElement["type"].string();
+  if (type && *type == BACK_BAR_TYPE && cell.skinnedView()) cell.skinnedView()->setDelegate(this);
+}
+
+void LMGenericTableViewController::willDealloc() {
+  tableView()->setDelegate(nullptr);
+  m_navController = nullptr;
+}
+
+// --- Dialogs ------------------------------------------------------------------------------------
+
+LMModalViewController* LMGenericTableViewController::_modalViewController() const {
+  return nullptr;
+}
+
+void LMGenericTableViewController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
+                                                                  LMModalViewDelegate* delegate) {
+  showDialog(std::move(dialog), delegate);
+  if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
+}
+
+void LMGenericTableViewController::showDialog(LMUIDescriptionPtr, LMModalViewDelegate*) {}
+
+void LMGenericTableViewController::closeDialog() {
+  if (!m_modalViewController) return;
+  if (m_modalViewController->isViewLoaded()) m_modalViewController->view()->removeFromSuperview();
+  m_modalViewController = nullptr;
+}
+
+void LMGenericTableViewController::setPendingLink(std::optional<std::string> urlString, Value uiElement,
+                                                  std::optional<std::string> flags, host::Rect rect) {
+  m_pendingConfirmedURLString = std::move(urlString);
+  m_pendingConfirmedUiElement = std::move(uiElement);
+  m_pendingFlags = std::move(flags);
+  m_pendingRect = rect;
+}
+
+void LMGenericTableViewController::modalViewControllerButtonPressedWithId(LMModalViewController&,
+                                                                          const std::string& buttonId) {
+  clearSelection();
+  if (m_pendingConfirmedURLString == std::string(GO_BACK_LINK)) {
+    if (m_navController) m_navController->genericTableViewControllerFailedToLoadPage(*this);
+    return;
+  }
+  if (buttonId == "button1" && m_pendingConfirmedURLString)
+    openUrlString(*m_pendingConfirmedURLString, m_pendingConfirmedUiElement, m_pendingFlags, m_pendingRect,
+                  tableView());
+}
+
+void LMGenericTableViewController::alertViewClickedButtonAtIndex(host::ui::AlertView&, int buttonIndex) {
+  if (buttonIndex == 1 && m_pendingConfirmedURLString)
+    openUrlString(*m_pendingConfirmedURLString, m_pendingConfirmedUiElement, m_pendingFlags,
+                  host::Rect::null(), nullptr);
+}
+
+// --- Selection and links ----------------------------------------------------------------------
+
+std::optional<IndexPath> LMGenericTableViewController::willSelectRow(TableView&, IndexPath path) {
+  return path;
+}
+
+void LMGenericTableViewController::didSelectRow(TableView& table, IndexPath path) {
+  if (!m_currentUIDescription) return;
+  const Value element = m_currentUIDescription->elementForItem(path.row, path.section);
+  if (!element.dictionary()) return;
+  if (const host::Array* usage = element["usage"].array()) {
+    host::Array record = *usage;
+    LMDataStore::sharedInstance()->logUsageData(record, false);
+  }
+  const std::optional<std::string> href = optionalString(element["href"]);
+  const std::optional<std::string> flags = optionalString(element["flags"]);
+  if (const std::string* question = element["yesnoconfirm"].string()) {
+    showDialog(LMTheming::uiDescriptionForTwoButtonDialog("Confirmation", *question, "Yes", "No"), nullptr);
+    setPendingLink(href, element, flags, table.rectForRow(path));
+    if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
+  } else if (href) {
+    openUrlString(*href, element, flags, table.rectForRow(path), &table);
+  }
+}
+
+std::optional<std::string> LMGenericTableViewController::smsTextFor(const Value& uiElement) const {
+  if (const std::string* text = uiElement["sms-text"].string()) return *text;
+  if (!m_currentUIDescription || !m_currentUIDescription->_mainDataDictionary()) return std::nullopt;
+  return optionalString(
+      Value::lookup(*m_currentUIDescription->_mainDataDictionary(), "defaults")["sms-text"]);
+}
+
+void LMGenericTableViewController::openUrlString(const std::string& urlString, const Value& uiElement,
+                                                 const std::optional<std::string>& flags,
+                                                 const host::Rect& rect, host::ui::View* view) {
+  cancelRefreshTimer();
+  const std::string formId = uiElement["formid"].stringValue();
+  if (urlString == "lumen://selectall") {
+    setAllSwitchesToOn();
+    return;
+  }
+  if (urlString == "lumen://selectitem") {
+    if (m_formModel && uiElement["formid"].string())
+      (*m_formModel)[formId] = int(1 - Value::lookup(*m_formModel, formId).integerValue());
+    clearSelection();
+    tableView()->reloadData();
+    return;
+  }
+
+  Dictionary info{{LMTableLink::URL, urlString}, {LMTableLink::RECT, host::toString(rect)}};
+  if (m_currentUIDescription) info[LMTableLink::SOURCE_URL] = m_currentUIDescription->_url();
+  if (contains(flags, "no_stack_push")) info[LMTableLink::NO_STACK_PUSH] = "";
+  if (view) info[LMTableLink::VIEW] = Value::object(view);
+  if (const auto smsText = smsTextFor(uiElement)) info[LMTableLink::SMS_TEXT] = *smsText;
+
+  if (formId == "getGameCenterFriends") {
+    postLinkWithGameCenterFriends(std::move(info));
+    return;
+  }
+  addFormAction(formId, uiElement, info);
+  scheduleLink(std::move(info));
+}
+
+void LMGenericTableViewController::addFormAction(const std::string& formId, const Value& uiElement,
+                                                 Dictionary& info) {
+  if (formId == "submit" || formId == "submiturlencoded" || isImageSubmitFormId(formId)) {
+    const char* action = formId == "submit"             ? LMTableLink::FORM_SUBMIT
+                         : formId == "submiturlencoded" ? LMTableLink::FORM_SUBMIT_URL_ENCODED
+                                                        : formId.c_str();
+    info[action] = "";
+    info[LMTableLink::NO_STACK_PUSH] = "";
+    return;
+  }
+  std::optional<Value> contacts;
+  if (formId == "submitcontactsnumbers") {
+    contacts = LMPrivateSession::getArrayOfContactsWith(13, 4);
+  } else if (formId == "submitcontactsextv2") {
+    contacts = LMPrivateSession::getArrayOfContactsWith(15, 4);
+  } else if (formId == "submitcontactsext") {
+    contacts = LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
+  } else if (formId == "submitcontacts") {
+    contacts = LMPrivateSession::getArrayOfAddressBookEmailAddresses();
+  } else {
+    if (uiElement.dictionary() && uiElement.dictionary()->count(LMTableLink::PUBLISH_INFO))
+      info[LMTableLink::PUBLISH_INFO] = uiElement[LMTableLink::PUBLISH_INFO];
+    return;
+  }
+  const bool empty = contacts->dictionary() ? contacts->dictionary()->empty() : contacts->array()->empty();
+  if (!empty && m_formModel) (*m_formModel)["contacts"] = std::move(*contacts);
+  info[LMTableLink::FORM_SUBMIT] = "";
+}
+
+void LMGenericTableViewController::postLinkWithGameCenterFriends(Dictionary info) {
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  if (!session.isGameCenterSupportEnabled()) return;
+  session.gameCenter().getGameCenterLocalPlayerFriendsList(
+      [this, alive = m_alive, info](const std::optional<std::vector<host::GameKit::Player>>& players,
+                                    const std::optional<LMError>& error) mutable {
+        if (!*alive) return;
+        if (error) {
+          LMSessionLog::write("%s", error->localizedDescription.c_str());
+        } else {
+          Dictionary friends;
+          for (const auto& player : players.value_or(std::vector<host::GameKit::Player>()))
+            friends[player.playerID] = player.alias;
+          if (m_formModel) (*m_formModel)["gcfriends"] = std::move(friends);
+          info[LMTableLink::FORM_SUBMIT] = "";
+        }
+        scheduleLink(std::move(info));
+      });
+}
+
+void LMGenericTableViewController::scheduleLink(Dictionary info) {
+  auto timer = std::make_shared<host::RunLoop::TimerId>(0);
+  *timer = host::RunLoop::main().addTimer(int64_t(LINK_DELAY_SECONDS * 1e6), false, [this, timer, info] {
+    m_linkTimers.erase(std::remove(m_linkTimers.begin(), m_linkTimers.end(), *timer), m_linkTimers.end());
+    postLinkNotification(info);
+  });
+  m_linkTimers.push_back(*timer);
+}
+
+void LMGenericTableViewController::postLinkNotification(const Dictionary& userInfo) {
+  const Ref<LMGenericTableViewController> keepAlive(this);
+  host::NotificationCenter::defaultCenter().post(LMTableLink::NOTIFICATION, static_cast<const void*>(this),
+                                                 userInfo);
+}
+
+void LMGenericTableViewController::setAllSwitchesToOn() {
+  if (!m_formModel) return;
+  for (auto& [formId, value] : *m_formModel)
+    if (value.isNumber()) value = 1;
+  tableView()->reloadData();
+}
+
+void LMGenericTableViewController::handleRedirectElement(const Value& uiElement) {
+  const std::string* href = uiElement["href"].string();
+  if (!href) return;
+  openUrlString(*href, uiElement, optionalString(uiElement["flags"]), tableView()->rectForRow({0, 0}),
+                tableView());
+}
+
+// --- Element filter -----------------------------------------------------------------------------
+
+void LMGenericTableViewController::removeUnsupportedElementsFromUiDescription(LMUIDescription& description) {
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  const bool gameCenterOn = session.isGameCenterSupportEnabled();
+  const bool authenticated = gameCenterOn && session.gameCenter().isLocalPlayerAuthenticated();
+  const auto unsupported = [&](const Value& element) {
+    const std::string formId = element["formid"].stringValue();
+    const std::string href = element["href"].stringValue();
+    if (isImageSubmitFormId(formId))
+      return !host::ui::ImagePickerController::isSourceTypeAvailable(imageSourceOfFormId(formId));
+    if (formId == "submitcontactsnumbers" && !LMPrivateSession::isSMSMessagingSupported()) return true;
+    if (href == "lumen://gamecenterlogin") return !(gameCenterOn && !authenticated);
+    if (href == "lumen://gamecenterachievements" || href.rfind("lumen://gamecenterleaderboards", 0) == 0)
+      return !authenticated;
+    return false;
+  };
+  // Each removal starts the scan again, until a whole scan removes nothing.
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (int group = 0; group < description.numberOfGroups() && !removed; ++group) {
+      for (int item = 0; item < description.itemsInGroup(group) && !removed; ++item) {
+        if (!unsupported(description.elementForItem(item, group))) continue;
+        description.removeElementForItem(item, group);
+        removed = true;
+      }
+    }
+  }
+}
+
+// --- Skinned views and the platform -----------------------------------------------------------
+
+void LMGenericTableViewController::skinnedViewButtonPressedWithId(LMSkinnedView&, const std::string& itemId,
+                                                                  const std::string&,
+                                                                  const std::optional<std::string>&) {
+  if (itemId == "backbutton" && m_navController) m_navController->genericTableViewControllerGotBackNav();
+}
+
+void LMGenericTableViewController::dataForRowReady(LMSkinnedView&) {
+  m_rowReadyForDisplay = true;
+}
+
+bool LMGenericTableViewController::shouldAutorotateToInterfaceOrientation(
+    host::InterfaceOrientation orientation) {
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+}
+
+void LMGenericTableViewController::willRotateToInterfaceOrientation(host::InterfaceOrientation, double) {}
+
+void LMGenericTableViewController::didReceiveMemoryWarning() {
+  host::ui::TableViewController::didReceiveMemoryWarning();
+  cancelRefreshTimer();
+}
+
+void LMGenericTableViewController::viewDidAppear(bool animated) {
+  if (hasData() && m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
+  host::ui::TableViewController::viewDidAppear(animated);
+}

@@ -1,0 +1,398 @@
+#include "LMNavControllerBase.h"
+
+#include "LMClientSettings.h"
+#include "LMDataStore.h"
+#include "LMFetchManager.h"
+#include "LMGenericTableViewController.h"
+#include "LMImageData.h"
+#include "LMPrivateSession.h"
+#include "LMRequestHeaders.h"
+#include "LMScreensFetching.h"
+#include "LMSessionLog.h"
+#include "LMUIDescription.h"
+
+#include <host/Json.h>
+#include <host/URLOpener.h>
+
+#include <algorithm>
+
+using host::Dictionary;
+using host::Notification;
+using host::Value;
+
+LMNavControllerBase::LMNavControllerBase() = default;
+
+LMNavControllerBase::~LMNavControllerBase() {
+  stopObservingLinks();
+  emptyUrlHistory();
+}
+
+void LMNavControllerBase::loadView() {
+  host::NotificationCenter::defaultCenter().addObserver(
+      this, LMTableLink::NOTIFICATION, nullptr,
+      [this](const Notification& notification) { listItemSelectedNotification(notification); });
+}
+
+void LMNavControllerBase::stopObservingLinks() {
+  host::NotificationCenter::defaultCenter().removeObserver(this, LMTableLink::NOTIFICATION, nullptr);
+}
+
+// --- Link dispatch ----------------------------------------------------------------------------
+
+namespace {
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string removingAll(std::string text, const std::string& part) {
+  for (size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
+  return text;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Every occurrence of from, in any case, replaced by to.
+std::string replacingAllIgnoringCase(const std::string& text, const std::string& from,
+                                     const std::string& to) {
+  const std::string lowerText = lowerCase(text);
+  const std::string lowerFrom = lowerCase(from);
+  std::string result;
+  size_t start = 0;
+  for (size_t at; (at = lowerText.find(lowerFrom, start)) != std::string::npos; start = at + from.size())
+    result += text.substr(start, at - start) + to;
+  return result + text.substr(start);
+}
+
+// The host of an "scheme://host[:port][/...]" URL.
+std::string hostOf(const std::string& url) {
+  const size_t begin = url.find("://");
+  if (begin == std::string::npos) return {};
+  const size_t end = url.find_first_of(":/?#", begin + 3);
+  return url.substr(begin + 3, end == std::string::npos ? std::string::npos : end - (begin + 3));
+}
+
+// The path of an "scheme://authority/path" URL, without query or fragment.
+std::string pathOf(const std::string& url) {
+  const size_t begin = url.find("://");
+  if (begin == std::string::npos) return {};
+  const size_t slash = url.find('/', begin + 3);
+  if (slash == std::string::npos) return {};
+  const size_t end = url.find_first_of("?#", slash);
+  return url.substr(slash, end == std::string::npos ? std::string::npos : end - slash);
+}
+
+// The leaderboard a "lumen://gamecenterleaderboards/<name>" link names; empty (the view without a
+// category) for the bare link or more than one name.
+std::string leaderboardCategoryOf(const std::string& href) {
+  std::vector<std::string> names;
+  const std::string path = pathOf(href);
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names.size() == 1 ? names.front() : std::string();
+}
+
+host::ui::View* viewOf(const Value& value) {
+  if (auto* skinned = value.object<LMSkinnedView>()) return skinned;
+  return value.object<host::ui::View>();
+}
+
+LMFetchManagerLink& fetchManager() {
+  return LMScreensFetching::fetchManager();
+}
+
+void clearUrl(const std::string& url) {
+  fetchManager().clearUrlFromCache(url);
+}
+
+// Opens a URL that leaves the application with the desktop's handler, which takes only plain web
+// and mail URLs and starts no shell.
+void openOutside(const std::string& url) {
+  if (!host::openURL(url)) LMSessionLog::error("Not opening a link outside the client");
+}
+
+}  // namespace
+
+// The link as the dispatcher reads it from the notification.
+struct LMNavControllerBase::Link {
+  std::string href;
+  const Dictionary& info;
+  host::Rect rect = host::Rect::null();
+  host::ui::View* view = nullptr;
+
+  explicit Link(const Dictionary& userInfo) : info(userInfo) {
+    href = Value::lookup(info, LMTableLink::URL).stringValue();
+    if (const std::string* text = Value::lookup(info, LMTableLink::RECT).string())
+      rect = host::rectFromString(*text);
+    view = viewOf(Value::lookup(info, LMTableLink::VIEW));
+  }
+  bool has(const char* key) const { return info.count(key) > 0; }
+  const Value& value(const char* key) const { return Value::lookup(info, key); }
+};
+
+bool LMNavControllerBase::isIntendedRecipientOfNotification(const Notification& notification) const {
+  const auto ownedByThis = [this](const LMGenericTableViewController* page) {
+    return page->_navController() == static_cast<const LMMainNavControllerInterface*>(this);
+  };
+  if (const LMGenericTableViewController* page =
+          LMGenericTableViewController::fromSender(notification.sender))
+    return ownedByThis(page);
+  const LMSkinnedView* skinnedView =
+      Value::lookup(notification.userInfo, LMTableLink::VIEW).object<LMSkinnedView>();
+  if (skinnedView && skinnedView == notification.sender) {
+    if (auto* page = dynamic_cast<const LMGenericTableViewController*>(skinnedView->delegate()))
+      return ownedByThis(page);
+  }
+  return true;
+}
+
+void LMNavControllerBase::listItemSelectedNotification(const Notification& notification) {
+  if (!isIntendedRecipientOfNotification(notification)) return;
+  if (!Value::lookup(notification.userInfo, LMTableLink::URL).string()) return;
+  Link link(notification.userInfo);
+  if (dispatchActivation(link) || dispatchSocial(link) || dispatchLeavingLink(link) ||
+      dispatchGameCenter(link))
+    return;
+  if (link.href.size() < 2) return;
+  if (startsWith(link.href, "lumen://startchallenge")) {
+    m_startChallengeUrl = LMPrivateSession::sharedInstance().notifyStartChallengeWithUrlString(link.href);
+    if (!m_startChallengeUrl) {
+      LMSessionLog::error("A challenge link without its challenge or game configuration");
+      return;
+    }
+    link.href = *m_startChallengeUrl;
+  }
+  openPage(link);
+}
+
+// Rules 1 to 5: the logged-in and the basic navigation.
+bool LMNavControllerBase::dispatchActivation(const Link& link) {
+  const std::string& href = link.href;
+  if (href == "lumen://activateui" || href == "lumen://activateuiasguest") {
+    activateGlobalNavUiAsGuestWithTabId(href == "lumen://activateuiasguest", PROFILE_TAB);
+  } else if (contains(href, "lumen-activateui://")) {
+    activateGlobalNavUiAsGuestWithTabIdAndUrlString(false, PROFILE_TAB,
+                                                    removingAll(href, "lumen-activateui://"));
+  } else if (contains(href, "lumen-activateuiasguest://")) {
+    activateGlobalNavUiAsGuestWithTabIdAndUrlString(true, PROFILE_TAB,
+                                                    removingAll(href, "lumen-activateuiasguest://"));
+  } else if (href == "lumen://deactivateui") {
+    activateBasicNavUiWithTab(true);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Rules 6 to 12: Facebook, Twitter and text messages.
+bool LMNavControllerBase::dispatchSocial(const Link& link) {
+  const std::string& href = link.href;
+  if (href == "lumen://facebooklogin") {
+    clearUrl(href);
+    initiateFacebookLogin();
+  } else if (href == "lumen://facebooklogout") {
+    clearUrl(href);
+    initiateFacebookLogout();
+  } else if (startsWith(href, "lumen://facebookpublish")) {
+    Dictionary info;
+    if (link.has(LMTableLink::PUBLISH_INFO))
+      info[LMTableLink::PUBLISH_INFO] = link.value(LMTableLink::PUBLISH_INFO);
+    initiateFacebookPublish(info);
+  } else if (href == "lumen://twitterlogin") {
+    clearUrl(href);
+    initiateTwitterLogin();
+  } else if (startsWith(href, TWITTER_LOGOUT)) {
+    const std::string rest = href.substr(std::string(TWITTER_LOGOUT).size());
+    initiateTwitterLogout(rest.substr(0, rest.find(TWITTER_LOGOUT)));
+  } else if (href == "lumen://twitterpin") {
+    const LMFormModel formModel = formModelOfPageOnTop();
+    const std::string* pin = formModel ? Value::lookup(*formModel, "pinCode").string() : nullptr;
+    initiateTwitterProcessPin(pin ? std::optional<std::string>(*pin) : std::nullopt);
+  } else if (startsWith(href, CREATE_SMS)) {
+    clearUrl(href);
+    const std::string recipient = removingAll(href, std::string(CREATE_SMS) + "/");
+    const std::string* text = link.value(LMTableLink::SMS_TEXT).string();
+    initiateSendSMSMessage(text ? std::optional<std::string>(*text) : std::nullopt, {recipient});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Rules 13 to 16: the store, affiliate redirects, earning virtual currency, web links.
+bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
+  const std::string& href = link.href;
+  if (startsWith(href, "itms://")) {
+    LMDataStore::sharedInstance()->writeToFile();
+    openOutside(href);
+  } else if (startsWith(href, "lumen-affiliate://")) {
+    LMDataStore::sharedInstance()->writeToFile();
+    initiateAffiliateRedirect(replacingAllIgnoringCase(href, "lumen-affiliate", "http"));
+  } else if (startsWith(href, "lumen-earnvc://")) {
+    const std::string url = replacingAllIgnoringCase(href, "lumen-earnvc", "https");
+    postForm(link, url, formModelOfPageOnTop(), false);
+    m_earnVCRedirectUrl = url;
+  } else if (startsWith(href, "lumen-http://")) {
+    LMDataStore::sharedInstance()->writeToFile();
+    const std::string url = replacingAllIgnoringCase(href, "lumen-http", "http");
+    const std::vector<std::string> clickHosts = LMClientSettings::current().affiliateClickHosts();
+    if (std::find(clickHosts.begin(), clickHosts.end(), hostOf(href)) != clickHosts.end())
+      initiateAffiliateRedirect(url);
+    else
+      openOutside(url);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Rules 17 to 20: Game Center.
+bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
+  const std::string& href = link.href;
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  if (href == "lumen://gamecenterlogin") {
+    session.authenticateLocalPlayer([](const std::optional<LMError>& error) {
+      if (error) return;
+      fetchManager().clearDataWithCompleteClean(false);
+      fetchManager().attemptToPrefetchTabs();
+    });
+    clearTopTableSelection();
+  } else if (href == "lumen://gamecenterachievements") {
+    session.gameCenter().displayGKAchievementViewController();
+    clearTopTableSelection();
+  } else if (startsWith(href, "lumen://gamecenterleaderboards")) {
+    session.gameCenter().displayGKLeaderboardViewControllerWithCategory(leaderboardCategoryOf(href));
+    clearTopTableSelection();
+  } else if (href == "lumen://gamecentersync") {
+    session.gameCenter().doGameCenterSync();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Rules 22 and 23: a page, or a form or picture posted to it.
+void LMNavControllerBase::openPage(const Link& link) {
+  const std::string& href = link.href;
+  const LMUIDescriptionPtr top = currentDisplayedUiDescription();
+  const LMFormModel formModel = formModelOfPageOnTop();
+  const bool json = link.has(LMTableLink::FORM_SUBMIT);
+  const bool urlEncoded = !json && link.has(LMTableLink::FORM_SUBMIT_URL_ENCODED);
+  LMUIDescriptionPtr page;
+  if ((json || urlEncoded) && formModel) {
+    clearUrl(href);
+    if (top) clearUrl(top->_url());
+    page = postForm(link, href, formModel, urlEncoded);
+    if (json && (contains(href, "suggest_friend_contacts.cuid?suggest=1") ||
+                 contains(href, "suggest_via_sms.cuid?suggest=1")))
+      m_createSmsUrl = href;
+  } else if (const std::optional<unsigned> source = imageSourceOf(link)) {
+    clearUrl(href);
+    if (top) clearUrl(top->_url());
+    initiateImagePickerWithType(*source, href, link.rect, link.view);
+    return;
+  } else {
+    page = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(href));
+    if (page && page->isCacheControlNoCache()) clearUrl(href);
+    if (!page || page->isCacheControlNoCache())
+      page = std::make_shared<LMUIDescription>(href, LMFetchManager::PRIORITY_PAGE, 0);
+  }
+  const bool noStackPush = link.has(LMTableLink::NO_STACK_PUSH);
+  pushViewWithNoStackPush(page, std::nullopt, noStackPush ? 0 : 1, noStackPush);
+}
+
+std::optional<unsigned> LMNavControllerBase::imageSourceOf(const Link& link) {
+  if (link.has(LMTableLink::IMAGE_SUBMIT_LIBRARY)) return 0;
+  if (link.has(LMTableLink::IMAGE_SUBMIT_CAMERA)) return 1;
+  if (link.has(LMTableLink::IMAGE_SUBMIT_ALBUM)) return 2;
+  return std::nullopt;
+}
+
+LMFormModel LMNavControllerBase::formModelOfPageOnTop() {
+  const LMUIDescriptionPtr top = currentDisplayedUiDescription();
+  return top ? formModelForUrlString(top->_url()) : nullptr;
+}
+
+LMUIDescriptionPtr LMNavControllerBase::postForm(const Link& link, const std::string& urlString,
+                                                 const LMFormModel& formModel, bool urlEncoded) {
+  auto page = std::make_shared<LMUIDescription>(urlString, LMFetchManager::PRIORITY_PAGE, 0);
+  if (formModel) {
+    LMPrivateSession::sharedInstance().addCommonFieldsToFormModel(*formModel);
+    const std::string body = urlEncoded ? LMRequestHeaders::urlEncodedDictionary(*formModel)
+                                        : host::writeJson(*formModel).value_or("{}");
+    page->set_postData(host::Data(body.begin(), body.end()));
+  }
+  if (const std::string* source = link.value(LMTableLink::SOURCE_URL).string()) page->set_sourceUrl(*source);
+  clearUrl(urlString);
+  fetchManager().queueServerDataForPost(page);
+  return page;
+}
+
+// --- Images -----------------------------------------------------------------------------------
+
+host::ui::Ref<host::ui::Image> LMNavControllerBase::makeResizedImage(host::Size size,
+                                                                     const host::ui::Image& image,
+                                                                     int quality) {
+  const host::Rect integral = host::Rect{0, 0, size.width, size.height}.integral();
+  return image.resized(integral.size(), quality != INTERPOLATION_NONE);
+}
+
+host::ui::Ref<host::ui::Image> LMNavControllerBase::makeSquareImageFromImage(host::ui::Image& image) {
+  const host::Size size = image.size();
+  if (size.width == size.height) return &image;
+  const float side = std::min(size.width, size.height);
+  return image.cropped({(size.width - side) / 2, (size.height - side) / 2, side, side});
+}
+
+void LMNavControllerBase::requestSplashScreenBanner() {
+  auto banner =
+      std::make_shared<LMImageData>(LMPrivateSession::sharedInstance().serviceBaseUrl() + SPLASH_BANNER_PATH);
+  banner->set_placeInPermanentCache(true);
+  fetchManager().queueServerData(banner, LMFetchManager::PRIORITY_PAGE, 0);
+}
+
+// --- Form models ------------------------------------------------------------------------------
+
+LMFormModel LMNavControllerBase::formModelForUrlString(const std::string& urlString) const {
+  const auto found = m_formModelHeap.find(urlString);
+  return found == m_formModelHeap.end() ? nullptr : found->second;
+}
+
+LMFormModel LMNavControllerBase::addFormModelForUrlString(const std::string& urlString) {
+  LMFormModel& model = m_formModelHeap[urlString];
+  if (!model) model = std::make_shared<Dictionary>();
+  return model;
+}
+
+void LMNavControllerBase::removeUrlStringFromFormModel(const std::string& urlString) {
+  m_formModelHeap.erase(urlString);
+}
+
+// --- History ----------------------------------------------------------------------------------
+
+void LMNavControllerBase::addUrlHistoryItemWithUrl(const std::string& url) {
+  m_viewUrlStack.emplace_back(url);
+}
+
+void LMNavControllerBase::updatePreviousUrlHistoryItemWithOffset(host::Point offset) {
+  if (!m_viewUrlStack.empty()) m_viewUrlStack.back().set_rowOffset(offset);
+}
+
+void LMNavControllerBase::removeLastUrlHistoryItem() {
+  if (!m_viewUrlStack.empty()) m_viewUrlStack.pop_back();
+}
+
+const LMViewUrlHistory* LMNavControllerBase::lastUrlHistoryItem() const {
+  return m_viewUrlStack.empty() ? nullptr : &m_viewUrlStack.back();
+}
