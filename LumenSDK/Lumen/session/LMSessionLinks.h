@@ -98,6 +98,9 @@ class LMFetchManagerLink {
   virtual void clearDataWithCompleteClean(bool /*complete*/) {}
   // Fetches the main screens' tab pages ahead.
   virtual void attemptToPrefetchTabs() {}
+  // The screens' switch to the basic navigation holds the queue (stop) and lets it go again (start).
+  virtual void startFetching() {}
+  virtual void stopFetching() {}
 
   using Picker = std::function<bool(const LMAbstractServerData& data)>;
   // The first object of the cache kept for this run that picks chooses; null when there is none.
