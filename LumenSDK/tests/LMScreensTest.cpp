@@ -1,7 +1,10 @@
+#include "LMGlobalNavController.h"
 #include "LMScreens.h"
 #include "SkinTestSupport.h"
 
 #include <host/Device.h>
+#include <host/ui/Picture.h>
+#include <host/ui/Renderer.h>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +336,51 @@ TEST_F(LMScreensTest, APushMessageWhileOpenBecomesANoticeOnTheRootController) {
   EXPECT_EQ(std::vector<std::string>{"push notice You were challenged https://lumen.test/lumen/challenges.cuid "
                                      "challengestab"},
             m_rootLog);
+}
+
+}  // namespace
+
+namespace {
+
+class LMScreensOnAPhoneTest : public LMScreensTest {
+ protected:
+  void SetUp() override {
+    LMScreensTest::SetUp();
+    LMScreens::setRootMaker(nullptr);
+  }
+};
+
+TEST_F(LMScreensOnAPhoneTest, TheRootIsThePhonesNavigationControllerAndHearsTwitter) {
+  session().activateLumenUIOnTabId(std::string("profiletab"));
+  auto* root = dynamic_cast<LMGlobalNavController*>(screens().rootViewController());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(m_window.get(), root->view()->superview());
+  EXPECT_EQ(root, dynamic_cast<LMGlobalNavController*>(session().twitterDelegate()));
+  session().deactivateLumenUI();
+  EXPECT_EQ(nullptr, screens().rootViewController());
+}
+
+// Pictures of the challenge dialog and of a popup over the game, as the UI layer shows them, saved
+// under the build folder's "LumenSDK/test-work/modal-views" for people to look at.
+TEST_F(LMScreensTest, SavesPicturesOfTheChallengeDialogAndAPopup) {
+  const std::string folder = std::string(VE_TEST_WORK_DIR) + "/modal-views";
+  std::filesystem::create_directories(folder);
+  const auto save = [&](const char* name) {
+    turn();
+    host::ui::Picture picture(320, 480);
+    host::ui::Renderer::render(*m_window, picture, 1);
+    const std::string path = folder + "/" + name + ".png";
+    EXPECT_EQ(cairo_surface_write_to_png(picture.surface(), path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+    return picture.pixel(2, 2) >> 24;  // the alpha of a corner of the window
+  };
+  session().postChallengeResultForLastChallenge(3, true);
+  runFor(0.5);
+  EXPECT_NEAR(0.4 * 255, save("challenge_dialog"), 2);  // dimmed
+  answerDialog("button2");
+
+  screens().presentPopupNotification("Achievement", "Three stars on every level");
+  runFor(0.5);
+  EXPECT_EQ(0u, save("popup"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "LMScreens.h"
 
+#include "LMGlobalNavController.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
 #include "LMTheming.h"
@@ -33,9 +34,13 @@ bool formsUrl(const std::string& text) {
   return !text.empty() && host::percentEncode(text) == text;
 }
 
-host::ui::Ref<LMNavControllerBase> defaultRootMaker(const std::optional<std::string>&,
-                                                    const std::optional<std::string>&, bool) {
-  return nullptr;
+host::ui::Ref<LMNavControllerBase> defaultRootMaker(const std::optional<std::string>& tabId,
+                                                    const std::optional<std::string>& urlString, bool loginRequired) {
+  // The tablet's controller is not part of this client yet.
+  if (LMPrivateSession::sharedInstance().isRunningOniPad()) return nullptr;
+  auto root = host::ui::make<LMGlobalNavController>();
+  root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString, loginRequired);
+  return root;
 }
 
 LMPrivateSession& session() {
