@@ -28,8 +28,8 @@ class TestRoot : public LMNavControllerBase {
   void didRotateFromInterfaceOrientation(host::InterfaceOrientation from) override {
     m_log.push_back("did rotate " + std::to_string(from));
   }
-  void pushViewWithNoStackPush(LMUIDescriptionPtr page, const std::optional<std::string>& tabId, int animation,
-                               bool) override {
+  void pushViewWithNoStackPush(LMUIDescriptionPtr page, const std::optional<std::string>& tabId,
+                               int animation, bool) override {
     m_log.push_back("push " + page->_url() + " " + tabId.value_or("nil") + " " + std::to_string(animation) +
                     " pri " + std::to_string(page->_fetchPriority()));
     pushed = page;
@@ -38,7 +38,8 @@ class TestRoot : public LMNavControllerBase {
     if (tabId == "profiletab") return std::string("https://lumen.test/lumen/profile.cuid");
     return std::nullopt;
   }
-  void displayIncomingPushNotice(const std::string& text, const std::string& url, const std::string& tab) override {
+  void displayIncomingPushNotice(const std::string& text, const std::string& url,
+                                 const std::string& tab) override {
     m_log.push_back("push notice " + text + " " + url + " " + tab);
   }
 
@@ -51,7 +52,8 @@ class TestRoot : public LMNavControllerBase {
                                                        const std::optional<std::string>&) override {}
   void activateBasicNavUiWithTab(bool) override {}
   void popViewWithAnimation(int) override {}
-  void initiateImagePickerWithType(unsigned, const std::string&, const host::Rect&, host::ui::View*) override {}
+  void initiateImagePickerWithType(unsigned, const std::string&, const host::Rect&,
+                                   host::ui::View*) override {}
   void initiateFacebookLogin() override {}
   void initiateFacebookLogout() override {}
   void initiateFacebookPublish(const host::Dictionary&) override {}
@@ -90,11 +92,12 @@ class LMScreensTest : public skintest::SkinTest {
     SkinTest::SetUp();
     LMPrivateSession::links().fetchManager = &m_cleaningFetchManager;
     LMScreens::installInSession();
-    LMScreens::setRootMaker([this](const std::optional<std::string>& tab, const std::optional<std::string>& url,
-                                   bool login) {
-      m_rootLog.push_back("made " + tab.value_or("nil") + " " + url.value_or("nil") + " " + std::to_string(login));
-      return host::ui::make<TestRoot>(m_rootLog, m_rootAlive);
-    });
+    LMScreens::setRootMaker(
+        [this](const std::optional<std::string>& tab, const std::optional<std::string>& url, bool login) {
+          m_rootLog.push_back("made " + tab.value_or("nil") + " " + url.value_or("nil") + " " +
+                              std::to_string(login));
+          return host::ui::make<TestRoot>(m_rootLog, m_rootAlive);
+        });
     start();
   }
   void TearDown() override {
@@ -133,7 +136,8 @@ class LMScreensTest : public skintest::SkinTest {
 
 TEST_F(LMScreensTest, OpeningPutsTheRootControllerOnTheTopWindowAndStartsPosting) {
   const int startsBefore = m_postManager->starts;
-  session().activateLumenUIOnTabId(std::string("leaderboardtab"), std::string("https://lumen.test/lumen/lb.cuid"));
+  session().activateLumenUIOnTabId(std::string("leaderboardtab"),
+                                   std::string("https://lumen.test/lumen/lb.cuid"));
   EXPECT_TRUE(session().isLumenUIActive());
   EXPECT_EQ(std::vector<std::string>{"made leaderboardtab https://lumen.test/lumen/lb.cuid 1"}, m_rootLog);
   host::ui::ViewController* root = screens().rootViewController();
@@ -157,7 +161,8 @@ TEST_F(LMScreensTest, OpeningAgainPushesThePageOntoTheOpenScreens) {
   } cases[] = {
       {std::string("challengestab"), std::string("https://lumen.test/lumen/c.cuid"),
        "push https://lumen.test/lumen/c.cuid challengestab 0 pri 10"},
-      {std::string("profiletab"), std::nullopt, "push https://lumen.test/lumen/profile.cuid profiletab 0 pri 10"},
+      {std::string("profiletab"), std::nullopt,
+       "push https://lumen.test/lumen/profile.cuid profiletab 0 pri 10"},
       {std::nullopt, cachedUrl, "push https://lumen.test/lumen/cached.cuid nil 0 pri 400"},
       {std::string("giftingtab"), std::nullopt, nullptr},
       {std::string("profiletab"), std::string("https://lumen.test/lumen/a page.cuid"), nullptr},
@@ -169,7 +174,8 @@ TEST_F(LMScreensTest, OpeningAgainPushesThePageOntoTheOpenScreens) {
     m_rootLog.clear();
     root->pushed = nullptr;
     session().activateLumenUIOnTabId(opening.tab, opening.url);
-    EXPECT_EQ(opening.pushed ? std::vector<std::string>{opening.pushed} : std::vector<std::string>(), m_rootLog);
+    EXPECT_EQ(opening.pushed ? std::vector<std::string>{opening.pushed} : std::vector<std::string>(),
+              m_rootLog);
     EXPECT_EQ(root, screens().rootViewController());
   }
   session().activateLumenUIOnTabId(std::nullopt, cachedUrl);
@@ -224,8 +230,9 @@ TEST_F(LMScreensTest, TheFetchCachesAreCleanedAtTheFirstOpeningWithAConnection) 
 // Each state of the session's dialog and what its buttons do.
 TEST_F(LMScreensTest, TheSessionsDialogsAnswerByTheirState) {
   LMDataStore::sharedInstance()->setValue(LMDataStore::CHALLENGE_ID, "c7");
-  const std::string resultUrl = "https://lumen.test/lumen/challenge_result?challengeID=c7&result=3.000000&sig=" +
-                                session().requestHeaders().signatureForPrefix("3.000000");
+  const std::string resultUrl =
+      "https://lumen.test/lumen/challenge_result?challengeID=c7&result=3.000000&sig=" +
+      session().requestHeaders().signatureForPrefix("3.000000");
   const struct {
     const char* name;
     bool online;
@@ -237,21 +244,69 @@ TEST_F(LMScreensTest, TheSessionsDialogsAnswerByTheirState) {
     size_t posts;
     std::vector<std::string> delegateCalls;
   } cases[] = {
-      {"results, yes", true, [this] { session().postChallengeResultForLastChallenge(3, true); },
-       LMScreens::CHALLENGE_RESULTS_DIALOG, "dialog_twobutton", "button1",
-       {"made challengestab " + resultUrl + " 0"}, 0, {}},
-      {"results, no", true, [this] { session().postChallengeResultForLastChallenge(3, true); },
-       LMScreens::CHALLENGE_RESULTS_DIALOG, "dialog_twobutton", "button2", {}, 1, {"deactivated"}},
-      {"results offline, ok", false, [this] { session().postChallengeResultForLastChallenge(3, true); },
-       LMScreens::CHALLENGE_RESULTS_OFFLINE_DIALOG, "dialog_onebutton", "button1", {}, 1, {"deactivated"}},
-      {"splash, ok", true, [this] { session().activateSplashDialog(); }, LMScreens::SPLASH_DIALOG,
-       "dialog_splash", "okbutton", {"made profiletab nil 0"}, 0, {}},
-      {"splash, other", true, [this] { session().activateSplashDialog(); }, LMScreens::SPLASH_DIALOG,
-       "dialog_splash", "close", {}, 0, {}},
-      {"full-screen splash, ok", true, [this] { session().activateFullScreenSplashDialog(); },
-       LMScreens::FULL_SCREEN_SPLASH_DIALOG, "splash_portrait", "okbutton", {}, 0, {"splash finished YES"}},
-      {"full-screen splash, close", true, [this] { session().activateFullScreenSplashDialog(); },
-       LMScreens::FULL_SCREEN_SPLASH_DIALOG, "splash_portrait", "close", {}, 0, {"splash finished NO"}},
+      {"results, yes",
+       true,
+       [this] { session().postChallengeResultForLastChallenge(3, true); },
+       LMScreens::CHALLENGE_RESULTS_DIALOG,
+       "dialog_twobutton",
+       "button1",
+       {"made challengestab " + resultUrl + " 0"},
+       0,
+       {}},
+      {"results, no",
+       true,
+       [this] { session().postChallengeResultForLastChallenge(3, true); },
+       LMScreens::CHALLENGE_RESULTS_DIALOG,
+       "dialog_twobutton",
+       "button2",
+       {},
+       1,
+       {"deactivated"}},
+      {"results offline, ok",
+       false,
+       [this] { session().postChallengeResultForLastChallenge(3, true); },
+       LMScreens::CHALLENGE_RESULTS_OFFLINE_DIALOG,
+       "dialog_onebutton",
+       "button1",
+       {},
+       1,
+       {"deactivated"}},
+      {"splash, ok",
+       true,
+       [this] { session().activateSplashDialog(); },
+       LMScreens::SPLASH_DIALOG,
+       "dialog_splash",
+       "okbutton",
+       {"made profiletab nil 0"},
+       0,
+       {}},
+      {"splash, other",
+       true,
+       [this] { session().activateSplashDialog(); },
+       LMScreens::SPLASH_DIALOG,
+       "dialog_splash",
+       "close",
+       {},
+       0,
+       {}},
+      {"full-screen splash, ok",
+       true,
+       [this] { session().activateFullScreenSplashDialog(); },
+       LMScreens::FULL_SCREEN_SPLASH_DIALOG,
+       "splash_portrait",
+       "okbutton",
+       {},
+       0,
+       {"splash finished YES"}},
+      {"full-screen splash, close",
+       true,
+       [this] { session().activateFullScreenSplashDialog(); },
+       LMScreens::FULL_SCREEN_SPLASH_DIALOG,
+       "splash_portrait",
+       "close",
+       {},
+       0,
+       {"splash finished NO"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,7 +323,7 @@ TEST_F(LMScreensTest, TheSessionsDialogsAnswerByTheirState) {
     EXPECT_EQ(nullptr, screens().modalViewController());
     EXPECT_EQ(c.made, m_rootLog);
     EXPECT_EQ(c.posts, m_postManager->scheduled.size() - postsBefore);
-    if (c.posts) {
+    if (c.posts && !m_postManager->scheduled.empty()) {
       EXPECT_EQ(resultUrl, m_postManager->scheduled.back()->_url());
     }
     EXPECT_EQ(c.delegateCalls, m_delegate.calls);
@@ -280,15 +335,17 @@ TEST_F(LMScreensTest, TheChallengeDialogsTextsSayWhetherThereIsAConnection) {
   session().postChallengeResultForLastChallenge(3, true);
   const host::Dictionary& online = screens().modalViewController()->skinnedView()->uiElement();
   EXPECT_EQ("Challenge Results", online.at("title").stringValue());
-  EXPECT_EQ("You have completed a challenge. Would you like to view the results?", online.at("body").stringValue());
+  EXPECT_EQ("You have completed a challenge. Would you like to view the results?",
+            online.at("body").stringValue());
   EXPECT_EQ("Yes", online.at("buttontext1").stringValue());
   EXPECT_EQ("No", online.at("buttontext2").stringValue());
   host::Reachability::setState(host::Reachability::OFFLINE);
   session().postChallengeResultForLastChallenge(3, true);
   const host::Dictionary& offline = screens().modalViewController()->skinnedView()->uiElement();
-  EXPECT_EQ("Thank you for completing the challenge. Please start this game again when you have an Internet "
-            "connection in order to post your results.",
-            offline.at("body").stringValue());
+  EXPECT_EQ(
+      "Thank you for completing the challenge. Please start this game again when you have an Internet "
+      "connection in order to post your results.",
+      offline.at("body").stringValue());
   EXPECT_EQ("OK", offline.at("buttontext1").stringValue());
 }
 
@@ -333,9 +390,10 @@ TEST_F(LMScreensTest, APushMessageWhileOpenBecomesANoticeOnTheRootController) {
   m_rootLog.clear();
   session().applicationDidReceiveRemoteNotification(
       {{"href", "challenges.cuid"}, {"aps", host::Dictionary{{"alert", "You were challenged"}}}});
-  EXPECT_EQ(std::vector<std::string>{"push notice You were challenged https://lumen.test/lumen/challenges.cuid "
-                                     "challengestab"},
-            m_rootLog);
+  EXPECT_EQ(
+      std::vector<std::string>{"push notice You were challenged https://lumen.test/lumen/challenges.cuid "
+                               "challengestab"},
+      m_rootLog);
 }
 
 }  // namespace

@@ -35,11 +35,13 @@ bool formsUrl(const std::string& text) {
 }
 
 host::ui::Ref<LMNavControllerBase> defaultRootMaker(const std::optional<std::string>& tabId,
-                                                    const std::optional<std::string>& urlString, bool loginRequired) {
+                                                    const std::optional<std::string>& urlString,
+                                                    bool loginRequired) {
   // The tablet's controller is not part of this client yet.
   if (LMPrivateSession::sharedInstance().isRunningOniPad()) return nullptr;
   auto root = host::ui::make<LMGlobalNavController>();
-  root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString, loginRequired);
+  root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString,
+                                                      loginRequired);
   return root;
 }
 
@@ -149,17 +151,18 @@ void LMScreens::showChallengeResultsDialog() {
   if (session().reachabilityStatus() != 0)
     showSessionDialog(CHALLENGE_RESULTS_DIALOG,
                       LMTheming::uiDescriptionForTwoButtonDialog(
-                          "Challenge Results", "You have completed a challenge. Would you like to view the results?",
-                          "Yes", "No"),
+                          "Challenge Results",
+                          "You have completed a challenge. Would you like to view the results?", "Yes", "No"),
                       false);
   else
-    showSessionDialog(CHALLENGE_RESULTS_OFFLINE_DIALOG,
-                      LMTheming::uiDescriptionForOneButtonDialog(
-                          "Challenge Results",
-                          "Thank you for completing the challenge. Please start this game again when you have an "
-                          "Internet connection in order to post your results.",
-                          "OK"),
-                      false);
+    showSessionDialog(
+        CHALLENGE_RESULTS_OFFLINE_DIALOG,
+        LMTheming::uiDescriptionForOneButtonDialog(
+            "Challenge Results",
+            "Thank you for completing the challenge. Please start this game again when you have an "
+            "Internet connection in order to post your results.",
+            "OK"),
+        false);
 }
 
 void LMScreens::showSplashDialog(bool fullScreen) {
@@ -171,7 +174,8 @@ void LMScreens::showSplashDialog(bool fullScreen) {
   const bool landscape =
       orientation == host::INTERFACE_LANDSCAPE_RIGHT || orientation == host::INTERFACE_LANDSCAPE_LEFT;
   showSessionDialog(FULL_SCREEN_SPLASH_DIALOG,
-                    LMTheming::uiDescriptionForFullScreenSplash(landscape, session().isRunningOniPad()), true);
+                    LMTheming::uiDescriptionForFullScreenSplash(landscape, session().isRunningOniPad()),
+                    true);
 }
 
 // One dialog at a time: a new one replaces the one up.
@@ -179,8 +183,8 @@ void LMScreens::showSessionDialog(DialogState state, std::shared_ptr<LMUIDescrip
                                   bool fullScreen) {
   removeSessionDialog();
   m_dialogState = state;
-  m_modalViewController =
-      LMModalViewController::create(std::move(description), host::ui::Window::main(), true, fullScreen, false);
+  m_modalViewController = LMModalViewController::create(std::move(description), host::ui::Window::main(),
+                                                        true, fullScreen, false);
   if (m_modalViewController) m_modalViewController->setDelegate(this);
 }
 
@@ -230,8 +234,8 @@ void LMScreens::presentPopupNotification(const std::string& title, const std::st
 
 void LMScreens::doPresentPopupNotification(const std::string& title, const std::string& body) {
   makeSessionThemeCurrent();
-  m_popup = LMModalPopupController::create(LMTheming::uiDescriptionForPopup(title, body), host::ui::Window::main(),
-                                           true, this);
+  m_popup = LMModalPopupController::create(LMTheming::uiDescriptionForPopup(title, body),
+                                           host::ui::Window::main(), true, this);
 }
 
 void LMScreens::modalPopupFinished(LMModalPopupController& popup) {

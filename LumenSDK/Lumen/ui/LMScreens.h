@@ -31,7 +31,8 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   // The root controller for a tab, a page URL and whether the page needs the player logged in;
   // null when the device has none.
   using RootMaker = std::function<host::ui::Ref<LMNavControllerBase>(
-      const std::optional<std::string>& tabId, const std::optional<std::string>& urlString, bool loginRequired)>;
+      const std::optional<std::string>& tabId, const std::optional<std::string>& urlString,
+      bool loginRequired)>;
 
   // Whatever is still up goes without telling anybody.
   ~LMScreens() override;
@@ -59,7 +60,8 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   void didRotateFromInterfaceOrientation(int orientation) override;
 
   // The session's dialog answered.
-  void modalViewControllerButtonPressedWithId(LMModalViewController& dialog, const std::string& buttonId) override;
+  void modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
+                                              const std::string& buttonId) override;
   // The popup up has gone: the next queued one shows.
   void modalPopupFinished(LMModalPopupController& popup) override;
   // Shows a popup now, whatever is up.
@@ -84,9 +86,10 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   bool m_popupIsActive = false;
   std::deque<PopupInfo> m_popupInfoQueue;
 
-  void openRootController(const std::optional<std::string>& tabId, const std::optional<std::string>& urlString,
-                          bool loginRequired);
-  void showPageOnOpenScreens(const std::optional<std::string>& tabId, const std::optional<std::string>& urlString);
+  void openRootController(const std::optional<std::string>& tabId,
+                          const std::optional<std::string>& urlString, bool loginRequired);
+  void showPageOnOpenScreens(const std::optional<std::string>& tabId,
+                             const std::optional<std::string>& urlString);
   void showSessionDialog(DialogState state, std::shared_ptr<LMUIDescription> description, bool fullScreen);
   void removeSessionDialog();
   void cleanFetchCachesOnFirstOnlineOpening();
