@@ -49,6 +49,11 @@ class LMModalPopupControllerTest : public skintest::SkinTest {
     start();
   }
 
+  void TearDown() override {
+    endAnimations();
+    SkinTest::TearDown();
+  }
+
   LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
 
   // A popup that nobody holds, as the session shows them.

@@ -35,6 +35,7 @@ class LMModalViewControllerTest : public skintest::SkinTest {
   }
   void TearDown() override {
     host::Device::setSystemVersion("4.1");
+    endAnimations();
     SkinTest::TearDown();
   }
 

@@ -329,6 +329,40 @@ TEST_F(LMPrivateSessionTest, AConfirmedChallengeClosesTheScreensThenTellsTheConf
             session.startChallengeURLForChallengeId("c9"));
 }
 
+// The signed result of the stored challenge: posted, or opened on the challenges tab.
+TEST_F(LMPrivateSessionTest, AChallengeResultIsPostedSignedOrOpenedOnTheChallengesTab) {
+  LMPrivateSession& session = start();
+  LMDataStore::sharedInstance()->setValue(LMDataStore::CHALLENGE_ID, "c 7");
+  const std::string url =
+      "https://lumen.test/lumen/challenge_result?challengeID=c%207&result=12.500000&sig=" +
+      session.requestHeaders().signatureForPrefix("12.500000");
+
+  session.postChallengeResultForLastChallenge(12.5, false);
+  EXPECT_TRUE(m_screens.calls.empty());
+  ASSERT_EQ(1u, m_postManager->scheduled.size());
+  EXPECT_EQ(url, m_postManager->scheduled[0]->_url());
+  EXPECT_EQ(LMAbstractServerData::NULL_POST, m_postManager->scheduled[0]->_dataType());
+
+  session.postChallengeResultForLastChallenge(12.5, true);
+  EXPECT_EQ(std::vector<std::string>{"challenge dialog"}, m_screens.calls);
+  session.postChallengeResult(session.pendingResult(), true);
+  EXPECT_EQ((std::vector<std::string>{"challenge dialog", "open challengestab " + url + " 0"}),
+            m_screens.calls);
+  EXPECT_EQ(1u, m_postManager->scheduled.size());
+}
+
+TEST_F(LMPrivateSessionTest, SplashDialogsShowOnlyAfterAValidStart) {
+  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  session.activateSplashDialog();
+  EXPECT_TRUE(m_screens.calls.empty());
+  EXPECT_TRUE(logHas("Lumen Error: "));
+  EXPECT_TRUE(logHas("Unable to show Lumen splash dialog - "));
+  start();
+  session.activateSplashDialog();
+  session.activateFullScreenSplashDialog();
+  EXPECT_EQ((std::vector<std::string>{"splash", "full-screen splash"}), m_screens.calls);
+}
+
 TEST_F(LMPrivateSessionTest, RotationsOutsideTheLockListOrToTheCurrentOrientationAreIgnored) {
   host::Application::shared().setStatusBarOrientation(host::INTERFACE_LANDSCAPE_RIGHT);
   LMPrivateSession& session = LMPrivateSession::sharedInstance();

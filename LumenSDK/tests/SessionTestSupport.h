@@ -99,6 +99,9 @@ struct RecordingScreens : LMScreensLink {
   bool isPopupActive() const override { return popupActive; }
   host::ui::ViewController* rootViewController() const override { return root; }
   void showChallengeResultsDialog() override { calls.push_back("challenge dialog"); }
+  void showSplashDialog(bool fullScreen) override {
+    calls.push_back(fullScreen ? "full-screen splash" : "splash");
+  }
   void presentPopupNotification(const std::string& title, const std::string& body) override {
     calls.push_back("popup " + title + ": " + body);
   }
@@ -167,6 +170,9 @@ struct RecordingDelegate : LumenSessionDelegate {
   void lumenUiDeactivated() override { calls.push_back("deactivated"); }
   void challengeStartedWithGameConfig(const std::string& config) override {
     calls.push_back("challenge " + config);
+  }
+  void splashScreenFinishedWithActivateLumen(bool activate) override {
+    calls.push_back(std::string("splash finished ") + (activate ? "YES" : "NO"));
   }
 };
 

@@ -13,6 +13,7 @@
 #include <host/Reachability.h>
 #include <host/Screen.h>
 #include <host/View.h>
+#include <host/ui/Animation.h>
 #include <host/ui/BitmapContext.h>
 #include <host/ui/GameView.h>
 #include <host/ui/Image.h>
@@ -137,6 +138,12 @@ class SkinTest : public lumentest::SessionTest {
 
   // One turn of the main run loop: queued work, due timers, then layout and display.
   void turn() { host::RunLoop::main().runPending(); }
+  // Ends the running animations and lets their delegates hear it, so that none outlives the test.
+  void endAnimations() {
+    host::ui::Animation::setEnabled(false);
+    host::ui::Animation::setEnabled(true);
+    turn();
+  }
   void tap(host::Point p) {
     m_window->sendTouch(host::ui::Touch::BEGAN, 1, p);
     m_window->sendTouch(host::ui::Touch::ENDED, 1, p);

@@ -302,6 +302,24 @@ def game_center_route(handler, endpoint, headers):
     return True
 
 
+def rows(*texts, href=None):
+    """A plain page group of "row" items, each linking to href when given."""
+    items = [dict({"type": "row", "text": text}, **({"href": href} if href else {})) for text in texts]
+    return [{"title": "", "items": items}]
+
+
+# The phone navigation's pages: its navigation description (the bars' badges) and a home page
+# whose rows lead to a second page.
+PHONE_PAGES = {
+    "globalnav.cuid": {"uitype": "toplevel", "cache": "mutable",
+                       "uidata": {"profiletab": 2, "challengestab": "1"}},
+    "phone_home.cuid": {"uitype": "plaintable", "title": "Home",
+                        "groups": rows("Your profile", "Friends", "Recent games", href="phone_second.cuid")},
+    "phone_second.cuid": {"uitype": "plaintable", "title": "Friends",
+                          "groups": rows("Ann", "Ben", "Cleo", "Dev")},
+}
+
+
 def envelope(data_type, data):
     return json.dumps({"meta": {"type": data_type, "timestamp": 1300000000}, "data": data}).encode()
 
@@ -399,7 +417,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(code, text.encode())
 
     def route(self, endpoint, query, headers, body):
-        if self.route_fetch(endpoint, query):
+        if self.route_fetch(endpoint, query) or self.route_phone_pages(endpoint):
             return
         if endpoint.startswith("page/"):
             page = {"title": endpoint[5:], "rows": [{"type": "text", "text": "Hello"}]}
@@ -479,6 +497,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b'{"meta": {"type"')
             self.wfile.flush()
             self.close_connection = True
+
+    def route_phone_pages(self, endpoint):
+        """The phone navigation's pages; answers whether endpoint was one."""
+        if endpoint not in PHONE_PAGES:
+            return False
+        self.answer(200, envelope("uidesc", PHONE_PAGES[endpoint]))
+        return True
 
     def route_fetch(self, endpoint, query):
         """The fetch manager's endpoints; answers whether endpoint was one."""

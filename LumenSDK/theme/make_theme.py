@@ -70,6 +70,22 @@ def tab_icon(fill):
     return draw
 
 
+def nav_button(mark):
+    """A 60 x 36 button of the navigation bar with a mark drawn in ink: "back" an arrow head
+    pointing left, "close" a cross."""
+    def draw(scale):
+        canvas = framed(60, 36, ACCENT, INK)(scale)
+        for step in range(10):
+            if mark == "back":
+                spots = [(24 + abs(step - 5) * 2 - 2, 8 + step * 2)]
+            else:
+                spots = [(20 + step * 2, 8 + step * 2), (38 - step * 2, 8 + step * 2)]
+            for x, y in spots:
+                canvas.fill(x * scale, y * scale, 2 * scale, 2 * scale, rgba(INK))
+        return canvas
+    return draw
+
+
 def disc(size, fill):
     def draw(scale):
         canvas = Canvas(size * scale, size * scale)
@@ -100,6 +116,8 @@ IMAGES = {
     "images/nav/bar_portrait.png": bar(320, 160, PANEL, ACCENT),
     "images/nav/bar_landscape.png": bar(160, 320, PANEL, ACCENT),
     "images/nav/bar_pad.png": bar(320, 768, PANEL, ACCENT),
+    "images/nav/back.png": nav_button("back"),
+    "images/nav/close.png": nav_button("close"),
     "images/splash/phone_portrait.png": framed(320, 480, PANEL, ACCENT),
     "images/splash/phone_landscape.png": framed(480, 320, PANEL, ACCENT),
     "images/splash/pad_portrait.png": framed(768, 1024, PANEL, ACCENT),
@@ -154,12 +172,20 @@ def dialog(buttons):
     return {"items": items}
 
 
-def nav(w, h, tabs, vertical, bar_image):
+def nav(w, h, tabs, vertical, bar_image, phone_buttons=False):
+    """A navigation bar: its tabs in a row (a column when vertical) from the top left corner; the
+    phone's bars also carry the back and close buttons along their far edge."""
     items = [background(bar_image, w, h)]
     for index, tab in enumerate(tabs):
         x, y = (10, 10 + index * 50) if vertical else (10 + index * 50, 10)
         items.append(item(tab, "tab", x, y, 30, 30, image=theme_image("images/nav/%s.png" % tab),
                           depressedimage=theme_image("images/nav/%s_down.png" % tab), href=tab + ".cuid"))
+    if phone_buttons:
+        back, close = ((10, h - 50), (90, h - 50)) if vertical else ((10, h - 60), (w - 70, h - 60))
+        items.append(item("backbutton", "button", back[0], back[1], 60, 36,
+                          image=theme_image("images/nav/back.png")))
+        items.append(item("closebutton", "button", close[0], close[1], 60, 36,
+                          image=theme_image("images/nav/close.png")))
     return {"items": items}
 
 
@@ -220,10 +246,10 @@ SKINS = {
     "splash_landscape": splash("images/splash/phone_landscape.png", 480, 320),
     "ipad_splash_portrait": splash("images/splash/pad_portrait.png", 768, 1024),
     "ipad_splash_landscape": splash("images/splash/pad_landscape.png", 1024, 768),
-    "globalnav_portrait": nav(320, 160, PHONE_TABS, False, "images/nav/bar_portrait.png"),
-    "globalnav_landscape": nav(160, 320, PHONE_TABS, True, "images/nav/bar_landscape.png"),
-    "basicnav_portrait": nav(320, 160, BASIC_TABS, False, "images/nav/bar_portrait.png"),
-    "basicnav_landscape": nav(160, 320, BASIC_TABS, True, "images/nav/bar_landscape.png"),
+    "globalnav_portrait": nav(320, 160, PHONE_TABS, False, "images/nav/bar_portrait.png", True),
+    "globalnav_landscape": nav(160, 320, PHONE_TABS, True, "images/nav/bar_landscape.png", True),
+    "basicnav_portrait": nav(320, 160, BASIC_TABS, False, "images/nav/bar_portrait.png", True),
+    "basicnav_landscape": nav(160, 320, BASIC_TABS, True, "images/nav/bar_landscape.png", True),
     "padnav_left": nav(320, 768, PHONE_TABS + ("achievementstab",), True, "images/nav/bar_pad.png"),
     "padnav_basic_left": nav(320, 768, BASIC_TABS, True, "images/nav/bar_pad.png"),
     "padnav_bottom": nav(320, 60, (), False, "images/nav/bar_portrait.png"),

@@ -78,9 +78,9 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void attemptToPrefetchTabs() override;
 
   // The screens open: cache writes happen at once. Processes the queue.
-  void startFetching();
+  void startFetching() override;
   // The screens close: every transfer is cancelled and the queue emptied.
-  void stopFetching();
+  void stopFetching() override;
 
   // Empties both caches (complete) or keeps only their base data.
   void clearDataWithCompleteClean(bool complete) override;

@@ -171,6 +171,11 @@ void LMPrivateSession::startPostManager() {
   startGameCenterPosting();
 }
 
+void LMPrivateSession::startPostQueues() {
+  if (m_postManager) m_postManager->startPosting();
+  startGameCenterPosting();
+}
+
 void LMPrivateSession::startGameCenterPosting() {
   if (LMGameCenterPostManager* reports = m_gameCenter->gameCenterPostManager())
     reports->startPosting();
@@ -183,10 +188,7 @@ void LMPrivateSession::activateLumenSetting(int number, const host::Value& value
   const std::string* text = value.string();
   switch (number) {
     case LMWorkaroundSettings::HOLD_BACKGROUND_WORK:
-      if (text && *text == "NO") {
-        if (m_postManager) m_postManager->startPosting();
-        startGameCenterPosting();
-      }
+      if (text && *text == "NO") startPostQueues();
       break;
     case LMWorkaroundSettings::PUBLIC_API_LOG:
       if (text) EnablePublicAPILog(*text != "YES");
@@ -465,7 +467,32 @@ void LMPrivateSession::deactivateLumenUISecondStage() {
 
 void LMPrivateSession::postChallengeResultForLastChallenge(double result, bool withLumenDialog) {
   m_pendingResult = result;
-  if (withLumenDialog && links().screens) links().screens->showChallengeResultsDialog();
+  if (!withLumenDialog) {
+    postChallengeResult(result, false);
+    return;
+  }
+  links().themeManager->setCurrentTheme(m_currentTheme);
+  if (links().screens) links().screens->showChallengeResultsDialog();
+}
+
+// Both ways use the stored pending result, which the callers pass.
+void LMPrivateSession::postChallengeResult(double, bool startUi) {
+  const host::Value challengeId = LMDataStore::sharedInstance()->valueForKey(LMDataStore::CHALLENGE_ID);
+  const std::string url = m_requestHeaders.challengeResultUrl(challengeId.stringValue(), m_pendingResult);
+  if (startUi)
+    activateMainUIOnTabId(std::string("challengestab"), url);
+  else
+    scheduleDataForPost(std::make_shared<LMNullPost>(url));
+}
+
+void LMPrivateSession::activateSplashDialog(bool fullScreen) {
+  LMError error;
+  if (!validateSessionAndTheme(&error)) {
+    LMSessionLog::error("Unable to show Lumen splash dialog - %s", error.localizedDescription.c_str());
+    return;
+  }
+  links().themeManager->setCurrentTheme(m_currentTheme);
+  if (links().screens) links().screens->showSplashDialog(fullScreen);
 }
 
 void LMPrivateSession::tellClientiPadPopoversActivated(bool activated) {

@@ -65,6 +65,8 @@ class LMPrivateSession : public TwitterSessionDelegate {
   // Makes the service's post queue once and starts it; starts Game Center's report queue every
   // time, making it when Game Center support is on.
   void startPostManager();
+  // Starts the service's post queue when it has been made, and Game Center's report queue.
+  void startPostQueues();
   // The service's post queue, null until startPostManager made it.
   LMServicePostQueueLink* postManager() const { return m_postManager.get(); }
   // Stores (a null value removes) the workaround setting and applies the ones that act at once.
@@ -191,7 +193,15 @@ class LMPrivateSession : public TwitterSessionDelegate {
   void activateLumenUIFromPendingUrl();
   void deactivateLumenUI();
   void deactivateLumenUISecondStage();
+  // Keeps the result; with the dialog asks the player whether to see the results, without it
+  // posts the result.
   void postChallengeResultForLastChallenge(double result, bool withLumenDialog);
+  // The signed result of the stored challenge, for the pending result: opens the screens on it
+  // with startUi, else posts it.
+  void postChallengeResult(double result, bool startUi);
+  // Splash dialogs, shown once the session and its theme are valid; nothing in the game asks for them.
+  void activateSplashDialog() { activateSplashDialog(false); }
+  void activateFullScreenSplashDialog() { activateSplashDialog(true); }
   void tellClientiPadPopoversActivated(bool activated);
 
   // --- Orientation ------------------------------------------------------------------------------
@@ -270,6 +280,7 @@ class LMPrivateSession : public TwitterSessionDelegate {
   void readLastSession();
   bool validateSessionAndTheme(LMError* error) const;
   void activateMainUIFromPendingUrl(const std::optional<std::string>& tabId);
+  void activateSplashDialog(bool fullScreen);
   bool isLockedTo(int orientation) const;
   // On the service's post queue, once there is one.
   void scheduleDataForPost(LMServerDataPtr data);

@@ -98,6 +98,9 @@ class LMFetchManagerLink {
   virtual void clearDataWithCompleteClean(bool /*complete*/) {}
   // Fetches the main screens' tab pages ahead.
   virtual void attemptToPrefetchTabs() {}
+  // The screens' switch to the basic navigation holds the queue (stop) and lets it go again (start).
+  virtual void startFetching() {}
+  virtual void stopFetching() {}
 
   using Picker = std::function<bool(const LMAbstractServerData& data)>;
   // The first object of the cache kept for this run that picks chooses; null when there is none.
@@ -133,6 +136,8 @@ class LMScreensLink {
   virtual void close(std::function<void()> closed) = 0;
   // The challenge-results dialog for the session's pending result.
   virtual void showChallengeResultsDialog() = 0;
+  // The splash dialog, or the one that fills the screen; the session and its theme are valid.
+  virtual void showSplashDialog(bool /*fullScreen*/) {}
   virtual void presentPopupNotification(const std::string& title, const std::string& body) = 0;
   virtual bool isPopupActive() const { return false; }
   // The open root navigation controller, which presents the system's screens; null while closed.

@@ -1,0 +1,709 @@
+#include "LMGlobalNavController.h"
+
+#include "LMDataStore.h"
+#include "LMFetchManager.h"
+#include "LMLoginHandler.h"
+#include "LMPrivateSession.h"
+#include "LMSMSViewController.h"
+#include "LMScreensFetching.h"
+#include "LMTheming.h"
+
+#include <host/Json.h>
+#include <host/RunLoop.h>
+#include <host/ui/ScrollView.h>
+#include <host/ui/TableView.h>
+
+#include <thread>
+
+const char* const LMGlobalNavController::INCOMING_VIEW_ANIMATION = "incomingview";
+const char* const LMGlobalNavController::BACK_BUTTON_ID = "backbutton";
+const char* const LMGlobalNavController::CLOSE_BUTTON_ID = "closebutton";
+
+namespace {
+
+const char* const GLOBAL_PORTRAIT_SKIN = "globalnav_portrait";
+const char* const GLOBAL_LANDSCAPE_SKIN = "globalnav_landscape";
+const char* const BASIC_PORTRAIT_SKIN = "basicnav_portrait";
+const char* const BASIC_LANDSCAPE_SKIN = "basicnav_landscape";
+const char* const PROFILE_TAB_ID = "profiletab";
+const char* const SPLASH_TAB_ID = "splashtab";
+const char* const TAB_ITEM_TYPE = "tab";
+const char* const NAVIGATION_PAGE = "globalnav.cuid";
+const char* const SPLASH_PAGE = "splash.cuid";
+const char* const LOGOUT_PAGE = "logout";
+const int64_t START_FETCHING_DELAY_MICROS = 100000;
+
+LMPrivateSession& session() {
+  return LMPrivateSession::sharedInstance();
+}
+LMFetchManagerLink& fetchManager() {
+  return LMScreensFetching::fetchManager();
+}
+
+// A view's frame moved to the origin, its transform and bounds kept.
+void moveFrameOriginToZero(host::ui::View& view) {
+  const host::Rect frame = view.frame();
+  view.setFrame({0, 0, frame.width, frame.height});
+}
+
+// The element a navigation description gives the bars.
+host::Dictionary elementOf(const LMUIDescription& description) {
+  const host::Value flat = description.flatUIElement();
+  return flat.dictionary() ? *flat.dictionary() : host::Dictionary();
+}
+
+// The object the fetch manager holds for url; null when it holds none.
+LMServerDataPtr cachedObject(const std::string& url) {
+  return fetchManager().serverDataForURL(url);
+}
+
+// The object's data dictionary; null without one.
+host::Value dataOf(const LMServerDataPtr& object) {
+  return object && object->_mainDataDictionary() ? host::Value(*object->_mainDataDictionary())
+                                                 : host::Value();
+}
+
+// The strings of an array value.
+std::vector<std::string> stringsOf(const host::Value& list) {
+  std::vector<std::string> strings;
+  if (const host::Array* array = list.array()) {
+    for (const host::Value& entry : *array) {
+      if (const std::string* text = entry.string()) strings.push_back(*text);
+    }
+  }
+  return strings;
+}
+
+// The value once, leaving none behind.
+std::optional<std::string> take(std::optional<std::string>& value) {
+  return std::exchange(value, std::nullopt);
+}
+
+}  // namespace
+
+LMGlobalNavController::LMGlobalNavController() = default;
+
+void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
+    const std::string& tabId, const std::optional<std::string>& urlString, bool loginRequired) {
+  m_defaultTabId = tabId;
+  (loginRequired ? m_launchUrlStringMainNav : m_launchUrlStringBasicNav) = urlString;
+  LMDataStore::sharedInstance()->logUsageDataForTabActivated(tabId);
+  session().setTwitterDelegate(this);
+}
+
+LMGlobalNavController::~LMGlobalNavController() {
+  host::RunLoop::main().cancelPerforms(this);
+  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
+  m_smsViewController = nullptr;
+  stopObserving();
+  if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
+    session().setTwitterDelegate(nullptr);
+  if (m_primaryViewController) m_primaryViewController->willDealloc();
+  if (m_incomingViewController) m_incomingViewController->willDealloc();
+  if (isViewLoaded()) view()->removeFromSuperview();
+}
+
+// --- Geometry -------------------------------------------------------------------------------------
+
+bool LMGlobalNavController::sessionIsLandscape() {
+  return isLandscape(session().currentDeviceOrientation());
+}
+
+host::Point LMGlobalNavController::pageHome(bool landscape) {
+  return {landscape ? BAR_DEPTH : 0, 0};
+}
+
+host::Rect LMGlobalNavController::pageFrame(bool landscape) const {
+  const host::Point home = pageHome(landscape);
+  float height = PAGE_SIDE;
+  if (m_keyboardIsOut) height = landscape ? KEYBOARD_PAGE_HEIGHT_LANDSCAPE : KEYBOARD_PAGE_HEIGHT_PORTRAIT;
+  return {home.x, home.y, PAGE_SIDE, height};
+}
+
+host::Rect LMGlobalNavController::rectForBeforeAnimation(int animation) {
+  const bool landscape = sessionIsLandscape();
+  const host::Point home = pageHome(landscape);
+  const float width = landscape ? SCREEN_LONG_SIDE : SCREEN_SHORT_SIDE;
+  switch (animation) {
+    case ANIMATION_NONE:
+    case ANIMATION_BACK:
+      return {home.x, home.y, PAGE_SIDE, PAGE_SIDE};
+    case ANIMATION_FROM_BELOW:
+      return {home.x, PAGE_SIDE, PAGE_SIDE, PAGE_SIDE};
+    case ANIMATION_FROM_LEFT:
+      return {home.x - PAGE_SIDE, 0, PAGE_SIDE, PAGE_SIDE};
+    default:
+      return {width, 0, PAGE_SIDE, PAGE_SIDE};
+  }
+}
+
+host::Rect LMGlobalNavController::rectForAfterAnimation(int animation) {
+  const bool landscape = sessionIsLandscape();
+  if (animation == ANIMATION_BACK)
+    return {landscape ? SCREEN_LONG_SIDE : SCREEN_SHORT_SIDE, 0, PAGE_SIDE, PAGE_SIDE};
+  const host::Point home = pageHome(landscape);
+  return {home.x, home.y, PAGE_SIDE, PAGE_SIDE};
+}
+
+std::string LMGlobalNavController::serviceUrl(const std::string& path) {
+  return session().serviceBaseUrl() + path;
+}
+
+std::shared_ptr<LMUIDescription> LMGlobalNavController::pageForUrl(const std::string& url) {
+  if (auto page = std::dynamic_pointer_cast<LMUIDescription>(cachedObject(url))) return page;
+  return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
+}
+
+// --- The view --------------------------------------------------------------------------------------
+
+void LMGlobalNavController::loadView() {
+  stopObserving();
+  LMNavControllerBase::loadView();
+  const bool landscape = sessionIsLandscape();
+
+  auto root = host::ui::make<host::ui::View>();
+  root->setTransform(session().workaroundTransformForCurrentDeviceOrientation());
+  const host::Rect bounds = landscape ? host::Rect{0, 0, SCREEN_LONG_SIDE, SCREEN_SHORT_SIDE}
+                                      : host::Rect{0, 0, SCREEN_SHORT_SIDE, SCREEN_LONG_SIDE};
+  root->setBounds(bounds);
+  root->setCenter({bounds.width / 2, bounds.height / 2});
+  moveFrameOriginToZero(*root);
+  root->setAutoresizingMask(host::ui::View::FLEXIBLE_WIDTH | host::ui::View::FLEXIBLE_HEIGHT);
+  root->setBackgroundColor(host::ui::Color::black());
+  root->setBackgroundColor(LMTheming::sharedInstance().getMasterConfigTableBackgroundColour());
+  setView(root);
+
+  // No navigation description yet: every notice of the fetch manager is heard.
+  observeFetchesOf("");
+  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+  center.addObserver(this, LMSkinnedView::KEYBOARD_WILL_APPEAR_NOTIFICATION, nullptr,
+                     [this](const host::Notification& notice) { keyboardWillAppearNotification(notice); });
+  center.addObserver(this, LMSkinnedView::KEYBOARD_WILL_DISAPPEAR_NOTIFICATION, nullptr,
+                     [this](const host::Notification& notice) { keyboardWillDisappearNotification(notice); });
+
+  LMLoginHandler& login = LMLoginHandler::sharedInstance();
+  const bool basic = login.isFirstUiActivationToday() && session().reachabilityStatus() != 0;
+  if (basic) {
+    login.setIsFirstUiActivationToday(false);
+    useBasicNavBars();
+  } else {
+    m_uiHasBeenActivated = true;
+    useGlobalNavBars();
+    fetchManager().attemptToPrefetchTabs();
+  }
+  showBarFor(landscape);
+
+  std::optional<std::string> firstUrl;
+  if (basic) {
+    firstUrl = take(m_launchUrlStringBasicNav);
+    if (!firstUrl) {
+      firstUrl = serviceUrl(SPLASH_PAGE);
+      requestSplashScreenBanner();
+    }
+  } else {
+    firstUrl = take(m_launchUrlStringMainNav);
+    if (!firstUrl) firstUrl = take(m_launchUrlStringBasicNav);
+    if (!firstUrl) firstUrl = defaultTabUrlString();
+    loadUiDescription();
+  }
+  if (firstUrl) observeFetchesOf(*firstUrl);
+  pushView(pageForUrl(firstUrl.value_or("")), m_defaultTabId, ANIMATION_NONE);
+  m_isFirstPageOfSession = true;
+}
+
+void LMGlobalNavController::observeFetchesOf(const std::string& name) {
+  host::NotificationCenter::defaultCenter().addObserver(
+      this, name, fetchManager().noticeSender(),
+      [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
+}
+
+void LMGlobalNavController::stopObserving() {
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// --- Bars ------------------------------------------------------------------------------------------
+
+void LMGlobalNavController::useBasicNavBars() {
+  useNavBarWithPortraitSkin(BASIC_PORTRAIT_SKIN, BASIC_LANDSCAPE_SKIN);
+}
+
+void LMGlobalNavController::useGlobalNavBars() {
+  useNavBarWithPortraitSkin(GLOBAL_PORTRAIT_SKIN, GLOBAL_LANDSCAPE_SKIN);
+}
+
+void LMGlobalNavController::useNavBarWithPortraitSkin(const std::string& portraitSkin,
+                                                      const std::string& landscapeSkin) {
+  const host::Dictionary element = m_currentUIDescription && m_currentUIDescription->dataAvailable()
+                                       ? elementOf(*m_currentUIDescription)
+                                       : host::Dictionary();
+  forEachBar([](LMSkinnedView& bar) { bar.removeFromSuperview(); });
+  m_portraitNavBarView = nullptr;
+  m_landscapeNavBarView = nullptr;
+  LMTheming& theming = LMTheming::sharedInstance();
+  m_portraitSkin = theming.getSkinDescription(portraitSkin);
+  m_landscapeSkin = theming.getSkinDescription(landscapeSkin);
+  m_landscapeNavBarView = host::ui::make<LMSkinnedView>(
+      element, m_landscapeSkin, host::Rect{0, 0, BAR_DEPTH, SCREEN_SHORT_SIDE}, nullptr, true);
+  m_portraitNavBarView = host::ui::make<LMSkinnedView>(
+      element, m_portraitSkin, host::Rect{0, PAGE_SIDE, SCREEN_SHORT_SIDE, BAR_DEPTH}, nullptr, true);
+  forEachBar([this](LMSkinnedView& bar) {
+    bar.set_badgesEnabled(true);
+    bar.setDelegate(this);
+    bar.setDepressedButton(m_defaultTabId);
+    view()->addSubview(&bar);
+  });
+  showBarFor(sessionIsLandscape());
+}
+
+void LMGlobalNavController::forEachBar(const std::function<void(LMSkinnedView&)>& apply) {
+  if (m_portraitNavBarView) apply(*m_portraitNavBarView);
+  if (m_landscapeNavBarView) apply(*m_landscapeNavBarView);
+}
+
+void LMGlobalNavController::showBarFor(bool landscape) {
+  if (m_portraitNavBarView) m_portraitNavBarView->setHidden(landscape);
+  if (m_landscapeNavBarView) m_landscapeNavBarView->setHidden(!landscape);
+}
+
+const host::Dictionary* LMGlobalNavController::skinItemForId(const std::string& itemId, bool) const {
+  return m_portraitSkin ? LMTheming::itemForId(itemId, &*m_portraitSkin) : nullptr;
+}
+
+const host::Value* LMGlobalNavController::skinObjectForKey(const std::string& key, const std::string& itemId,
+                                                           bool forPortrait) const {
+  const host::Dictionary* item = skinItemForId(itemId, forPortrait);
+  if (!item) return nullptr;
+  const auto found = item->find(key);
+  return found == item->end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> LMGlobalNavController::defaultTabUrlString() {
+  return m_defaultTabId ? tabUrlStringForTabId(*m_defaultTabId) : std::nullopt;
+}
+
+std::optional<std::string> LMGlobalNavController::tabUrlStringForTabId(const std::string& tabId) {
+  const host::Value* href = skinObjectForKey("href", tabId, true);
+  if (!href || !href->string()) return std::nullopt;
+  return serviceUrl(*href->string());
+}
+
+std::string LMGlobalNavController::tabShownPressedFor(const std::string& tabId) const {
+  for (const char* candidate : {tabId.c_str(), PROFILE_TAB_ID, SPLASH_TAB_ID}) {
+    if (skinItemForId(candidate, true)) return candidate;
+  }
+  return PROFILE_TAB_ID;
+}
+
+bool LMGlobalNavController::isBackButtonDisabled() const {
+  return m_portraitNavBarView && m_portraitNavBarView->disabledItem() == BACK_BUTTON_ID;
+}
+
+void LMGlobalNavController::setBackButtonDisabled(bool disabled, bool lazy) {
+  if (lazy && disabled == isBackButtonDisabled()) return;
+  forEachBar([disabled](LMSkinnedView& bar) {
+    bar.setDisabledItem(std::string(disabled ? BACK_BUTTON_ID : ""));
+    bar.setNeedsDisplay();
+  });
+}
+
+// --- Navigation description ---------------------------------------------------------------------------
+
+void LMGlobalNavController::loadUiDescription() {
+  if (m_currentUIDescription) {
+    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
+    return;
+  }
+  m_currentUIDescription = pageForUrl(serviceUrl(NAVIGATION_PAGE));
+  if (!m_currentUIDescription->dataAvailable() || m_currentUIDescription->isCacheControlMutable())
+    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_NAVIGATION, 0);
+}
+
+void LMGlobalNavController::fetchUpdateNotification(const host::Notification& notification) {
+  const host::Value info(notification.userInfo);
+  std::optional<std::string> url;
+  if (const std::string* named = info["url"].string())
+    url = *named;
+  else if (m_currentUIDescription)
+    url = m_currentUIDescription->_url();
+  if (!url) return;
+  if (_startChallengeUrl() == url) {
+    const LMServerDataPtr answer = cachedObject(*url);
+    set_startChallengeUrl(std::nullopt);
+    if (!answer || !answer->_mainDataDictionary()) {
+      session().notifyStartChallengeConfirmed();
+      return;
+    }
+  }
+  if (_earnVCRedirectUrl() == url) {
+    const host::Value data = dataOf(cachedObject(*url));
+    set_earnVCRedirectUrl(std::nullopt);
+    if (const std::string* redirect = data["lumen-affiliate"].string()) initiateAffiliateRedirect(*redirect);
+    return;
+  }
+  if (_createSmsUrl() == url) {
+    const host::Value createSms = dataOf(cachedObject(*url))["createsms"];
+    set_createSmsUrl(std::nullopt);
+    if (createSms.dictionary() && !createSms["recipients"].isNull()) {
+      initiateSendSMSMessage(createSms["sms-text"].stringValue(), stringsOf(createSms["recipients"]));
+      return;
+    }
+  }
+  if (m_currentUIDescription && url == m_currentUIDescription->_url() && info["status"].integerValue() == 1)
+    updateNavigationDescription(*url);
+}
+
+void LMGlobalNavController::updateNavigationDescription(const std::string& url) {
+  auto fresh = std::dynamic_pointer_cast<LMUIDescription>(cachedObject(url));
+  if (!fresh) return;
+  m_currentUIDescription = fresh;
+  const host::Dictionary element = elementOf(*fresh);
+  forEachBar([&element](LMSkinnedView& bar) {
+    bar.updateWithUIElement(element, nullptr, true);
+    bar.setNeedsDisplay();
+  });
+}
+
+// --- Pages -----------------------------------------------------------------------------------------
+
+void LMGlobalNavController::pushViewWithNoStackPush(LMUIDescriptionPtr page,
+                                                    const std::optional<std::string>& tabId, int animation,
+                                                    bool noStackPush) {
+  m_isFirstPageOfSession = false;
+  host::ui::Animation::setEnabled(false);
+  host::ui::Animation::setEnabled(true);
+  if (tabId) {
+    const std::string pressed = tabShownPressedFor(*tabId);
+    forEachBar([&pressed](LMSkinnedView& bar) { bar.setDepressedButton(pressed); });
+  }
+  if (noStackPush && urlHistoryCount() > 0) removeLastUrlHistoryItem();
+  if (animation != ANIMATION_NONE && animation != ANIMATION_BACK)
+    updatePreviousUrlHistoryItemWithOffset(getCurrentRowOffset());
+  addUrlHistoryItemWithUrl(page->_url());
+  const bool onlyPage = m_uiHasBeenActivated && urlHistoryCount() == 1;
+  setBackButtonDisabled(onlyPage, onlyPage);
+
+  const LMFormModel formModel = page->_url().empty() ? nullptr : addFormModelForUrlString(page->_url());
+  if (m_incomingViewController) {
+    m_incomingViewController->view()->removeFromSuperview();
+    m_incomingViewController->willDealloc();
+    m_incomingViewController = nullptr;
+  }
+  m_incomingViewController =
+      host::ui::make<LMGenericTableViewController>(page, formModel, this, std::nullopt, std::nullopt, false);
+  host::ui::View& incoming = *m_incomingViewController->view();
+  incoming.setBounds({0, 0, PAGE_SIDE, PAGE_SIDE});
+  incoming.setFrame(rectForBeforeAnimation(animation));
+  m_incomingViewController->setPrefetchImageUrls(true);
+
+  if (animation == ANIMATION_BACK && m_primaryViewController)
+    view()->insertSubviewBelow(&incoming, m_primaryViewController->view());
+  else
+    view()->addSubview(&incoming);
+  forEachBar([this](LMSkinnedView& bar) { view()->bringSubviewToFront(&bar); });
+
+  if (animation == ANIMATION_NONE) {
+    incoming.setFrame(rectForAfterAnimation(ANIMATION_NONE));
+    setPrimaryViewControllerNil();
+    m_primaryViewController = std::exchange(m_incomingViewController, nullptr);
+    return;
+  }
+  host::ui::Animation::begin(INCOMING_VIEW_ANIMATION);
+  host::ui::Animation::setDelegate(this);
+  if (animation == ANIMATION_BACK && m_primaryViewController)
+    m_primaryViewController->view()->setFrame(rectForAfterAnimation(ANIMATION_BACK));
+  else
+    incoming.setFrame(rectForAfterAnimation(animation));
+  host::ui::Animation::commit();
+}
+
+void LMGlobalNavController::animationDidStop(const std::string& name, bool, void*) {
+  if (name != INCOMING_VIEW_ANIMATION || !m_primaryViewController || !m_incomingViewController) return;
+  promoteIncomingPage();
+}
+
+void LMGlobalNavController::promoteIncomingPage() {
+  setPrimaryViewControllerNil();
+  m_primaryViewController = std::exchange(m_incomingViewController, nullptr);
+  m_primaryViewController->flashScrollIndicators();
+}
+
+void LMGlobalNavController::setPrimaryViewControllerNil() {
+  if (!m_primaryViewController) return;
+  host::ui::Ref<LMGenericTableViewController> leaving = std::exchange(m_primaryViewController, nullptr);
+  leaving->view()->removeFromSuperview();
+  leaving->willDealloc();
+  leaving->autorelease();
+}
+
+void LMGlobalNavController::popViewWithAnimation(int animation) {
+  if (urlHistoryCount() < 2) return;
+  removeLastUrlHistoryItem();
+  if (m_uiHasBeenActivated && urlHistoryCount() == 1) setBackButtonDisabled(true, true);
+  const LMViewUrlHistory previous = *lastUrlHistoryItem();
+  removeLastUrlHistoryItem();
+  pushView(pageForUrl(previous._url()), std::nullopt, animation);
+  LMGenericTableViewController* shown =
+      m_incomingViewController ? m_incomingViewController.get() : m_primaryViewController.get();
+  if (shown) shown->tableView()->setContentOffset(previous._rowOffset());
+}
+
+host::Point LMGlobalNavController::getCurrentRowOffset() const {
+  if (!m_primaryViewController) return {0, 0};
+  return m_primaryViewController->tableView()->contentOffset();
+}
+
+LMUIDescriptionPtr LMGlobalNavController::currentDisplayedUiDescription() {
+  return m_primaryViewController ? m_primaryViewController->_currentUIDescription() : nullptr;
+}
+
+void LMGlobalNavController::clearTopTableSelection() {
+  if (m_primaryViewController) m_primaryViewController->clearSelection();
+}
+
+void LMGlobalNavController::genericTableViewControllerFailedToLoadPage(LMGenericTableViewController&) {
+  if (m_isFirstPageOfSession) {
+    closeScreens();
+    return;
+  }
+  popViewWithAnimation(session().isRunningOniPad() ? ANIMATION_NONE : ANIMATION_BACK);
+}
+
+void LMGlobalNavController::closeScreens() {
+  session().deactivateLumenUI();
+}
+
+// --- Bar presses ------------------------------------------------------------------------------------
+
+void LMGlobalNavController::skinnedViewButtonPressedWithId(LMSkinnedView& bar, const std::string& itemId,
+                                                           const std::string& itemType,
+                                                           const std::optional<std::string>& themeUrl) {
+  if (m_backgroundThreadRunning) return;
+  if (itemType == TAB_ITEM_TYPE) {
+    if (itemId == m_selectedTabId && urlHistoryCount() < 2) return;
+    bar.setNeedsDisplay();
+    forEachBar([&itemId](LMSkinnedView& each) { each.setDepressedButton(itemId); });
+    m_selectedTabId = itemId;
+    emptyUrlHistory();
+    emptyFormModelHeap();
+    openUrlOnTab(themeUrl);
+    LMDataStore::sharedInstance()->logUsageDataForTabActivated(itemId);
+  } else if (itemId == BACK_BUTTON_ID) {
+    if (urlHistoryCount() < 2 && !m_uiHasBeenActivated)
+      closeScreens();
+    else
+      popViewWithAnimation(session().isRunningOniPad() ? ANIMATION_NONE : ANIMATION_BACK);
+  } else if (itemId == CLOSE_BUTTON_ID) {
+    closeScreens();
+  }
+}
+
+void LMGlobalNavController::openUrlOnTab(const std::optional<std::string>& link) {
+  // The flag is raised before the hop so that a second press cannot slip in behind it.
+  m_backgroundThreadRunning = true;
+  const std::weak_ptr<char> alive = m_lifeToken;
+  std::thread([this, alive, link] {
+    host::RunLoop::main().perform([this, alive, link] {
+      if (!alive.expired()) doDoOpenUrlOnTab(link);
+    });
+  }).detach();
+}
+
+void LMGlobalNavController::doDoOpenUrlOnTab(const std::optional<std::string>& link) {
+  const bool landscape = isLandscape(session().currentDeviceOrientation());
+  pushView(pageForUrl(serviceUrl(link.value_or(""))), std::nullopt,
+           landscape ? ANIMATION_FROM_LEFT : ANIMATION_FROM_BELOW);
+  m_backgroundThreadRunning = false;
+}
+
+void LMGlobalNavController::emptyFormModelHeap() {
+  std::vector<std::string> urls;
+  for (const auto& entry : _formModelHeap()) urls.push_back(entry.first);
+  for (const std::string& url : urls) removeUrlStringFromFormModel(url);
+}
+
+// --- Modes -------------------------------------------------------------------------------------------
+
+void LMGlobalNavController::activateGlobalNavUiAsGuestWithTabIdAndUrlString(
+    bool, const std::string&, const std::optional<std::string>& urlString) {
+  setPrimaryViewControllerNil();
+  removeLastUrlHistoryItem();
+  useGlobalNavBars();
+  if (m_defaultTabId && !skinItemForId(*m_defaultTabId, true)) m_defaultTabId = PROFILE_TAB_ID;
+  std::optional<std::string> url = urlString;
+  if (!url) url = take(m_launchUrlStringMainNav);
+  if (!url) url = defaultTabUrlString();
+  const std::shared_ptr<LMUIDescription> page = pageForUrl(url.value_or(""));
+  if (m_defaultTabId) pushView(page, m_defaultTabId, ANIMATION_NONE);
+  m_uiHasBeenActivated = true;
+  setBackButtonDisabled(true, false);
+  loadUiDescription();
+}
+
+void LMGlobalNavController::activateBasicNavUiWithTab(bool) {
+  setPrimaryViewControllerNil();
+  removeLastUrlHistoryItem();
+  fetchManager().clearDataWithCompleteClean(true);
+  fetchManager().stopFetching();
+  useBasicNavBars();
+  pushView(pageForUrl(serviceUrl(LOGOUT_PAGE)), m_defaultTabId, ANIMATION_NONE);
+  m_uiHasBeenActivated = false;
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  setBackButtonDisabled(false, false);
+  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
+  m_startFetchingTimer = host::RunLoop::main().addTimer(START_FETCHING_DELAY_MICROS, false, [this] {
+    m_startFetchingTimer = 0;
+    fetchManager().startFetching();
+  });
+}
+
+// --- Keyboard and rotation ------------------------------------------------------------------------------
+
+void LMGlobalNavController::applyPageFrame() {
+  if (m_primaryViewController) m_primaryViewController->view()->setFrame(pageFrame(sessionIsLandscape()));
+}
+
+void LMGlobalNavController::keyboardWillAppearNotification(const host::Notification& notification) {
+  m_keyboardIsOut = true;
+  applyPageFrame();
+  if (!m_primaryViewController) return;
+  const host::Value info(notification.userInfo);
+  if (info["row"].isNull() || info["section"].isNull()) return;
+  const host::ui::IndexPath path{int(info["section"].integerValue()), int(info["row"].integerValue())};
+  m_primaryViewController->tableView()->scrollToRow(path, host::ui::TableView::SCROLL_NONE, true);
+}
+
+void LMGlobalNavController::keyboardWillDisappearNotification(const host::Notification&) {
+  m_keyboardIsOut = false;
+  applyPageFrame();
+}
+
+bool LMGlobalNavController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+}
+
+void LMGlobalNavController::willRotateToInterfaceOrientation(host::InterfaceOrientation, double) {}
+
+void LMGlobalNavController::didRotateFromInterfaceOrientation(host::InterfaceOrientation) {
+  if (!isViewLoaded()) return;
+  host::ui::View* page = m_primaryViewController ? m_primaryViewController->view() : nullptr;
+  auto* scroll = dynamic_cast<host::ui::ScrollView*>(page);
+  const std::optional<host::Point> offset = scroll ? std::optional(scroll->contentOffset()) : std::nullopt;
+  host::ui::View& root = *view();
+  root.setTransform(session().workaroundTransformForCurrentDeviceOrientation());
+  const bool landscape = isLandscape(session().currentInterfaceOrientation());
+  root.setBounds(landscape ? host::Rect{0, 0, SCREEN_LONG_SIDE, SCREEN_SHORT_SIDE}
+                           : host::Rect{0, 0, SCREEN_SHORT_SIDE, SCREEN_LONG_SIDE});
+  moveFrameOriginToZero(root);
+  showBarFor(landscape);
+  forEachBar([](LMSkinnedView& bar) {
+    if (!bar.isHidden()) bar.setNeedsDisplay();
+  });
+  if (page) page->setFrame(pageFrame(landscape));
+  if (scroll && offset) scroll->setContentOffset(*offset);
+  if (page) page->setNeedsDisplay();
+  root.setNeedsDisplay();
+}
+
+// --- Social log-ins --------------------------------------------------------------------------------
+
+void LMGlobalNavController::initiateTwitterLogin() {
+  session().twitterLogin();
+}
+
+void LMGlobalNavController::initiateTwitterLogout(const std::string&) {
+  session().twitterLogout(true, false);
+}
+
+void LMGlobalNavController::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
+  session().twitterProcessManualPinEntry(pin.value_or(""));
+}
+
+void LMGlobalNavController::twitterSessionRequiredPageRefresh() {
+  refreshShownPage();
+}
+
+void LMGlobalNavController::twitterSessionRequiredPageRefreshWithUrl(const std::string& url) {
+  refreshPageWithUrl(url);
+}
+
+void LMGlobalNavController::twitterUserLogin(const std::string& url) {
+  showIdentityPage(url);
+}
+
+void LMGlobalNavController::refreshShownPage() {
+  if (const std::shared_ptr<LMUIDescription> shown = currentDisplayedUiDescription())
+    refreshPageWithUrl(shown->_url());
+}
+
+void LMGlobalNavController::refreshPageWithUrl(const std::string& url) {
+  if (!m_primaryViewController) return;
+  auto page = std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
+  fetchManager().clearUrlFromCache(url);
+  pushViewWithNoStackPush(page, std::nullopt, ANIMATION_NONE, true);
+}
+
+void LMGlobalNavController::showIdentityPage(const std::string& url) {
+  const std::shared_ptr<LMUIDescription> page = identityPageDescription(url);
+  fetchManager().queueServerData(page, LMFetchManager::PRIORITY_PAGE, 0);
+  pushViewWithNoStackPush(page, std::nullopt, ANIMATION_NONE, true);
+}
+
+// --- Text messages --------------------------------------------------------------------------------------
+
+void LMGlobalNavController::initiateSendSMSMessage(const std::optional<std::string>& body,
+                                                   const std::vector<std::string>& recipients) {
+  if (m_smsViewController) return;
+  m_smsViewController = host::ui::make<LMSMSViewController>(this, body.value_or(""), recipients);
+}
+
+void LMGlobalNavController::SMSCompletedWithResult(int result) {
+  if (m_primaryViewController) reportTextMessage(result);
+  // The host may be the caller: it goes at the end of the turn.
+  if (m_smsViewController) m_smsViewController->autorelease();
+  m_smsViewController = nullptr;
+}
+
+void LMGlobalNavController::reportTextMessage(int result) {
+  const std::shared_ptr<LMUIDescription> shown = currentDisplayedUiDescription();
+  if (!shown) return;
+  std::string reportUrl = shown->_url();
+  const host::Value createSms = dataOf(cachedObject(reportUrl))["createsms"];
+  if (const std::string* redirect = createSms["sms-redirect-url"].string()) reportUrl = *redirect;
+
+  host::Dictionary form;
+  host::Array recipients;
+  if (m_smsViewController) {
+    for (const std::string& recipient : m_smsViewController->recipients()) recipients.push_back(recipient);
+  }
+  form["smsSent"] = host::Dictionary{{"result", int64_t(result)}, {"recipients", std::move(recipients)}};
+  session().addCommonFieldsToFormModel(form);
+
+  auto report = std::make_shared<LMUIDescription>(reportUrl, LMFetchManager::PRIORITY_PAGE, 0);
+  const std::optional<std::string> json = host::writeJson(host::Value(form));
+  if (json) report->set_postData(host::Data(json->begin(), json->end()));
+  fetchManager().clearUrlFromCache(reportUrl);
+  pushViewWithNoStackPush(report, std::nullopt, ANIMATION_NONE, true);
+}
+
+// --- Dialogs --------------------------------------------------------------------------------------------
+
+void LMGlobalNavController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) {
+  if (m_primaryViewController) m_primaryViewController->displayDialogWithUiDescription(std::move(dialog), delegate);
+}
+
+// --- Flows still to come ------------------------------------------------------------------------------------
+
+void LMGlobalNavController::displayIncomingPushNotice(const std::string&, const std::string&, const std::string&) {}
+
+void LMGlobalNavController::initiateImagePickerWithType(unsigned, const std::string&, const host::Rect&,
+                                                        host::ui::View*) {}
+
+void LMGlobalNavController::initiateFacebookLogin() {}
+
+void LMGlobalNavController::initiateFacebookLogout() {}
+
+void LMGlobalNavController::initiateFacebookPublish(const host::Dictionary&) {}
+
+void LMGlobalNavController::initiateAffiliateRedirect(const std::string&) {}
+
+void LMGlobalNavController::blockUserInput(bool) {}

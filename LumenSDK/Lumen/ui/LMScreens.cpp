@@ -1,0 +1,267 @@
+#include "LMScreens.h"
+
+#include "LMGlobalNavController.h"
+#include "LMPrivateSession.h"
+#include "LMSessionLog.h"
+#include "LMTheming.h"
+#include "LumenSessionDelegate.h"
+
+#include <host/PercentEncoding.h>
+#include <host/Reachability.h>
+#include <host/ui/Window.h>
+
+#include <memory>
+
+namespace {
+
+const char* const OK_BUTTON = "okbutton";
+// A page shown on the open screens is fetched at this priority when it is not cached.
+const int32_t PAGE_PRIORITY = 10;
+const char* const FIRST_BUTTON = "button1";
+
+std::unique_ptr<LMScreens>& instance() {
+  static std::unique_ptr<LMScreens> screens;
+  return screens;
+}
+
+LMScreens::RootMaker& rootMaker() {
+  static LMScreens::RootMaker maker;
+  return maker;
+}
+
+// As the platform's URL parser takes it: something, and only characters a URL may hold.
+bool formsUrl(const std::string& text) {
+  return !text.empty() && host::percentEncode(text) == text;
+}
+
+host::ui::Ref<LMNavControllerBase> defaultRootMaker(const std::optional<std::string>& tabId,
+                                                    const std::optional<std::string>& urlString,
+                                                    bool loginRequired) {
+  // The tablet's controller is not part of this client yet.
+  if (LMPrivateSession::sharedInstance().isRunningOniPad()) return nullptr;
+  auto root = host::ui::make<LMGlobalNavController>();
+  root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString,
+                                                      loginRequired);
+  return root;
+}
+
+LMPrivateSession& session() {
+  return LMPrivateSession::sharedInstance();
+}
+
+void makeSessionThemeCurrent() {
+  if (LMThemeManagerLink* themes = LMPrivateSession::links().themeManager)
+    themes->setCurrentTheme(session().currentTheme());
+}
+
+void tellDelegateUiDeactivated() {
+  if (LumenSessionDelegate* delegate = session().delegate()) delegate->lumenUiDeactivated();
+}
+
+}  // namespace
+
+LMScreens& LMScreens::sharedInstance() {
+  if (!instance()) instance().reset(new LMScreens());
+  return *instance();
+}
+
+void LMScreens::releaseSharedInstance() {
+  if (LMPrivateSession::links().screens == instance().get()) LMPrivateSession::links().screens = nullptr;
+  instance().reset();
+}
+
+void LMScreens::installInSession() {
+  LMPrivateSession::links().screens = &sharedInstance();
+}
+
+void LMScreens::setRootMaker(RootMaker maker) {
+  rootMaker() = std::move(maker);
+}
+
+LMScreens::~LMScreens() {
+  if (m_popup) m_popup->setObserver(nullptr);
+  removeSessionDialog();
+  if (m_rootViewController) m_rootViewController->view()->removeFromSuperview();
+}
+
+// --- Opening and closing -------------------------------------------------------------------------
+
+void LMScreens::open(const std::optional<std::string>& tabId, const std::optional<std::string>& urlString,
+                     bool loginRequired) {
+  cleanFetchCachesOnFirstOnlineOpening();
+  if (isOpen())
+    showPageOnOpenScreens(tabId, urlString);
+  else
+    openRootController(tabId, urlString, loginRequired);
+}
+
+// Outdated cache entries go at the first opening with a connection.
+void LMScreens::cleanFetchCachesOnFirstOnlineOpening() {
+  LMPrivateSession& lumen = session();
+  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  if (!fetchManager || !lumen.shouldClearFetchManagerOnStartup() || lumen.reachabilityStatus() == 0) return;
+  fetchManager->clearDataWithCompleteClean(false);
+  lumen.setShouldClearFetchManagerOnStartup(false);
+}
+
+void LMScreens::openRootController(const std::optional<std::string>& tabId,
+                                   const std::optional<std::string>& urlString, bool loginRequired) {
+  LMPrivateSession& lumen = session();
+  host::ui::Window* window = host::ui::Window::main();
+  const RootMaker& make = rootMaker() ? rootMaker() : defaultRootMaker;
+  m_rootViewController = window ? make(tabId, urlString, loginRequired) : nullptr;
+  if (!m_rootViewController) {
+    // Nothing to show here: the host hears at once that the screens are closed again.
+    LMSessionLog::error("Unable to show Lumen UI - %s",
+                        window ? "this device has no screens" : "there is no top window");
+    lumen.deactivateLumenUI();
+    return;
+  }
+  lumen.setTwitterDelegate(dynamic_cast<LMTwitterDelegate*>(m_rootViewController.get()));
+  lumen.startPostQueues();
+  window->addSubview(m_rootViewController->view());
+  window->makeKeyAndVisible();
+}
+
+// The given page, or the tab's own; a text that forms no URL shows nothing.
+void LMScreens::showPageOnOpenScreens(const std::optional<std::string>& tabId,
+                                      const std::optional<std::string>& urlString) {
+  std::optional<std::string> page = urlString;
+  if (!page && tabId) page = m_rootViewController->tabUrlStringForTabId(*tabId);
+  if (!page || !formsUrl(*page)) return;
+  LMUIDescriptionPtr description;
+  if (LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager)
+    description = std::dynamic_pointer_cast<LMUIDescription>(fetchManager->serverDataForURL(*page));
+  if (!description) description = std::make_shared<LMUIDescription>(*page, PAGE_PRIORITY, 0);
+  m_rootViewController->pushView(description, tabId, 0);
+}
+
+void LMScreens::close(std::function<void()> closed) {
+  if (m_rootViewController) {
+    m_rootViewController->view()->removeFromSuperview();
+    m_rootViewController = nullptr;
+  }
+  removeSessionDialog();
+  closed();
+}
+
+// --- The session's dialogs -----------------------------------------------------------------------
+
+void LMScreens::showChallengeResultsDialog() {
+  if (session().reachabilityStatus() != 0)
+    showSessionDialog(CHALLENGE_RESULTS_DIALOG,
+                      LMTheming::uiDescriptionForTwoButtonDialog(
+                          "Challenge Results",
+                          "You have completed a challenge. Would you like to view the results?", "Yes", "No"),
+                      false);
+  else
+    showSessionDialog(
+        CHALLENGE_RESULTS_OFFLINE_DIALOG,
+        LMTheming::uiDescriptionForOneButtonDialog(
+            "Challenge Results",
+            "Thank you for completing the challenge. Please start this game again when you have an "
+            "Internet connection in order to post your results.",
+            "OK"),
+        false);
+}
+
+void LMScreens::showSplashDialog(bool fullScreen) {
+  if (!fullScreen) {
+    showSessionDialog(SPLASH_DIALOG, LMTheming::uiDescriptionForSplashDialog(), false);
+    return;
+  }
+  const int orientation = session().currentDeviceOrientation();
+  const bool landscape =
+      orientation == host::INTERFACE_LANDSCAPE_RIGHT || orientation == host::INTERFACE_LANDSCAPE_LEFT;
+  showSessionDialog(FULL_SCREEN_SPLASH_DIALOG,
+                    LMTheming::uiDescriptionForFullScreenSplash(landscape, session().isRunningOniPad()),
+                    true);
+}
+
+// One dialog at a time: a new one replaces the one up.
+void LMScreens::showSessionDialog(DialogState state, std::shared_ptr<LMUIDescription> description,
+                                  bool fullScreen) {
+  removeSessionDialog();
+  m_dialogState = state;
+  m_modalViewController = LMModalViewController::create(std::move(description), host::ui::Window::main(),
+                                                        true, fullScreen, false);
+  if (m_modalViewController) m_modalViewController->setDelegate(this);
+}
+
+void LMScreens::removeSessionDialog() {
+  if (!m_modalViewController) return;
+  m_modalViewController->setDelegate(nullptr);
+  m_modalViewController->view()->removeFromSuperview();
+  m_modalViewController = nullptr;
+}
+
+void LMScreens::modalViewControllerButtonPressedWithId(LMModalViewController&, const std::string& buttonId) {
+  removeSessionDialog();
+  LMPrivateSession& lumen = session();
+  switch (m_dialogState) {
+    case SPLASH_DIALOG:
+      if (buttonId == OK_BUTTON) lumen.activateMainUIOnTabId(std::string("profiletab"));
+      break;
+    case FULL_SCREEN_SPLASH_DIALOG:
+      if (LumenSessionDelegate* delegate = lumen.delegate())
+        delegate->splashScreenFinishedWithActivateLumen(buttonId == OK_BUTTON);
+      break;
+    case CHALLENGE_RESULTS_DIALOG:
+      if (buttonId == FIRST_BUTTON) {
+        lumen.postChallengeResult(lumen.pendingResult(), true);
+        break;
+      }
+      [[fallthrough]];
+    case CHALLENGE_RESULTS_OFFLINE_DIALOG:
+      lumen.postChallengeResult(lumen.pendingResult(), false);
+      tellDelegateUiDeactivated();
+      break;
+    case NO_DIALOG:
+      break;
+  }
+}
+
+// --- Popups --------------------------------------------------------------------------------------
+
+void LMScreens::presentPopupNotification(const std::string& title, const std::string& body) {
+  if (m_popupIsActive) {
+    m_popupInfoQueue.push_back({title, body});
+    return;
+  }
+  m_popupIsActive = true;
+  doPresentPopupNotification(title, body);
+}
+
+void LMScreens::doPresentPopupNotification(const std::string& title, const std::string& body) {
+  makeSessionThemeCurrent();
+  m_popup = LMModalPopupController::create(LMTheming::uiDescriptionForPopup(title, body),
+                                           host::ui::Window::main(), true, this);
+}
+
+void LMScreens::modalPopupFinished(LMModalPopupController& popup) {
+  if (&popup == m_popup.get()) m_popup = nullptr;
+  if (m_popupInfoQueue.empty()) {
+    m_popupIsActive = false;
+    return;
+  }
+  const PopupInfo next = m_popupInfoQueue.front();
+  m_popupInfoQueue.pop_front();
+  doPresentPopupNotification(next.title, next.body);
+}
+
+// --- While the screens are open ------------------------------------------------------------------
+
+void LMScreens::displayIncomingPushNotice(const std::string& alert, const std::string& urlString,
+                                          const std::string& tabId) {
+  if (m_rootViewController) m_rootViewController->displayIncomingPushNotice(alert, urlString, tabId);
+}
+
+void LMScreens::willRotateToInterfaceOrientation(int orientation, double duration) {
+  if (m_rootViewController)
+    m_rootViewController->willRotateToInterfaceOrientation(host::InterfaceOrientation(orientation), duration);
+}
+
+void LMScreens::didRotateFromInterfaceOrientation(int orientation) {
+  if (m_rootViewController)
+    m_rootViewController->didRotateFromInterfaceOrientation(host::InterfaceOrientation(orientation));
+}
