@@ -45,6 +45,13 @@ TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
   EXPECT_EQ("twitter.invalid", twitter.twitterMobileHost());
   EXPECT_EQ("ck", twitter.twitterConsumerKey());
   EXPECT_EQ("cs", twitter.twitterConsumerSecret());
+
+  const LMClientSettings facebook = LMClientSettings::load(
+      writeSettings(R"({"facebook_web_host": "www.fb.test", "facebook_app_id": "100000000042"})"));
+  EXPECT_EQ("www.fb.test", facebook.facebookWebHost());
+  EXPECT_EQ("facebook.invalid", facebook.facebookApiHost());
+  EXPECT_EQ("100000000042", facebook.facebookAppId());
+  EXPECT_EQ("", read.facebookAppId());
 }
 
 TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
@@ -80,6 +87,9 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"twitter_web_host": "s3cr3t:"})", "twitter_web_host is not a host name"},
       {R"({"twitter_api_host": "s3cr3t:80/x"})", "twitter_api_host is not a host name"},
       {R"({"twitter_mobile_host": "s3cr3t@evil"})", "twitter_mobile_host is not a host name"},
+      {R"({"facebook_web_host": "s3cr3t/x"})", "facebook_web_host is not a host name"},
+      {R"({"facebook_api_host": "s3cr3t:"})", "facebook_api_host is not a host name"},
+      {R"({"facebook_app_id": 100000000042})", "facebook_app_id is not a string"},
   };
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);

@@ -17,6 +17,7 @@ namespace {
 // A reserved name that never resolves: a build that ships no settings of its own reaches nobody.
 const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
 const char* const DEFAULT_TWITTER_HOST = "twitter.invalid";
+const char* const DEFAULT_FACEBOOK_HOST = "facebook.invalid";
 
 const char* const SERVICE_HOST = "service_host";
 const char* const APP_ID = "app_id";
@@ -28,6 +29,9 @@ const char* const TWITTER_API_HOST = "twitter_api_host";
 const char* const TWITTER_MOBILE_HOST = "twitter_mobile_host";
 const char* const TWITTER_CONSUMER_KEY = "twitter_consumer_key";
 const char* const TWITTER_CONSUMER_SECRET = "twitter_consumer_secret";
+const char* const FACEBOOK_WEB_HOST = "facebook_web_host";
+const char* const FACEBOOK_API_HOST = "facebook_api_host";
+const char* const FACEBOOK_APP_ID = "facebook_app_id";
 
 bool isHostName(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -49,9 +53,10 @@ bool isHostAndPort(const std::string& text) {
   return isHostName(text.substr(0, colon)) && isPort(text.substr(colon + 1));
 }
 
-std::string checkedHostAndPort(const std::string& host) {
+std::string checkedHostAndPort(const std::string& host, const char* service) {
   if (!isHostAndPort(host))
-    throw std::invalid_argument("A Twitter host must be a host name with an optional port");
+    throw std::invalid_argument(std::string("A ") + service +
+                                " host must be a host name with an optional port");
   return host;
 }
 
@@ -89,7 +94,9 @@ LMClientSettings::LMClientSettings()
     : m_serviceHost(DEFAULT_SERVICE_HOST),
       m_twitterWebHost(DEFAULT_TWITTER_HOST),
       m_twitterApiHost(DEFAULT_TWITTER_HOST),
-      m_twitterMobileHost(DEFAULT_TWITTER_HOST) {}
+      m_twitterMobileHost(DEFAULT_TWITTER_HOST),
+      m_facebookWebHost(DEFAULT_FACEBOOK_HOST),
+      m_facebookApiHost(DEFAULT_FACEBOOK_HOST) {}
 
 void LMClientSettings::setServiceHost(const std::string& host) {
   if (!isHostAndPort(host))
@@ -98,15 +105,23 @@ void LMClientSettings::setServiceHost(const std::string& host) {
 }
 
 void LMClientSettings::setTwitterWebHost(const std::string& host) {
-  m_twitterWebHost = checkedHostAndPort(host);
+  m_twitterWebHost = checkedHostAndPort(host, "Twitter");
 }
 
 void LMClientSettings::setTwitterApiHost(const std::string& host) {
-  m_twitterApiHost = checkedHostAndPort(host);
+  m_twitterApiHost = checkedHostAndPort(host, "Twitter");
 }
 
 void LMClientSettings::setTwitterMobileHost(const std::string& host) {
-  m_twitterMobileHost = checkedHostAndPort(host);
+  m_twitterMobileHost = checkedHostAndPort(host, "Twitter");
+}
+
+void LMClientSettings::setFacebookWebHost(const std::string& host) {
+  m_facebookWebHost = checkedHostAndPort(host, "Facebook");
+}
+
+void LMClientSettings::setFacebookApiHost(const std::string& host) {
+  m_facebookApiHost = checkedHostAndPort(host, "Facebook");
 }
 
 LMClientSettings LMClientSettings::load(const std::string& path) {
@@ -137,7 +152,9 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   if (auto caFile = readText(parsed, EXTRA_CA_FILE, path)) settings.m_extraCaFile = *caFile;
   for (auto [key, field] : {std::pair{TWITTER_WEB_HOST, &settings.m_twitterWebHost},
                             std::pair{TWITTER_API_HOST, &settings.m_twitterApiHost},
-                            std::pair{TWITTER_MOBILE_HOST, &settings.m_twitterMobileHost}}) {
+                            std::pair{TWITTER_MOBILE_HOST, &settings.m_twitterMobileHost},
+                            std::pair{FACEBOOK_WEB_HOST, &settings.m_facebookWebHost},
+                            std::pair{FACEBOOK_API_HOST, &settings.m_facebookApiHost}}) {
     auto host = readText(parsed, key, path);
     if (host && !isHostAndPort(*host)) damaged(path, std::string(key) + " is not a host name");
     if (host) *field = *host;
@@ -145,6 +162,7 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   if (auto key = readText(parsed, TWITTER_CONSUMER_KEY, path)) settings.m_twitterConsumerKey = *key;
   if (auto secret = readText(parsed, TWITTER_CONSUMER_SECRET, path))
     settings.m_twitterConsumerSecret = *secret;
+  if (auto appId = readText(parsed, FACEBOOK_APP_ID, path)) settings.m_facebookAppId = *appId;
   return settings;
 }
 

@@ -7,13 +7,14 @@
 
 // The client's build settings that are never constants in code: the host of the publisher's
 // service, the game's application id and secret key at that service, the two strings every
-// request signature is made with, a CA file trusted besides the system's, and the Twitter
-// service's hosts and the application's consumer credentials there. The build ships them in
-// FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id",
-// "secret_key", "signing_strings" (two strings), "extra_ca_file", "twitter_web_host",
-// "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key" and "twitter_consumer_secret",
-// each optional); what the file leaves out keeps the built-in default, which reaches nobody. Tests
-// install values of their own.
+// request signature is made with, a CA file trusted besides the system's, the Twitter service's
+// hosts and the application's consumer credentials there, and the Facebook service's hosts and the
+// application's id there. The build ships them in FILE_NAME in the bundle folder (a JSON object
+// with the keys "service_host", "app_id", "secret_key", "signing_strings" (two strings),
+// "extra_ca_file", "twitter_web_host", "twitter_api_host", "twitter_mobile_host",
+// "twitter_consumer_key", "twitter_consumer_secret", "facebook_web_host", "facebook_api_host" and
+// "facebook_app_id", each optional); what the file leaves out keeps the built-in default, which reaches
+// nobody. Tests install values of their own.
 class LMClientSettings {
  public:
   static const char* const FILE_NAME;
@@ -69,6 +70,16 @@ class LMClientSettings {
   const std::string& twitterConsumerSecret() const { return m_twitterConsumerSecret; }
   void setTwitterConsumerSecret(const std::string& secret) { m_twitterConsumerSecret = secret; }
 
+  // Facebook: the web host of the log-in and the dialogs (whose cookies are the log-in's), the API
+  // host of the graph and REST requests, each a host name with an optional ":port"; the
+  // application's id there (also its dialogs' "api_key").
+  const std::string& facebookWebHost() const { return m_facebookWebHost; }
+  void setFacebookWebHost(const std::string& host);
+  const std::string& facebookApiHost() const { return m_facebookApiHost; }
+  void setFacebookApiHost(const std::string& host);
+  const std::string& facebookAppId() const { return m_facebookAppId; }
+  void setFacebookAppId(const std::string& appId) { m_facebookAppId = appId; }
+
  private:
   std::string m_serviceHost;
   std::string m_appId;
@@ -80,6 +91,9 @@ class LMClientSettings {
   std::string m_twitterMobileHost;
   std::string m_twitterConsumerKey;
   std::string m_twitterConsumerSecret;
+  std::string m_facebookWebHost;
+  std::string m_facebookApiHost;
+  std::string m_facebookAppId;
 };
 
 #endif
