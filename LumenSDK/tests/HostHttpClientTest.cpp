@@ -139,6 +139,24 @@ TEST_F(HostHttpClientTest, OneCookieStoreForEveryConnection) {
   EXPECT_TRUE(m_client.cookies().empty());
 }
 
+TEST_F(HostHttpClientTest, DeletingOneHostsCookiesKeepsTheOthers) {
+  const std::string port = ":" + std::to_string(m_service.port());
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    HttpRequest login;
+    login.method = "POST";
+    login.url = std::string("https://") + host + port + "/plain/j_spring_security_check";
+    EXPECT_TRUE(run(login).finished);
+  }
+  ASSERT_EQ(m_client.cookies().size(), 2u);
+  m_client.deleteCookies("LOCALHOST" + port);  // names compare without case; the port is ignored
+  ASSERT_EQ(m_client.cookies().size(), 1u);
+  EXPECT_NE(m_client.cookies()[0].find("127.0.0.1\t"), std::string::npos) << m_client.cookies()[0];
+  m_client.deleteCookies("0.0.1");  // not a domain of the cookie's host
+  EXPECT_EQ(m_client.cookies().size(), 1u);
+  m_client.deleteCookies("127.0.0.1");
+  EXPECT_TRUE(m_client.cookies().empty());
+}
+
 TEST_F(HostHttpClientTest, CutShort404FailsAfterItsResponse) {
   const Recorder recorder = get(m_service.origin() + "/plain/status/404-cut");
   EXPECT_EQ(recorder.statuses, std::vector<long>{404});

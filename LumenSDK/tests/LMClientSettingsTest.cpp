@@ -50,6 +50,12 @@ TEST(LMClientSettingsTest, DefaultsReachNobodyAndTheFileOverridesWhatItNames) {
   const LMClientSettings affiliates =
       LMClientSettings::load(writeSettings(R"({"affiliate_click_hosts": ["click.test", "go.test"]})"));
   EXPECT_EQ((std::vector<std::string>{"click.test", "go.test"}), affiliates.affiliateClickHosts());
+  const LMClientSettings facebook = LMClientSettings::load(
+      writeSettings(R"({"facebook_web_host": "www.fb.test", "facebook_app_id": "100000000042"})"));
+  EXPECT_EQ("www.fb.test", facebook.facebookWebHost());
+  EXPECT_EQ("facebook.invalid", facebook.facebookApiHost());
+  EXPECT_EQ("100000000042", facebook.facebookAppId());
+  EXPECT_EQ("", read.facebookAppId());
 }
 
 TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
@@ -88,6 +94,9 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"affiliate_click_hosts": ["s3cr3t"]})", "affiliate_click_hosts is not two host names"},
       {R"({"affiliate_click_hosts": ["s3cr3t/x", "go.test"]})",
        "affiliate_click_hosts is not two host names"},
+      {R"({"facebook_web_host": "s3cr3t/x"})", "facebook_web_host is not a host name"},
+      {R"({"facebook_api_host": "s3cr3t:"})", "facebook_api_host is not a host name"},
+      {R"({"facebook_app_id": 100000000042})", "facebook_app_id is not a string"},
   };
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);

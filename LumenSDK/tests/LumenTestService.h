@@ -34,6 +34,7 @@ struct ServiceCredentials {
   std::string signingStrings[2] = {"elevenchars", "sixchr"};
   std::string twitterConsumerKey = "TwitterTestConsumerKey";
   std::string twitterConsumerSecret = "TwitterTestConsumerSecret";
+  std::string facebookAppId = "100000000042";
 };
 
 class LumenTestService {
@@ -51,7 +52,8 @@ class LumenTestService {
         {"secret_key", credentials.secretKey},
         {"signing_strings", {credentials.signingStrings[0], credentials.signingStrings[1]}},
         {"twitter_consumer_key", credentials.twitterConsumerKey},
-        {"twitter_consumer_secret", credentials.twitterConsumerSecret}};
+        {"twitter_consumer_secret", credentials.twitterConsumerSecret},
+        {"facebook_app_id", credentials.facebookAppId}};
     const char* argv[] = {"python3",
                           LUMEN_TEST_SERVICE,
                           folder.c_str(),

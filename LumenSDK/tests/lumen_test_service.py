@@ -47,6 +47,8 @@ Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
   /oauth/request_token, /oauth/access_token, /1/statuses/update.json
+Facebook's log-in, dialogs, graph and REST requests, on any host (see FacebookService):
+  /dialog/oauth, /dialog/stream.publish, /me, /method/auth.expireSession
 The same endpoints under /plain/ answer without any check (for the HTTP layer's own tests), and
 so do all of them on hosts other than 127.0.0.1 (redirect targets): there the record shows what
 arrived.
@@ -58,12 +60,13 @@ A third listener speaks plain HTTP ("http_port" in service.json) for remote them
 
 Usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]
 CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
-                   "twitter_consumer_key", "twitter_consumer_secret" (optional)}
+                   "twitter_consumer_key", "twitter_consumer_secret", "facebook_app_id" (optional)}
 """
 
 import base64
 import hashlib
 import hmac
+import html
 import http.server
 import json
 import os
@@ -271,6 +274,115 @@ class TwitterService:
             return 200, json.dumps({"text": form.get("status", "")}), None
 
 
+class FacebookService:
+    """Facebook's OAuth 2.0 log-in page (token in the redirect's fragment), the "stream.publish"
+    dialog page, the graph path "me" and the REST method "auth.expireSession". Pages are HTML whose
+    links are what the user may press ("allow"/"deny", "publish"/"skip"); they lead to the redirect
+    address the client named, which must be https and end in REDIRECT_PATH. Graph and REST requests
+    must carry the access token the log-in issued in "Authorization: OAuth TOKEN"; an expired
+    session's token is refused. A request that fails a check is answered 400 with a graph or REST
+    error; a page that fails one is answered 400 with the reason.
+    Tokens given to the client by a test bypass the log-in: SERVICE_ERROR_TOKEN is answered 500,
+    CUT_TOKEN with a body cut short, NO_ID_TOKEN with a player that has no "id"."""
+
+    PAGES = ("/dialog/oauth", "/dialog/stream.publish")
+    REQUESTS = ("/me", "/method/auth.expireSession")
+    REDIRECT_PATH = "/connect/login_success.html"
+    PERMISSIONS = "publish_stream,offline_access"
+    USER_ID = "100042"
+    SERVICE_ERROR_TOKEN = "service-error"
+    CUT_TOKEN = "cut-short"
+    NO_ID_TOKEN = "no-id"
+
+    def __init__(self, credentials):
+        self.app_id = credentials.get("facebook_app_id", "100000000042")
+        self.tokens = set()
+        self.counter = 0
+        self.lock = threading.Lock()
+
+    @classmethod
+    def owns(cls, path):
+        return path in cls.PAGES or path in cls.REQUESTS
+
+    def redirect_problem(self, query):
+        redirect = query.get("redirect_uri", "")
+        if not redirect.startswith("https://") or not redirect.endswith(self.REDIRECT_PATH):
+            return None, "bad redirect_uri"
+        return redirect, None
+
+    @staticmethod
+    def page(title, links):
+        anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{name}</a>' for name, href in links)
+        return f"<html><head><title>{title}</title></head><body>{anchors}</body></html>"
+
+    def token_from(self, headers):
+        # The server reads header bytes as Latin-1; the client sends UTF-8.
+        header = headers.get("authorization", "").encode("latin-1").decode("utf-8", "replace")
+        return header[len("OAuth "):] if header.startswith("OAuth ") else None
+
+    def handle(self, path, query, headers):
+        """Answers (code, body text, content type, problem or None); a code of None cuts the body."""
+        with self.lock:
+            if path == "/dialog/oauth":
+                return self.login_page(query)
+            if path == "/dialog/stream.publish":
+                return self.publish_page(query)
+            token = self.token_from(headers)
+            if token == self.SERVICE_ERROR_TOKEN:
+                return 500, json.dumps({"error": {"type": "Service", "message": "down"}}), "application/json", None
+            if token == self.CUT_TOKEN:
+                return None, json.dumps({"id": self.USER_ID}), "application/json", None
+            if token == self.NO_ID_TOKEN:
+                return 200, json.dumps({"name": "Quill Tester"}), "application/json", None
+            if token not in self.tokens:
+                problem = "unknown access token" if token else "no access token"
+                if path == "/me":
+                    error = {"error": {"type": "OAuthException", "message": problem}}
+                else:
+                    error = {"error_code": 190, "error_msg": problem}
+                return 400, json.dumps(error), "application/json", problem
+            if path == "/me":
+                return 200, json.dumps({"id": self.USER_ID, "name": "Quill Tester"}), "application/json", None
+            if query.get("format") != "json":
+                return 400, json.dumps({"error_code": 100, "error_msg": "format"}), "application/json", "format"
+            self.tokens.discard(token)
+            return 200, "true", "application/json", None
+
+    def login_page(self, query):
+        redirect, problem = self.redirect_problem(query)
+        if problem is None and query.get("client_id") != self.app_id:
+            problem = "wrong client_id"
+        if problem is None and query.get("scope") != self.PERMISSIONS:
+            problem = "wrong scope"
+        if problem is None and query.get("response_type") != "token":
+            problem = "not the token flow"
+        if problem:
+            return 400, problem, "text/plain", problem
+        self.counter += 1
+        # Characters that must travel escaped in a URL query, and some that may not.
+        token = f"fb {self.counter}/tok+en=\u00e9"
+        self.tokens.add(token)
+        allow = redirect + "#access_token=" + urllib.parse.quote(token, safe="") + "&expires_in=0"
+        deny = redirect + "?error_reason=user_denied&error=access_denied"
+        return 200, self.page("Log in", [("allow", allow), ("deny", deny)]), "text/html", None
+
+    def publish_page(self, query):
+        redirect, problem = self.redirect_problem(query)
+        if problem is None and query.get("api_key") != self.app_id:
+            problem = "wrong api_key"
+        if problem is None and query.get("access_token") not in self.tokens:
+            problem = "unknown access token"
+        if problem is None and "attachment" in query and query["attachment"]:
+            try:
+                json.loads(query["attachment"])
+            except ValueError:
+                problem = "attachment is not JSON"
+        if problem:
+            return 400, problem, "text/plain", problem
+        links = [("publish", redirect + "?post_id=" + self.USER_ID + "_7"), ("skip", redirect)]
+        return 200, self.page("Publish", links), "text/html", None
+
+
 def game_center_headers_problem(checker, headers):
     names = ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret")
     present = [name for name in names if name in headers]
@@ -390,6 +502,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = url.path
         if path in TwitterService.PATHS:
             return self.handle_twitter(host, path, headers, body)
+        if FacebookService.owns(path):
+            return self.handle_facebook(host, path, url.query, query, headers)
         prefix = next((p for p in ("/lumen/", "/plain/") if path.startswith(p)), None)
         endpoint = path[len(prefix):] if prefix else None
 
@@ -415,6 +529,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             "headers": headers, "body": body.decode("utf-8", "replace"),
                             "check": problem or "ok"})
         self.answer(code, text.encode())
+
+    def handle_facebook(self, host, path, raw_query, query, headers):
+        code, text, content_type, problem = self.server.facebook.handle(path, query, headers)
+        self.server.record({"method": self.command, "host": host, "path": path, "query": raw_query,
+                            "headers": headers, "body": "", "check": problem or "ok"})
+        if code is None:
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(text.encode()[:5])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.answer(code, text.encode(), content_type=content_type)
 
     def route(self, endpoint, query, headers, body):
         if self.route_fetch(endpoint, query) or self.route_phone_pages(endpoint):
@@ -606,13 +734,14 @@ class ThemeServer(http.server.ThreadingHTTPServer):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, certificate, checker, twitter, record):
+    def __init__(self, certificate, checker, twitter, facebook, record):
         super().__init__(("127.0.0.1", 0), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(*certificate)
         self.socket = context.wrap_socket(self.socket, server_side=True)
         self.checker = checker
         self.twitter = twitter
+        self.facebook = facebook
         self.record = record
         self.fetch_lock = threading.Lock()
         self.fetch_answered = set()  # the flaky pages answered once
@@ -626,7 +755,7 @@ def main():
     theme_folder = sys.argv[3] if len(sys.argv) == 4 else None
     with open(credentials_file) as f:
         credentials = json.load(f)
-    checker, twitter = Checker(credentials), TwitterService(credentials)
+    checker, twitter, facebook = Checker(credentials), TwitterService(credentials), FacebookService(credentials)
     ca_file, certificate, rogue = make_certificates(work)
 
     lock = threading.Lock()
@@ -636,8 +765,8 @@ def main():
         with lock, open(records, "a") as f:
             f.write(json.dumps(entry) + "\n")
 
-    servers = [Server(certificate, checker, twitter, record), Server(rogue, checker, twitter, record),
-               ThemeServer(theme_folder, record)]
+    servers = [Server(certificate, checker, twitter, facebook, record),
+               Server(rogue, checker, twitter, facebook, record), ThemeServer(theme_folder, record)]
     for server in servers:
         server.work = work
     for server in servers:

@@ -326,6 +326,42 @@ void HttpClient::clearCookies() {
   curl_easy_cleanup(easy);
 }
 
+namespace {
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether a cookie line's domain field (maybe "#HttpOnly_" and a leading dot before the name)
+// covers host.
+bool cookieDomainCovers(const std::string& line, const std::string& host) {
+  std::string domain = line.substr(0, line.find('\t'));
+  const std::string httpOnly = "#HttpOnly_";
+  if (domain.compare(0, httpOnly.size(), httpOnly) == 0) domain.erase(0, httpOnly.size());
+  if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
+  domain = lowerCase(domain);
+  if (domain.empty()) return false;
+  return host == domain || (host.size() > domain.size() &&
+                            host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+                            host[host.size() - domain.size() - 1] == '.');
+}
+
+}  // namespace
+
+void HttpClient::deleteCookies(const std::string& host) {
+  const std::string name = lowerCase(host.substr(0, host.find(':')));
+  const std::vector<std::string> kept = cookies();
+  CURL* easy = curl_easy_init();
+  if (!easy) return;
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+  for (const std::string& line : kept) {
+    if (!cookieDomainCovers(line, name)) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+  }
+  curl_easy_cleanup(easy);
+}
+
 // libcurl callbacks: nothing may throw through them. A failure is kept and rethrown by
 // socketAction once libcurl has returned.
 

@@ -18,6 +18,7 @@ namespace {
 const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
 const char* const DEFAULT_TWITTER_HOST = "twitter.invalid";
 const char* const DEFAULT_AFFILIATE_CLICK_HOSTS[] = {"click.affiliate.invalid", "clk.affiliate.invalid"};
+const char* const DEFAULT_FACEBOOK_HOST = "facebook.invalid";
 
 const char* const SERVICE_HOST = "service_host";
 const char* const APP_ID = "app_id";
@@ -30,6 +31,9 @@ const char* const TWITTER_MOBILE_HOST = "twitter_mobile_host";
 const char* const TWITTER_CONSUMER_KEY = "twitter_consumer_key";
 const char* const TWITTER_CONSUMER_SECRET = "twitter_consumer_secret";
 const char* const AFFILIATE_CLICK_HOSTS = "affiliate_click_hosts";
+const char* const FACEBOOK_WEB_HOST = "facebook_web_host";
+const char* const FACEBOOK_API_HOST = "facebook_api_host";
+const char* const FACEBOOK_APP_ID = "facebook_app_id";
 
 bool isHostName(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -51,9 +55,10 @@ bool isHostAndPort(const std::string& text) {
   return isHostName(text.substr(0, colon)) && isPort(text.substr(colon + 1));
 }
 
-std::string checkedHostAndPort(const std::string& host) {
+std::string checkedHostAndPort(const std::string& host, const char* service) {
   if (!isHostAndPort(host))
-    throw std::invalid_argument("A Twitter host must be a host name with an optional port");
+    throw std::invalid_argument(std::string("A ") + service +
+                                " host must be a host name with an optional port");
   return host;
 }
 
@@ -93,7 +98,9 @@ LMClientSettings::LMClientSettings()
       m_twitterApiHost(DEFAULT_TWITTER_HOST),
       m_twitterMobileHost(DEFAULT_TWITTER_HOST),
       m_affiliateClickHosts(std::begin(DEFAULT_AFFILIATE_CLICK_HOSTS),
-                            std::end(DEFAULT_AFFILIATE_CLICK_HOSTS)) {}
+                            std::end(DEFAULT_AFFILIATE_CLICK_HOSTS)),
+      m_facebookWebHost(DEFAULT_FACEBOOK_HOST),
+      m_facebookApiHost(DEFAULT_FACEBOOK_HOST) {}
 
 void LMClientSettings::setAffiliateClickHosts(std::vector<std::string> hosts) {
   if (hosts.size() != 2 || !isHostName(hosts[0]) || !isHostName(hosts[1]))
@@ -108,15 +115,23 @@ void LMClientSettings::setServiceHost(const std::string& host) {
 }
 
 void LMClientSettings::setTwitterWebHost(const std::string& host) {
-  m_twitterWebHost = checkedHostAndPort(host);
+  m_twitterWebHost = checkedHostAndPort(host, "Twitter");
 }
 
 void LMClientSettings::setTwitterApiHost(const std::string& host) {
-  m_twitterApiHost = checkedHostAndPort(host);
+  m_twitterApiHost = checkedHostAndPort(host, "Twitter");
 }
 
 void LMClientSettings::setTwitterMobileHost(const std::string& host) {
-  m_twitterMobileHost = checkedHostAndPort(host);
+  m_twitterMobileHost = checkedHostAndPort(host, "Twitter");
+}
+
+void LMClientSettings::setFacebookWebHost(const std::string& host) {
+  m_facebookWebHost = checkedHostAndPort(host, "Facebook");
+}
+
+void LMClientSettings::setFacebookApiHost(const std::string& host) {
+  m_facebookApiHost = checkedHostAndPort(host, "Facebook");
 }
 
 LMClientSettings LMClientSettings::load(const std::string& path) {
@@ -147,7 +162,9 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   if (auto caFile = readText(parsed, EXTRA_CA_FILE, path)) settings.m_extraCaFile = *caFile;
   for (auto [key, field] : {std::pair{TWITTER_WEB_HOST, &settings.m_twitterWebHost},
                             std::pair{TWITTER_API_HOST, &settings.m_twitterApiHost},
-                            std::pair{TWITTER_MOBILE_HOST, &settings.m_twitterMobileHost}}) {
+                            std::pair{TWITTER_MOBILE_HOST, &settings.m_twitterMobileHost},
+                            std::pair{FACEBOOK_WEB_HOST, &settings.m_facebookWebHost},
+                            std::pair{FACEBOOK_API_HOST, &settings.m_facebookApiHost}}) {
     auto host = readText(parsed, key, path);
     if (host && !isHostAndPort(*host)) damaged(path, std::string(key) + " is not a host name");
     if (host) *field = *host;
@@ -164,6 +181,7 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
     settings.m_affiliateClickHosts = {(*clickHosts)[0].get<std::string>(),
                                       (*clickHosts)[1].get<std::string>()};
   }
+  if (auto appId = readText(parsed, FACEBOOK_APP_ID, path)) settings.m_facebookAppId = *appId;
   return settings;
 }
 

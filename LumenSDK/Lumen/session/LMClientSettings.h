@@ -8,13 +8,15 @@
 
 // The client's build settings that are never constants in code: the host of the publisher's
 // service, the game's application id and secret key at that service, the two strings every
-// request signature is made with, a CA file trusted besides the system's, and the Twitter
-// service's hosts and the application's consumer credentials there. The build ships them in
+// request signature is made with, a CA file trusted besides the system's, the Twitter service's
+// hosts and the application's consumer credentials there, the Facebook service's hosts and the
+// application's id there, and the affiliate networks' click hosts. The build ships them in
 // FILE_NAME in the bundle folder (a JSON object with the keys "service_host", "app_id",
 // "secret_key", "signing_strings" (two strings), "extra_ca_file", "twitter_web_host",
-// "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key", "twitter_consumer_secret" and
-// "affiliate_click_hosts" (two host names), each optional); what the file leaves out keeps the built-in
-// default, which reaches nobody. Tests install values of their own.
+// "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key", "twitter_consumer_secret",
+// "facebook_web_host", "facebook_api_host", "facebook_app_id" and "affiliate_click_hosts" (two
+// host names), each optional); what the file leaves out keeps the built-in default, which reaches
+// nobody. Tests install values of their own.
 class LMClientSettings {
  public:
   static const char* const FILE_NAME;
@@ -74,6 +76,15 @@ class LMClientSettings {
   // the application instead of being handed to the desktop.
   const std::vector<std::string>& affiliateClickHosts() const { return m_affiliateClickHosts; }
   void setAffiliateClickHosts(std::vector<std::string> hosts);
+  // Facebook: the web host of the log-in and the dialogs (whose cookies are the log-in's), the API
+  // host of the graph and REST requests, each a host name with an optional ":port"; the
+  // application's id there (also its dialogs' "api_key").
+  const std::string& facebookWebHost() const { return m_facebookWebHost; }
+  void setFacebookWebHost(const std::string& host);
+  const std::string& facebookApiHost() const { return m_facebookApiHost; }
+  void setFacebookApiHost(const std::string& host);
+  const std::string& facebookAppId() const { return m_facebookAppId; }
+  void setFacebookAppId(const std::string& appId) { m_facebookAppId = appId; }
 
  private:
   std::string m_serviceHost;
@@ -87,6 +98,9 @@ class LMClientSettings {
   std::string m_twitterConsumerKey;
   std::string m_twitterConsumerSecret;
   std::vector<std::string> m_affiliateClickHosts;
+  std::string m_facebookWebHost;
+  std::string m_facebookApiHost;
+  std::string m_facebookAppId;
 };
 
 #endif

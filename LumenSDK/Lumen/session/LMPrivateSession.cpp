@@ -87,6 +87,7 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
   twitterInitialise();
+  facebookInitialise();
   m_gameCenter = std::make_unique<LMGameCenter>(*this);
   if (!links().gameCenterScores) links().gameCenterScores = m_gameCenter.get();
 }

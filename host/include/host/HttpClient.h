@@ -91,6 +91,9 @@ class HttpClient {
   // name\tvalue").
   std::vector<std::string> cookies();
   void clearCookies();
+  // Deletes every cookie of the shared store whose domain is host (a port is ignored) or a domain
+  // that host belongs to, as a browser would send it there.
+  void deleteCookies(const std::string& host);
 
  private:
   struct Connection;

@@ -1,0 +1,177 @@
+// The session's Facebook operations: log-in in its two modes, the publish dialog, message posts,
+// log-out and the player's information for the link actions, and the service pages that follow the
+// Facebook client's answers. One request at a time: while the user is asked for input, new log-in
+// and publish requests are refused.
+
+#include "LMPrivateSession.h"
+
+#include "LMClientSettings.h"
+#include "LMDataStore.h"
+
+#include <host/Json.h>
+#include <host/PercentEncoding.h>
+#include <host/SystemLog.h>
+
+const char* const LMPrivateSession::FACEBOOK_PUBLISH_INFO = "publishinfo";
+
+namespace {
+
+const char* const SETTINGS_PAGE = "facebook_settings.cuid";
+const char* const PUBLISH_DIALOG = "stream.publish";
+const char* const PUBLISH_PROMPT = "Share on Facebook";
+const std::vector<std::string> PERMISSIONS = {"publish_stream", "offline_access"};
+
+std::string facebookAppId() {
+  return LMClientSettings::current().facebookAppId();
+}
+
+// The dialog parameters every publish carries.
+std::map<std::string, std::string> publishParameters() {
+  return {{"api_key", facebookAppId()}, {"user_message_prompt", PUBLISH_PROMPT}};
+}
+
+// The JSON text of value; "" when it holds what JSON cannot.
+std::string jsonText(const host::Value& value) {
+  return host::writeJson(value).value_or("");
+}
+
+}  // namespace
+
+void LMPrivateSession::facebookInitialise() {
+  m_facebook = std::make_unique<LMFacebook>();
+  m_userWasAskedForFacebookInput = false;
+  m_facebookDoLogoutRefresh = false;
+  facebookRestoreAccessTokenAndExpirationDate();
+}
+
+void LMPrivateSession::setFacebookPermission(const char* value) {
+  LMDataStore* store = LMDataStore::sharedInstance();
+  store->setValue(LMDataStore::FB_PERMISSION, host::Value(value));
+  store->writeToFile();
+}
+
+void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
+  if (m_userWasAskedForFacebookInput) return;
+  m_facebook->authorize(facebookAppId(), PERMISSIONS, this);
+  setFacebookPermission("NO");
+  m_userWasAskedForFacebookInput = true;
+  m_facebookRequestMode = mode;
+  m_facebookRequestInfo = info;
+}
+
+void LMPrivateSession::facebookDisplayPublishDialog() {
+  if (m_userWasAskedForFacebookInput) return;
+  const host::Value& publishInfo = host::Value::lookup(m_facebookRequestInfo, FACEBOOK_PUBLISH_INFO);
+  std::map<std::string, std::string> parameters = publishParameters();
+  parameters["action_links"] = "";
+  parameters["attachment"] = publishInfo.isNull() ? "" : jsonText(publishInfo);
+  m_facebook->dialog(PUBLISH_DIALOG, parameters, this);
+  m_userWasAskedForFacebookInput = true;
+}
+
+void LMPrivateSession::facebookPostMessage(const std::string& message, const std::string& title,
+                                           const std::string& titleUrl, const std::string& caption,
+                                           const std::string& actionName, const std::string& actionUrl,
+                                           const host::Array& media) {
+  std::string actionLinks;
+  if (!actionName.empty() && !actionUrl.empty())
+    actionLinks = jsonText(host::Array{host::Dictionary{{"text", actionName}, {"href", actionUrl}}});
+
+  host::Dictionary attachment;
+  for (const auto& [key, text] : {std::pair{"name", &title}, std::pair{"href", &titleUrl},
+                                  std::pair{"caption", &caption}, std::pair{"description", &message}}) {
+    if (!text->empty()) attachment[key] = *text;
+  }
+  if (!media.empty()) attachment["media"] = media;
+  facebookPostMessageWithAttachment(attachment.empty() ? "" : jsonText(attachment), actionLinks);
+}
+
+void LMPrivateSession::facebookPostMessageWithAttachment(const std::string& attachment,
+                                                         const std::string& actionLinks) {
+  std::map<std::string, std::string> parameters = publishParameters();
+  if (!attachment.empty()) parameters["attachment"] = attachment;
+  if (!actionLinks.empty()) parameters["action_links"] = actionLinks;
+  m_facebook->dialog(PUBLISH_DIALOG, parameters, this);
+  m_userWasAskedForFacebookInput = true;
+}
+
+void LMPrivateSession::facebookLogout(bool refresh, bool onClientOnly) {
+  m_facebookDoLogoutRefresh = refresh;
+  m_facebook->logout(this, onClientOnly);
+}
+
+void LMPrivateSession::facebookRequestUserInformation() {
+  m_facebook->requestWithGraphPath("me", this);
+}
+
+// --- The Facebook client's answers ---------------------------------------------------------------
+
+void LMPrivateSession::fbDidLogin() {
+  const host::Value permission = LMDataStore::sharedInstance()->valueForKey(LMDataStore::FB_PERMISSION);
+  const bool permitted = !permission.isNull() && !(permission.string() && *permission.string() == "NO");
+  if (permitted) {
+    if (m_userWasAskedForFacebookInput) {
+      m_userWasAskedForFacebookInput = false;
+      facebookRequestUserInformation();
+    }
+  } else if (m_facebookRequestMode == FACEBOOK_MODE_LOGIN) {
+    m_userWasAskedForFacebookInput = false;
+    facebookRequestUserInformation();
+  } else if (m_facebookRequestMode == FACEBOOK_MODE_PUBLISH) {
+    m_userWasAskedForFacebookInput = false;
+    facebookDisplayPublishDialog();
+  }
+  facebookStoreAccessTokenAndExpirationDate();
+}
+
+void LMPrivateSession::fbDidNotLogin(bool) {
+  if (m_userWasAskedForFacebookInput) {
+    if (m_facebookDelegate) m_facebookDelegate->facebookSessionRequiredPageRefresh();
+    m_userWasAskedForFacebookInput = false;
+  }
+  facebookStoreAccessTokenAndExpirationDate();
+}
+
+void LMPrivateSession::fbDidLogout() {
+  if (m_facebookDoLogoutRefresh && m_facebookDelegate)
+    m_facebookDelegate->facebookSessionRequiredPageRefreshWithUrl(m_serviceBaseUrl + SETTINGS_PAGE +
+                                                                  "?logout=1");
+  facebookStoreAccessTokenAndExpirationDate();
+}
+
+void LMPrivateSession::requestDidLoad(host::FacebookRequest&, const host::Value& result) {
+  const host::Dictionary* player = result.dictionary();
+  const std::string* id = player ? host::Value::lookup(*player, "id").string() : nullptr;
+  if (!id || !m_facebookDelegate) return;
+  // Both escaped as whole query values, so that nothing in them can change the query's meaning.
+  const std::string token = host::percentEncodeComponent(m_facebook->accessToken());
+  host::SystemLog::hideSecret(token);
+  m_facebookDelegate->facebookUserLogin(m_serviceBaseUrl + SETTINGS_PAGE + "?facebookID=" +
+                                        host::percentEncodeComponent(*id) + "&facebookAccessToken=" + token);
+}
+
+void LMPrivateSession::requestDidFail(host::FacebookRequest&, const std::string&) {
+  if (m_facebookDelegate) m_facebookDelegate->facebookSessionRequiredPageRefresh();
+}
+
+void LMPrivateSession::facebookDialogEnded(const char* permission) {
+  setFacebookPermission(permission);
+  if (m_userWasAskedForFacebookInput) {
+    if (m_facebookDelegate) m_facebookDelegate->facebookSessionRequiredPageRefresh();
+    m_userWasAskedForFacebookInput = false;
+  }
+}
+
+void LMPrivateSession::dialogDidSucceed(const std::string&) {
+  facebookDialogEnded("YES");
+}
+
+void LMPrivateSession::dialogDidCancel() {
+  facebookDialogEnded("NO");
+}
+
+// A dialog whose page could not load ends as a cancelled one: the user is not left waiting with
+// every later request refused.
+void LMPrivateSession::dialogDidFail(const host::URLError&) {
+  facebookDialogEnded("NO");
+}

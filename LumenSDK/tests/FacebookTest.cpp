@@ -1,0 +1,374 @@
+// Facebook: log-in in both modes end to end against the test service (its pages pressed as a user
+// would), the publish dialog and message posts with their attachment and action links, the
+// player's information telling the service of the identity, log-out, and the failures and
+// cancellations that end a request.
+
+#include "LMDataStore.h"
+#include "LMLoginHandler.h"
+#include "LMPrivateSession.h"
+#include "TwitterDialogController.h"
+#include "TwitterTestSupport.h"
+
+#include <host/Clock.h>
+#include <host/Json.h>
+#include <host/PercentEncoding.h>
+#include <host/WebView.h>
+#include <host/ui/Window.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using lumentest::TwitterServiceTest;
+
+// The service's answers for tokens a test gives (see FacebookService in the service).
+const char* const SERVICE_ERROR_TOKEN = "service-error";
+const char* const CUT_TOKEN = "cut-short";
+const char* const NO_ID_TOKEN = "no-id";
+// The token the service's first log-in issues, and how it reaches the service's page.
+const char* const FIRST_TOKEN = "fb 1/tok+en=\xC3\xA9";
+const char* const FIRST_TOKEN_ESCAPED = "fb%201%2Ftok%2Ben%3D%C3%A9";
+const char* const BASE = "https://lumen.test/lumen/";
+
+struct RecordingFacebookDelegate : LMFacebookDelegate {
+  std::vector<std::string> calls;
+  void facebookSessionRequiredPageRefresh() override { calls.push_back("refresh"); }
+  void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override {
+    calls.push_back("refresh " + url);
+  }
+  void facebookUserLogin(const std::string& url) override { calls.push_back("login " + url); }
+};
+
+struct Fetch : host::HttpConnectionDelegate {
+  std::string body;
+  bool over = false;
+  void didReceiveResponse(long, const std::string&) override { body.clear(); }
+  void didReceiveData(const char* bytes, size_t size) override { body.append(bytes, size); }
+  void didFinishLoading() override { over = true; }
+  void didFailWithError(const std::string&) override { over = true; }
+};
+
+// The decoded parameters of a URL's query.
+std::map<std::string, std::string> queryOf(const std::string& url) {
+  std::map<std::string, std::string> parameters;
+  const size_t start = url.find('?');
+  if (start == std::string::npos) return parameters;
+  std::stringstream items(url.substr(start + 1));
+  for (std::string item; std::getline(items, item, '&');) {
+    const size_t equals = item.find('=');
+    parameters[*host::percentDecodeUTF8(item.substr(0, equals))] =
+        *host::percentDecodeUTF8(equals == std::string::npos ? "" : item.substr(equals + 1));
+  }
+  return parameters;
+}
+
+std::optional<std::string> valueOf(const std::map<std::string, std::string>& parameters, const char* name) {
+  const auto it = parameters.find(name);
+  return it == parameters.end() ? std::nullopt : std::optional(it->second);
+}
+
+class FacebookTest : public TwitterServiceTest {
+ protected:
+  void SetUp() override {
+    TwitterServiceTest::SetUp();
+    LMClientSettings settings = LMClientSettings::current();
+    const std::string host = "127.0.0.1:" + std::to_string(m_service.port());
+    settings.setFacebookWebHost(host);
+    settings.setFacebookApiHost(host);
+    settings.setFacebookAppId(m_credentials.facebookAppId);
+    LMClientSettings::install(settings);
+    host::WebView::setRemotePages([this](const std::string& url) -> std::optional<std::string> {
+      m_pagesLoaded.push_back(url);
+      if (m_pagesFail) return std::nullopt;
+      return std::string("<html><title>Facebook</title></html>");
+    });
+    session().setFacebookDelegate(&m_delegate);
+  }
+  void TearDown() override {
+    host::WebView::setRemotePages(nullptr);
+    LMPrivateSession::releaseSharedInstance();
+    LMLoginHandler::releaseSharedInstance();
+    LMDataStore::releaseSharedInstance();
+    TwitterServiceTest::TearDown();
+  }
+
+  LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
+  LMFacebook& facebook() { return session().getFacebook(); }
+  host::FacebookDialog* dialog() { return facebook().openDialog(); }
+  std::string permission() {
+    return LMDataStore::sharedInstance()->valueForKey(LMDataStore::FB_PERMISSION).stringValue();
+  }
+
+  // The open dialog's page once loaded, as the test's pages gave it.
+  std::string dialogPage() {
+    EXPECT_TRUE(dialog() && dialog()->superview() == &m_window);
+    if (!dialog() || !run([&] { return !dialog()->page().isLoading(); })) return "";
+    return dialog()->page().url();
+  }
+  // The user presses the link named id on the open dialog's page, which the service serves.
+  void press(const std::string& id) {
+    const std::string url = dialogPage();
+    Fetch fetch;
+    host::HttpRequest request;
+    request.url = url;
+    ASSERT_NE(0u, host::HttpClient::shared().start(request, &fetch));
+    ASSERT_TRUE(run([&] { return fetch.over; }));
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(fetch.body, link, std::regex("id=\"" + id + "\" href=\"([^\"]*)\"")))
+        << fetch.body;
+    dialog()->page().clickLink(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
+  }
+  bool delegateCalls(size_t count) {
+    return run([&] { return m_delegate.calls.size() >= count; });
+  }
+  // Logs in in mode 1 and waits for the identity page.
+  void logIn() {
+    session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+    press("allow");
+    ASSERT_TRUE(delegateCalls(1));
+    m_delegate.calls.clear();
+  }
+  // The main loop's queued work (dialog and request tear-down) done.
+  void settle() {
+    for (int turn = 0; turn < 3; ++turn) host::RunLoop::main().runPending();
+  }
+  // The service's records of the Facebook paths, "path check".
+  std::vector<std::string> facebookRequests() const {
+    std::vector<std::string> records;
+    for (const nlohmann::json& record : twitterRequests())
+      records.push_back(record["path"].get<std::string>() + " " + record["check"].get<std::string>());
+    return records;
+  }
+
+  host::ui::Window m_window{host::Rect{0, 0, 320, 480}};
+  RecordingFacebookDelegate m_delegate;
+  std::vector<std::string> m_pagesLoaded;
+  bool m_pagesFail = false;
+};
+
+TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  EXPECT_EQ("NO", permission());
+  EXPECT_TRUE(session().userWasAskedForFacebookInput());
+  host::FacebookDialog* first = dialog();
+  const auto login = queryOf(dialogPage());
+  EXPECT_EQ("100000000042", login.at("client_id"));
+  EXPECT_EQ("publish_stream,offline_access", login.at("scope"));
+
+  // A second request while the first is open does nothing.
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, {});
+  EXPECT_EQ(first, dialog());
+  EXPECT_EQ(LMPrivateSession::FACEBOOK_MODE_LOGIN, session().facebookRequestMode());
+
+  press("allow");
+  ASSERT_TRUE(delegateCalls(1));
+  // The id as the service gave it; the token escaped whole, "/", "+" and "=" included.
+  EXPECT_EQ(std::vector<std::string>{std::string("login ") + BASE +
+                                     "facebook_settings.cuid?facebookID=100042&facebookAccessToken=" +
+                                     FIRST_TOKEN_ESCAPED},
+            m_delegate.calls);
+  EXPECT_EQ(FIRST_TOKEN, facebook().accessToken());
+  EXPECT_FALSE(facebook().expirationDate());  // offline access
+  EXPECT_FALSE(session().userWasAskedForFacebookInput());
+  EXPECT_EQ((std::vector<std::string>{"/dialog/oauth ok", "/me ok"}), facebookRequests());
+  // The graph request carried the token in its header only (which the service read as Latin-1).
+  const nlohmann::json me = twitterRequests().back();
+  EXPECT_EQ(0u, me["headers"]["authorization"].get<std::string>().find("OAuth fb 1/tok+en="));
+  EXPECT_EQ("", me["query"]);
+  settle();
+  EXPECT_EQ(nullptr, dialog());
+  EXPECT_TRUE(m_window.subviews().empty());
+
+  // Neither form of the token ever reaches the log.
+  host::SystemLog::write(std::string("token ") + FIRST_TOKEN + " " + FIRST_TOKEN_ESCAPED);
+  EXPECT_EQ("token **** ****", m_log.back());
+}
+
+TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
+  const host::Dictionary publish{{"name", "Level 3"}, {"href", "https://ex.test/l3"}};
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH,
+                                              {{LMPrivateSession::FACEBOOK_PUBLISH_INFO, publish}});
+  press("allow");
+  ASSERT_TRUE(run([&] { return m_pagesLoaded.size() == 2; }));
+  EXPECT_TRUE(session().userWasAskedForFacebookInput());
+  const auto parameters = queryOf(dialogPage());
+  EXPECT_EQ(*host::writeJson(publish), parameters.at("attachment"));
+  EXPECT_EQ("", parameters.at("action_links"));
+  EXPECT_EQ("100000000042", parameters.at("api_key"));
+  EXPECT_EQ("Share on Facebook", parameters.at("user_message_prompt"));
+  EXPECT_EQ(0u, m_pagesLoaded[1].find("https://127.0.0.1:" + std::to_string(m_service.port()) +
+                                      "/dialog/stream.publish?"));
+
+  press("publish");
+  EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
+  EXPECT_EQ("YES", permission());
+  EXPECT_FALSE(session().userWasAskedForFacebookInput());
+  EXPECT_EQ("/dialog/stream.publish ok", facebookRequests().back());
+}
+
+// A log-in that succeeds after a dialog already gave permission only tells the service.
+TEST_F(FacebookTest, LogInWithPermissionGivenOnlyTellsTheService) {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, {});
+  LMDataStore::sharedInstance()->setValue(LMDataStore::FB_PERMISSION, host::Value("YES"));
+  press("allow");
+  ASSERT_TRUE(delegateCalls(1));
+  EXPECT_EQ(0u, m_delegate.calls[0].find("login "));
+  EXPECT_EQ(1u, m_pagesLoaded.size());  // no publish dialog
+}
+
+TEST_F(FacebookTest, EveryEndOfALogInOrDialogReloadsThePage) {
+  const struct {
+    const char* name;
+    int mode;  // 0: a message post's dialog after a log-in
+    // "deny"/"skip" pressed, "close", "fail" (the page does not load) or "crlf" (a token with a line
+    // break)
+    const char* action;
+    const char* permission;
+  } cases[] = {
+      {"log-in refused", 1, "deny", "NO"},     {"log-in closed", 1, "close", "NO"},
+      {"log-in page fails", 1, "fail", "NO"},  {"log-in answer unfit for a header", 1, "crlf", "NO"},
+      {"publish skipped", 0, "skip", "NO"},    {"publish closed", 0, "close", "NO"},
+      {"publish page fails", 0, "fail", "NO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_delegate.calls.clear();
+    m_pagesFail = false;
+    if (c.mode == 0) {
+      if (facebook().accessToken().empty()) logIn();
+      session().facebookPostMessage("Hi", "", "", "", "", "", {});
+    } else {
+      session().facebookDisplayLoginDialogForMode(c.mode, {});
+    }
+    ASSERT_TRUE(session().userWasAskedForFacebookInput());
+    if (std::string(c.action) == "close") {
+      dialog()->closeButton()->sendActionsForControlEvents(host::ui::Control::TOUCH_UP_INSIDE);
+    } else if (std::string(c.action) == "fail") {
+      m_pagesFail = true;
+    } else if (std::string(c.action) == "crlf") {
+      dialog()->page().clickLink("https://127.0.0.1:" + std::to_string(m_service.port()) +
+                                 "/connect/login_success.html#access_token=a%0D%0AX-More:%201");
+    } else {
+      press(c.action);
+    }
+    ASSERT_TRUE(delegateCalls(1));
+    EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
+    EXPECT_EQ(c.permission, permission());
+    EXPECT_FALSE(session().userWasAskedForFacebookInput());
+    settle();
+    EXPECT_EQ(nullptr, dialog());
+  }
+}
+
+TEST_F(FacebookTest, MessagePostsCarryTheirAttachmentAndActionLinks) {
+  logIn();
+  const host::Array media{host::Dictionary{{"type", "image"}, {"src", "https://ex.test/i.png"}}};
+  const struct {
+    std::string message, title, titleUrl, caption, actionName, actionUrl;
+    host::Array media;
+    std::optional<std::string> attachment, actionLinks;
+  } cases[] = {
+      {"Beat it", "Level 3", "https://ex.test/l3", "3 stars", "Play", "https://ex.test/play", media,
+       R"({"caption":"3 stars","description":"Beat it","href":"https://ex.test/l3","media":[{"src":"https://ex.test/i.png","type":"image"}],"name":"Level 3"})",
+       R"([{"href":"https://ex.test/play","text":"Play"}])"},
+      {"Beat it", "", "", "", "Play", "", {}, R"({"description":"Beat it"})", std::nullopt},
+      {"", "", "", "", "", "https://ex.test/play", {}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message + c.actionName + c.actionUrl);
+    m_pagesLoaded.clear();
+    session().facebookPostMessage(c.message, c.title, c.titleUrl, c.caption, c.actionName, c.actionUrl,
+                                  c.media);
+    EXPECT_TRUE(session().userWasAskedForFacebookInput());
+    const auto parameters = queryOf(dialogPage());
+    EXPECT_EQ(c.attachment, valueOf(parameters, "attachment"));
+    EXPECT_EQ(c.actionLinks, valueOf(parameters, "action_links"));
+    // The session's token goes with the dialog, which the service checks.
+    EXPECT_EQ(FIRST_TOKEN, parameters.at("access_token"));
+  }
+  press("publish");
+  EXPECT_EQ("YES", permission());
+  EXPECT_EQ("/dialog/stream.publish ok", facebookRequests().back());
+}
+
+TEST_F(FacebookTest, LogOutExpiresTheSessionAndShowsTheLoggedOutPage) {
+  logIn();
+  session().facebookLogout(true, false);
+  EXPECT_EQ(std::vector<std::string>{std::string("refresh ") + BASE + "facebook_settings.cuid?logout=1"},
+            m_delegate.calls);
+  EXPECT_TRUE(facebook().accessToken().empty());
+  EXPECT_FALSE(facebook().isSessionValid());
+  ASSERT_TRUE(run([&] { return facebook().pendingRequests() == 0; }));
+  EXPECT_EQ("/method/auth.expireSession ok", facebookRequests().back());
+  EXPECT_EQ(0u, twitterRequests().back()["headers"]["authorization"].get<std::string>().find("OAuth fb 1/"));
+
+  // The expired token is refused from now on.
+  facebook().setAccessToken(FIRST_TOKEN, std::nullopt);
+  m_delegate.calls.clear();
+  session().facebookRequestUserInformation();
+  ASSERT_TRUE(delegateCalls(1));
+  EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
+  EXPECT_EQ("/me unknown access token", facebookRequests().back());
+}
+
+TEST_F(FacebookTest, ClientOnlyLogOutTellsFacebookNothing) {
+  logIn();
+  const size_t requests = facebookRequests().size();
+  session().facebookLogout(false, true);
+  EXPECT_TRUE(m_delegate.calls.empty());
+  EXPECT_TRUE(facebook().accessToken().empty());
+  EXPECT_EQ(0u, facebook().pendingRequests());
+  settle();
+  EXPECT_EQ(requests, facebookRequests().size());
+}
+
+TEST_F(FacebookTest, FailedUserInformationReloadsThePage) {
+  const struct {
+    const char* token;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"not-issued", {"refresh"}},
+      {SERVICE_ERROR_TOKEN, {"refresh"}},
+      {CUT_TOKEN, {"refresh"}},
+      {NO_ID_TOKEN, {}},  // dropped without a reload
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    m_delegate.calls.clear();
+    facebook().setAccessToken(c.token, std::nullopt);
+    session().facebookRequestUserInformation();
+    ASSERT_TRUE(run([&] { return facebook().pendingRequests() == 0; }));
+    EXPECT_EQ(c.calls, m_delegate.calls);
+  }
+}
+
+TEST_F(FacebookTest, DialogsStayOnHttpsPagesAboveRebuiltPopovers) {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  host::WebView& page = dialog()->page();
+  dialogPage();
+  for (const char* url : {"http://127.0.0.1/dialog/oauth", "javascript:alert(1)", "file:///etc/passwd"}) {
+    page.clickLink(url);
+    EXPECT_FALSE(page.isLoading()) << url;
+  }
+  page.clickLink("https://127.0.0.1/help");
+  EXPECT_TRUE(page.isLoading());
+
+  m_window.addSubview(host::ui::make<host::ui::View>(host::Rect{0, 0, 10, 10}));
+  host::NotificationCenter::defaultCenter().post(TwitterDialogController::POPOVERS_RECREATED_NOTIFICATION);
+  EXPECT_EQ(dialog(), m_window.subviews().back().get());
+}
+
+TEST_F(FacebookTest, AnExpiredTokenMakesNoValidSession) {
+  host::ManualClock clock(1000);
+  host::ScopedClock installed(clock);
+  facebook().setAccessToken("expiring-token", 2000);
+  EXPECT_TRUE(facebook().isSessionValid());
+  clock.set(2000);
+  EXPECT_FALSE(facebook().isSessionValid());
+}
+
+}  // namespace
