@@ -1,0 +1,195 @@
+#include "LMModalPopupController.h"
+
+#include "LMPrivateSession.h"
+#include "LMTheming.h"
+
+#include <host/RunLoop.h>
+
+namespace {
+
+const float OPENING_SCALE = 0.2f;
+const float OPENING_ALPHA = 0.2f;
+// The alpha the pause step moves to: a change too small to see, so the step lasts its delay.
+const float PAUSE_ALPHA = 0.99f;
+
+}  // namespace
+
+LMModalPopupView::LMModalPopupView(host::Dictionary uiElement,
+                                   std::optional<host::Dictionary> skinDescription)
+    : LMSkinnedView(std::move(uiElement), std::move(skinDescription), host::Rect{}, nullptr, false) {}
+
+void LMModalPopupView::touchesBegan(const host::ui::TouchSet&, host::ui::Event*) {
+  if (m_popupDelegate) m_popupDelegate->popupViewClose();
+}
+
+host::ui::Ref<LMModalPopupController> LMModalPopupController::create(
+    std::shared_ptr<LMUIDescription> description, host::ui::View* parentView, bool workarounds,
+    LMModalPopupObserver* observer) {
+  host::ui::Ref<LMModalPopupController> popup(
+      new LMModalPopupController(std::move(description), parentView, workarounds, observer));
+  popup->start();
+  return popup;
+}
+
+LMModalPopupController::LMModalPopupController(std::shared_ptr<LMUIDescription> description,
+                                               host::ui::View* parentView, bool workarounds,
+                                               LMModalPopupObserver* observer)
+    : m_currentUIDescription(std::move(description)),
+      m_parentView(parentView),
+      m_useWorkarounds(workarounds),
+      m_observer(observer),
+      m_turn(currentTurn()) {}
+
+host::AffineTransform LMModalPopupController::currentTurn() const {
+  return m_useWorkarounds
+             ? LMPrivateSession::sharedInstance().workaroundTransformForCurrentDeviceOrientation()
+             : host::AffineTransform();
+}
+
+void LMModalPopupController::start() {
+  if (!m_currentUIDescription || !m_currentUIDescription->dataAvailable() || !m_parentView) {
+    // Nothing to show: the observer hears the end at once, on the next turn, as after a slide.
+    m_dismissed = true;
+    host::ui::Ref<LMModalPopupController> self(this);
+    host::RunLoop::main().perform([self] { self->finish(); });
+    return;
+  }
+  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+  const LMPrivateSession* session = &LMPrivateSession::sharedInstance();
+  center.addObserver(this, LMPrivateSession::LMOrientationWillChangeNotification, session,
+                     [this](const host::Notification& notification) { willRotate(notification); });
+  center.addObserver(this, LMPrivateSession::LMOrientationDidChangeNotification, session,
+                     [this](const host::Notification& notification) { didRotate(notification); });
+  view();
+  placeForCurrentOrientation();
+  animateStep(GROW_ANIMATION, 1.1f, 0.5f);
+}
+
+LMModalPopupController::~LMModalPopupController() {
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+  if (isViewLoaded()) view()->removeFromSuperview();
+}
+
+host::Rect LMModalPopupController::rectForOrientation(int orientation) {
+  const bool tablet = LMPrivateSession::sharedInstance().isRunningOniPad();
+  host::Point origin;
+  switch (orientation) {
+    case host::INTERFACE_LANDSCAPE_RIGHT:
+      origin = tablet ? host::Point{20, 849} : host::Point{20, 288};
+      break;
+    case host::INTERFACE_LANDSCAPE_LEFT:
+      origin = tablet ? host::Point{738, 125} : host::Point{290, 128};
+      break;
+    case host::INTERFACE_PORTRAIT_UPSIDE_DOWN:
+      origin = {128, 20};
+      break;
+    default:
+      origin = tablet ? host::Point{576, 994} : host::Point{128, 450};
+  }
+  return {origin.x, origin.y, 300, 50};
+}
+
+void LMModalPopupController::loadView() {
+  const host::Value element = m_currentUIDescription->flatUIElement();
+  const host::Dictionary* elementDictionary = element.dictionary();
+  const std::string* type = element["type"].string();
+  auto popupView = host::ui::make<LMModalPopupView>(
+      elementDictionary ? *elementDictionary : host::Dictionary(),
+      type ? LMTheming::sharedInstance().getSkinDescription(*type) : std::nullopt);
+  popupView->setPopupDelegate(this);
+  popupView->setOpaque(true);
+  popupView->setAlpha(OPENING_ALPHA);
+  popupView->setTransform(m_turn.scaled(OPENING_SCALE, OPENING_SCALE));
+  setView(popupView);
+}
+
+LMModalPopupView* LMModalPopupController::popupView() const {
+  return isViewLoaded() ? static_cast<LMModalPopupView*>(const_cast<LMModalPopupController*>(this)->view())
+                        : nullptr;
+}
+
+void LMModalPopupController::placeForCurrentOrientation() {
+  host::ui::View& popup = *view();
+  const host::Rect corner = rectForOrientation(LMPrivateSession::sharedInstance().currentDeviceOrientation());
+  const host::Size size = popup.sizeThatFits({0, 0});
+  popup.setBounds({popup.bounds().x, popup.bounds().y, size.width, size.height});
+  host::Rect frame = popup.frame();
+  frame.x = corner.x;
+  frame.y = corner.y;
+  popup.setFrame(frame);
+  m_parentView->addSubview(view());
+  m_parentView->bringSubviewToFront(&popup);
+  popup.setNeedsDisplay();
+  const host::Rect bounds = popup.bounds();
+  popup.setFrame(frame);
+  popup.setBounds(bounds);
+}
+
+bool LMModalPopupController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+}
+
+void LMModalPopupController::animateStep(const char* name, std::optional<float> scale, float alpha,
+                                         double delay) {
+  host::ui::Animation::begin(name);
+  host::ui::Animation::setDelegate(this);
+  host::ui::Animation::setDelay(delay);
+  if (scale) view()->setTransform(m_turn.scaled(*scale, *scale));
+  view()->setAlpha(alpha);
+  host::ui::Animation::commit();
+  m_animationHold.blockBegan();
+}
+
+void LMModalPopupController::slideAway(bool fromCurrentState) {
+  m_dismissed = true;
+  host::ui::Animation::begin(SLIDE_ANIMATION);
+  host::ui::Animation::setDelegate(this);
+  host::ui::Animation::setBeginsFromCurrentState(fromCurrentState);
+  view()->setAlpha(1.0f);
+  view()->setTransform(view()->transform().translated(0, SLIDE_DISTANCE));
+  host::ui::Animation::commit();
+  m_animationHold.blockBegan();
+}
+
+void LMModalPopupController::animationDidStop(const std::string& name, bool, void*) {
+  if (name == SLIDE_ANIMATION)
+    finish();
+  else if (m_dismissed)
+    ;  // the slide has begun: the chain ends there
+  else if (name == GROW_ANIMATION)
+    animateStep(SETTLE_ANIMATION, 1.0f, 1.0f);
+  else if (name == SETTLE_ANIMATION)
+    animateStep(PAUSE_ANIMATION, std::nullopt, PAUSE_ALPHA, PAUSE_SECONDS);
+  else if (name == PAUSE_ANIMATION)
+    animateStep(RESTORE_ANIMATION, std::nullopt, 1.0f);
+  else if (name == RESTORE_ANIMATION)
+    slideAway(false);
+  m_animationHold.blockStopped();
+}
+
+void LMModalPopupController::popupViewClose() {
+  if (m_dismissed) return;
+  slideAway(true);
+}
+
+void LMModalPopupController::finish() {
+  if (isViewLoaded()) view()->removeFromSuperview();
+  if (m_observer) m_observer->modalPopupFinished(*this);
+}
+
+void LMModalPopupController::willRotate(const host::Notification&) {
+  view()->setAlpha(0);
+  view()->setHidden(true);
+}
+
+// Shown again at the new orientation's corner, turned for it (keeping the scale and slide the
+// chain has reached).
+void LMModalPopupController::didRotate(const host::Notification&) {
+  host::ui::View& popup = *view();
+  const host::AffineTransform turn = currentTurn();
+  popup.setTransform(popup.transform().concat(m_turn.inverted()).concat(turn));
+  m_turn = turn;
+  popup.setAlpha(1.0f);
+  popup.setHidden(false);
+  placeForCurrentOrientation();
+}
