@@ -40,8 +40,10 @@ class LumenTestService {
  public:
   static constexpr int START_SECONDS = 30;
 
-  // Starts the service with its files in folder (which must exist).
-  void start(const std::string& folder, const ServiceCredentials& credentials = ServiceCredentials()) {
+  // Starts the service with its files in folder (which must exist); its plain-HTTP listener serves
+  // themeFolder's files, when one is given.
+  void start(const std::string& folder, const ServiceCredentials& credentials = ServiceCredentials(),
+             const std::string& themeFolder = "") {
     m_folder = folder;
     const std::string credentialsFile = folder + "/credentials.json";
     std::ofstream(credentialsFile) << nlohmann::json{
@@ -50,7 +52,12 @@ class LumenTestService {
         {"signing_strings", {credentials.signingStrings[0], credentials.signingStrings[1]}},
         {"twitter_consumer_key", credentials.twitterConsumerKey},
         {"twitter_consumer_secret", credentials.twitterConsumerSecret}};
-    const char* argv[] = {"python3", LUMEN_TEST_SERVICE, folder.c_str(), credentialsFile.c_str(), nullptr};
+    const char* argv[] = {"python3",
+                          LUMEN_TEST_SERVICE,
+                          folder.c_str(),
+                          credentialsFile.c_str(),
+                          themeFolder.empty() ? nullptr : themeFolder.c_str(),
+                          nullptr};
     ASSERT_EQ(posix_spawnp(&m_pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(START_SECONDS);
     std::ifstream ready;
@@ -63,6 +70,7 @@ class LumenTestService {
     const nlohmann::json info = nlohmann::json::parse(ready);
     m_port = info.at("port");
     m_untrustedPort = info.at("untrusted_port");
+    m_httpPort = info.at("http_port");
     m_caFile = info.at("ca_file");
   }
 
@@ -79,6 +87,8 @@ class LumenTestService {
 
   int port() const { return m_port; }
   int untrustedPort() const { return m_untrustedPort; }
+  // The plain-HTTP listener's.
+  int httpPort() const { return m_httpPort; }
   const std::string& caFile() const { return m_caFile; }
   std::string origin() const { return "https://127.0.0.1:" + std::to_string(m_port); }
   std::string baseUrl() const { return origin() + "/lumen/"; }
@@ -109,6 +119,7 @@ class LumenTestService {
   pid_t m_pid = 0;
   int m_port = 0;
   int m_untrustedPort = 0;
+  int m_httpPort = 0;
   std::string m_caFile;
 };
 

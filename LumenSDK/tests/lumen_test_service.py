@@ -42,7 +42,12 @@ The same endpoints under /plain/ answer without any check (for the HTTP layer's 
 so do all of them on hosts other than 127.0.0.1 (redirect targets): there the record shows what
 arrived.
 
-Usage: lumen_test_service.py WORK CREDENTIALS.json
+A third listener speaks plain HTTP ("http_port" in service.json) for remote themes:
+  theme/PATH             the file PATH of the THEME folder (404 when missing or outside it)
+  cut/NAME               200 whose body stops short of its length before the connection closes
+  redirect?to=URL        302 with Location URL
+
+Usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]
 CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
                    "twitter_consumer_key", "twitter_consumer_secret" (optional)}
 """
@@ -454,6 +459,64 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
+class ThemeHandler(http.server.BaseHTTPRequestHandler):
+    """The plain-HTTP listener: a theme folder's files, and the faults a theme reader meets."""
+    protocol_version = "HTTP/1.1"
+    server_version = "LumenTest/1"
+    disable_nagle_algorithm = True
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        self.server.record({"method": "GET", "host": (self.headers.get("Host") or "").rsplit(":", 1)[0],
+                            "path": url.path, "query": url.query,
+                            "headers": {k.lower(): v for k, v in self.headers.items()}, "body": "",
+                            "check": "plain"})
+        if url.path.startswith("/theme/"):
+            return self.serve_theme_file(urllib.parse.unquote(url.path[len("/theme/"):]))
+        if url.path.startswith("/cut/"):
+            return self.answer_cut_short()
+        if url.path == "/redirect":
+            query = dict(urllib.parse.parse_qsl(url.query))
+            return self.answer(302, b"", [("Location", query.get("to", "/theme/"))])
+        self.answer(404, b"")
+
+    def serve_theme_file(self, relative):
+        root = self.server.theme_folder
+        path = os.path.realpath(os.path.join(root, relative)) if root else ""
+        if not root or not path.startswith(root + os.sep) or not os.path.isfile(path):
+            return self.answer(404, b"")
+        with open(path, "rb") as f:
+            self.answer(200, f.read())
+
+    def answer_cut_short(self):
+        self.send_response(200)
+        self.send_header("Content-Length", "1000")
+        self.end_headers()
+        self.wfile.write(b"short")
+        self.wfile.flush()
+        self.close_connection = True
+
+    def answer(self, code, body, extra_headers=()):
+        self.send_response(code)
+        for name, value in extra_headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class ThemeServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, theme_folder, record):
+        super().__init__(("127.0.0.1", 0), ThemeHandler)
+        self.theme_folder = os.path.realpath(theme_folder) if theme_folder else None
+        self.record = record
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
@@ -470,10 +533,11 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write("usage: lumen_test_service.py WORK CREDENTIALS.json\n")
+    if len(sys.argv) not in (3, 4):
+        sys.stderr.write("usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]\n")
         return 2
     work, credentials_file = sys.argv[1], sys.argv[2]
+    theme_folder = sys.argv[3] if len(sys.argv) == 4 else None
     with open(credentials_file) as f:
         credentials = json.load(f)
     checker, twitter = Checker(credentials), TwitterService(credentials)
@@ -486,13 +550,14 @@ def main():
         with lock, open(records, "a") as f:
             f.write(json.dumps(entry) + "\n")
 
-    servers = [Server(certificate, checker, twitter, record), Server(rogue, checker, twitter, record)]
+    servers = [Server(certificate, checker, twitter, record), Server(rogue, checker, twitter, record),
+               ThemeServer(theme_folder, record)]
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     ready = os.path.join(work, "service.json")
     with open(ready + ".tmp", "w") as f:
         json.dump({"port": servers[0].server_address[1], "untrusted_port": servers[1].server_address[1],
-                   "ca_file": ca_file}, f)
+                   "http_port": servers[2].server_address[1], "ca_file": ca_file}, f)
     os.rename(ready + ".tmp", ready)
 
     stop = threading.Event()

@@ -72,7 +72,7 @@ std::string HttpRequest::header(const std::string& name) const {
 
 // What a connection heard from libcurl, handed to its delegate once libcurl has returned.
 struct HttpClientEvent {
-  enum Kind { RESPONSE, DATA, FINISH, FAIL } kind;
+  enum Kind { REDIRECT, RESPONSE, DATA, FINISH, FAIL } kind;
   long status = 0;
   std::string text;  // the URL, the bytes or the error message
 };
@@ -259,6 +259,7 @@ bool HttpClient::followRedirect(Connection& connection, long status, const std::
   if (++connection.redirects > MAX_REDIRECTS) return false;
   HttpRequest& request = connection.request;
   request.url = location;
+  connection.events.push_back(HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
   if ((status == 301 || status == 302 || status == 303) && request.method == "POST") {
     request.method = "GET";
     request.body.clear();
@@ -279,6 +280,9 @@ void HttpClient::deliverEvents() {
       const HttpClientEvent event = connection.events[next];
       HttpConnectionDelegate* delegate = connection.delegate;
       switch (event.kind) {
+        case HttpClientEvent::REDIRECT:
+          delegate->willSendRequest(event.text);
+          break;
         case HttpClientEvent::RESPONSE:
           delegate->didReceiveResponse(event.status, event.text);
           break;

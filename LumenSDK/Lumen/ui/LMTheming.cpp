@@ -2,6 +2,7 @@
 
 #include "LMPrivateSession.h"
 #include "LMThemeArchive.h"
+#include "LMThemeHttpReader.h"
 #include "LMUIDescription.h"
 
 #include <host/Json.h>
@@ -79,6 +80,8 @@ void LMTheming::releaseSharedInstance() {
 
 void LMTheming::installInSession() {
   LMPrivateSession::links().themeManager = &sharedInstance();
+  std::lock_guard<std::mutex> lock(s_readerMutex);
+  if (!s_remoteReader) s_remoteReader = std::make_shared<LMThemeHttpReader>();
 }
 
 void LMTheming::setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader) {

@@ -37,7 +37,8 @@ class LMTheming : public LMThemeManagerLink {
  public:
   static LMTheming& sharedInstance();
   static void releaseSharedInstance();
-  // Makes the store the session's theme manager.
+  // Makes the store the session's theme manager, reading remote themes over the network unless
+  // another reader is installed.
   static void installInSession();
   // Where remote themes are read from; without one they have no files.
   static void setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader);

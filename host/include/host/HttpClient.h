@@ -49,6 +49,8 @@ struct HttpRequest {
 class HttpConnectionDelegate {
  public:
   virtual ~HttpConnectionDelegate() = default;
+  // The connection is about to follow a redirect to url.
+  virtual void willSendRequest(const std::string& /*url*/) {}
   // A final (not redirected) response began: its HTTP status and the URL that answered.
   virtual void didReceiveResponse(long status, const std::string& url) = 0;
   virtual void didReceiveData(const char* bytes, size_t size) = 0;
@@ -76,6 +78,7 @@ class HttpClient {
   // Adds the CA certificates of a PEM file to those trusted by connections opened from now on
   // (an open connection to the same host may still be reused); empty for the system's alone.
   void setExtraCaFile(std::string path) { m_extraCaFile = std::move(path); }
+  const std::string& extraCaFile() const { return m_extraCaFile; }
 
   // Starts the request; the delegate (not owned) hears of it from the loop's next turns. Answers 0
   // when no connection could be made (the delegate is not called then).

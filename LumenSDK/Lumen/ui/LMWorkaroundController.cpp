@@ -1,0 +1,54 @@
+#include "LMWorkaroundController.h"
+
+#include "LMPrivateSession.h"
+#include "LMTheming.h"
+
+LMWorkaroundController* LMWorkaroundController::start(host::ui::View* parentView,
+                                                      std::shared_ptr<LMUIDescription> popupUiDescription,
+                                                      bool workarounds, LMModalPopupObserver* observer) {
+  auto* host = new LMWorkaroundController(parentView, std::move(popupUiDescription), workarounds, observer);
+  host->m_keptAlive = host;
+  parentView->addSubview(host->view());
+  return host;
+}
+
+LMWorkaroundController::LMWorkaroundController(host::ui::View* parentView,
+                                               std::shared_ptr<LMUIDescription> popupUiDescription,
+                                               bool workarounds, LMModalPopupObserver* observer)
+    : m_parentView(parentView),
+      m_popupUiDescription(std::move(popupUiDescription)),
+      m_workarounds(workarounds),
+      m_observer(observer) {}
+
+LMWorkaroundController::~LMWorkaroundController() {
+  if (m_timer) host::RunLoop::main().cancelTimer(m_timer);
+  if (isViewLoaded()) view()->removeFromSuperview();
+}
+
+void LMWorkaroundController::loadView() {
+  auto placeholder = host::ui::make<host::ui::View>(host::Rect{10, 10, 1, 1});
+  placeholder->setAlpha(0);
+  placeholder->setUserInteractionEnabled(false);
+  placeholder->setTransform(
+      LMPrivateSession::sharedInstance().workaroundTransformForCurrentDeviceOrientation());
+  placeholder->setNeedsDisplay();
+  setView(placeholder);
+  m_timer = host::RunLoop::main().addTimer(int64_t(POPUP_DELAY_SECONDS * 1e6), false,
+                                           [this] { clearWorkaroundViewTimerMethod(); });
+}
+
+void LMWorkaroundController::clearWorkaroundViewTimerMethod() {
+  m_timer = 0;
+  view()->removeFromSuperview();
+  LMModalPopupController::create(m_popupUiDescription, m_parentView, true, this);
+}
+
+void LMWorkaroundController::modalPopupFinished(LMModalPopupController& popup) {
+  if (m_observer) m_observer->modalPopupFinished(popup);
+  autorelease();
+  m_keptAlive = nullptr;
+}
+
+bool LMWorkaroundController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+}
