@@ -1,5 +1,10 @@
+#include "LMBlockUIViewController.h"
 #include "LMGlobalNavController.h"
+#include "LMImagePickerUnderlay.h"
 #include "LMLoginHandler.h"
+#include "LMRedirectViewController.h"
+#include "LMSMSViewController.h"
+#include "LumenTestService.h"
 #include "SkinTestSupport.h"
 
 #include <host/Device.h>
@@ -45,6 +50,11 @@ struct PageFetchManager : lumentest::CachingFetchManager {
   void stopFetching() override { calls.push_back("stop"); }
   void clearDataWithCompleteClean(bool complete) override {
     calls.push_back("clear " + std::to_string(complete));
+  }
+  std::vector<LMServerDataPtr> posts;
+  int32_t queueServerDataForPost(LMServerDataPtr data) override {
+    posts.push_back(std::move(data));
+    return 0;
   }
 };
 
@@ -450,6 +460,143 @@ TEST_F(LMGlobalNavControllerTest, TwitterRefreshesShowThePageInPlace) {
 }
 
 }  // namespace
+
+// The composer's result goes to the page's report address (or the page itself) as a JSON form,
+// and the answer replaces the page on screen.
+TEST_F(LMGlobalNavControllerTest, ATextMessageResultIsPostedAndItsAnswerShownInPlace) {
+  struct Case {
+    const char* name;
+    Dictionary pageData;
+    const char* reportPath;
+  };
+  const Case cases[] = {
+      {"redirected",
+       *host::parseJson(R"({"createsms": {"sms-redirect-url": "https://lumen.test/lumen/sent.cuid"}})")
+            ->dictionary(),
+       "sent.cuid"},
+      {"to the page", pageData("Friends"), "profiletab.cuid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cache("profiletab.cuid", c.pageData);
+    LMGlobalNavController& controller = open();
+    controller.initiateSendSMSMessage(std::string("Play with me"), {"5550100"});
+    LMSMSViewController* composerHost = controller._smsViewController();
+    ASSERT_TRUE(composerHost);
+    controller.initiateSendSMSMessage(std::string("Again"), {"5550199"});  // ignored while one runs
+    EXPECT_EQ(controller._smsViewController(), composerHost);
+
+    controller.SMSCompletedWithResult(LMSMSDelegate::RESULT_SENT);
+    EXPECT_FALSE(controller._smsViewController());
+    const auto report = controller.currentDisplayedUiDescription();
+    EXPECT_EQ(report->_url(), url(c.reportPath));
+    EXPECT_EQ(controller.urlHistoryCount(), 1u);
+    ASSERT_TRUE(report->_postData());
+    const host::Value form =
+        *host::parseJson(std::string(report->_postData()->begin(), report->_postData()->end()));
+    EXPECT_EQ(form["smsSent"]["result"].integerValue(), 1);
+    EXPECT_EQ(form["smsSent"]["recipients"], host::Value(host::Array{host::Value("5550100")}));
+    EXPECT_EQ(form["_spring_security_remember_me"].stringValue(), "true");
+    turn();
+    controller.view()->removeFromSuperview();
+  }
+}
+
+// A picked picture goes to the URL the picker was started for as a 114 x 114 JPEG, and its answer
+// replaces the page on screen; picked or cancelled, the underlay goes 2 seconds after the picker.
+TEST_F(LMGlobalNavControllerTest, ImagePickerPostsThePictureAndTheUnderlayGoesLater) {
+  for (const bool picks : {true, false}) {
+    SCOPED_TRACE(picks ? "picked" : "cancelled");
+    m_pages.posts.clear();
+    LMGlobalNavController& controller = open();
+    controller.pushViewWithNoStackPush(page("profile_edit.cuid"), std::nullopt, 0, false);
+    controller.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{}, nullptr);
+    LMImagePickerUnderlay* underlay = controller._imagePickerUnderlay();
+    ASSERT_TRUE(underlay);
+    const host::ui::Ref<host::ui::View> underlayView = underlay->view();
+    EXPECT_EQ(underlay->view()->superview(), m_window.get());
+    expectRect(underlay->view()->frame(), {0, 0, 320, 480});
+    for (int i = 0; i < 200 && !underlay->modalViewController(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      turn();
+    }
+    auto* picker = dynamic_cast<host::ui::ImagePickerController*>(underlay->modalViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->delegate(), &controller);
+    if (picks)
+      picker->pick(skintest::picture({200, 100}, [](host::ui::GraphicsContext&) {}));
+    else
+      picker->cancel();
+
+    if (picks) {
+      ASSERT_EQ(m_pages.posts.size(), 1u);
+      EXPECT_EQ(m_pages.posts[0]->_url(), url("upload_picture.cuid"));
+      const auto uploaded = host::ui::Image::fromData(*m_pages.posts[0]->_postData());
+      ASSERT_TRUE(uploaded);
+      EXPECT_EQ(uploaded->pixelWidth(), 114);
+      EXPECT_EQ(uploaded->pixelHeight(), 114);
+      EXPECT_EQ(shownUrl(), url("upload_picture.cuid"));
+      EXPECT_EQ(controller.urlHistoryCount(), 2u);
+    } else {
+      EXPECT_TRUE(m_pages.posts.empty());
+      EXPECT_EQ(shownUrl(), url("profile_edit.cuid"));
+    }
+    advance(1900000);
+    EXPECT_TRUE(controller._imagePickerUnderlay());
+    advance(200000);
+    EXPECT_FALSE(controller._imagePickerUnderlay());
+    turn();
+    EXPECT_FALSE(underlayView->superview());
+    controller.view()->removeFromSuperview();
+  }
+}
+
+TEST_F(LMGlobalNavControllerTest, PushNoticeOpensItsPageFromBelowOnlyWhenConfirmed) {
+  LMGlobalNavController& controller = open();
+  controller.displayIncomingPushNotice("Ann beat your score", url("news.cuid"), "challengestab");
+  LMModalViewController* dialog = controller._modalViewController();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->delegate(), &controller);
+  EXPECT_EQ(dialog->currentUIDescription()->flatUIElement()["title"].stringValue(), "Incoming Notification");
+  controller.modalViewControllerButtonPressedWithId(*dialog, "button2");
+  EXPECT_FALSE(controller._modalViewController());
+  EXPECT_FALSE(controller._pendingNoticeUrlString());
+  EXPECT_FALSE(controller._incomingViewController());
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+  turn();
+
+  controller.displayIncomingPushNotice("Ann beat your score", url("news.cuid"), "challengestab");
+  controller.modalViewControllerButtonPressedWithId(*controller._modalViewController(), "button1");
+  ASSERT_TRUE(controller._incomingViewController());
+  expectPoint(controller._incomingViewController()->view()->presentation().center, {160, 320 + 160});
+  EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "challengestab");
+  EXPECT_FALSE(controller._pendingTabId());
+  animate();
+  EXPECT_EQ(shownUrl(), url("news.cuid"));
+}
+
+TEST_F(LMGlobalNavControllerTest, OneRedirectAtATimeAndTheInputCover) {
+  LMGlobalNavController& controller = open();
+  const std::string target =
+      "https://127.0.0.1:" + std::to_string(lumentest::LumenTestService::closedPort()) + "/go";
+  controller.initiateAffiliateRedirect(target);
+  LMRedirectViewController* redirect = controller._redirectViewController();
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(m_window->subviews().back().get(), redirect->view());
+  controller.initiateAffiliateRedirect(target + "/other");
+  EXPECT_EQ(controller._redirectViewController(), redirect);
+  controller.affiliateRedirectComplete();
+  EXPECT_FALSE(controller._redirectViewController());
+  turn();
+
+  controller.blockUserInput(true);
+  ASSERT_TRUE(controller._blockUiViewController());
+  host::ui::View* cover = controller._blockUiViewController()->view();
+  EXPECT_EQ(m_window->subviews().back().get(), cover);
+  controller.blockUserInput(false);
+  EXPECT_FALSE(controller._blockUiViewController());
+  EXPECT_NE(m_window->subviews().back().get(), cover);
+}
 
 // Two phone screens drawn from the client's own theme, saved under the build
 // folder's "LumenSDK/test-work/phone-screens" for people to look at.
