@@ -1,17 +1,23 @@
 #include "LMGlobalNavController.h"
 
+#include "LMBlockUIViewController.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
+#include "LMImagePickerUnderlay.h"
 #include "LMLoginHandler.h"
+#include "LMModalViewController.h"
 #include "LMPrivateSession.h"
+#include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
 #include "LMTheming.h"
 
+#include <host/Application.h>
 #include <host/Json.h>
 #include <host/RunLoop.h>
 #include <host/ui/ScrollView.h>
 #include <host/ui/TableView.h>
+#include <host/ui/Window.h>
 
 #include <thread>
 
@@ -32,6 +38,13 @@ const char* const NAVIGATION_PAGE = "globalnav.cuid";
 const char* const SPLASH_PAGE = "splash.cuid";
 const char* const LOGOUT_PAGE = "logout";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
+const int64_t CLEAR_UNDERLAY_DELAY_MICROS = 2000000;
+const float UPLOAD_IMAGE_SIDE = 114;
+const float UPLOAD_JPEG_QUALITY = 0.8f;
+const char* const NOTICE_TITLE = "Incoming Notification";
+const char* const NOTICE_CONFIRM = "OK";
+const char* const NOTICE_CANCEL = "Cancel";
+const char* const NOTICE_CONFIRM_BUTTON = "button1";
 
 LMPrivateSession& session() {
   return LMPrivateSession::sharedInstance();
@@ -94,7 +107,11 @@ void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
 LMGlobalNavController::~LMGlobalNavController() {
   host::RunLoop::main().cancelPerforms(this);
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
+  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
   m_smsViewController = nullptr;
+  if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
+  m_redirectViewController = nullptr;
+  dropNoticeDialog();
   stopObserving();
   if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
     session().setTwitterDelegate(nullptr);
@@ -500,12 +517,7 @@ void LMGlobalNavController::skinnedViewButtonPressedWithId(LMSkinnedView& bar, c
 void LMGlobalNavController::openUrlOnTab(const std::optional<std::string>& link) {
   // The flag is raised before the hop so that a second press cannot slip in behind it.
   m_backgroundThreadRunning = true;
-  const std::weak_ptr<char> alive = m_lifeToken;
-  std::thread([this, alive, link] {
-    host::RunLoop::main().perform([this, alive, link] {
-      if (!alive.expired()) doDoOpenUrlOnTab(link);
-    });
-  }).detach();
+  handBackToMainThread([this, link] { doDoOpenUrlOnTab(link); });
 }
 
 void LMGlobalNavController::doDoOpenUrlOnTab(const std::optional<std::string>& link) {
@@ -581,7 +593,9 @@ bool LMGlobalNavController::shouldAutorotateToInterfaceOrientation(host::Interfa
   return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
 }
 
-void LMGlobalNavController::willRotateToInterfaceOrientation(host::InterfaceOrientation, double) {}
+void LMGlobalNavController::willRotateToInterfaceOrientation(host::InterfaceOrientation to, double duration) {
+  if (m_modalViewController) m_modalViewController->willRotateToInterfaceOrientation(to, duration);
+}
 
 void LMGlobalNavController::didRotateFromInterfaceOrientation(host::InterfaceOrientation) {
   if (!isViewLoaded()) return;
@@ -657,6 +671,8 @@ void LMGlobalNavController::initiateSendSMSMessage(const std::optional<std::stri
 }
 
 void LMGlobalNavController::SMSCompletedWithResult(int result) {
+  // A host let go already (its composer may still report once before it goes) posts nothing.
+  if (!m_smsViewController) return;
   if (m_primaryViewController) reportTextMessage(result);
   // The host may be the caller: it goes at the end of the turn.
   if (m_smsViewController) m_smsViewController->autorelease();
@@ -687,23 +703,150 @@ void LMGlobalNavController::reportTextMessage(int result) {
 
 // --- Dialogs --------------------------------------------------------------------------------------------
 
-void LMGlobalNavController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) {
-  if (m_primaryViewController) m_primaryViewController->displayDialogWithUiDescription(std::move(dialog), delegate);
+void LMGlobalNavController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
+                                                           LMModalViewDelegate* delegate) {
+  if (m_primaryViewController)
+    m_primaryViewController->displayDialogWithUiDescription(std::move(dialog), delegate);
 }
 
-// --- Flows still to come ------------------------------------------------------------------------------------
+// --- Push notices --------------------------------------------------------------------------------------
 
-void LMGlobalNavController::displayIncomingPushNotice(const std::string&, const std::string&, const std::string&) {}
+void LMGlobalNavController::displayIncomingPushNotice(const std::string& notice, const std::string& urlString,
+                                                      const std::string& tabId) {
+  m_pendingTabId = tabId;
+  m_pendingNoticeUrlString = urlString;
+  host::ui::Ref<LMModalViewController> dialog = LMModalViewController::create(
+      LMTheming::uiDescriptionForTwoButtonDialog(NOTICE_TITLE, notice, NOTICE_CONFIRM, NOTICE_CANCEL), view(),
+      false, false, false);
+  if (!dialog) return;
+  dropNoticeDialog();
+  m_modalViewController = dialog;
+  m_modalViewController->setDelegate(this);
+}
 
-void LMGlobalNavController::initiateImagePickerWithType(unsigned, const std::string&, const host::Rect&,
-                                                        host::ui::View*) {}
+void LMGlobalNavController::modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
+                                                                   const std::string& buttonId) {
+  if (buttonId == NOTICE_CONFIRM_BUTTON && m_pendingNoticeUrlString)
+    pushView(pageForUrl(*m_pendingNoticeUrlString), m_pendingTabId, ANIMATION_FROM_BELOW);
+  m_pendingTabId.reset();
+  m_pendingNoticeUrlString.reset();
+  if (m_modalViewController == &dialog) dropNoticeDialog();
+}
+
+void LMGlobalNavController::dropNoticeDialog() {
+  if (!m_modalViewController) return;
+  m_modalViewController->view()->removeFromSuperview();
+  // The dialog may be the caller: it goes at the end of the turn.
+  m_modalViewController->autorelease();
+  m_modalViewController = nullptr;
+}
+
+// --- Redirects and the input cover ------------------------------------------------------------------------
+
+void LMGlobalNavController::initiateAffiliateRedirect(const std::string& url) {
+  if (m_redirectViewController) return;
+  m_redirectViewController = host::ui::make<LMRedirectViewController>(this, url);
+  m_redirectViewController->setRedirectDidComplete([this] { affiliateRedirectComplete(); });
+  if (host::ui::Window* window = host::ui::Window::main()) {
+    window->addSubview(m_redirectViewController->view());
+    window->bringSubviewToFront(m_redirectViewController->view());
+  }
+}
+
+void LMGlobalNavController::affiliateRedirectComplete() {
+  if (!m_redirectViewController) return;
+  m_redirectViewController->setDelegate(nullptr);
+  // The redirect controller is the caller and hands the URL on after this: it goes at the end of
+  // the turn, and its view with it.
+  m_redirectViewController->autorelease();
+  m_redirectViewController = nullptr;
+  clearTopTableSelection();
+}
+
+void LMGlobalNavController::blockUserInput(bool block) {
+  if (!block) {
+    m_blockUiViewController = nullptr;
+    return;
+  }
+  m_blockUiViewController = host::ui::make<LMBlockUIViewController>();
+  if (host::ui::Window* window = host::ui::Window::main())
+    window->addSubview(m_blockUiViewController->view());
+}
+
+// --- Pictures ----------------------------------------------------------------------------------------------
+
+void LMGlobalNavController::initiateImagePickerWithType(unsigned sourceType, const std::string& urlString,
+                                                        const host::Rect&, host::ui::View*) {
+  m_pendingImageUrlString = urlString;
+  m_pendingImagePickerType = sourceType;
+  m_imagePickerUnderlay = host::ui::make<LMImagePickerUnderlay>();
+  if (host::ui::Window* window = host::ui::Window::main()) {
+    window->addSubview(m_imagePickerUnderlay->view());
+    m_imagePickerUnderlay->view()->setFrame({0, 0, SCREEN_SHORT_SIDE, SCREEN_LONG_SIDE});
+  }
+  handBackToMainThread([this] {
+    if (m_imagePickerUnderlay)
+      m_imagePickerUnderlay->initiateImagePickerWithType(m_pendingImagePickerType, this);
+  });
+}
+
+void LMGlobalNavController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    host::ui::ImagePickerController&, const host::ui::ImagePickerInfo& info) {
+  if (const host::ui::Ref<host::ui::Image> image = info.editedImage ? info.editedImage : info.originalImage)
+    doImagePickerWithImage(*image);
+  closeImagePicker();
+}
+
+void LMGlobalNavController::imagePickerControllerDidCancel(host::ui::ImagePickerController&) {
+  closeImagePicker();
+}
+
+void LMGlobalNavController::closeImagePicker() {
+  if (m_imagePickerUnderlay) m_imagePickerUnderlay->dismissModalViewControllerAnimated(true);
+  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
+  m_clearUnderlayTimer = host::RunLoop::main().addTimer(CLEAR_UNDERLAY_DELAY_MICROS, false, [this] {
+    m_clearUnderlayTimer = 0;
+    clearUnderlayTimerMethod();
+  });
+}
+
+void LMGlobalNavController::doImagePickerWithImage(host::ui::Image& image) {
+  const host::ui::Ref<host::ui::Image> square = makeSquareImageFromImage(image);
+  const host::ui::Ref<host::ui::Image> upload =
+      square ? makeResizedImage({UPLOAD_IMAGE_SIDE, UPLOAD_IMAGE_SIDE}, *square, INTERPOLATION_DEFAULT)
+             : nullptr;
+  std::vector<uint8_t> jpeg = upload ? upload->jpegData(UPLOAD_JPEG_QUALITY) : std::vector<uint8_t>();
+  if (jpeg.empty()) return;
+  auto post = std::make_shared<LMUIDescription>(m_pendingImageUrlString.value_or(""),
+                                                LMFetchManager::PRIORITY_PAGE, 0);
+  post->set_postData(std::move(jpeg));
+  fetchManager().queueServerDataForPost(post);
+  pushViewWithNoStackPush(post, std::nullopt, ANIMATION_NONE, true);
+}
+
+void LMGlobalNavController::clearUnderlayTimerMethod() {
+  m_imagePickerUnderlay = nullptr;
+  clearTopTableSelection();
+  const int orientation = session().currentDeviceOrientation();
+  host::Application& application = host::Application::shared();
+  if (isLandscape(orientation)) application.setStatusBarOrientation(host::InterfaceOrientation(orientation));
+  if (!LMPrivateSession::isOnPreiOS5()) application.setStatusBarHidden(true);
+}
+
+void LMGlobalNavController::handBackToMainThread(std::function<void()> work) {
+  const std::weak_ptr<char> alive = m_lifeToken;
+  std::thread([alive, work = std::move(work)] {
+    host::RunLoop::main().perform([alive, work] {
+      if (!alive.expired()) work();
+    });
+  }).detach();
+}
+
+// --- Facebook (to come)
+// -------------------------------------------------------------------------------------
 
 void LMGlobalNavController::initiateFacebookLogin() {}
 
 void LMGlobalNavController::initiateFacebookLogout() {}
 
 void LMGlobalNavController::initiateFacebookPublish(const host::Dictionary&) {}
-
-void LMGlobalNavController::initiateAffiliateRedirect(const std::string&) {}
-
-void LMGlobalNavController::blockUserInput(bool) {}

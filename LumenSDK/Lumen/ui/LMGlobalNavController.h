@@ -2,6 +2,7 @@
 #define LMGLOBALNAVCONTROLLER_H
 
 #include "LMGenericTableViewController.h"
+#include "LMModalViewController.h"
 #include "LMNavControllerBase.h"
 #include "LMSMSDelegate.h"
 #include "LMSkinnedView.h"
@@ -12,12 +13,16 @@
 #include <host/NotificationCenter.h>
 #include <host/Value.h>
 #include <host/ui/Animation.h>
+#include <host/ui/ImagePickerController.h>
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 
+class LMBlockUIViewController;
+class LMImagePickerUnderlay;
+class LMRedirectViewController;
 class LMSMSViewController;
 
 // The phone's top-level controller of the client's screens. It shows one server page at a time in
@@ -36,7 +41,9 @@ class LMSMSViewController;
 class LMGlobalNavController : public LMNavControllerBase,
                               public LMSkinnedViewDelegate,
                               public host::ui::AnimationDelegate,
+                              public LMModalViewDelegate,
                               public LMSMSDelegate,
+                              public host::ui::ImagePickerControllerDelegate,
                               public LMTwitterDelegate {
  public:
   // Page animations of pushView and popViewWithAnimation; any other code slides as FROM_RIGHT.
@@ -134,6 +141,20 @@ class LMGlobalNavController : public LMNavControllerBase,
                                       const std::optional<std::string>& themeUrl) override;
   void animationDidStop(const std::string& name, bool finished, void* context) override;
   void SMSCompletedWithResult(int result) override;
+  // The push notice's answer: "button1" opens its page from below on its tab.
+  void modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
+                                              const std::string& buttonId) override;
+  // The picker's answers: a picked image is posted; either way the picker goes, and its underlay
+  // 2 seconds later.
+  void imagePickerControllerDidFinishPickingMediaWithInfo(host::ui::ImagePickerController& picker,
+                                                          const host::ui::ImagePickerInfo& info) override;
+  void imagePickerControllerDidCancel(host::ui::ImagePickerController& picker) override;
+  // The image's centred square at 114 x 114 points as a JPEG of quality 0.8, posted to the URL the
+  // picker was started for; the answer replaces the page on screen.
+  void doImagePickerWithImage(host::ui::Image& image);
+  void clearUnderlayTimerMethod();
+  // The redirect controller's completion: it goes, and the page on screen clears its selection.
+  void affiliateRedirectComplete();
   void twitterSessionRequiredPageRefresh() override;
   void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override;
   void twitterUserLogin(const std::string& url) override;
@@ -155,6 +176,13 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool _isFirstPageOfSession() const { return m_isFirstPageOfSession; }
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
   LMSMSViewController* _smsViewController() const { return m_smsViewController.get(); }
+  LMModalViewController* _modalViewController() const { return m_modalViewController.get(); }
+  LMRedirectViewController* _redirectViewController() const { return m_redirectViewController.get(); }
+  LMBlockUIViewController* _blockUiViewController() const { return m_blockUiViewController.get(); }
+  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_imagePickerUnderlay.get(); }
+  const std::optional<std::string>& _pendingImageUrlString() const { return m_pendingImageUrlString; }
+  const std::optional<std::string>& _pendingTabId() const { return m_pendingTabId; }
+  const std::optional<std::string>& _pendingNoticeUrlString() const { return m_pendingNoticeUrlString; }
 
  private:
   host::ui::Ref<LMSkinnedView> m_portraitNavBarView;
@@ -173,6 +201,16 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool m_isFirstPageOfSession = false;
   std::atomic<bool> m_backgroundThreadRunning{false};
   host::ui::Ref<LMSMSViewController> m_smsViewController;
+  host::ui::Ref<LMModalViewController> m_modalViewController;  // the push notice
+  host::ui::Ref<LMRedirectViewController> m_redirectViewController;
+  host::ui::Ref<LMBlockUIViewController> m_blockUiViewController;
+  host::ui::Ref<LMImagePickerUnderlay> m_imagePickerUnderlay;
+  std::optional<std::string> m_pendingImageUrlString;
+  std::atomic<unsigned> m_pendingImagePickerType{0};
+  host::RunLoop::TimerId m_clearUnderlayTimer = 0;
+  // The push notice's page and tab, kept apart from the other flows' pending URLs.
+  std::optional<std::string> m_pendingTabId;
+  std::optional<std::string> m_pendingNoticeUrlString;
   host::RunLoop::TimerId m_startFetchingTimer = 0;
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
 
@@ -197,6 +235,11 @@ class LMGlobalNavController : public LMNavControllerBase,
   void openUrlOnTab(const std::optional<std::string>& link);
   void doDoOpenUrlOnTab(const std::optional<std::string>& link);
   void emptyFormModelHeap();
+  void dropNoticeDialog();
+  void closeImagePicker();
+  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
+  // this controller is gone by then.
+  void handBackToMainThread(std::function<void()> work);
   void applyPageFrame();
   // The social log-ins' page refreshes: the page on screen (or the one of url) fetched anew in its
   // place; a page telling the service of a linked identity shown in place of the one on screen.

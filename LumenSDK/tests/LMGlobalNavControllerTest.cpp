@@ -1,0 +1,635 @@
+#include "LMBlockUIViewController.h"
+#include "LMGlobalNavController.h"
+#include "LMImagePickerUnderlay.h"
+#include "LMLoginHandler.h"
+#include "LMRedirectViewController.h"
+#include "LMSMSViewController.h"
+#include "LumenTestService.h"
+#include "SkinTestSupport.h"
+
+#include <host/Device.h>
+#include <host/Json.h>
+#include <host/ui/Animation.h>
+#include <host/ui/Picture.h>
+#include <host/ui/Renderer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using host::Dictionary;
+using host::Rect;
+using uitest::expectPoint;
+using uitest::expectRect;
+
+const char* const BASE = "https://lumen.test/lumen/";
+const int64_t ANIMATION_MICROS = 200000;  // the toolkit's default duration
+
+std::string url(const std::string& path) {
+  return BASE + path;
+}
+
+// A page of rows drawn with the theme's "row" skin.
+Dictionary pageData(const std::string& title, int rows = 3) {
+  std::string items;
+  for (int row = 1; row <= rows; ++row)
+    items += std::string(row > 1 ? "," : "") + R"({"type": "row", "text": ")" + title + " " +
+             std::to_string(row) + "\"}";
+  const std::string json =
+      R"({"uitype": "plaintable", "title": ")" + title + R"(", "groups": [{"items": [)" + items + "]}]}";
+  return *host::parseJson(json)->dictionary();
+}
+
+// Pages served from the cache; the screens' orders to the queue are logged.
+struct PageFetchManager : lumentest::CachingFetchManager {
+  std::vector<std::string> calls;
+  void attemptToPrefetchTabs() override { calls.push_back("prefetch tabs"); }
+  void startFetching() override { calls.push_back("start"); }
+  void stopFetching() override { calls.push_back("stop"); }
+  void clearDataWithCompleteClean(bool complete) override {
+    calls.push_back("clear " + std::to_string(complete));
+  }
+  std::vector<LMServerDataPtr> posts;
+  int32_t queueServerDataForPost(LMServerDataPtr data) override {
+    posts.push_back(std::move(data));
+    return 0;
+  }
+};
+
+class LMGlobalNavControllerTest : public skintest::SkinTest {
+ protected:
+  PageFetchManager m_pages;
+  host::ui::Ref<LMGlobalNavController> m_controller;
+
+  void SetUp() override {
+    SkinTest::SetUp();
+    LMPrivateSession::links().fetchManager = &m_pages;
+    start();
+    session().setCurrentDeviceOrientation(1);
+    LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+    m_screens.opened = true;
+  }
+  void TearDown() override {
+    host::ui::Animation::setEnabled(false);
+    host::ui::Animation::setEnabled(true);
+    m_controller = nullptr;
+    SkinTest::TearDown();
+  }
+
+  static LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
+
+  // A page the fetch manager holds with data.
+  std::shared_ptr<LMUIDescription> cache(const std::string& path, Dictionary data) {
+    auto page = std::make_shared<LMUIDescription>(url(path), 10, 0);
+    page->set_mainDataDictionary(std::move(data));
+    m_pages.cache[page->_url()] = page;
+    return page;
+  }
+  std::shared_ptr<LMUIDescription> cachePage(const std::string& path) { return cache(path, pageData(path)); }
+  static std::shared_ptr<LMUIDescription> page(const std::string& path) {
+    return std::make_shared<LMUIDescription>(url(path), 10, 0);
+  }
+
+  // The controller on the window, as the session puts it there.
+  LMGlobalNavController& open(const std::string& tab = "profiletab",
+                              std::optional<std::string> launchUrl = std::nullopt,
+                              bool loginRequired = true) {
+    m_controller = host::ui::make<LMGlobalNavController>();
+    m_controller->initWithDefaultTabIdAndUrlStringLoginRequired(tab, launchUrl, loginRequired);
+    m_window->addSubview(m_controller->view());
+    turn();
+    return *m_controller;
+  }
+
+  // Runs the turns of an animation to its end.
+  void animate() {
+    turn();
+    advance(ANIMATION_MICROS);
+    turn();
+  }
+
+  std::string shownUrl() const {
+    const auto page = m_controller->currentDisplayedUiDescription();
+    return page ? page->_url() : "none";
+  }
+
+  bool queued(int priority, const std::string& queuedUrl) const {
+    const std::vector<std::string> urls = queuedUrls(priority);
+    return std::find(urls.begin(), urls.end(), queuedUrl) != urls.end();
+  }
+  std::vector<std::string> queuedUrls(int priority) const {
+    std::vector<std::string> urls;
+    for (const auto& queued : m_pages.queued) {
+      if (queued.priority == priority) urls.push_back(queued.data->_url());
+    }
+    return urls;
+  }
+};
+
+TEST_F(LMGlobalNavControllerTest, BuildsTheViewForEachOrientation) {
+  struct Case {
+    int orientation;
+    Rect bounds;
+    float angle;
+    Rect page;
+  };
+  const float pi = float(M_PI);
+  const Case cases[] = {
+      {1, {0, 0, 320, 480}, 0, {0, 0, 320, 320}},
+      {2, {0, 0, 320, 480}, pi, {0, 0, 320, 320}},
+      {3, {0, 0, 480, 320}, pi / 2, {160, 0, 320, 320}},
+      {4, {0, 0, 480, 320}, -pi / 2, {160, 0, 320, 320}},
+  };
+  cachePage("profiletab.cuid");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    session().setCurrentDeviceOrientation(c.orientation);
+    LMGlobalNavController& controller = open();
+    host::ui::View& root = *controller.view();
+    expectRect(root.bounds(), c.bounds);
+    expectRect(root.frame(), {0, 0, 320, 480});
+    EXPECT_EQ(root.transform(), host::AffineTransform::makeRotation(c.angle));
+    const bool landscape = c.orientation >= 3;
+    EXPECT_EQ(controller._portraitNavBarView()->isHidden(), landscape);
+    EXPECT_EQ(controller._landscapeNavBarView()->isHidden(), !landscape);
+    expectRect(controller._portraitNavBarView()->frame(), {0, 320, 320, 160});
+    expectRect(controller._landscapeNavBarView()->frame(), {0, 0, 160, 320});
+    expectRect(controller._primaryViewController()->view()->frame(), c.page);
+    // The bars stay in front of the page.
+    EXPECT_EQ(root.subviews().back().get(), controller._landscapeNavBarView());
+    root.removeFromSuperview();
+  }
+}
+
+TEST_F(LMGlobalNavControllerTest, GlobalModeOpensTheDefaultTabAndFetchesTheNavigationDescription) {
+  cachePage("leaderboardtab.cuid");
+  LMGlobalNavController& controller = open("leaderboardtab");
+  EXPECT_TRUE(controller._uiHasBeenActivated());
+  EXPECT_TRUE(controller._isFirstPageOfSession());
+  EXPECT_EQ(shownUrl(), url("leaderboardtab.cuid"));
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+  EXPECT_TRUE(controller.isBackButtonDisabled());
+  EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "leaderboardtab");
+  EXPECT_EQ(queuedUrls(1), std::vector<std::string>{url("globalnav.cuid")});
+  EXPECT_EQ(controller._currentUIDescription()->_url(), url("globalnav.cuid"));
+  EXPECT_EQ(*controller._portraitSkin(), skin("globalnav_portrait"));
+  EXPECT_EQ(m_pages.calls, std::vector<std::string>{"prefetch tabs"});
+}
+
+TEST_F(LMGlobalNavControllerTest, FirstActivationOfTheDayWithTheServiceReachableShowsTheSplashPage) {
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  LMGlobalNavController& controller = open();
+  EXPECT_FALSE(controller._uiHasBeenActivated());
+  EXPECT_FALSE(LMLoginHandler::sharedInstance().isFirstUiActivationToday());
+  EXPECT_EQ(shownUrl(), url("splash.cuid"));
+  EXPECT_EQ(*controller._portraitSkin(), skin("basicnav_portrait"));
+  EXPECT_TRUE(queued(10, url("advert_global.img")));
+  EXPECT_TRUE(queuedUrls(1).empty());
+  EXPECT_TRUE(m_pages.calls.empty());
+  EXPECT_FALSE(controller.isBackButtonDisabled());
+}
+
+TEST_F(LMGlobalNavControllerTest, FirstActivationOfTheDayWithoutTheServiceTakesTheGlobalMode) {
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  host::Reachability::setState(host::Reachability::OFFLINE);
+  LMGlobalNavController& controller = open();
+  EXPECT_TRUE(controller._uiHasBeenActivated());
+  EXPECT_TRUE(LMLoginHandler::sharedInstance().isFirstUiActivationToday());
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+}
+
+// Each launch URL opens one page: a main one given while the view is built in
+// the basic mode waits for the switch to the global mode.
+TEST_F(LMGlobalNavControllerTest, LaunchUrlsAreConsumedOnce) {
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  LMGlobalNavController& controller = open("profiletab", url("news.cuid"));
+  EXPECT_EQ(shownUrl(), url("splash.cuid"));
+  EXPECT_EQ(controller._launchUrlStringMainNav(), url("news.cuid"));
+
+  controller.activateGlobalNavUiAsGuestWithTabIdAndUrlString(false, "profiletab", std::nullopt);
+  EXPECT_EQ(shownUrl(), url("news.cuid"));
+  EXPECT_FALSE(controller._launchUrlStringMainNav());
+  EXPECT_TRUE(controller._uiHasBeenActivated());
+  EXPECT_TRUE(controller.isBackButtonDisabled());
+  EXPECT_EQ(*controller._portraitSkin(), skin("globalnav_portrait"));
+
+  m_pages.calls.clear();
+  controller.activateBasicNavUiWithTab(true);
+  EXPECT_EQ(m_pages.calls, (std::vector<std::string>{"clear 1", "stop"}));
+  advance(100000);
+  EXPECT_EQ(m_pages.calls.back(), "start");
+  EXPECT_EQ(shownUrl(), url("logout"));
+  EXPECT_FALSE(controller._uiHasBeenActivated());
+  EXPECT_TRUE(LMLoginHandler::sharedInstance().isFirstUiActivationToday());
+
+  controller.activateGlobalNavUiAsGuestWithTabIdAndUrlString(true, "profiletab", std::nullopt);
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+}
+
+TEST_F(LMGlobalNavControllerTest, BasicLaunchUrlOpensFirstInTheBasicMode) {
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  LMGlobalNavController& controller = open("profiletab", url("join.cuid"), false);
+  EXPECT_EQ(shownUrl(), url("join.cuid"));
+  EXPECT_FALSE(controller._launchUrlStringBasicNav());
+  EXPECT_FALSE(queued(10, url("advert_global.img")));
+}
+
+TEST_F(LMGlobalNavControllerTest, UnknownDefaultTabIsShownAsTheProfileTab) {
+  LMGlobalNavController& controller = open("nosuchtab");
+  EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "profiletab");
+  EXPECT_FALSE(controller.tabUrlStringForTabId(std::string("nosuchtab")));
+  EXPECT_EQ(controller.tabUrlStringForTabId(std::string("giftingtab")), url("giftingtab.cuid"));
+  EXPECT_EQ(shownUrl(), "");  // a tab without a URL opens a page without one
+
+  controller.activateGlobalNavUiAsGuestWithTabIdAndUrlString(false, "profiletab", std::nullopt);
+  EXPECT_EQ(controller._defaultTabId(), "profiletab");
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+}
+
+// Where a page starts and ends for each animation code, and what is on screen
+// after it.
+TEST_F(LMGlobalNavControllerTest, PushesSlideByTheirAnimationCodes) {
+  struct Case {
+    int orientation;
+    int code;
+    host::Point start;
+  };
+  const Case cases[] = {
+      {1, 1, {320, 0}}, {1, 2, {0, 320}},   {1, 3, {-320, 0}}, {1, 5, {320, 0}},
+      {3, 1, {480, 0}}, {3, 2, {160, 320}}, {3, 3, {-160, 0}}, {4, 7, {480, 0}},
+  };
+  cachePage("profiletab.cuid");
+  cachePage("next.cuid");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.orientation) + " code " + std::to_string(c.code));
+    session().setCurrentDeviceOrientation(c.orientation);
+    LMGlobalNavController& controller = open();
+    const Rect home = controller.rectForAfterAnimation(0);
+    expectRect(controller.rectForBeforeAnimation(c.code), {c.start.x, c.start.y, 320, 320});
+    LMGenericTableViewController* first = controller._primaryViewController();
+
+    controller.pushViewWithNoStackPush(page("next.cuid"), std::nullopt, c.code, false);
+    ASSERT_TRUE(controller._incomingViewController());
+    host::ui::View& incoming = *controller._incomingViewController()->view();
+    expectRect(incoming.frame(), home);  // the model is final at once
+    expectPoint(incoming.presentation().center, {c.start.x + 160, c.start.y + 160});
+    EXPECT_EQ(controller._primaryViewController(), first);
+
+    animate();
+    EXPECT_FALSE(controller._incomingViewController());
+    EXPECT_EQ(shownUrl(), url("next.cuid"));
+    EXPECT_FALSE(first->view()->superview());
+    EXPECT_EQ(controller.urlHistoryCount(), 2u);
+    EXPECT_FALSE(controller.isBackButtonDisabled());
+    controller.view()->removeFromSuperview();
+  }
+}
+
+TEST_F(LMGlobalNavControllerTest, BackSlidesTheCurrentPageOutOverThePreviousOneWithItsOffset) {
+  cachePage("profiletab.cuid");
+  cache("next.cuid", pageData("next", 30));
+  LMGlobalNavController& controller = open();
+  controller.popViewWithAnimation(4);  // one page: nothing
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+
+  controller.pushViewWithNoStackPush(page("next.cuid"), std::nullopt, 1, false);
+  animate();
+  LMGenericTableViewController* next = controller._primaryViewController();
+  next->tableView()->setContentOffset({0, 100});
+  controller.pushViewWithNoStackPush(page("profiletab.cuid"), std::nullopt, 1, false);
+  animate();
+
+  LMGenericTableViewController* leaving = controller._primaryViewController();
+  controller.popViewWithAnimation(4);
+  host::ui::View& incoming = *controller._incomingViewController()->view();
+  expectRect(incoming.frame(), {0, 0, 320, 320});
+  const auto& below = controller.view()->subviews();
+  EXPECT_LT(std::find(below.begin(), below.end(), &incoming),
+            std::find(below.begin(), below.end(), leaving->view()));
+  expectRect(leaving->view()->frame(), {320, 0, 320, 320});
+  expectPoint(controller._incomingViewController()->tableView()->contentOffset(), {0, 100});
+  animate();
+  EXPECT_EQ(shownUrl(), url("next.cuid"));
+  EXPECT_EQ(controller.urlHistoryCount(), 2u);
+
+  controller.popViewWithAnimation(0);
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+  EXPECT_TRUE(controller.isBackButtonDisabled());
+}
+
+TEST_F(LMGlobalNavControllerTest, NoStackPushReplacesTheLastHistoryEntry) {
+  LMGlobalNavController& controller = open();
+  controller.pushViewWithNoStackPush(page("a.cuid"), std::nullopt, 0, false);
+  controller.pushViewWithNoStackPush(page("b.cuid"), std::nullopt, 0, true);
+  EXPECT_EQ(controller.urlHistoryCount(), 2u);
+  controller.popViewWithAnimation(0);
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+}
+
+TEST_F(LMGlobalNavControllerTest, APushWhileAnotherPageAnimatesInRemovesThatPageAtOnce) {
+  LMGlobalNavController& controller = open();
+  controller.pushViewWithNoStackPush(page("a.cuid"), std::nullopt, 1, false);
+  host::ui::Ref<LMGenericTableViewController> first = controller._incomingViewController();
+  controller.pushViewWithNoStackPush(page("b.cuid"), std::nullopt, 1, false);
+  EXPECT_FALSE(first->view()->superview());
+  animate();
+  EXPECT_EQ(shownUrl(), url("b.cuid"));
+  EXPECT_FALSE(controller._incomingViewController());
+}
+
+TEST_F(LMGlobalNavControllerTest, PressingATabOpensItsFirstPageAnew) {
+  cachePage("profiletab.cuid");
+  LMGlobalNavController& controller = open();
+  LMSkinnedView& bar = *controller._portraitNavBarView();
+  controller.skinnedViewButtonPressedWithId(bar, "profiletab", "tab", std::string("profiletab.cuid"));
+  turn();
+  EXPECT_EQ(controller._selectedTabId(), "profiletab");
+  animate();
+  // The selected tab again on its first page: nothing.
+  LMGenericTableViewController* shown = controller._primaryViewController();
+  controller.skinnedViewButtonPressedWithId(bar, "profiletab", "tab", std::string("profiletab.cuid"));
+  turn();
+  EXPECT_EQ(controller._primaryViewController(), shown);
+  EXPECT_FALSE(controller._incomingViewController());
+
+  controller.pushViewWithNoStackPush(page("deeper.cuid"), std::nullopt, 0, false);
+  (*controller.addFormModelForUrlString(url("deeper.cuid")))["name"] = "Ann";
+  controller.skinnedViewButtonPressedWithId(bar, "leaderboardtab", "tab", std::string("leaderboardtab.cuid"));
+  EXPECT_TRUE(controller._backgroundThreadRunning());
+  controller.skinnedViewButtonPressedWithId(bar, "closebutton", "button",
+                                            std::nullopt);  // dropped
+  EXPECT_TRUE(m_delegate.calls.empty());
+  for (int i = 0; i < 100 && controller._backgroundThreadRunning(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    turn();
+  }
+  ASSERT_FALSE(controller._backgroundThreadRunning());
+  EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "leaderboardtab");
+  EXPECT_EQ(controller._landscapeNavBarView()->depressedButton(), "leaderboardtab");
+  expectPoint(controller._incomingViewController()->view()->presentation().center, {160, 320 + 160});
+  animate();
+  EXPECT_EQ(shownUrl(), url("leaderboardtab.cuid"));
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+  EXPECT_EQ(controller._formModelHeap().count(url("deeper.cuid")), 0u);
+}
+
+TEST_F(LMGlobalNavControllerTest, BackAndCloseButtons) {
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  LMGlobalNavController& controller = open();
+  LMSkinnedView& bar = *controller._portraitNavBarView();
+  controller.pushViewWithNoStackPush(page("a.cuid"), std::nullopt, 0, false);
+  controller.skinnedViewButtonPressedWithId(bar, "backbutton", "button", std::nullopt);
+  animate();
+  EXPECT_EQ(shownUrl(), url("splash.cuid"));
+  EXPECT_TRUE(m_delegate.calls.empty());
+  // The basic mode's first page: back closes.
+  controller.skinnedViewButtonPressedWithId(bar, "backbutton", "button", std::nullopt);
+  EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"deactivated"});
+  EXPECT_EQ(m_screens.calls.back(), "close");
+
+  m_delegate.calls.clear();
+  m_screens.opened = true;
+  controller.skinnedViewButtonPressedWithId(bar, "closebutton", "button", std::nullopt);
+  EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"deactivated"});
+  controller.skinnedViewButtonPressedWithId(bar, "anything", "button", std::nullopt);
+  EXPECT_EQ(m_delegate.calls.size(), 1u);
+}
+
+TEST_F(LMGlobalNavControllerTest, ANavigationDescriptionFetchedFreshFeedsTheBars) {
+  LMGlobalNavController& controller = open();
+  cache("globalnav.cuid", {{"uidata", Dictionary{{"profiletab", 3}}}});
+  m_pages.notify(url("globalnav.cuid"), 2);
+  EXPECT_FALSE(controller._currentUIDescription()->dataAvailable());
+  m_pages.notify(url("globalnav.cuid"), 1);
+  EXPECT_TRUE(controller._currentUIDescription()->dataAvailable());
+  EXPECT_EQ(controller._portraitNavBarView()->uiElement(), (Dictionary{{"profiletab", 3}}));
+  EXPECT_EQ(controller._landscapeNavBarView()->uiElement(), (Dictionary{{"profiletab", 3}}));
+
+  controller.loadUiDescription();  // again: at 400
+  EXPECT_EQ(queuedUrls(400), std::vector<std::string>{url("globalnav.cuid")});
+}
+
+TEST_F(LMGlobalNavControllerTest, KeyboardShortensThePageAlsoAcrossARotation) {
+  LMGlobalNavController& controller = open();
+  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+  center.post(LMSkinnedView::KEYBOARD_WILL_APPEAR_NOTIFICATION, nullptr);
+  expectRect(controller._primaryViewController()->view()->frame(), {0, 0, 320, 265});
+
+  session().setCurrentDeviceOrientation(3);
+  controller.didRotateFromInterfaceOrientation(host::INTERFACE_PORTRAIT);
+  expectRect(controller._primaryViewController()->view()->frame(), {160, 0, 320, 159});
+  expectRect(controller.view()->bounds(), {0, 0, 480, 320});
+  expectRect(controller.view()->frame(), {0, 0, 320, 480});
+  EXPECT_TRUE(controller._portraitNavBarView()->isHidden());
+  EXPECT_FALSE(controller._landscapeNavBarView()->isHidden());
+
+  center.post(LMSkinnedView::KEYBOARD_WILL_DISAPPEAR_NOTIFICATION, nullptr);
+  expectRect(controller._primaryViewController()->view()->frame(), {160, 0, 320, 320});
+}
+
+TEST_F(LMGlobalNavControllerTest, APageThatFailsGoesBackOrClosesTheScreensOnTheFirstPage) {
+  LMGlobalNavController& controller = open();
+  controller.pushViewWithNoStackPush(page("a.cuid"), std::nullopt, 0, false);
+  controller.genericTableViewControllerFailedToLoadPage(*controller._primaryViewController());
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+  EXPECT_TRUE(m_delegate.calls.empty());
+
+  m_controller = nullptr;
+  LMGlobalNavController& again = open();
+  again.genericTableViewControllerFailedToLoadPage(*again._primaryViewController());
+  EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"deactivated"});
+}
+
+TEST_F(LMGlobalNavControllerTest, TwitterRefreshesShowThePageInPlace) {
+  LMGlobalNavController& controller = open();
+  EXPECT_EQ(session().twitterDelegate(), &controller);
+  cachePage("twitter_settings.cuid");
+  controller.twitterSessionRequiredPageRefreshWithUrl(url("twitter_settings.cuid"));
+  EXPECT_EQ(m_pages.cache.count(url("twitter_settings.cuid")), 0u);
+  EXPECT_EQ(shownUrl(), url("twitter_settings.cuid"));
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+
+  controller.twitterUserLogin(url("twitter_settings.cuid?twitterToken=t"));
+  EXPECT_EQ(queuedUrls(10).back(), url("twitter_settings.cuid?twitterToken=t"));
+  EXPECT_EQ(shownUrl(), url("twitter_settings.cuid?twitterToken=t"));
+
+  m_controller = nullptr;
+  EXPECT_EQ(session().twitterDelegate(), nullptr);
+}
+
+}  // namespace
+
+// The composer's result goes to the page's report address (or the page itself) as a JSON form,
+// and the answer replaces the page on screen.
+TEST_F(LMGlobalNavControllerTest, ATextMessageResultIsPostedAndItsAnswerShownInPlace) {
+  struct Case {
+    const char* name;
+    Dictionary pageData;
+    const char* reportPath;
+  };
+  const Case cases[] = {
+      {"redirected",
+       *host::parseJson(R"({"createsms": {"sms-redirect-url": "https://lumen.test/lumen/sent.cuid"}})")
+            ->dictionary(),
+       "sent.cuid"},
+      {"to the page", pageData("Friends"), "profiletab.cuid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cache("profiletab.cuid", c.pageData);
+    LMGlobalNavController& controller = open();
+    controller.initiateSendSMSMessage(std::string("Play with me"), {"5550100"});
+    LMSMSViewController* composerHost = controller._smsViewController();
+    ASSERT_TRUE(composerHost);
+    controller.initiateSendSMSMessage(std::string("Again"), {"5550199"});  // ignored while one runs
+    EXPECT_EQ(controller._smsViewController(), composerHost);
+
+    controller.SMSCompletedWithResult(LMSMSDelegate::RESULT_SENT);
+    EXPECT_FALSE(controller._smsViewController());
+    const auto report = controller.currentDisplayedUiDescription();
+    EXPECT_EQ(report->_url(), url(c.reportPath));
+    EXPECT_EQ(controller.urlHistoryCount(), 1u);
+    ASSERT_TRUE(report->_postData());
+    const host::Value form =
+        *host::parseJson(std::string(report->_postData()->begin(), report->_postData()->end()));
+    EXPECT_EQ(form["smsSent"]["result"].integerValue(), 1);
+    EXPECT_EQ(form["smsSent"]["recipients"], host::Value(host::Array{host::Value("5550100")}));
+    EXPECT_EQ(form["_spring_security_remember_me"].stringValue(), "true");
+    turn();
+    controller.view()->removeFromSuperview();
+  }
+}
+
+// A picked picture goes to the URL the picker was started for as a 114 x 114 JPEG, and its answer
+// replaces the page on screen; picked or cancelled, the underlay goes 2 seconds after the picker.
+TEST_F(LMGlobalNavControllerTest, ImagePickerPostsThePictureAndTheUnderlayGoesLater) {
+  for (const bool picks : {true, false}) {
+    SCOPED_TRACE(picks ? "picked" : "cancelled");
+    m_pages.posts.clear();
+    LMGlobalNavController& controller = open();
+    controller.pushViewWithNoStackPush(page("profile_edit.cuid"), std::nullopt, 0, false);
+    controller.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{}, nullptr);
+    LMImagePickerUnderlay* underlay = controller._imagePickerUnderlay();
+    ASSERT_TRUE(underlay);
+    const host::ui::Ref<host::ui::View> underlayView = underlay->view();
+    EXPECT_EQ(underlay->view()->superview(), m_window.get());
+    expectRect(underlay->view()->frame(), {0, 0, 320, 480});
+    for (int i = 0; i < 200 && !underlay->modalViewController(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      turn();
+    }
+    auto* picker = dynamic_cast<host::ui::ImagePickerController*>(underlay->modalViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->delegate(), &controller);
+    if (picks)
+      picker->pick(skintest::picture({200, 100}, [](host::ui::GraphicsContext&) {}));
+    else
+      picker->cancel();
+
+    if (picks) {
+      ASSERT_EQ(m_pages.posts.size(), 1u);
+      EXPECT_EQ(m_pages.posts[0]->_url(), url("upload_picture.cuid"));
+      const auto uploaded = host::ui::Image::fromData(*m_pages.posts[0]->_postData());
+      ASSERT_TRUE(uploaded);
+      EXPECT_EQ(uploaded->pixelWidth(), 114);
+      EXPECT_EQ(uploaded->pixelHeight(), 114);
+      EXPECT_EQ(shownUrl(), url("upload_picture.cuid"));
+      EXPECT_EQ(controller.urlHistoryCount(), 2u);
+    } else {
+      EXPECT_TRUE(m_pages.posts.empty());
+      EXPECT_EQ(shownUrl(), url("profile_edit.cuid"));
+    }
+    advance(1900000);
+    EXPECT_TRUE(controller._imagePickerUnderlay());
+    advance(200000);
+    EXPECT_FALSE(controller._imagePickerUnderlay());
+    turn();
+    EXPECT_FALSE(underlayView->superview());
+    controller.view()->removeFromSuperview();
+  }
+}
+
+TEST_F(LMGlobalNavControllerTest, PushNoticeOpensItsPageFromBelowOnlyWhenConfirmed) {
+  LMGlobalNavController& controller = open();
+  controller.displayIncomingPushNotice("Ann beat your score", url("news.cuid"), "challengestab");
+  LMModalViewController* dialog = controller._modalViewController();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->delegate(), &controller);
+  EXPECT_EQ(dialog->currentUIDescription()->flatUIElement()["title"].stringValue(), "Incoming Notification");
+  controller.modalViewControllerButtonPressedWithId(*dialog, "button2");
+  EXPECT_FALSE(controller._modalViewController());
+  EXPECT_FALSE(controller._pendingNoticeUrlString());
+  EXPECT_FALSE(controller._incomingViewController());
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+  turn();
+
+  controller.displayIncomingPushNotice("Ann beat your score", url("news.cuid"), "challengestab");
+  controller.modalViewControllerButtonPressedWithId(*controller._modalViewController(), "button1");
+  ASSERT_TRUE(controller._incomingViewController());
+  expectPoint(controller._incomingViewController()->view()->presentation().center, {160, 320 + 160});
+  EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "challengestab");
+  EXPECT_FALSE(controller._pendingTabId());
+  animate();
+  EXPECT_EQ(shownUrl(), url("news.cuid"));
+}
+
+TEST_F(LMGlobalNavControllerTest, OneRedirectAtATimeAndTheInputCover) {
+  LMGlobalNavController& controller = open();
+  const std::string target =
+      "https://127.0.0.1:" + std::to_string(lumentest::LumenTestService::closedPort()) + "/go";
+  controller.initiateAffiliateRedirect(target);
+  LMRedirectViewController* redirect = controller._redirectViewController();
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(m_window->subviews().back().get(), redirect->view());
+  controller.initiateAffiliateRedirect(target + "/other");
+  EXPECT_EQ(controller._redirectViewController(), redirect);
+  controller.affiliateRedirectComplete();
+  EXPECT_FALSE(controller._redirectViewController());
+  turn();
+
+  controller.blockUserInput(true);
+  ASSERT_TRUE(controller._blockUiViewController());
+  host::ui::View* cover = controller._blockUiViewController()->view();
+  EXPECT_EQ(m_window->subviews().back().get(), cover);
+  controller.blockUserInput(false);
+  EXPECT_FALSE(controller._blockUiViewController());
+  EXPECT_NE(m_window->subviews().back().get(), cover);
+}
+
+// Two phone screens drawn from the client's own theme, saved under the build
+// folder's "LumenSDK/test-work/phone-screens" for people to look at.
+TEST_F(LMGlobalNavControllerTest, SavesPicturesOfPhoneScreens) {
+  struct Shot {
+    const char* name;
+    int orientation;
+    const char* path;
+  };
+  const Shot shots[] = {{"home_portrait", 1, "profiletab.cuid"},
+                        {"friends_landscape", 3, "phone_second.cuid"}};
+  cache("globalnav.cuid", {{"uidata", Dictionary{{"profiletab", 2}, {"challengestab", "1"}}}});
+  cache("profiletab.cuid", pageData("Home", 4));
+  cache("phone_second.cuid", pageData("Friend", 9));
+  const std::string folder = std::string(VE_TEST_WORK_DIR) + "/phone-screens";
+  std::filesystem::create_directories(folder);
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.name);
+    session().setCurrentDeviceOrientation(shot.orientation);
+    LMGlobalNavController& controller = open();
+    m_pages.notify(url("globalnav.cuid"), 1);
+    controller.pushViewWithNoStackPush(page(shot.path), std::nullopt, 0, false);
+    turn();
+    host::ui::Picture picture(320, 480);
+    host::ui::Renderer::render(*m_window, picture, 1);
+    const std::string path = folder + "/" + shot.name + ".png";
+    ASSERT_EQ(cairo_surface_write_to_png(picture.surface(), path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+    // The middle of the second tab's icon, wherever the turned bar puts it.
+    LMSkinnedView& bar =
+        shot.orientation == 1 ? *controller._portraitNavBarView() : *controller._landscapeNavBarView();
+    const host::Point icon =
+        bar.convertPoint(shot.orientation == 1 ? host::Point{75, 25} : host::Point{25, 75}, nullptr);
+    EXPECT_TRUE(skintest::near(picture.pixel(int(icon.x), int(icon.y)), skintest::opaque(skintest::INK)));
+    controller.view()->removeFromSuperview();
+  }
+}
