@@ -1,9 +1,8 @@
 // The game with the whole social-network client against the client's local test service: its
-// theme unpacked from the bundle, its fetch and post queues, its screens in the UI toolkit's
-// window over the game. The scripts open the client's screens, the game stops its frames and
-// sound and its touches stop reaching it, and closing always ends with the scripts'
-// lumenUiDeactivated. Pictures of the screens are saved under the build folder's
-// "test-work/lumen-screens" for people to look at.
+// theme unpacked from the bundle, its fetch and post queues, the UI toolkit's top window for its
+// screens. The scripts open the client's screens, the game stops its frames and sound, a turn of
+// the game reaches the client at once, and closing always ends with the scripts'
+// lumenUiDeactivated.
 
 #include "GameTestSupport.h"
 #include "LumenTestService.h"
@@ -11,29 +10,18 @@
 #include <LMFetchManager.h>
 #include <LMTheming.h>
 
+#include <host/NotificationCenter.h>
 #include <host/Reachability.h>
 #include <host/Screen.h>
-#include <host/View.h>
-#include <host/ui/Picture.h>
-#include <host/ui/Renderer.h>
 #include <host/ui/Window.h>
 
-#include <cairo.h>
+#include <pf/iphone/AccelerometerImpl.h>
 
 #include <filesystem>
 
 namespace {
 
 using gametest::GameFixture;
-
-// The game's own view under the UI window counts the touches that reach it.
-struct CountingTouches : host::TouchHandler {
-  int began = 0;
-  void touchesBegan(const std::vector<host::Touch>&) override { ++began; }
-  void touchesMoved(const std::vector<host::Touch>&) override {}
-  void touchesEnded(const std::vector<host::Touch>&) override {}
-  void touchesCancelled(const std::vector<host::Touch>&) override {}
-};
 
 class GameLumenEndToEndTest : public GameFixture {
  protected:
@@ -55,43 +43,44 @@ class GameLumenEndToEndTest : public GameFixture {
 
     m_window = host::ui::make<host::ui::Window>(host::Screen::main().bounds());
     m_window->makeKeyAndVisible();
-    m_gameView.setTouchHandler(&m_gameTouches);
-    m_window->setGameView(&m_gameView);
 
     writeGameLogic("function lumenUiDeactivated() record('lumenUiDeactivated') end\n");
     start();
   }
   void TearDown() override {
+    pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, 0, 0);
+    host::NotificationCenter::defaultCenter().removeObserver(this);
     app.reset();
     LMFetchManager::releaseSharedInstance();
     m_window = nullptr;
   }
 
-  bool turnUntil(const std::function<bool()>& done) {
-    return lumentest::runUntil(host::RunLoop::main(), done);
-  }
-
-  // A touch that begins and ends at a point of the window.
-  void tap(host::Point at) {
-    m_window->sendTouch(host::ui::Touch::BEGAN, 1, at);
-    m_window->sendTouch(host::ui::Touch::ENDED, 1, at);
-  }
-
-  void savePicture(const std::string& name) {
-    const std::string folderPath = std::string(VE_TEST_WORK_DIR) + "/lumen-screens";
-    host::Paths::makeDirectories(folderPath);
-    host::ui::Picture picture(320, 480);
-    host::ui::Renderer::render(*m_window, picture, 1);
-    const std::string path = folderPath + "/" + name + ".png";
-    ASSERT_EQ(cairo_surface_write_to_png(picture.surface(), path.c_str()), CAIRO_STATUS_SUCCESS) << path;
-  }
-
   lumentest::ServiceCredentials m_credentials;
   lumentest::LumenTestService m_service;
-  CountingTouches m_gameTouches;
-  host::View m_gameView{host::Rect{0, 0, 320, 480}};
   host::ui::Ref<host::ui::Window> m_window;
 };
+
+// The device turned while the screens are open: the client hears it at once and tells its views.
+TEST_F(GameLumenEndToEndTest, TurningTheGameWhileOpenTurnsTheClient) {
+  std::vector<std::string> notices;
+  for (const char* name : {LMPrivateSession::LMOrientationWillChangeNotification,
+                           LMPrivateSession::LMOrientationDidChangeNotification})
+    host::NotificationCenter::defaultCenter().addObserver(
+        this, name, nullptr,
+        [&notices](const host::Notification& notice) { notices.push_back(notice.name); });
+  run("activateLumenUI()");
+  EXPECT_EQ(LMPrivateSession::sharedInstance().deviceOrientationLockList(), std::vector<int>{4});
+  const int before = LMPrivateSession::sharedInstance().currentDeviceOrientation();
+
+  pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, -1.0f, 0);  // the game turns to orientation 1
+  app->update(1.0f / 30, context.get(), 3);
+  EXPECT_EQ(LMPrivateSession::sharedInstance().deviceOrientationLockList(), std::vector<int>{3});
+  EXPECT_EQ(LMPrivateSession::sharedInstance().currentDeviceOrientation(), 3);
+  EXPECT_EQ(notices, (std::vector<std::string>{LMPrivateSession::LMOrientationWillChangeNotification,
+                                               LMPrivateSession::LMOrientationDidChangeNotification}))
+      << "from " << before;
+  run("deactivateLumenUI()");
+}
 
 TEST_F(GameLumenEndToEndTest, OpeningStopsTheGameAndClosingAlwaysEndsWithTheScriptsCallback) {
   os.calls.clear();

@@ -74,19 +74,6 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
   }
 }
 
-TEST_F(LumenSamplePagesTest, TheNavigationDescriptionNamesThePhonesTabs) {
-  const std::shared_ptr<LMUIDescription> nav = fetch("globalnav.cuid");
-  ASSERT_TRUE(nav);
-  EXPECT_EQ(nav->uiType(), LMUIDescription::TOP_LEVEL);
-  EXPECT_TRUE(nav->isCacheControlInitial());
-  ASSERT_EQ(nav->numberOfTabs(), 4);
-  const char* const tabs[] = {"profiletab", "leaderboardtab", "challengestab", "giftingtab"};
-  for (int tab = 0; tab < 4; ++tab) {
-    EXPECT_EQ(nav->elementForTab(tab)["id"].stringValue(), tabs[tab]);
-    EXPECT_EQ(nav->elementForTab(tab)["href"].stringValue(), std::string(tabs[tab]) + ".cuid");
-  }
-}
-
 // The links the screens follow: a form's submit item, the links leaving the game, a question.
 TEST_F(LumenSamplePagesTest, ThePagesCarryTheirLinksFormAndQuestion) {
   const std::shared_ptr<LMUIDescription> form = fetch("feedback.cuid");

@@ -34,11 +34,11 @@ Endpoints (all under /lumen/):
   game_center_leaderboards, game_center_achievements
                          the Game Center player's history ("gkleaderboard", "gkachievement"
                          envelopes); only for a request that names a Game Center player
-  NAME.cuid              the sample pages the client's screens show (see SAMPLE_PAGES): the
-                         navigation description "globalnav.cuid" with the phone's tabs, each tab's
-                         page ("profiletab.cuid" is home), a leaderboard, a form that posts back
-                         to "feedback_sent.cuid" (which answers with what was posted), a page
-                         linking out (http and itms), a page whose link asks a Yes/No question
+  NAME.cuid              the sample pages the game opens the client's screens on (see
+                         SAMPLE_PAGES): each phone tab's page ("profiletab.cuid" is home), a
+                         leaderboard, a form that posts back to "feedback_sent.cuid" (which answers
+                         with what was posted), a page linking out (http and itms), a page whose
+                         link asks a Yes/No question
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
@@ -302,16 +302,13 @@ def table(title, groups, cache="", uitype="groupedtable"):
             "groups": [{"title": name, "items": items} for name, items in groups]}
 
 
-PHONE_TABS = ("profiletab", "leaderboardtab", "challengestab", "giftingtab")
-
 LEADERBOARD = table("Leaderboard", [("This week", [row("1.  Moss    18 250"), row("2.  Tarn    17 900"),
                                                    row("3.  Quill   12 075"), row("4.  Fenn     9 300")])],
                     cache="mutable")
 
-# The sample pages by name; the "cache" words say how the client keeps each.
+# The sample pages by name, the phone tabs' pages ("href" of the theme's bar items) among them; the
+# "cache" words say how the client keeps each.
 SAMPLE_PAGES = {
-    "globalnav.cuid": {"uitype": "toplevel", "title": "Lumen", "cache": "basedata",
-                       "tabs": [{"id": tab, "href": tab + ".cuid"} for tab in PHONE_TABS]},
     "splash.cuid": table("Welcome", [("", [row("Play with friends", href="profiletab.cuid")])]),
     "profiletab.cuid": table("Home", [("Your game", [row("Leaderboard", href="leaderboard.cuid"),
                                                      row("Send feedback", href="feedback.cuid"),
