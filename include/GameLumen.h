@@ -35,8 +35,9 @@ class GameLumen {
   static void unlockAchievement(const lang::String& achievementId, const lang::String& description,
                                 bool withoutPopup);
 
-  // Forgets everything (credentials, the session start, the flags): each test starts afresh.
-  static void reset();
+  // The game goes: the client's session is released while the platform's services it leaves are
+  // still there, and the glue forgets everything (a later use, as in a test, starts afresh).
+  static void end();
 };
 
 #endif

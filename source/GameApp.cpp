@@ -99,6 +99,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
 }
 
 GameApp::~GameApp() {
+  GameLumen::end();
   GameFlurry::endSession();
   GameRatewell::appStopping();
   m_gameCenter.reset();

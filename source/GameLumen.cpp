@@ -220,9 +220,11 @@ void GameLumen::unlockAchievement(const lang::String& achievementId, const lang:
   LumenSession::postAchievement(text(achievementId), true, shown, false);
 }
 
-void GameLumen::reset() {
+// Left to the end of the process, the session would go after the platform's services it leaves.
+void GameLumen::end() {
   if (s_state.uiWindow) {
     if (host::Window* shell = host::Window::main()) shell->setUiWindow(nullptr);
   }
+  LMPrivateSession::releaseSharedInstance();
   s_state = State();
 }

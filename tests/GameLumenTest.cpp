@@ -163,6 +163,9 @@ TEST_F(GameLumenTest, TheBackgroundSwitchIsSentOnChangeAndLiftedForAnAchievement
     run(chunk);
     EXPECT_EQ(lumen.takeLog(), expected) << chunk;
   }
+  host::RunLoop::main().runPending();  // the score's hand-over to the main thread
+  EXPECT_EQ(lumen.scorePosting.calls, (std::vector<std::string>{"achievement game.first 1 First! 0 ",
+                                                                "leaderboard 1200 game.total 0 nil 0"}));
 }
 
 TEST_F(GameLumenTest, EachAchievementReachesTheClientOnceAcrossRuns) {
@@ -178,7 +181,6 @@ TEST_F(GameLumenTest, EachAchievementReachesTheClientOnceAcrossRuns) {
 
   // The next run reads what the client was told from the player's file.
   app.reset();
-  GameLumen::reset();
   start();
   run("unlockAchievement('bird1', 'Flew!') unlockAchievement('bird2', 'Again!')");
   EXPECT_EQ(lumen.takeLog(), "");

@@ -69,7 +69,7 @@ class LumenStandIns {
   std::vector<std::string> log;
 
   LumenStandIns() {
-    GameLumen::reset();
+    GameLumen::end();
     LMClientSettings settings;
     settings.setServiceHost("lumen.test");
     settings.setAppId("game-app-9");
@@ -89,14 +89,12 @@ class LumenStandIns {
     host::SystemLog::setPublicApiLogAllowed(true);
   }
   ~LumenStandIns() {
-    GameLumen::reset();
+    GameLumen::end();
     LMPrivateSession::releaseSharedInstance();
     LMLoginHandler::releaseSharedInstance();
     LMDataStore::releaseSharedInstance();
     LMPrivateSession::links() = LMSessionLinks();
     host::SystemLog::setSink(nullptr);
-    while (host::RunLoop::main().runPending()) {
-    }
   }
 
   // The client's public calls since the last take, joined by " | ".
