@@ -300,6 +300,17 @@ class GameLua : public lua::LuaObject,
                                const lang::String& parameterValue);
   void logFlurryEventWithParams(const lang::String& name, const lang::String& tableName);
 
+  // The social-network client's screens, splash and background-activity switch for the scripts
+  // (through GameLumen).
+  void activateLumenUI();
+  void activateLumenUIAtProfile();
+  void deactivateLumenUI();
+  void showLumenSplash();
+  bool isLumenSplashShowing();
+  bool isLumenUIShowing();
+  bool userEnabledLumen();
+  void avoidLumenBackgroundActivity(bool avoid);
+
   // The game service for the scripts: their functions, and the results the service brings into
   // the table gameCenter, with the scripts' callbacks.
   void initGameCenter();
@@ -309,6 +320,9 @@ class GameLua : public lua::LuaObject,
   // A score that is not a finite number is refused.
   void postHighscore(const lang::String& category, float score, bool skipGameCenter);
   void unlockAchievement(const lang::String& identifier, const lang::String& description);
+  // The social-network client hears of each achievement once (recorded in lumenAchStatus).
+  void tellLumenOfAchievement(const lang::String& identifier, const lang::String& description);
+  void saveLumenAchievements();
   void prepareGameCenter(GameCenter* service, const lang::String& playerID, const lang::String& alias);
   void removeGameCenter();
   void removeSupport();

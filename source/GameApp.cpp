@@ -2,8 +2,10 @@
 #include <GameCenter.h>
 #include <GameFlurry.h>
 #include <GameLua.h>
+#include <GameLumen.h>
 #include <GameRatewell.h>
 #include <GameSettings.h>
+#include <LMClientSettings.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
@@ -97,6 +99,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
 }
 
 GameApp::~GameApp() {
+  GameLumen::end();
   GameFlurry::endSession();
   GameRatewell::appStopping();
   m_gameCenter.reset();
@@ -164,6 +167,9 @@ void GameApp::applyStoredVolume() {
 void GameApp::startServices(const GameSettings& settings) {
   GameRatewell::appStarted(settings);
   GameFlurry::startSession(settings.analyticsKey(s_liteVersion).c_str());
+  // The client's settings file is the edition's: each edition's build ships its own credentials.
+  const LMClientSettings client = LMClientSettings::current();
+  GameLumen::init(client.appId().c_str(), client.secretKey().c_str());
 }
 
 void GameApp::startGameCenter(gr::Context* context) {
@@ -249,6 +255,7 @@ void GameApp::followTilt(gr::Context* context) {
 
 void GameApp::turnTo(gr::Context::OrientationType orientation) {
   os()->setOrientation(orientation);
+  GameLumen::lockToOrientation(orientation);
   m_gameCenter->setOrientation(orientation);
   gCurrentOrientation = orientation;
   if (gOrientationObserver)

@@ -164,8 +164,16 @@ void GameLua::publishScriptFunctions() {
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
   registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+  registerMethod("activateLumenUI", this, &GameLua::activateLumenUI);
+  registerMethod("activateLumenUIAtProfile", this, &GameLua::activateLumenUIAtProfile);
+  registerMethod("deactivateLumenUI", this, &GameLua::deactivateLumenUI);
   registerMethod("postHighscore", this, &GameLua::postHighscore);
   registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+  registerMethod("showLumenSplash", this, &GameLua::showLumenSplash);
+  registerMethod("isLumenSplashShowing", this, &GameLua::isLumenSplashShowing);
+  registerMethod("isLumenUIShowing", this, &GameLua::isLumenUIShowing);
+  registerMethod("userEnabledLumen", this, &GameLua::userEnabledLumen);
+  registerMethod("avoidLumenBackgroundActivity", this, &GameLua::avoidLumenBackgroundActivity);
   registerMethod("initGameCenter", this, &GameLua::initGameCenter);
   registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::getLeaderboardScoresForPlayers);
   registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);

@@ -5,9 +5,11 @@
 
 #include <GameApp.h>
 #include <GameCenter.h>
+#include <GameLumen.h>
 
 #include <lang/Debug.h>
 #include <lang/Integer.h>
+#include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -16,6 +18,9 @@
 namespace {
 
 const char* const ENABLED = "gameCenterEnabled";
+// Which achievements the social-network client was told of, kept in the player's file.
+const char* const LUMEN_ACHIEVEMENTS = "lumenAchStatus";
+const char* const LUMEN_ACHIEVEMENTS_FILE = "lumenachstatus.lua";
 
 bool isTrue(const lua::LuaTable& table, const char* key) {
   return table.isBoolean(key) && table.getBoolean(key);
@@ -55,6 +60,7 @@ void GameLua::postHighscore(const lang::String& category, float score, bool skip
                         category.c_str());
     return;
   }
+  GameLumen::postHighscore(category, double(score));
   if (skipGameCenter || !isTrue(*this, ENABLED) || !isTable("gameCenter")) return;
   const lua::LuaTable gameCenter = getTable("gameCenter");
   if (!gameCenter.isTable("leaderboards") || !gameCenter.getTable("leaderboards").isTable(category)) return;
@@ -69,6 +75,7 @@ void GameLua::postHighscore(const lang::String& category, float score, bool skip
 
 void GameLua::unlockAchievement(const lang::String& identifier, const lang::String& description) {
   lang::Debug::printf("Unlocking lumen achievement %s %s\n", identifier.c_str(), description.c_str());
+  tellLumenOfAchievement(identifier, description);
   if (!isTrue(*this, ENABLED) || !isTable("gameCenter")) return;
   const lua::LuaTable gameCenter = getTable("gameCenter");
   if (!gameCenter.isTable("achievements") || !gameCenter.getTable("achievements").isTable(identifier)) return;
@@ -77,6 +84,35 @@ void GameLua::unlockAchievement(const lang::String& identifier, const lang::Stri
     if (m_gameCenter) m_gameCenter->unlockAchievement(identifier, 100.0f);
   } else {
     lang::Debug::printf("Achievement %s already completed on Game Center. \n", identifier.c_str());
+  }
+}
+
+// Once per identifier over the life of the player's file; while Game Center is on, the client
+// shows no popup of its own.
+void GameLua::tellLumenOfAchievement(const lang::String& identifier, const lang::String& description) {
+  if (!isTable(LUMEN_ACHIEVEMENTS)) {
+    setTable(LUMEN_ACHIEVEMENTS, lua::LuaTable(luaState()));
+    lang::Debug::printf("LumenAchStatus -table created\n");
+  }
+  lua::LuaTable told = getTable(LUMEN_ACHIEVEMENTS);
+  const lang::String key = lang::String("a_") + identifier;
+  if (told.isBoolean(key) && told.getBoolean(key)) {
+    lang::Debug::printf("  achievement already unlocked\n");
+    return;
+  }
+  GameLumen::unlockAchievement(identifier, description, isTrue(*this, ENABLED));
+  told.setBoolean(key, true);
+  saveLumenAchievements();
+  lang::Debug::printf("  achievement unlocked first time\n");
+}
+
+// Identifiers with dots (the usual reverse-domain ones) make keys that the file's table text
+// cannot hold at its top level: the record then lasts for this run only, and the scripts go on.
+void GameLua::saveLumenAchievements() {
+  try {
+    saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
+  } catch (const lua::LuaException& e) {
+    lang::Debug::printf("Unable to save %s: %s\n", LUMEN_ACHIEVEMENTS_FILE, e.getMessage().format().c_str());
   }
 }
 

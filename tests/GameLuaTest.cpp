@@ -32,7 +32,6 @@ TEST_F(GameLuaTest, ScriptsFindTablesValuesAndFunctionsInTheirGlobalTable) {
   EXPECT_FALSE(scripts().isTable("deadBlocks"));
   EXPECT_EQ(scripts().getBGColor(), -1);
   for (const char* function : gametest::SCRIPT_FUNCTIONS) {
-    if (!gametest::isPublished(function)) continue;
     EXPECT_EQ(errorOf(std::string("if _G.type(") + function + ") ~= 'function' then error('missing') end"),
               "")
         << function;

@@ -8,10 +8,12 @@
 #include "HostTestSupport.h"
 #include "NullContext.h"
 #include "NullOSInterface.h"
+#include "SessionTestSupport.h"
 
 #include <Cipher.h>
 #include <GameApp.h>
 #include <GameLua.h>
+#include <GameLumen.h>
 #include <GameSettings.h>
 #include <data_packer.h>
 
@@ -53,6 +55,55 @@ class RecordingOS : public grtest::NullOSInterface {
   bool isSilentProfile() override { return silent; }
   void startUpdate() override { calls.push_back("startUpdate"); }
   void stopUpdate() override { calls.push_back("stopUpdate"); }
+};
+
+// The social-network client with recording stand-ins for its theme, screens, post queue and score
+// buffers, its public calls written to log (the "--> " lines without the prefix), and the glue
+// fresh; everything is released again at the end.
+class LumenStandIns {
+ public:
+  lumentest::RecordingTheme theme;
+  lumentest::RecordingScreens screens;
+  lumentest::RecordingScorePosting scorePosting;
+  lumentest::RecordingPostManager* postManager = nullptr;  // owned by the session
+  std::vector<std::string> log;
+
+  LumenStandIns() {
+    GameLumen::end();
+    LMClientSettings settings;
+    settings.setServiceHost("lumen.test");
+    settings.setAppId("game-app-9");
+    settings.setSecretKey("game-secret");
+    LMClientSettings::install(settings);
+    LMSessionLinks& links = LMPrivateSession::links();
+    links = LMSessionLinks();
+    links.themeManager = &theme;
+    links.makePostManager = [this] {
+      return std::make_unique<lumentest::RecordingPostManager>(&postManager);
+    };
+    links.scorePosting = &scorePosting;
+    links.screens = &screens;
+    host::SystemLog::setSink([this](const std::string& line) {
+      if (line.rfind("--> ", 0) == 0) log.push_back(line.substr(4));
+    });
+    host::SystemLog::setPublicApiLogAllowed(true);
+  }
+  ~LumenStandIns() {
+    GameLumen::end();
+    LMPrivateSession::releaseSharedInstance();
+    LMLoginHandler::releaseSharedInstance();
+    LMDataStore::releaseSharedInstance();
+    LMPrivateSession::links() = LMSessionLinks();
+    host::SystemLog::setSink(nullptr);
+  }
+
+  // The client's public calls since the last take, joined by " | ".
+  std::string takeLog() {
+    std::string text;
+    for (const std::string& line : log) text += (text.empty() ? "" : " | ") + line;
+    log.clear();
+    return text;
+  }
 };
 
 inline lang::Array<unsigned char> keyOf(unsigned char first) {
@@ -119,6 +170,7 @@ class GameFixture : public ::testing::Test {
   const lang::Array<unsigned char> contentKey = keyOf(0x10);
   const lang::Array<unsigned char> saveKey = keyOf(0x80);
   RecordingOS os;
+  LumenStandIns lumen;
   lang::Ptr<grtest::NullContext> context;  // counted: the game's objects hold it too
   std::unique_ptr<GameApp> app;
 

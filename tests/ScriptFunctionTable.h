@@ -3,9 +3,7 @@
 
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace gametest {
 
@@ -103,16 +101,5 @@ inline constexpr std::array<const char*, 94> SCRIPT_FUNCTIONS = {"requestExit",
                                                                  "printGlobals",
                                                                  "playVideo",
                                                                  "setMaxTranslation"};
-
-// The social-network client's glue publishes these; GameLua leaves them out until it is built.
-inline constexpr std::array<const char*, 8> UNPUBLISHED_SCRIPT_FUNCTIONS = {
-    "activateLumenUI",      "activateLumenUIAtProfile", "deactivateLumenUI", "showLumenSplash",
-    "isLumenSplashShowing", "isLumenUIShowing",         "userEnabledLumen",  "avoidLumenBackgroundActivity"};
-
-inline bool isPublished(const char* function) {
-  return std::none_of(
-      UNPUBLISHED_SCRIPT_FUNCTIONS.begin(), UNPUBLISHED_SCRIPT_FUNCTIONS.end(),
-      [function](const char* unpublished) { return std::strcmp(function, unpublished) == 0; });
-}
 
 }  // namespace gametest

@@ -56,9 +56,8 @@ bool calls(const std::string& text, const std::string& name, bool insideStrings)
 }
 
 TEST(ScriptFunctionTableTest, GameLuaRegistersTheFunctionsInTheTablesOrder) {
-  std::vector<std::string> expected;
-  for (const char* name : gametest::SCRIPT_FUNCTIONS)
-    if (gametest::isPublished(name)) expected.push_back(name);
+  const std::vector<std::string> expected(gametest::SCRIPT_FUNCTIONS.begin(),
+                                          gametest::SCRIPT_FUNCTIONS.end());
   EXPECT_EQ(registeredNames(), expected);
 }
 
@@ -72,7 +71,7 @@ TEST(ScriptFunctionTableTest, EveryFunctionIsCalledByTheSampleOrTheTests) {
   ASSERT_FALSE(scriptText.empty());
   std::string neverCalled;
   for (const char* name : gametest::SCRIPT_FUNCTIONS) {
-    if (gametest::isPublished(name) && !calls(scriptText, name, false) && !calls(testText, name, true))
+    if (!calls(scriptText, name, false) && !calls(testText, name, true))
       neverCalled += std::string(" ") + name;
   }
   EXPECT_EQ(neverCalled, "") << "native functions that nothing calls";

@@ -43,6 +43,11 @@ Endpoints (all under /lumen/):
   game_center_leaderboards, game_center_achievements
                          the Game Center player's history ("gkleaderboard", "gkachievement"
                          envelopes); only for a request that names a Game Center player
+  NAME.cuid              the sample pages the game opens the client's screens on (see
+                         SAMPLE_PAGES): each phone tab's page ("profiletab.cuid" is home), a
+                         leaderboard, a form that posts back to "feedback_sent.cuid" (which answers
+                         with what was posted), a page linking out (http and itms), a page whose
+                         link asks a Yes/No question
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
@@ -432,6 +437,61 @@ PHONE_PAGES = {
 }
 
 
+def row(text, **extra):
+    return dict({"type": "row", "text": text}, **extra)
+
+
+def table(title, groups, cache="", uitype="groupedtable"):
+    return {"uitype": uitype, "title": title, "cache": cache,
+            "groups": [{"title": name, "items": items} for name, items in groups]}
+
+
+LEADERBOARD = table("Leaderboard", [("This week", [row("1.  Moss    18 250"), row("2.  Tarn    17 900"),
+                                                   row("3.  Quill   12 075"), row("4.  Fenn     9 300")])],
+                    cache="mutable")
+
+# The sample pages by name, the phone tabs' pages ("href" of the theme's bar items) among them; the
+# "cache" words say how the client keeps each.
+SAMPLE_PAGES = {
+    "splash.cuid": table("Welcome", [("", [row("Play with friends", href="profiletab.cuid")])]),
+    "profiletab.cuid": table("Home", [("Your game", [row("Leaderboard", href="leaderboard.cuid"),
+                                                     row("Send feedback", href="feedback.cuid"),
+                                                     row("Elsewhere", href="links_out.cuid"),
+                                                     row("Start over", href="dialog.cuid")])]),
+    "leaderboardtab.cuid": LEADERBOARD,
+    "leaderboard.cuid": LEADERBOARD,
+    "challengestab.cuid": table("Challenges", [("", [row("No challenges yet")])]),
+    "giftingtab.cuid": table("Gifts", [("", [row("No gifts yet")])]),
+    "feedback.cuid": table("Feedback", [("Tell us", [
+        {"type": "form_textinput", "text": "Name", "formid": "name"},
+        {"type": "form_switch", "text": "Reply", "formid": "reply"},
+        row("Send", href="feedback_sent.cuid", formid="submit")])]),
+    "links_out.cuid": table("Elsewhere", [("Outside the game", [
+        row("News", href="http://news.lumen.test/today"),
+        row("Store", href="itms://store.lumen.test/app/quillon")])]),
+    "dialog.cuid": table("Start over", [("", [
+        row("Forget my progress", href="dialog_done.cuid", yesnoconfirm="Forget all your progress?")])]),
+    "dialog_done.cuid": table("Start over", [("", [row("Your progress is forgotten")])], cache="no_cache"),
+}
+
+
+def sample_page(name, method, body):
+    """The sample page NAME as an envelope, or None. The form's target answers with what was
+    posted to it."""
+    if name == "feedback_sent.cuid":
+        if method != "POST":
+            return None
+        try:
+            form = json.loads(body.decode("utf-8"))
+        except ValueError:
+            form = {}
+        name_given = form.get("name") if isinstance(form, dict) else None
+        thanks = "Thank you, %s" % name_given if isinstance(name_given, str) and name_given else "Thank you"
+        return envelope("uidesc", table("Feedback", [("", [row(thanks)])], cache="no_cache"))
+    page = SAMPLE_PAGES.get(name)
+    return envelope("uidesc", page) if page is not None else None
+
+
 def envelope(data_type, data):
     return json.dumps({"meta": {"type": data_type, "timestamp": 1300000000}, "data": data}).encode()
 
@@ -581,6 +641,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(code, b"" if code == 204 else envelope("nullpost", {"status": code}))
         if self.route_session_posts(endpoint):
             return
+        page = sample_page(endpoint, self.command, body)
+        if page is not None:
+            return self.answer(200, page)
         return self.answer(404, b"")
 
     def route_readers(self, endpoint, query, body):

@@ -311,6 +311,14 @@ local function drawMeadow(width, height, layout)
   drawPanel("grass", 0, layout.groundY, width, height - layout.groundY)
 end
 
+-- The way to the social-network client's screens, at the right between the banner and the
+-- prompt; the game stops under them until they close (lumenUiDeactivated).
+local function titleButtons(width, height)
+  local floor = math.floor
+  return { button(floor(width * 0.78), floor(height * 0.32), floor(width * 0.19), floor(height * 0.1), "FRIENDS",
+                  function() activateLumenUI() end) }
+end
+
 local function drawTitleScreen(width, height)
   local layout = titleLayout(width, height)
   drawMeadow(width, height, layout)
@@ -320,6 +328,7 @@ local function drawTitleScreen(width, height)
   drawTapPips()
   drawText(TITLE_FONT, "TITLE", width / 2, layout.titleY)
   drawText(PROMPT_FONT, "PROMPT_START", width / 2, layout.promptY)
+  drawButtons(titleButtons(width, height))
 end
 
 -- The level select ----------------------------------------------------------------------
@@ -884,6 +893,9 @@ local function handleInput(width, height)
     handleLevelInput(width, height)
   elseif keyPressed.LBUTTON then
     if screen == "title" then
+      if pressButton(titleButtons(width, height)) then
+        return
+      end
       playSound("chord", MUSIC_TRACK)
       openLevelSelect()
     else
@@ -932,6 +944,11 @@ function gamePaused()
 end
 
 function gameResumed()
+end
+
+-- The client's screens closed; the game runs again where it was.
+function lumenUiDeactivated()
+  print("back from the client's screens\n")
 end
 
 -- After every physics step: the blocks broken in it burst and go; a gem scores.

@@ -215,7 +215,7 @@ function installLevelNatives(game, globals)
                           "drawGameNative", "drawForegroundNative", "setVelocity", "startNewTrajectory",
                           "addToTrajectory", "addPuffToTrajectory", "removeObject", "setRenderState", "drawRect",
                           "drawLine2D", "saveLuaFile", "setLevelLimits", "logFlurryEvent", "logFlurryEventWithParam",
-                          "postHighscore", "unlockAchievement" }) do
+                          "postHighscore", "unlockAchievement", "activateLumenUI" }) do
     game[name] = function(...) note(name, ...) end
   end
   function game.print(text)
@@ -533,7 +533,7 @@ case("the title screen shows its panels at the documented points", function()
       check(shown == probe[1], string.format("%dx%d: (%d, %d) shows %s, not %s", size[1], size[2],
                                              probe[2], probe[3], tostring(shown), probe[1]))
     end
-    check(drawnText(registry) == "TITLE PROMPT_START", "texts drawn: " .. drawnText(registry))
+    check(drawnText(registry) == "TITLE PROMPT_START FRIENDS", "texts drawn: " .. drawnText(registry))
   end
 end)
 
@@ -560,6 +560,17 @@ case("a tap on the title opens the level select; its cards show the best scores"
   for _, draw in ipairs(registry.draws) do
     if draw.sprite then check(draw.left >= 0 and draw.right <= 480 and draw.bottom <= 320, draw.sprite .. " off screen") end
   end
+end)
+
+case("the title's friends button opens the client's screens, not the level select", function()
+  local game, registry, _, natives = newGame({ taps = 0 })
+  frame(game, registry)
+  local friends = spriteDraw(registry, "button")
+  frame(game, registry, nil, { friends.left + 2, friends.top + 2 })
+  check(#natives.named("activateLumenUI") == 1, "the client's screens were not opened")
+  frame(game, registry)
+  check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
+  game.lumenUiDeactivated()
 end)
 
 case("a card opens its level, drawn over its theme", function()
@@ -749,7 +760,7 @@ case("the select screen switches sound and language and saves the choice", funct
   frame(unknown, unknownRegistry)
   check(unknownRegistry.locale == "en_EN", "a language the texts lack was applied")
   frame(game, registry, nil, BACK_BUTTON)
-  check(drawnText(registry) == "TITLE PROMPT_START", "BACK did not return to the title")
+  check(drawnText(registry) == "TITLE PROMPT_START FRIENDS", "BACK did not return to the title")
 end)
 
 case("a level whose object names a missing definition is reported and still plays", function()

@@ -1,0 +1,43 @@
+#ifndef GAMELUMEN_H
+#define GAMELUMEN_H
+
+#include <gr/Context.h>
+#include <lang/String.h>
+
+class GameApp;
+
+// The game's glue to the social-network client: starts the client's session on first use with the
+// edition's credentials, keeps the client's orientation lock in step with the game's screen, opens
+// and closes the client's screens over the game (the game's frames and sound stop while they are
+// open), passes the scripts' background-activity switch on as a client setting, and posts
+// leaderboard results and achievements. Static operations over process-wide state; main thread
+// only. The client's end of its screens comes back through the glue's session delegate, which
+// restarts the game and calls the scripts' lumenUiDeactivated.
+class GameLumen {
+ public:
+  // Stores the credentials (copied); starts nothing.
+  static void init(const char* appId, const char* secretKey);
+  // Recorded and applied at the next opening, or at once while the client's screens are open.
+  static void lockToOrientation(gr::Context::OrientationType orientation);
+  // Client setting 2, sent only when the value changes.
+  static void avoidBackgroundActivity(bool avoid);
+  static bool isUIShowing();
+  static bool userEnabledLumen();
+  static bool isSplashShowing();
+  static void showSplash();
+  // Stop the game's frames and sound, then open the client's screens.
+  static void activate(GameApp* app);
+  static void activateAtProfile(GameApp* app);
+  // Restarts the game's frames and sound, then closes the client's screens.
+  static void deactivate(GameApp* app);
+  static void postHighscore(const lang::String& leaderboardId, double score);
+  // With withoutPopup the client gets no description, and so shows no popup.
+  static void unlockAchievement(const lang::String& achievementId, const lang::String& description,
+                                bool withoutPopup);
+
+  // The game goes: the client's session is released while the platform's services it leaves are
+  // still there, and the glue forgets everything (a later use, as in a test, starts afresh).
+  static void end();
+};
+
+#endif

@@ -1,0 +1,230 @@
+#include <GameLumen.h>
+
+#include <GameApp.h>
+#include <GameLua.h>
+
+#include <framework/OSInterface.h>
+#include <host/Screen.h>
+#include <host/Window.h>
+#include <host/ui/Window.h>
+#include <lang/Debug.h>
+
+#include <LMAsyncPostManager.h>
+#include <LMFetchManager.h>
+#include <LMPostingBuffers.h>
+#include <LMPrivateSession.h>
+#include <LMSkinnedView.h>
+#include <LMTheming.h>
+#include <LumenSession.h>
+#include <LumenSessionDelegate.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// What the session start gives the client.
+const double CLIENT_VERSION = 2.2;
+const char* const THEME = "plumbrook_003";
+// The platform's interface orientations of the game's two landscape turns.
+const int INTERFACE_LANDSCAPE_OF_ORIENTATION_1 = 3;
+const int INTERFACE_LANDSCAPE_OTHERWISE = 4;
+// Client settings: popups hosted in the client's own controller on phones; background posting
+// held ("YES") or let run ("NO"); the top window's delegate cleared when a client dialog closes.
+const int SETTING_HOST_POPUPS = 1;
+const int SETTING_AVOID_BACKGROUND = 2;
+const int SETTING_CLEAR_WINDOW_DELEGATE = 3;
+
+struct State {
+  std::string appId;
+  std::string secretKey;
+  bool lumenInitialised = false;
+  bool uiShowing = false;
+  bool splashShowing = false;
+  bool userEnabled = false;
+  bool avoidBackgroundActivities = false;
+  gr::Context::OrientationType screenOrientation = gr::Context::ORIENTATION_0;
+  bool screenOrientationChanged = false;
+  GameApp* app = nullptr;
+  // The UI toolkit's window over the program's, where the client puts its screens.
+  host::ui::Ref<host::ui::Window> uiWindow;
+};
+
+State s_state;
+
+// Hands the end of the client's screens back to the game.
+class GameLumenSessionDelegate : public LumenSessionDelegate {
+ public:
+  void splashScreenFinishedWithActivateLumen(bool activate) override {
+    lang::Debug::printf("Lumen splash finished. Enable lumen = %s\n", activate ? "true" : "false");
+    s_state.userEnabled = activate;
+    s_state.splashShowing = false;
+  }
+
+  // Without an application (the client closed before the game ever opened it) there are no frames
+  // to restart and no scripts to tell.
+  void lumenUiDeactivated() override {
+    s_state.uiShowing = false;
+    lang::Debug::printf("lumenUiDeactivated\n");
+    GameApp* app = s_state.app;
+    if (!app) return;
+    app->getGameLua()->call("lumenUiDeactivated");
+    lang::Debug::printf("lumenUiDeactivated(), Starting update\n");
+    app->os()->startUpdate();
+    app->activateAudio(true);
+  }
+};
+
+// Made before main and never released: the client holds it without owning it.
+GameLumenSessionDelegate* const lumenSessionDelegate = new GameLumenSessionDelegate();
+
+// The client's parts go into the session before the session is made; a part installed already
+// (a test's stand-in) stays.
+void installClientParts() {
+  const LMSessionLinks& links = LMPrivateSession::links();
+  if (!links.themeManager) LMTheming::installInSession();
+  if (!links.fetchManager) LMFetchManager::installInSession();
+  if (!links.makePostManager) LMAsyncPostManager::installInSession();
+  if (!links.scorePosting) LMPostingBuffers::installInSession();
+  LMSkinnedView::installImageDecoder();
+}
+
+// The client's screens go into the top window of the UI toolkit, which draws over the game's
+// frames and takes the touches that land on it. Without the program's window (a test of the game
+// alone) there is nothing to attach to.
+void attachUiWindow() {
+  host::Window* shell = host::Window::main();
+  if (!shell || host::ui::Window::main()) return;
+  s_state.uiWindow = host::ui::make<host::ui::Window>(host::Screen::main().bounds());
+  s_state.uiWindow->makeKeyAndVisible();
+  shell->setUiWindow(s_state.uiWindow.get());
+}
+
+void lazyInit() {
+  if (s_state.lumenInitialised) return;
+  attachUiWindow();
+  installClientParts();
+  LumenSession::initWithAppID(s_state.appId, lumenSessionDelegate, CLIENT_VERSION, std::string(THEME),
+                              s_state.secretKey);
+  LumenSession::lockToOrientation(INTERFACE_LANDSCAPE_OTHERWISE);
+  LumenSession::activateLumenSetting(SETTING_CLEAR_WINDOW_DELEGATE, "YES");
+  LumenSession::activateLumenSetting(SETTING_HOST_POPUPS, "YES");
+  lang::Debug::printf("Lumen session inited\n");
+  s_state.lumenInitialised = true;
+}
+
+// Applies a pending orientation report: the client locks to the game's turn and hears a rotation
+// from the other landscape turn.
+void lockOrientation() {
+  if (!s_state.screenOrientationChanged) return;
+  const bool first = s_state.screenOrientation == gr::Context::ORIENTATION_90;
+  const int to = first ? INTERFACE_LANDSCAPE_OF_ORIENTATION_1 : INTERFACE_LANDSCAPE_OTHERWISE;
+  const int from = first ? INTERFACE_LANDSCAPE_OTHERWISE : INTERFACE_LANDSCAPE_OF_ORIENTATION_1;
+  LumenSession::lockToOrientation(to);
+  LumenSession::willRotateToInterfaceOrientation(to, 0.0);
+  LumenSession::didRotateFromInterfaceOrientation(from);
+  s_state.screenOrientationChanged = false;
+}
+
+void setAvoidBackground(bool avoid) {
+  s_state.avoidBackgroundActivities = avoid;
+  LumenSession::activateLumenSetting(SETTING_AVOID_BACKGROUND, avoid ? "YES" : "NO");
+}
+
+void open(GameApp* app, const char* diagnostic) {
+  lazyInit();
+  lockOrientation();
+  s_state.uiShowing = true;
+  s_state.app = app;
+  lang::Debug::printf("%s", diagnostic);
+  app->os()->stopUpdate();
+  app->activateAudio(false);
+  LumenSession::activateLumenUI();
+}
+
+std::string text(const lang::String& value) {
+  return std::string(value.c_str());
+}
+
+}  // namespace
+
+void GameLumen::init(const char* appId, const char* secretKey) {
+  s_state.appId = appId;
+  s_state.secretKey = secretKey;
+}
+
+void GameLumen::lockToOrientation(gr::Context::OrientationType orientation) {
+  s_state.screenOrientation = orientation;
+  s_state.screenOrientationChanged = true;
+  if (!s_state.uiShowing) return;
+  lazyInit();
+  lockOrientation();
+}
+
+void GameLumen::avoidBackgroundActivity(bool avoid) {
+  lazyInit();
+  if (avoid != s_state.avoidBackgroundActivities) setAvoidBackground(avoid);
+}
+
+bool GameLumen::isUIShowing() {
+  lazyInit();
+  return s_state.uiShowing;
+}
+
+bool GameLumen::userEnabledLumen() {
+  lazyInit();
+  return s_state.userEnabled;
+}
+
+bool GameLumen::isSplashShowing() {
+  lazyInit();
+  return s_state.splashShowing;
+}
+
+void GameLumen::showSplash() {
+  lazyInit();
+  lockOrientation();
+  s_state.splashShowing = true;
+  LumenSession::displaySplashScreen();
+}
+
+void GameLumen::activate(GameApp* app) {
+  open(app, "GameLumen::activate(), Stopping update\n");
+}
+
+void GameLumen::activateAtProfile(GameApp* app) {
+  open(app, "GameLumen::activateAtProfile(), Stopping update\n");
+}
+
+// The screens count as showing until the client reports them gone, which restarts the game again.
+void GameLumen::deactivate(GameApp* app) {
+  lazyInit();
+  s_state.app = app;
+  lang::Debug::printf("GameLumen::deactivate(), Starting update\n");
+  app->os()->startUpdate();
+  app->activateAudio(true);
+  LumenSession::deactivateLumenUI();
+}
+
+void GameLumen::postHighscore(const lang::String& leaderboardId, double score) {
+  lazyInit();
+  LumenSession::postLeaderboardResult(score, text(leaderboardId), false);
+}
+
+void GameLumen::unlockAchievement(const lang::String& achievementId, const lang::String& description,
+                                  bool withoutPopup) {
+  lazyInit();
+  if (s_state.avoidBackgroundActivities) setAvoidBackground(false);
+  const std::optional<std::string> shown =
+      withoutPopup ? std::nullopt : std::optional<std::string>(text(description));
+  LumenSession::postAchievement(text(achievementId), true, shown, false);
+}
+
+// Left to the end of the process, the session would go after the platform's services it leaves.
+void GameLumen::end() {
+  if (s_state.uiWindow) {
+    if (host::Window* shell = host::Window::main()) shell->setUiWindow(nullptr);
+  }
+  LMPrivateSession::releaseSharedInstance();
+  s_state = State();
+}
