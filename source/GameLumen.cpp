@@ -13,8 +13,10 @@
 #include <LMFetchManager.h>
 #include <LMPostingBuffers.h>
 #include <LMPrivateSession.h>
+#include <LMScreens.h>
 #include <LMSkinnedView.h>
 #include <LMTheming.h>
+#include <LumenPlayer.h>
 #include <LumenSession.h>
 #include <LumenSessionDelegate.h>
 
@@ -86,6 +88,8 @@ void installClientParts() {
   if (!links.fetchManager) LMFetchManager::installInSession();
   if (!links.makePostManager) LMAsyncPostManager::installInSession();
   if (!links.scorePosting) LMPostingBuffers::installInSession();
+  if (!links.player) LumenPlayerLink::installInSession();
+  if (!links.screens) LMScreens::installInSession();
   LMSkinnedView::installImageDecoder();
 }
 
