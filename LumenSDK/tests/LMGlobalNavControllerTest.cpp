@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -442,21 +443,41 @@ TEST_F(LMGlobalNavControllerTest, APageThatFailsGoesBackOrClosesTheScreensOnTheF
   EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"deactivated"});
 }
 
-TEST_F(LMGlobalNavControllerTest, TwitterRefreshesShowThePageInPlace) {
-  LMGlobalNavController& controller = open();
-  EXPECT_EQ(session().twitterDelegate(), &controller);
-  cachePage("twitter_settings.cuid");
-  controller.twitterSessionRequiredPageRefreshWithUrl(url("twitter_settings.cuid"));
-  EXPECT_EQ(m_pages.cache.count(url("twitter_settings.cuid")), 0u);
-  EXPECT_EQ(shownUrl(), url("twitter_settings.cuid"));
-  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+// Both social channels refresh the service's settings page in place and show the identity page.
+TEST_F(LMGlobalNavControllerTest, SocialRefreshesShowThePageInPlace) {
+  struct Channel {
+    const char* page;
+    std::function<void(LMGlobalNavController&, const std::string&)> refreshWithUrl;
+    std::function<void(LMGlobalNavController&, const std::string&)> userLogin;
+  };
+  const Channel channels[] = {
+      {"twitter_settings.cuid",
+       [](LMGlobalNavController& c, const std::string& u) { c.twitterSessionRequiredPageRefreshWithUrl(u); },
+       [](LMGlobalNavController& c, const std::string& u) { c.twitterUserLogin(u); }},
+      {"facebook_settings.cuid",
+       [](LMGlobalNavController& c, const std::string& u) { c.facebookSessionRequiredPageRefreshWithUrl(u); },
+       [](LMGlobalNavController& c, const std::string& u) { c.facebookUserLogin(u); }},
+  };
+  for (const Channel& channel : channels) {
+    SCOPED_TRACE(channel.page);
+    LMGlobalNavController& controller = open();
+    EXPECT_EQ(session().twitterDelegate(), &controller);
+    EXPECT_EQ(session().facebookDelegate(), &controller);
+    cachePage(channel.page);
+    channel.refreshWithUrl(controller, url(channel.page));
+    EXPECT_EQ(m_pages.cache.count(url(channel.page)), 0u);
+    EXPECT_EQ(shownUrl(), url(channel.page));
+    EXPECT_EQ(controller.urlHistoryCount(), 1u);
 
-  controller.twitterUserLogin(url("twitter_settings.cuid?twitterToken=t"));
-  EXPECT_EQ(queuedUrls(10).back(), url("twitter_settings.cuid?twitterToken=t"));
-  EXPECT_EQ(shownUrl(), url("twitter_settings.cuid?twitterToken=t"));
+    const std::string identity = url(std::string(channel.page) + "?token=t");
+    channel.userLogin(controller, identity);
+    EXPECT_EQ(queuedUrls(10).back(), identity);
+    EXPECT_EQ(shownUrl(), identity);
 
-  m_controller = nullptr;
-  EXPECT_EQ(session().twitterDelegate(), nullptr);
+    m_controller = nullptr;
+    EXPECT_EQ(session().twitterDelegate(), nullptr);
+    EXPECT_EQ(session().facebookDelegate(), nullptr);
+  }
 }
 
 }  // namespace

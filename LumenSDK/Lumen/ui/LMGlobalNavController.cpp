@@ -102,6 +102,7 @@ void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
   (loginRequired ? m_launchUrlStringMainNav : m_launchUrlStringBasicNav) = urlString;
   LMDataStore::sharedInstance()->logUsageDataForTabActivated(tabId);
   session().setTwitterDelegate(this);
+  session().setFacebookDelegate(this);
 }
 
 LMGlobalNavController::~LMGlobalNavController() {
@@ -115,6 +116,8 @@ LMGlobalNavController::~LMGlobalNavController() {
   stopObserving();
   if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
     session().setTwitterDelegate(nullptr);
+  if (LMPrivateSession::checkForSharedInstance() && session().facebookDelegate() == this)
+    session().setFacebookDelegate(nullptr);
   if (m_primaryViewController) m_primaryViewController->willDealloc();
   if (m_incomingViewController) m_incomingViewController->willDealloc();
   if (isViewLoaded()) view()->removeFromSuperview();
@@ -620,6 +623,30 @@ void LMGlobalNavController::didRotateFromInterfaceOrientation(host::InterfaceOri
 
 // --- Social log-ins --------------------------------------------------------------------------------
 
+void LMGlobalNavController::initiateFacebookLogin() {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+}
+
+void LMGlobalNavController::initiateFacebookLogout() {
+  session().facebookLogout(true, false);
+}
+
+void LMGlobalNavController::initiateFacebookPublish(const host::Dictionary& info) {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, info);
+}
+
+void LMGlobalNavController::facebookSessionRequiredPageRefresh() {
+  refreshShownPage();
+}
+
+void LMGlobalNavController::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
+  refreshPageWithUrl(url);
+}
+
+void LMGlobalNavController::facebookUserLogin(const std::string& url) {
+  showIdentityPage(url);
+}
+
 void LMGlobalNavController::initiateTwitterLogin() {
   session().twitterLogin();
 }
@@ -841,12 +868,3 @@ void LMGlobalNavController::handBackToMainThread(std::function<void()> work) {
     });
   }).detach();
 }
-
-// --- Facebook (to come)
-// -------------------------------------------------------------------------------------
-
-void LMGlobalNavController::initiateFacebookLogin() {}
-
-void LMGlobalNavController::initiateFacebookLogout() {}
-
-void LMGlobalNavController::initiateFacebookPublish(const host::Dictionary&) {}

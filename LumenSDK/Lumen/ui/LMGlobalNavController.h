@@ -1,6 +1,7 @@
 #ifndef LMGLOBALNAVCONTROLLER_H
 #define LMGLOBALNAVCONTROLLER_H
 
+#include "LMFacebookDelegate.h"
 #include "LMGenericTableViewController.h"
 #include "LMModalViewController.h"
 #include "LMNavControllerBase.h"
@@ -44,7 +45,8 @@ class LMGlobalNavController : public LMNavControllerBase,
                               public LMModalViewDelegate,
                               public LMSMSDelegate,
                               public host::ui::ImagePickerControllerDelegate,
-                              public LMTwitterDelegate {
+                              public LMTwitterDelegate,
+                              public LMFacebookDelegate {
  public:
   // Page animations of pushView and popViewWithAnimation; any other code slides as FROM_RIGHT.
   enum PageAnimation {
@@ -158,6 +160,9 @@ class LMGlobalNavController : public LMNavControllerBase,
   void twitterSessionRequiredPageRefresh() override;
   void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override;
   void twitterUserLogin(const std::string& url) override;
+  void facebookSessionRequiredPageRefresh() override;
+  void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override;
+  void facebookUserLogin(const std::string& url) override;
 
   // --- State ---------------------------------------------------------------------------------------
   LMSkinnedView* _portraitNavBarView() const { return m_portraitNavBarView.get(); }
