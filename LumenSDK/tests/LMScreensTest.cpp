@@ -368,6 +368,23 @@ TEST_F(LMScreensTest, PopupsShowOneAtATimeInArrivalOrder) {
   EXPECT_EQ(std::vector<std::string>{"Fourth"}, popupTitles());
 }
 
+// With popups in a view of their own (on a phone) each one waits a moment in its host first; the
+// queue goes on as before.
+TEST_F(LMScreensTest, PopupsInTheirOwnViewWaitForTheirHost) {
+  session().setCurrentDeviceOrientation(1);
+  session().activateLumenSetting(LMWorkaroundSettings::POPUPS_IN_OWN_VIEW, "YES");
+  for (const char* title : {"First", "Second"}) screens().presentPopupNotification(title, "body");
+  EXPECT_TRUE(popupTitles().empty());
+  runFor(0.25);
+  EXPECT_EQ(std::vector<std::string>{"First"}, popupTitles());
+  runFor(3.1);
+  EXPECT_TRUE(popupTitles().empty());
+  runFor(0.25);
+  EXPECT_EQ(std::vector<std::string>{"Second"}, popupTitles());
+  runFor(3.1);
+  EXPECT_FALSE(screens().isPopupActive());
+}
+
 // The session's turns reach the open root controller and the popup up.
 TEST_F(LMScreensTest, RotationNoticesReachTheRootControllerAndThePopup) {
   session().lockToOrientationList({1, 3});

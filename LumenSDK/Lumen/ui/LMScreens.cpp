@@ -4,6 +4,7 @@
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
 #include "LMTheming.h"
+#include "LMWorkaroundController.h"
 #include "LumenSessionDelegate.h"
 
 #include <host/PercentEncoding.h>
@@ -234,8 +235,12 @@ void LMScreens::presentPopupNotification(const std::string& title, const std::st
 
 void LMScreens::doPresentPopupNotification(const std::string& title, const std::string& body) {
   makeSessionThemeCurrent();
-  m_popup = LMModalPopupController::create(LMTheming::uiDescriptionForPopup(title, body),
-                                           host::ui::Window::main(), true, this);
+  std::shared_ptr<LMUIDescription> description = LMTheming::uiDescriptionForPopup(title, body);
+  LMPrivateSession& lumen = session();
+  if (lumen.workaroundSettings().isSet(LMWorkaroundSettings::POPUPS_IN_OWN_VIEW) && !lumen.isRunningOniPad())
+    LMWorkaroundController::start(host::ui::Window::main(), std::move(description), true, this);
+  else
+    m_popup = LMModalPopupController::create(std::move(description), host::ui::Window::main(), true, this);
 }
 
 void LMScreens::modalPopupFinished(LMModalPopupController& popup) {
