@@ -502,6 +502,14 @@ void LMPrivateSession::tellClientiPadPopoversActivated(bool activated) {
 
 // --- Orientation -------------------------------------------------------------------------------
 
+void LMPrivateSession::observeOrientationNotices(const void* observer,
+                                                 host::NotificationCenter::Handler willChange,
+                                                 host::NotificationCenter::Handler didChange) const {
+  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+  center.addObserver(observer, LMOrientationWillChangeNotification, this, std::move(willChange));
+  center.addObserver(observer, LMOrientationDidChangeNotification, this, std::move(didChange));
+}
+
 bool LMPrivateSession::isLockedTo(int orientation) const {
   const std::vector<int>& locks = m_deviceOrientationLockList;
   return std::find(locks.begin(), locks.end(), orientation) != locks.end();

@@ -40,6 +40,9 @@ class LMPrivateSession : public TwitterSessionDelegate,
   // sender, no user information).
   static const char* const LMOrientationWillChangeNotification;
   static const char* const LMOrientationDidChangeNotification;
+  // Registers observer for both orientation notices of the session.
+  void observeOrientationNotices(const void* observer, host::NotificationCenter::Handler willChange,
+                                 host::NotificationCenter::Handler didChange) const;
   // The launch options that carry an incoming address: an address string, or a push message's
   // dictionary holding "href".
   static const char* const LAUNCH_OPTIONS_URL_KEY;

@@ -54,12 +54,9 @@ void LMModalPopupController::start() {
     host::RunLoop::main().perform([self] { self->finish(); });
     return;
   }
-  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
-  const LMPrivateSession* session = &LMPrivateSession::sharedInstance();
-  center.addObserver(this, LMPrivateSession::LMOrientationWillChangeNotification, session,
-                     [this](const host::Notification& notification) { willRotate(notification); });
-  center.addObserver(this, LMPrivateSession::LMOrientationDidChangeNotification, session,
-                     [this](const host::Notification& notification) { didRotate(notification); });
+  LMPrivateSession::sharedInstance().observeOrientationNotices(
+      this, [this](const host::Notification& notification) { willRotate(notification); },
+      [this](const host::Notification& notification) { didRotate(notification); });
   view();
   placeForCurrentOrientation();
   animateStep(GROW_ANIMATION, 1.1f, 0.5f);

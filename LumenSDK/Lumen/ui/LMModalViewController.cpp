@@ -46,12 +46,9 @@ LMModalViewController::LMModalViewController(std::shared_ptr<LMUIDescription> de
 void LMModalViewController::attachToParent() {
   m_parentView->addSubview(view());
   setParentScrolling(false);
-  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
-  const LMPrivateSession* session = &LMPrivateSession::sharedInstance();
-  center.addObserver(this, LMPrivateSession::LMOrientationWillChangeNotification, session,
-                     [this](const host::Notification& notification) { willRotate(notification); });
-  center.addObserver(this, LMPrivateSession::LMOrientationDidChangeNotification, session,
-                     [this](const host::Notification& notification) { didRotate(notification); });
+  LMPrivateSession::sharedInstance().observeOrientationNotices(
+      this, [this](const host::Notification& notification) { willRotate(notification); },
+      [this](const host::Notification& notification) { didRotate(notification); });
 }
 
 LMModalViewController::~LMModalViewController() {
