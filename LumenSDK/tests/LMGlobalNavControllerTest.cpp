@@ -269,14 +269,15 @@ TEST_F(LMGlobalNavControllerTest, PushesSlideByTheirAnimationCodes) {
     LMGlobalNavController& controller = open();
     const Rect home = controller.rectForAfterAnimation(0);
     expectRect(controller.rectForBeforeAnimation(c.code), {c.start.x, c.start.y, 320, 320});
-    LMGenericTableViewController* first = controller._primaryViewController();
+    // Held here: the controller lets the page go once it has slid away.
+    const host::ui::Ref<LMGenericTableViewController> first(controller._primaryViewController());
 
     controller.pushViewWithNoStackPush(page("next.cuid"), std::nullopt, c.code, false);
     ASSERT_TRUE(controller._incomingViewController());
     host::ui::View& incoming = *controller._incomingViewController()->view();
     expectRect(incoming.frame(), home);  // the model is final at once
     expectPoint(incoming.presentation().center, {c.start.x + 160, c.start.y + 160});
-    EXPECT_EQ(controller._primaryViewController(), first);
+    EXPECT_EQ(controller._primaryViewController(), first.get());
 
     animate();
     EXPECT_FALSE(controller._incomingViewController());
