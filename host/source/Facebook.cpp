@@ -5,6 +5,7 @@
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/SystemLog.h>
+#include <host/Text.h>
 #include <host/ui/Window.h>
 
 #include <cstdlib>
@@ -22,10 +23,6 @@ const float DIALOG_MARGIN = 10;
 const float CLOSE_BUTTON_SIZE = 20;
 const float CLOSE_BUTTON_INSET = 5;
 const int64_t MICROS_PER_SECOND = 1000000;
-
-bool beginsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // "name=value&..." with both escaped as query components.
 std::string queryText(const std::map<std::string, std::string>& parameters) {
@@ -209,13 +206,13 @@ void FacebookDialog::cancel() {
 
 bool FacebookDialog::shouldStartLoad(WebView&, const std::string& url, NavigationType) {
   if (m_over) return false;
-  if (beginsWith(url, m_redirectUrl)) {
+  if (host::startsWith(url, m_redirectUrl)) {
     takeOver();
     m_completed(url);
     return false;
   }
   // Nothing of the log-in travels in clear.
-  return beginsWith(url, "https://");
+  return host::startsWith(url, "https://");
 }
 
 void FacebookDialog::didFailLoad(WebView&, const URLError& error) {

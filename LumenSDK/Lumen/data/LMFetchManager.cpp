@@ -11,6 +11,7 @@
 #include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
+#include <host/Text.h>
 
 #include <algorithm>
 
@@ -19,14 +20,6 @@ namespace {
 const char* const CHALLENGE_START = "/challenge_start?challengeID=";
 const char* const SPLASH_BANNER = "advert_global.img";
 const char* const SPLASH_PAGE = "splash.cuid";
-
-bool hasPrefix(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
 
 bool isBaseDataPage(const LMAbstractServerData& data) {
   const auto* page = dynamic_cast<const LMUIDescription*>(&data);
@@ -242,7 +235,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
 }
 
 void LMFetchManager::fetchGone(LMAbstractServerData& data) {
-  if (contains(data._url(), CHALLENGE_START)) {
+  if (host::contains(data._url(), CHALLENGE_START)) {
     if (data.updatedDataAvailable()) m_temporaryDataCache.push_back(data.serverDataFromUpdatedData());
     postNotification(data, data._url(), 1);  // the challenge's answer is there
     return;
@@ -335,8 +328,8 @@ void LMFetchManager::attemptToPrefetchTabs() {
   for (const char* page : {"profile.cuid", "leaderboard.cuid", "achievements.cuid"}) prefetchURL(base + page);
   LMThemeManagerLink* themes = LMPrivateSession::links().themeManager;
   const std::string caps = themes ? themes->themeCapsString().value_or("") : "";
-  if (contains(caps, "challengestab")) prefetchURL(base + "challenges.cuid");
-  if (contains(caps, "giftingtab")) prefetchURL(base + "gifts_and_market.cuid");
+  if (host::contains(caps, "challengestab")) prefetchURL(base + "challenges.cuid");
+  if (host::contains(caps, "giftingtab")) prefetchURL(base + "gifts_and_market.cuid");
 }
 
 // --- Cleaning ----------------------------------------------------------------------------------
@@ -374,7 +367,7 @@ void LMFetchManager::clearUrl(const std::string& urlPrefix, std::vector<LMServer
   std::vector<LMServerDataPtr> cleared;
   cache.erase(std::remove_if(cache.begin(), cache.end(),
                              [&](const LMServerDataPtr& data) {
-                               if (!hasPrefix(data->_url(), urlPrefix)) return false;
+                               if (!host::startsWith(data->_url(), urlPrefix)) return false;
                                cleared.push_back(data);
                                return true;
                              }),
@@ -385,14 +378,15 @@ void LMFetchManager::clearUrl(const std::string& urlPrefix, std::vector<LMServer
 void LMFetchManager::clearUnwantedItemsFromCache(std::vector<LMServerDataPtr>& cache) {
   cache.erase(std::remove_if(cache.begin(), cache.end(),
                              [](const LMServerDataPtr& data) {
-                               return !isBaseDataPage(*data) && !contains(data->_url(), SPLASH_BANNER) &&
-                                      !contains(data->_url(), SPLASH_PAGE);
+                               return !isBaseDataPage(*data) &&
+                                      !host::contains(data->_url(), SPLASH_BANNER) &&
+                                      !host::contains(data->_url(), SPLASH_PAGE);
                              }),
               cache.end());
 }
 
 bool LMFetchManager::imageDataShouldBeInPermanentCache(const LMServerDataPtr& image) {
-  return image && image->_placeInPermanentCache() && contains(image->_url(), SPLASH_BANNER);
+  return image && image->_placeInPermanentCache() && host::contains(image->_url(), SPLASH_BANNER);
 }
 
 // Cookie lines: domain (a leading "." for the domain and its subdomains; "#HttpOnly_" before
@@ -402,16 +396,16 @@ bool LMFetchManager::cookiesDefinedForServer() const {
   const std::string basePath = "/lumen/";
   for (const std::string& line : LMAbstractServerData::httpClient().cookies()) {
     std::string domain = line.substr(0, line.find('\t'));
-    if (hasPrefix(domain, HTTP_ONLY)) domain.erase(0, HTTP_ONLY.size());
+    if (host::startsWith(domain, HTTP_ONLY)) domain.erase(0, HTTP_ONLY.size());
     const size_t pathStart = line.find('\t', line.find('\t') + 1) + 1;
     const std::string path = line.substr(pathStart, line.find('\t', pathStart) - pathStart);
     const bool hostMatches =
         domain == m_serviceHostName ||
-        (hasPrefix(domain, ".") &&
+        (host::startsWith(domain, ".") &&
          (domain.substr(1) == m_serviceHostName ||
           (m_serviceHostName.size() > domain.size() &&
            m_serviceHostName.compare(m_serviceHostName.size() - domain.size(), domain.size(), domain) == 0)));
-    if (hostMatches && hasPrefix(basePath, path)) return true;
+    if (hostMatches && host::startsWith(basePath, path)) return true;
   }
   return false;
 }

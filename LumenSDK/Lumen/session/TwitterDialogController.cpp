@@ -6,6 +6,7 @@
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
+#include <host/Text.h>
 #include <host/URLOpener.h>
 #include <host/ui/Window.h>
 
@@ -25,10 +26,6 @@ host::ui::Window* topWindow() {
   if (host::ui::Window* key = host::ui::Window::keyWindow()) return key;
   const auto& windows = host::ui::Window::windows();
   return windows.empty() ? nullptr : windows.front();
-}
-
-bool beginsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string webOrigin() {
@@ -117,7 +114,7 @@ bool TwitterDialogController::isKeptPage(const std::string& url) {
                               web + "/account/new",
                               "https://" + LMClientSettings::current().twitterMobileHost() + "/account/new"};
   for (const std::string& prefix : kept) {
-    if (beginsWith(url, prefix)) return true;
+    if (host::startsWith(url, prefix)) return true;
   }
   return false;
 }
@@ -135,7 +132,7 @@ bool TwitterDialogController::shouldStartLoad(host::WebView&, const std::string&
 }
 
 void TwitterDialogController::didFinishLoad(host::WebView& view) {
-  if (m_lastUrlLoadRequest && beginsWith(*m_lastUrlLoadRequest, webOrigin() + AUTHORIZE_PATH)) {
+  if (m_lastUrlLoadRequest && host::startsWith(*m_lastUrlLoadRequest, webOrigin() + AUTHORIZE_PATH)) {
     const std::optional<std::string> pin = locateAuthPinInWebView(view);
     if (validateAuthPin(pin)) {
       m_lastUrlLoadRequest.reset();

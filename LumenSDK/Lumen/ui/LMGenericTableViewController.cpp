@@ -11,6 +11,7 @@
 #include "LMTheming.h"
 #include "LMUIDescription.h"
 
+#include <host/Text.h>
 #include <host/ui/ImagePickerController.h>
 
 #include <algorithm>
@@ -50,10 +51,6 @@ LMFetchManagerLink& fetchManager() {
 std::optional<std::string> optionalString(const Value& value) {
   const std::string* text = value.string();
   return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
-bool contains(const std::optional<std::string>& text, const char* part) {
-  return text && text->find(part) != std::string::npos;
 }
 
 host::ui::ImagePickerController::SourceType imageSourceOfFormId(const std::string& formId) {
@@ -556,7 +553,7 @@ void LMGenericTableViewController::openUrlString(const std::string& urlString, c
 
   Dictionary info{{LMTableLink::URL, urlString}, {LMTableLink::RECT, host::toString(rect)}};
   if (m_currentUIDescription) info[LMTableLink::SOURCE_URL] = m_currentUIDescription->_url();
-  if (contains(flags, "no_stack_push")) info[LMTableLink::NO_STACK_PUSH] = "";
+  if (flags && host::contains(*flags, "no_stack_push")) info[LMTableLink::NO_STACK_PUSH] = "";
   if (view) info[LMTableLink::VIEW] = Value::object(view);
   if (const auto smsText = smsTextFor(uiElement)) info[LMTableLink::SMS_TEXT] = *smsText;
 

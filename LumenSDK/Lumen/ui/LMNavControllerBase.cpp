@@ -12,6 +12,7 @@
 #include "LMUIDescription.h"
 
 #include <host/Json.h>
+#include <host/Text.h>
 #include <host/URLOpener.h>
 
 #include <algorithm>
@@ -40,14 +41,6 @@ void LMNavControllerBase::stopObservingLinks() {
 // --- Link dispatch ----------------------------------------------------------------------------
 
 namespace {
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::string removingAll(std::string text, const std::string& part) {
   for (size_t at; (at = text.find(part)) != std::string::npos;) text.erase(at, part.size());
@@ -165,7 +158,7 @@ void LMNavControllerBase::listItemSelectedNotification(const Notification& notif
       dispatchGameCenter(link))
     return;
   if (link.href.size() < 2) return;
-  if (startsWith(link.href, "lumen://startchallenge")) {
+  if (host::startsWith(link.href, "lumen://startchallenge")) {
     m_startChallengeUrl = LMPrivateSession::sharedInstance().notifyStartChallengeWithUrlString(link.href);
     if (!m_startChallengeUrl) {
       LMSessionLog::error("A challenge link without its challenge or game configuration");
@@ -181,10 +174,10 @@ bool LMNavControllerBase::dispatchActivation(const Link& link) {
   const std::string& href = link.href;
   if (href == "lumen://activateui" || href == "lumen://activateuiasguest") {
     activateGlobalNavUiAsGuestWithTabId(href == "lumen://activateuiasguest", PROFILE_TAB);
-  } else if (contains(href, "lumen-activateui://")) {
+  } else if (host::contains(href, "lumen-activateui://")) {
     activateGlobalNavUiAsGuestWithTabIdAndUrlString(false, PROFILE_TAB,
                                                     removingAll(href, "lumen-activateui://"));
-  } else if (contains(href, "lumen-activateuiasguest://")) {
+  } else if (host::contains(href, "lumen-activateuiasguest://")) {
     activateGlobalNavUiAsGuestWithTabIdAndUrlString(true, PROFILE_TAB,
                                                     removingAll(href, "lumen-activateuiasguest://"));
   } else if (href == "lumen://deactivateui") {
@@ -204,7 +197,7 @@ bool LMNavControllerBase::dispatchSocial(const Link& link) {
   } else if (href == "lumen://facebooklogout") {
     clearUrl(href);
     initiateFacebookLogout();
-  } else if (startsWith(href, "lumen://facebookpublish")) {
+  } else if (host::startsWith(href, "lumen://facebookpublish")) {
     Dictionary info;
     if (link.has(LMTableLink::PUBLISH_INFO))
       info[LMTableLink::PUBLISH_INFO] = link.value(LMTableLink::PUBLISH_INFO);
@@ -212,14 +205,14 @@ bool LMNavControllerBase::dispatchSocial(const Link& link) {
   } else if (href == "lumen://twitterlogin") {
     clearUrl(href);
     initiateTwitterLogin();
-  } else if (startsWith(href, TWITTER_LOGOUT)) {
+  } else if (host::startsWith(href, TWITTER_LOGOUT)) {
     const std::string rest = href.substr(std::string(TWITTER_LOGOUT).size());
     initiateTwitterLogout(rest.substr(0, rest.find(TWITTER_LOGOUT)));
   } else if (href == "lumen://twitterpin") {
     const LMFormModel formModel = formModelOfPageOnTop();
     const std::string* pin = formModel ? Value::lookup(*formModel, "pinCode").string() : nullptr;
     initiateTwitterProcessPin(pin ? std::optional<std::string>(*pin) : std::nullopt);
-  } else if (startsWith(href, CREATE_SMS)) {
+  } else if (host::startsWith(href, CREATE_SMS)) {
     clearUrl(href);
     const std::string recipient = removingAll(href, std::string(CREATE_SMS) + "/");
     const std::string* text = link.value(LMTableLink::SMS_TEXT).string();
@@ -233,17 +226,17 @@ bool LMNavControllerBase::dispatchSocial(const Link& link) {
 // Rules 13 to 16: the store, affiliate redirects, earning virtual currency, web links.
 bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
   const std::string& href = link.href;
-  if (startsWith(href, "itms://")) {
+  if (host::startsWith(href, "itms://")) {
     LMDataStore::sharedInstance()->writeToFile();
     openOutside(href);
-  } else if (startsWith(href, "lumen-affiliate://")) {
+  } else if (host::startsWith(href, "lumen-affiliate://")) {
     LMDataStore::sharedInstance()->writeToFile();
     initiateAffiliateRedirect(replacingAllIgnoringCase(href, "lumen-affiliate", "http"));
-  } else if (startsWith(href, "lumen-earnvc://")) {
+  } else if (host::startsWith(href, "lumen-earnvc://")) {
     const std::string url = replacingAllIgnoringCase(href, "lumen-earnvc", "https");
     postForm(link, url, formModelOfPageOnTop(), false);
     m_earnVCRedirectUrl = url;
-  } else if (startsWith(href, "lumen-http://")) {
+  } else if (host::startsWith(href, "lumen-http://")) {
     LMDataStore::sharedInstance()->writeToFile();
     const std::string url = replacingAllIgnoringCase(href, "lumen-http", "http");
     const std::vector<std::string> clickHosts = LMClientSettings::current().affiliateClickHosts();
@@ -271,7 +264,7 @@ bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
   } else if (href == "lumen://gamecenterachievements") {
     session.gameCenter().displayGKAchievementViewController();
     clearTopTableSelection();
-  } else if (startsWith(href, "lumen://gamecenterleaderboards")) {
+  } else if (host::startsWith(href, "lumen://gamecenterleaderboards")) {
     session.gameCenter().displayGKLeaderboardViewControllerWithCategory(leaderboardCategoryOf(href));
     clearTopTableSelection();
   } else if (href == "lumen://gamecentersync") {
@@ -294,8 +287,8 @@ void LMNavControllerBase::openPage(const Link& link) {
     clearUrl(href);
     if (top) clearUrl(top->_url());
     page = postForm(link, href, formModel, urlEncoded);
-    if (json && (contains(href, "suggest_friend_contacts.cuid?suggest=1") ||
-                 contains(href, "suggest_via_sms.cuid?suggest=1")))
+    if (json && (host::contains(href, "suggest_friend_contacts.cuid?suggest=1") ||
+                 host::contains(href, "suggest_via_sms.cuid?suggest=1")))
       m_createSmsUrl = href;
   } else if (const std::optional<unsigned> source = imageSourceOf(link)) {
     clearUrl(href);

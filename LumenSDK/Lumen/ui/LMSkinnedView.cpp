@@ -9,6 +9,7 @@
 
 #include <host/Application.h>
 #include <host/NotificationCenter.h>
+#include <host/Text.h>
 #include <host/ui/GraphicsContext.h>
 
 #include <cstdio>
@@ -45,10 +46,6 @@ bool isSwitchForm(const std::string& kind) {
 
 bool isTextForm(const std::string& kind) {
   return kind == "form_textinput" || kind == "form_passwordinput";
-}
-
-bool contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
 }
 
 const std::string* stringOf(const Dictionary& dictionary, const char* key) {
@@ -331,7 +328,7 @@ void LMSkinnedView::setupTextFieldWithItem(const Dictionary& item, const std::st
       host::ui::make<host::ui::TextField>(LMTheming::dimensionsFromItem(item));
   field->setAutocapitalizes(false);
   field->setAutocorrects(false);
-  if (contains(Value::lookup(m_uiElement, "flags").stringValue(), "emailkeyboard"))
+  if (host::contains(Value::lookup(m_uiElement, "flags").stringValue(), "emailkeyboard"))
     field->setKeyboardType(host::ui::TextField::KEYBOARD_EMAIL);
   field->setFont(host::ui::Font::systemFont(float(Value::lookup(item, "size").doubleValue())));
   if (const std::optional<host::ui::Color> colour = LMSkinnedItemRenderer::getColourFromColourItem(item))
@@ -448,11 +445,11 @@ class LMSkinnedView::ItemDrawing {
     if (reference.empty()) {
       const Rect bounds = m_view.bounds();
       drawPath(item, Value::lookup(item, "themesrc").stringValue(), id == BACKGROUND_ID ? &bounds : nullptr);
-    } else if (contains(reference, THEME_IMAGE_MARK)) {
+    } else if (host::contains(reference, THEME_IMAGE_MARK)) {
       drawPath(item, reference);
-    } else if (contains(reference, WEB_VIDEO_MARK)) {
+    } else if (host::contains(reference, WEB_VIDEO_MARK)) {
       m_view.setupWebViewWithItem(item, reference);
-    } else if (contains(reference, CONTACT_IMAGE_MARK)) {
+    } else if (host::contains(reference, CONTACT_IMAGE_MARK)) {
       // There is no address book here: every contact is one without a picture.
       drawFallback(item);
     } else {

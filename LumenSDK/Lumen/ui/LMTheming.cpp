@@ -10,6 +10,7 @@
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/SystemLog.h>
+#include <host/Text.h>
 #include <io/AtomicFile.h>
 
 #include <algorithm>
@@ -42,10 +43,6 @@ std::mutex s_sharedMutex;
 std::unique_ptr<LMTheming> s_shared;
 std::mutex s_readerMutex;
 std::shared_ptr<LMThemeRemoteReader> s_remoteReader;
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 // A folder name of its own: not empty, no separator, not "." or "..".
 bool isSinglePathComponent(const std::string& name) {
@@ -93,7 +90,7 @@ void LMTheming::setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader) {
 
 std::optional<std::string> LMTheming::setCurrentTheme(const std::optional<std::string>& name) {
   if (!name) return m_currentTheme;
-  if (startsWith(*name, REMOTE_PREFIX)) {
+  if (host::startsWith(*name, REMOTE_PREFIX)) {
     m_currentThemeIsHttp = true;
     m_currentTheme = name;
     return m_currentTheme;
