@@ -90,9 +90,7 @@ class LumenStandIns {
   }
   ~LumenStandIns() {
     GameLumen::end();
-    LMPrivateSession::releaseSharedInstance();
-    LMLoginHandler::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    lumentest::releaseClientSingletons();
     LMPrivateSession::links() = LMSessionLinks();
     host::SystemLog::setSink(nullptr);
   }

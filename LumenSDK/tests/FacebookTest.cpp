@@ -4,8 +4,8 @@
 // cancellations that end a request.
 
 #include "LMDataStore.h"
-#include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "SessionTestSupport.h"
 #include "TwitterDialogController.h"
 #include "TwitterTestSupport.h"
 
@@ -23,6 +23,7 @@
 
 namespace {
 
+using lumentest::releaseClientSingletons;
 using lumentest::TwitterServiceTest;
 
 // The service's answers for tokens a test gives (see FacebookService in the service).
@@ -90,9 +91,7 @@ class FacebookTest : public TwitterServiceTest {
   }
   void TearDown() override {
     host::WebView::setRemotePages(nullptr);
-    LMPrivateSession::releaseSharedInstance();
-    LMLoginHandler::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    releaseClientSingletons();
     TwitterServiceTest::TearDown();
   }
 

@@ -6,8 +6,6 @@
 // main run loop carries the transfers (on the system clock, which the HTTP client's timers need).
 
 #include "LMClientSettings.h"
-#include "LMDataStore.h"
-#include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LumenTestService.h"
 #include "SessionTestSupport.h"
@@ -38,9 +36,7 @@ class ServiceSessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    LMPrivateSession::releaseSharedInstance();
-    LMLoginHandler::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    releaseClientSingletons();
     LMPrivateSession::links() = LMSessionLinks();
     while (host::RunLoop::main().runPending()) {
     }

@@ -32,6 +32,13 @@ namespace lumentest {
 const int64_t START_MICROS = 1767225600LL * 1000000;
 const int64_t MINUTE_MICROS = 60LL * 1000000;
 
+// Forgets the session, the login handler and the data store: the next use starts a new run.
+inline void releaseClientSingletons() {
+  LMPrivateSession::releaseSharedInstance();
+  LMLoginHandler::releaseSharedInstance();
+  LMDataStore::releaseSharedInstance();
+}
+
 struct RecordingTheme : LMThemeManagerLink {
   bool unpacks = true;
   std::optional<std::string> current;
@@ -206,9 +213,7 @@ class SessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    LMPrivateSession::releaseSharedInstance();
-    LMLoginHandler::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    releaseClientSingletons();
     LMPrivateSession::links() = LMSessionLinks();
     host::SystemLog::setSink(nullptr);
     host::SystemLog::setPublicApiLogAllowed(true);

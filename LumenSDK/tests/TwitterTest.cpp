@@ -2,9 +2,8 @@
 // service (PIN read off the page, and typed on the service's page), log-out, and the failures that
 // end a log-in.
 
-#include "LMDataStore.h"
-#include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "SessionTestSupport.h"
 #include "TwitterTestSupport.h"
 
 #include <host/Application.h>
@@ -18,6 +17,7 @@
 
 namespace {
 
+using lumentest::releaseClientSingletons;
 using lumentest::TwitterServiceTest;
 
 // The composing rules' cases; lengths in characters, the tag "#quillon" being 8.
@@ -79,9 +79,7 @@ class TwitterLoginTest : public TwitterServiceTest {
   }
   void TearDown() override {
     host::WebView::setRemotePages(nullptr);
-    LMPrivateSession::releaseSharedInstance();
-    LMLoginHandler::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    releaseClientSingletons();
     TwitterServiceTest::TearDown();
   }
 
@@ -312,9 +310,7 @@ TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
     dialog = nullptr;
     host::Screen::main().configure(320, 480, 2);
     application.setStatusBarOrientation(host::INTERFACE_PORTRAIT);
-    LMPrivateSession::releaseSharedInstance();
-    LMLoginHandler::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    releaseClientSingletons();
   }
   while (host::RunLoop::main().runPending()) {
   }
