@@ -72,12 +72,6 @@ bool isPrintable(const std::string& token) {
   return true;
 }
 
-ui::Window* topWindow() {
-  if (ui::Window* key = ui::Window::keyWindow()) return key;
-  const auto& windows = ui::Window::windows();
-  return windows.empty() ? nullptr : windows.front();
-}
-
 Rect dialogFrame() {
   const Rect frame = Screen::main().applicationFrame();
   return {frame.x + DIALOG_MARGIN, frame.y + DIALOG_MARGIN, frame.width - 2 * DIALOG_MARGIN,
@@ -182,7 +176,7 @@ FacebookDialog::~FacebookDialog() {
 }
 
 void FacebookDialog::show() {
-  if (ui::Window* window = topWindow()) window->addSubview(ui::Ref<View>(this));
+  if (ui::Window* window = ui::Window::keyOrMain()) window->addSubview(ui::Ref<View>(this));
 }
 
 void FacebookDialog::dismiss() {

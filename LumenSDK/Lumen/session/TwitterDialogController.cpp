@@ -22,12 +22,6 @@ const char* const PIN_PAGE_TEXT_SCRIPT = "document.body.innerText";
 const char* const FORM_COUNT_SCRIPT = "document.forms.length";
 const float SPINNER_SIZE = 40;
 
-host::ui::Window* topWindow() {
-  if (host::ui::Window* key = host::ui::Window::keyWindow()) return key;
-  const auto& windows = host::ui::Window::windows();
-  return windows.empty() ? nullptr : windows.front();
-}
-
 std::string webOrigin() {
   return "https://" + LMClientSettings::current().twitterWebHost();
 }
@@ -40,7 +34,7 @@ bool isDigit(char c) {
 
 TwitterDialogController::TwitterDialogController(TwitterViewControllerDelegate* delegate)
     : m_delegate(delegate) {
-  if (host::ui::Window* window = topWindow()) window->addSubview(view());
+  if (host::ui::Window* window = host::ui::Window::keyOrMain()) window->addSubview(view());
   host::NotificationCenter::defaultCenter().addObserver(
       this, POPOVERS_RECREATED_NOTIFICATION, nullptr,
       [this](const host::Notification&) { popoversRecreatedPostOrientation(); });
@@ -68,7 +62,7 @@ void TwitterDialogController::loadView() {
 }
 
 void TwitterDialogController::popoversRecreatedPostOrientation() {
-  if (host::ui::Window* window = topWindow()) window->bringSubviewToFront(view());
+  if (host::ui::Window* window = host::ui::Window::keyOrMain()) window->bringSubviewToFront(view());
 }
 
 std::string TwitterDialogController::authorizationUrl(const std::string& requestToken) {

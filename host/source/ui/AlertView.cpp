@@ -63,7 +63,7 @@ int AlertView::firstOtherButtonIndex() const {
 
 void AlertView::show() {
   if (isVisible()) return;
-  Window* window = Window::keyWindow() ? Window::keyWindow() : Window::main();
+  Window* window = Window::keyOrMain();
   if (!window) return;
   m_cover = make<ScreenCover>();
   m_cover->setBackgroundColor(DIMMED);

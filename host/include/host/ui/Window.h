@@ -35,6 +35,8 @@ class Window : public View {
   static Window* main();
   static const std::vector<Window*>& windows();
   static Window* keyWindow() { return sm_keyWindow; }
+  // Where a dialog goes: the key window, else the application's top window.
+  static Window* keyOrMain() { return sm_keyWindow ? sm_keyWindow : main(); }
   void makeKeyAndVisible();
   bool isKeyWindow() const { return sm_keyWindow == this; }
 
