@@ -7,9 +7,11 @@
 #include "LumenTestService.h"
 #include "SkinTestSupport.h"
 
+#include <host/AddressBook.h>
 #include <host/Device.h>
 #include <host/Json.h>
 #include <host/ui/Animation.h>
+#include <host/ui/MessageComposeViewController.h>
 #include <host/ui/Picture.h>
 #include <host/ui/Renderer.h>
 
@@ -75,6 +77,7 @@ class LMGlobalNavControllerTest : public skintest::SkinTest {
   void TearDown() override {
     host::ui::Animation::setEnabled(false);
     host::ui::Animation::setEnabled(true);
+    turn();  // the cut page animations report their end and let go of the controller
     m_controller = nullptr;
     SkinTest::TearDown();
   }
@@ -519,6 +522,62 @@ TEST_F(LMGlobalNavControllerTest, ATextMessageResultIsPostedAndItsAnswerShownInP
     EXPECT_EQ(form["smsSent"]["result"].integerValue(), 1);
     EXPECT_EQ(form["smsSent"]["recipients"], host::Value(host::Array{host::Value("5550100")}));
     EXPECT_EQ(form["_spring_security_remember_me"].stringValue(), "true");
+    turn();
+    controller.view()->removeFromSuperview();
+  }
+}
+
+// The report carries the player's contacts when the address book has any: without e-mail
+// addresses when the page's "formId" asks for numbers only.
+TEST_F(LMGlobalNavControllerTest, ATextMessageReportCarriesTheContactsThePageAsksFor) {
+  struct Restore {
+    ~Restore() {
+      host::AddressBook::setPeople({});
+      host::ui::MessageComposeViewController::setCanSendText(false);
+    }
+  } restore;
+  const host::AddressBookPerson ann{7, "Ann", "Lee", {{"home", "ann@example.test"}}, {{"mobile", "5550100"}}};
+  struct Case {
+    const char* name;
+    const char* pageJson;
+    std::vector<host::AddressBookPerson> people;
+    std::vector<std::string> contactKeys;  // of Ann's entry; none: no "contacts"
+  };
+  const Case cases[] = {
+      {"numbers only",
+       R"({"createsms": {"formId": "x-submitcontactsnumbers"}})",
+       {ann},
+       {"image", "name", "phonedict"}},
+      {"other form",
+       R"({"createsms": {"formId": "submitcontacts"}})",
+       {ann},
+       {"emaildict", "image", "name", "phonedict"}},
+      {"no createsms", R"({"title": "Friends"})", {ann}, {"emaildict", "image", "name", "phonedict"}},
+      {"empty address book", R"({"createsms": {"formId": "submitcontacts"}})", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::AddressBook::setPeople(c.people);
+    cache("profiletab.cuid", *host::parseJson(c.pageJson)->dictionary());
+    LMGlobalNavController& controller = open();
+    controller.initiateSendSMSMessage(std::string("Play with me"), {"5550100"});
+    // Phone numbers are readable only where text messages can be sent; no composer is shown then.
+    host::ui::MessageComposeViewController::setCanSendText(true);
+    controller.SMSCompletedWithResult(LMSMSDelegate::RESULT_SENT);
+    host::ui::MessageComposeViewController::setCanSendText(false);
+    const auto report = controller.currentDisplayedUiDescription();
+    ASSERT_TRUE(report->_postData());
+    const host::Value form =
+        *host::parseJson(std::string(report->_postData()->begin(), report->_postData()->end()));
+    if (c.contactKeys.empty()) {
+      EXPECT_TRUE(form["contacts"].isNull());
+    } else {
+      const host::Dictionary* annEntry = form["contacts"]["0"].dictionary();
+      ASSERT_TRUE(annEntry);
+      std::vector<std::string> keys;
+      for (const auto& entry : *annEntry) keys.push_back(entry.first);
+      EXPECT_EQ(keys, c.contactKeys);
+    }
     turn();
     controller.view()->removeFromSuperview();
   }

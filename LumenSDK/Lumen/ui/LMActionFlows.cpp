@@ -15,6 +15,12 @@ namespace {
 
 const float UPLOAD_IMAGE_SIDE = 114;
 const float UPLOAD_JPEG_QUALITY = 0.8f;
+// Contact fields of a text-message report: images and phone numbers when the page's form asks for
+// numbers only, e-mail addresses as well otherwise.
+const char* const NUMBERS_ONLY_FORM = "submitcontactsnumbers";
+const unsigned NUMBER_CONTACT_FIELDS = 13;
+const unsigned ALL_CONTACT_FIELDS = 15;
+const unsigned CONTACTS_REQUIRING = 4;
 
 LMPrivateSession& session() {
   return LMPrivateSession::sharedInstance();
@@ -112,8 +118,13 @@ void LMActionFlows::reportTextMessage(int result) {
   std::string reportUrl = shown->_url();
   const host::Value createSms = cachedDataOf(reportUrl)["createsms"];
   if (const std::string* redirect = createSms["sms-redirect-url"].string()) reportUrl = *redirect;
+  const std::string formId = createSms["formId"].stringValue();
 
   host::Dictionary form;
+  const unsigned contactFields =
+      formId.find(NUMBERS_ONLY_FORM) != std::string::npos ? NUMBER_CONTACT_FIELDS : ALL_CONTACT_FIELDS;
+  host::Dictionary contacts = LMPrivateSession::getArrayOfContactsWith(contactFields, CONTACTS_REQUIRING);
+  if (!contacts.empty()) form["contacts"] = std::move(contacts);
   host::Array recipients;
   for (const std::string& recipient : m_smsViewController->recipients()) recipients.push_back(recipient);
   form["smsSent"] = host::Dictionary{{"result", int64_t(result)}, {"recipients", std::move(recipients)}};

@@ -63,6 +63,9 @@ class LMActionFlows {
                               const std::vector<std::string>& recipients);
   // With a page on screen, posts the report to it (or to its "createsms" "sms-redirect-url") and
   // shows the answer in its place; in every case the host goes. A host already gone posts nothing.
+  // The report is JSON: "contacts" (the address book's, without e-mail addresses when the
+  // "createsms" "formId" contains "submitcontactsnumbers"; left out when empty), "smsSent"
+  // {"result", "recipients"} and the session's common fields.
   void SMSCompletedWithResult(int result);
   LMSMSViewController* smsViewController() const { return m_smsViewController.get(); }
 

@@ -381,6 +381,7 @@ void LMGlobalNavController::pushViewWithNoStackPush(LMUIDescriptionPtr page,
   }
   host::ui::Animation::begin(INCOMING_VIEW_ANIMATION);
   host::ui::Animation::setDelegate(this);
+  m_animationHold.blockBegan();
   if (animation == ANIMATION_BACK && m_primaryViewController)
     m_primaryViewController->view()->setFrame(rectForAfterAnimation(ANIMATION_BACK));
   else
@@ -389,8 +390,9 @@ void LMGlobalNavController::pushViewWithNoStackPush(LMUIDescriptionPtr page,
 }
 
 void LMGlobalNavController::animationDidStop(const std::string& name, bool, void*) {
-  if (name != INCOMING_VIEW_ANIMATION || !m_primaryViewController || !m_incomingViewController) return;
-  promoteIncomingPage();
+  if (name != INCOMING_VIEW_ANIMATION) return;
+  if (m_primaryViewController && m_incomingViewController) promoteIncomingPage();
+  m_animationHold.blockStopped();
 }
 
 void LMGlobalNavController::promoteIncomingPage() {

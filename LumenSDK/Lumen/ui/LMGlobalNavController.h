@@ -2,6 +2,7 @@
 #define LMGLOBALNAVCONTROLLER_H
 
 #include "LMActionFlows.h"
+#include "LMAnimationHold.h"
 #include "LMFacebookDelegate.h"
 #include "LMGenericTableViewController.h"
 #include "LMModalViewController.h"
@@ -214,6 +215,8 @@ class LMGlobalNavController : public LMNavControllerBase,
   std::optional<std::string> m_pendingNoticeUrlString;
   host::RunLoop::TimerId m_startFetchingTimer = 0;
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
+  // The page animations tell this controller when they end: it stays until then.
+  LMAnimationHold m_animationHold{*this};
 
   static bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
   static bool sessionIsLandscape();
