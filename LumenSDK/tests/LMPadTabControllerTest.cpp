@@ -1,6 +1,10 @@
+#include "LMBlockUIViewController.h"
 #include "LMLoginHandler.h"
 #include "LMPadTabController.h"
+#include "LMRedirectViewController.h"
+#include "LMSMSViewController.h"
 #include "LMScreens.h"
+#include "LumenTestService.h"
 #include "SkinTestSupport.h"
 
 #include <host/Device.h>
@@ -413,6 +417,18 @@ TEST_F(LMPadTabControllerTest, ThePickerOpensAboveThePageWhichDimsAndArrangesAnd
   }
 }
 
+// The arrangement starts only once a top anchor ends right of 768 - 390.
+TEST_F(LMPadTabControllerTest, APickerAnchoredAtTheLimitMovesNothing) {
+  LMPadTabController& controller = open();
+  const float pageX = popover(0).popoverView()->frame().x;
+  controller.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{348, 100, 300, 40},
+                                         controller._leftBarView());
+  ASSERT_EQ(stackSize(), 2u);
+  EXPECT_EQ(controller._firstPopoverGap(), 0);
+  EXPECT_EQ(popover(0).popoverView()->frame().x, pageX);
+  EXPECT_FLOAT_EQ(dimmingOf(popover(0)), 0.2f);
+}
+
 TEST_F(LMPadTabControllerTest, ATouchOnADimmedPageClosesThePopoversAboveIt) {
   LMPadTabController& controller = open();
   controller.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{400, 100, 300, 40},
@@ -566,6 +582,74 @@ TEST_F(LMPadTabControllerTest, OlderSystemsKeepThePopoversThroughARotation) {
   EXPECT_EQ(stackSize(), 1u);
   EXPECT_FALSE(controller._leftBarView()->isHidden());
   EXPECT_EQ(m_recreatedNotices, 0);
+}
+
+TEST_F(LMPadTabControllerTest, ATextMessageReportGoesToThePageInThePopoverAndItsAnswerTakesItsPlace) {
+  LMPadTabController& controller = open();
+  controller.initiateSendSMSMessage(std::string("Play with me"), {"5550100"});
+  ASSERT_TRUE(controller._smsViewController());
+  controller.SMSCompletedWithResult(LMSMSDelegate::RESULT_FAILED);
+  EXPECT_FALSE(controller._smsViewController());
+  ASSERT_EQ(stackSize(), 1u);
+  const auto report = controller.currentDisplayedUiDescription();
+  EXPECT_EQ(report->_url(), url("profiletab.cuid"));
+  ASSERT_TRUE(report->_postData());
+  const host::Value form =
+      *host::parseJson(std::string(report->_postData()->begin(), report->_postData()->end()));
+  EXPECT_EQ(form["smsSent"]["result"].integerValue(), 2);
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+
+  // With the picker on top no page is shown: only the host goes.
+  controller.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{40, 100, 30, 40},
+                                         controller._leftBarView());
+  controller.initiateSendSMSMessage(std::string("Again"), {"5550199"});
+  controller.SMSCompletedWithResult(LMSMSDelegate::RESULT_SENT);
+  EXPECT_FALSE(controller._smsViewController());
+  EXPECT_EQ(stackSize(), 2u);
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+}
+
+TEST_F(LMPadTabControllerTest, FetchCompletionsStartTheRememberedFlows) {
+  LMPadTabController& controller = open();
+  cache("earn.cuid",
+        {{"lumen-affiliate",
+          "https://127.0.0.1:" + std::to_string(lumentest::LumenTestService::closedPort()) + "/go"}});
+  controller.set_earnVCRedirectUrl(url("earn.cuid"));
+  m_pages.notify(url("earn.cuid"), 1);
+  EXPECT_EQ(controller._earnVCRedirectUrl(), std::nullopt);
+  ASSERT_TRUE(controller._redirectViewController());
+  EXPECT_EQ(m_window->subviews().back().get(), controller._redirectViewController()->view());
+  controller.affiliateRedirectComplete();
+  EXPECT_FALSE(controller._redirectViewController());
+
+  cache("suggest.cuid",
+        *host::parseJson(R"({"createsms": {"sms-text": "Hi", "recipients": ["5550100"]}})")->dictionary());
+  controller.set_createSmsUrl(url("suggest.cuid"));
+  m_pages.notify(url("suggest.cuid"), 1);
+  ASSERT_TRUE(controller._smsViewController());
+  EXPECT_EQ(controller._smsViewController()->recipients(), std::vector<std::string>{"5550100"});
+  turn();
+
+  controller.blockUserInput(true);
+  ASSERT_TRUE(controller._blockUiViewController());
+  EXPECT_EQ(m_window->subviews().back().get(), controller._blockUiViewController()->view());
+  controller.blockUserInput(false);
+  EXPECT_FALSE(controller._blockUiViewController());
+}
+
+TEST_F(LMPadTabControllerTest, SocialRefreshesShowTheirPageInThePopover) {
+  LMPadTabController& controller = open(std::nullopt);
+  // No page shown: the plain Facebook refresh does nothing, the Twitter one shows its settings.
+  controller.facebookSessionRequiredPageRefresh();
+  EXPECT_EQ(stackSize(), 0u);
+  controller.twitterSessionRequiredPageRefresh();
+  EXPECT_EQ(shownUrl(), url("twitter_settings.cuid"));
+  controller.facebookSessionRequiredPageRefresh();
+  EXPECT_EQ(shownUrl(), url("twitter_settings.cuid"));
+  controller.facebookUserLogin(url("fblogin.cuid?id=7"));
+  EXPECT_EQ(shownUrl(), url("fblogin.cuid?id=7"));
+  EXPECT_EQ(controller.urlHistoryCount(), 1u);
+  EXPECT_EQ(stackSize(), 1u);
 }
 
 // Pictures of the tablet's screens in both orientations, upright, saved under the build

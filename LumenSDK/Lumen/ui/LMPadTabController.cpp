@@ -1,12 +1,10 @@
 #include "LMPadTabController.h"
 
-#include "LMBlockUIViewController.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
+#include "LMIdentityPage.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
-#include "LMRedirectViewController.h"
-#include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
 #include "LMTheming.h"
 
@@ -41,11 +39,10 @@ const char* const CLOSE_BUTTON_ID = "closebutton";
 const char* const NAVIGATION_PAGE = "globalnav.cuid";
 const char* const SPLASH_PAGE = "splash.cuid";
 const char* const LOGOUT_PAGE = "logout";
+const char* const TWITTER_SETTINGS_PAGE = "twitter_settings.cuid";
 const char* const DEVICE_ORIENTATION_WILL_CHANGE = "UIDeviceOrientationWillChangeNotification";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
 const int64_t REOPEN_POPOVER_DELAY_MICROS = 100000;
-const float UPLOAD_IMAGE_SIDE = 114;
-const float UPLOAD_JPEG_QUALITY = 0.8f;
 const char* const IMAGE_MEDIA_TYPE = "public.image";
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";
@@ -128,10 +125,6 @@ LMPadTabController::~LMPadTabController() {
     session().setTwitterDelegate(nullptr);
   if (LMPrivateSession::checkForSharedInstance() && session().facebookDelegate() == this)
     session().setFacebookDelegate(nullptr);
-  if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
-  m_redirectViewController = nullptr;
-  m_blockUiViewController = nullptr;
-  m_smsViewController = nullptr;
   dropNoticeAlert();
   if (m_leftBarView) m_leftBarView->setDelegate(nullptr);
   if (m_outgoingBarView) m_outgoingBarView->setDelegate(nullptr);
@@ -149,7 +142,7 @@ LMUIDescriptionPtr LMPadTabController::pageForUrl(const std::string& url) {
   return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
 }
 
-// --- The view --------------------------------------------------------------------------------------
+// --- The view ------------------------------------------------------------------------------------
 
 void LMPadTabController::loadView() {
   stopObserving();
@@ -220,7 +213,7 @@ void LMPadTabController::viewDidLoad() {
 }
 
 void LMPadTabController::viewDidUnload() {
-  m_blockUiViewController = nullptr;
+  m_flows.blockUserInput(false);
   LMNavControllerBase::viewDidUnload();
 }
 
@@ -234,7 +227,7 @@ void LMPadTabController::stopObserving() {
   host::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-// --- The bar -----------------------------------------------------------------------------------------
+// --- The bar -------------------------------------------------------------------------------------
 
 void LMPadTabController::useNavBarWithLeftSkin(const std::string& leftSkin, const std::string&) {
   const host::Dictionary element = m_currentUIDescription && m_currentUIDescription->dataAvailable()
@@ -256,6 +249,7 @@ void LMPadTabController::useNavBarWithLeftSkin(const std::string& leftSkin, cons
   m_leftBarView->setTransform(host::AffineTransform::makeTranslation(-size.width, 0));
   host::ui::Animation::begin(BAR_VIEW_ANIMATION);
   host::ui::Animation::setDelegate(this);
+  m_animationHold.blockBegan();
   m_leftBarView->setTransform(host::AffineTransform::identity());
   if (m_outgoingBarView) {
     const float outgoingWidth = m_outgoingBarView->sizeThatFits({0, 0}).width;
@@ -356,6 +350,7 @@ void LMPadTabController::animatePadBarOutOfViewAndTell(std::function<void()> don
   m_animateOut = std::move(done);
   host::ui::Animation::begin(BAR_OUT_ANIMATION, m_leftBarView.get());
   host::ui::Animation::setDelegate(this);
+  m_animationHold.blockBegan();
   m_leftBarView->setTransform(host::AffineTransform::makeTranslation(-barSize().width, 0));
   host::ui::Animation::commit();
 }
@@ -366,12 +361,14 @@ void LMPadTabController::animationDidStop(const std::string& name, bool, void*) 
       m_popoverInfoStack.back().startRect.x += m_lastPopoverShift;
   } else if (name == BAR_VIEW_ANIMATION) {
     barDidSlideIn();
-  } else if (name == BAR_OUT_ANIMATION && m_animateOut) {
-    host::RunLoop::main().perform(std::exchange(m_animateOut, nullptr), this);
+    m_animationHold.blockStopped();
+  } else if (name == BAR_OUT_ANIMATION) {
+    if (m_animateOut) host::RunLoop::main().perform(std::exchange(m_animateOut, nullptr), this);
+    m_animationHold.blockStopped();
   }
 }
 
-// --- Navigation description --------------------------------------------------------------------------
+// --- Navigation description ----------------------------------------------------------------------
 
 void LMPadTabController::loadUiDescription() {
   if (m_currentUIDescription) {
@@ -384,13 +381,13 @@ void LMPadTabController::loadUiDescription() {
 }
 
 void LMPadTabController::fetchUpdateNotification(const host::Notification& notification) {
-  const host::Value info(notification.userInfo);
-  std::optional<std::string> url;
-  if (const std::string* named = info["url"].string())
-    url = *named;
-  else if (m_currentUIDescription)
-    url = m_currentUIDescription->_url();
+  const std::optional<std::string> url =
+      LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
+  if (m_flows.startChallengeFetched(*url) || m_flows.earnVCRedirectFetched(*url) ||
+      m_flows.createSmsFetched(*url))
+    return;
+  const host::Value info(notification.userInfo);
   if (m_currentUIDescription && url == m_currentUIDescription->_url() && info["status"].integerValue() == 1)
     updateNavigationDescription(*url);
 }
@@ -404,7 +401,7 @@ void LMPadTabController::updateNavigationDescription(const std::string& url) {
   m_leftBarView->setNeedsDisplay();
 }
 
-// --- Modes ---------------------------------------------------------------------------------------------
+// --- Modes ---------------------------------------------------------------------------------------
 
 void LMPadTabController::activateGlobalNavUiAsGuestWithTabIdAndUrlString(
     bool, const std::string& tabId, const std::optional<std::string>& urlString) {
@@ -441,7 +438,7 @@ void LMPadTabController::activateBasicNavUiWithTab(bool withTab) {
   });
 }
 
-// --- Pages ---------------------------------------------------------------------------------------------
+// --- Pages ---------------------------------------------------------------------------------------
 
 std::pair<host::Rect, std::optional<std::string>> LMPadTabController::anchorForPush(
     const std::optional<std::string>& tabId, bool noStackPush) const {
@@ -577,7 +574,7 @@ host::Point LMPadTabController::getCurrentRowOffset() const {
   return table ? table->tableView()->contentOffset() : host::Point{0, 0};
 }
 
-// --- The popover stack ------------------------------------------------------------------------------------
+// --- The popover stack ---------------------------------------------------------------------------
 
 void LMPadTabController::addPopoverToStack(host::ui::PopoverController& popover,
                                            const host::Rect& normalisedRect) {
@@ -704,7 +701,7 @@ void LMPadTabController::tellClientiPadPopoversDeactivated() {
   m_popoversActivatedBuffer = false;
 }
 
-// --- Bar presses and the screen layer ----------------------------------------------------------------------
+// --- Bar presses and the screen layer ------------------------------------------------------------
 
 void LMPadTabController::releaseBarPress() {
   m_selectedTabId.reset();
@@ -789,7 +786,7 @@ void LMPadTabController::handBackToMainThread(std::function<void()> work) {
   }).detach();
 }
 
-// --- Page-controller callbacks -----------------------------------------------------------------------------
+// --- Page-controller callbacks -------------------------------------------------------------------
 
 void LMPadTabController::genericTableViewControllerFailedToLoadPage(LMGenericTableViewController&) {
   if (m_isFirstPageOfSession)
@@ -823,8 +820,7 @@ void LMPadTabController::genericTableViewControllerGotBackNav() {
   popViewWithAnimation(POP_NONE);
 }
 
-// --- Rotation
-// -------------------------------------------------------------------------------------------------
+// --- Rotation ------------------------------------------------------------------------------------
 
 bool LMPadTabController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
   return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
@@ -884,8 +880,7 @@ void LMPadTabController::doOpenLastPopoverForOrientationChange(const std::option
   host::NotificationCenter::defaultCenter().post(POPOVER_RECREATED_NOTIFICATION, this);
 }
 
-// --- Push notices
-// ------------------------------------------------------------------------------------------------
+// --- Push notices --------------------------------------------------------------------------------
 
 void LMPadTabController::displayIncomingPushNotice(const std::string& notice, const std::string& urlString,
                                                    const std::string&) {
@@ -913,8 +908,7 @@ void LMPadTabController::dropNoticeAlert() {
   m_noticeAlert = nullptr;
 }
 
-// --- Pictures
-// ----------------------------------------------------------------------------------------------------
+// --- Pictures ------------------------------------------------------------------------------------
 
 void LMPadTabController::initiateImagePickerWithType(unsigned sourceType, const std::string& urlString,
                                                      const host::Rect& rect, host::ui::View* view) {
@@ -936,7 +930,7 @@ void LMPadTabController::initiateImagePickerWithType(unsigned sourceType, const 
 
 void LMPadTabController::imagePickerControllerDidFinishPickingMediaWithInfo(
     host::ui::ImagePickerController&, const host::ui::ImagePickerInfo& info) {
-  if (const host::ui::Ref<host::ui::Image> image = info.editedImage ? info.editedImage : info.originalImage)
+  if (const host::ui::Ref<host::ui::Image> image = LMActionFlows::pickedImage(info))
     doImagePickerWithImage(*image);
 }
 
@@ -944,42 +938,101 @@ void LMPadTabController::imagePickerControllerDidCancel(host::ui::ImagePickerCon
   clearLastPopover();
 }
 
+// Without a JPEG the picker stays open.
 void LMPadTabController::doImagePickerWithImage(host::ui::Image& image) {
-  const host::ui::Ref<host::ui::Image> square = makeSquareImageFromImage(image);
-  const host::ui::Ref<host::ui::Image> upload =
-      square ? makeResizedImage({UPLOAD_IMAGE_SIDE, UPLOAD_IMAGE_SIDE}, *square, INTERPOLATION_DEFAULT)
-             : nullptr;
-  std::vector<uint8_t> jpeg = upload ? upload->jpegData(UPLOAD_JPEG_QUALITY) : std::vector<uint8_t>();
-  if (jpeg.empty()) return;
-  auto post =
-      std::make_shared<LMUIDescription>(m_pendingUrlString.value_or(""), LMFetchManager::PRIORITY_PAGE, 0);
-  post->set_postData(std::move(jpeg));
-  fetchManager().queueServerDataForPost(post);
+  LMUIDescriptionPtr post = m_flows.uploadPicture(image, m_pendingUrlString.value_or(""));
+  if (!post) return;
   clearLastPopover();
-  pushViewWithNoStackPush(post, std::nullopt, POP_NONE, true);
+  m_flows.showInPlace(std::move(post));
 }
 
-// --- Flows shared with the other navigation controllers
-// ----------------------------------------------------------
+// --- Flows shared with the other navigation controllers -------------------------------------
 
-void LMPadTabController::initiateSendSMSMessage(const std::optional<std::string>&,
-                                                const std::vector<std::string>&) {}
-void LMPadTabController::SMSCompletedWithResult(int) {}
-void LMPadTabController::initiateAffiliateRedirect(const std::string&) {}
-void LMPadTabController::affiliateRedirectComplete() {}
-void LMPadTabController::blockUserInput(bool) {}
-void LMPadTabController::initiateFacebookLogin() {}
-void LMPadTabController::initiateFacebookLogout() {}
-void LMPadTabController::initiateFacebookPublish(const host::Dictionary&) {}
-void LMPadTabController::initiateTwitterLogin() {}
-void LMPadTabController::initiateTwitterLogout(const std::string&) {}
-void LMPadTabController::initiateTwitterProcessPin(const std::optional<std::string>&) {}
-void LMPadTabController::twitterSessionRequiredPageRefresh() {}
-void LMPadTabController::twitterSessionRequiredPageRefreshWithUrl(const std::string&) {}
-void LMPadTabController::twitterUserLogin(const std::string&) {}
-void LMPadTabController::facebookSessionRequiredPageRefresh() {}
-void LMPadTabController::facebookSessionRequiredPageRefreshWithUrl(const std::string&) {}
-void LMPadTabController::facebookUserLogin(const std::string&) {}
+void LMPadTabController::initiateSendSMSMessage(const std::optional<std::string>& body,
+                                                const std::vector<std::string>& recipients) {
+  m_flows.initiateSendSMSMessage(body, recipients);
+}
+
+void LMPadTabController::SMSCompletedWithResult(int result) {
+  m_flows.SMSCompletedWithResult(result);
+}
+
+void LMPadTabController::initiateAffiliateRedirect(const std::string& url) {
+  m_flows.initiateAffiliateRedirect(url);
+}
+
+void LMPadTabController::affiliateRedirectComplete() {
+  m_flows.affiliateRedirectComplete();
+}
+
+void LMPadTabController::blockUserInput(bool block) {
+  m_flows.blockUserInput(block);
+}
+
+void LMPadTabController::initiateFacebookLogin() {
+  LMActionFlows::initiateFacebookLogin();
+}
+
+void LMPadTabController::initiateFacebookLogout() {
+  LMActionFlows::initiateFacebookLogout();
+}
+
+void LMPadTabController::initiateFacebookPublish(const host::Dictionary& info) {
+  LMActionFlows::initiateFacebookPublish(info);
+}
+
+void LMPadTabController::initiateTwitterLogin() {
+  LMActionFlows::initiateTwitterLogin();
+}
+
+void LMPadTabController::initiateTwitterLogout(const std::string&) {
+  LMActionFlows::initiateTwitterLogout();
+}
+
+void LMPadTabController::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
+  LMActionFlows::initiateTwitterProcessPin(pin);
+}
+
+// --- Social page refreshes ---------------------------------------------------------------------
+
+// A tablet refreshes its Twitter settings page, whatever page is shown.
+void LMPadTabController::twitterSessionRequiredPageRefresh() {
+  refreshPageWithUrl(serviceUrl(TWITTER_SETTINGS_PAGE));
+}
+
+void LMPadTabController::twitterSessionRequiredPageRefreshWithUrl(const std::string& url) {
+  refreshPageWithUrl(url);
+}
+
+void LMPadTabController::twitterUserLogin(const std::string& url) {
+  showIdentityPage(url);
+}
+
+void LMPadTabController::facebookSessionRequiredPageRefresh() {
+  if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription()) refreshPageWithUrl(shown->_url());
+}
+
+void LMPadTabController::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
+  refreshPageWithUrl(url);
+}
+
+void LMPadTabController::facebookUserLogin(const std::string& url) {
+  showIdentityPage(url);
+}
+
+void LMPadTabController::refreshPageWithUrl(const std::string& url) {
+  auto page = std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
+  fetchManager().clearUrlFromCache(url);
+  m_flows.showInPlace(page);
+}
+
+void LMPadTabController::showIdentityPage(const std::string& url) {
+  const LMUIDescriptionPtr page = identityPageDescription(url);
+  fetchManager().queueServerData(page, LMFetchManager::PRIORITY_PAGE, 0);
+  m_flows.showInPlace(page);
+}
+
+// --- Dialogs -------------------------------------------------------------------------------------
 
 void LMPadTabController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
                                                         LMModalViewDelegate* delegate) {

@@ -1,6 +1,8 @@
 #ifndef LMPADTABCONTROLLER_H
 #define LMPADTABCONTROLLER_H
 
+#include "LMActionFlows.h"
+#include "LMAnimationHold.h"
 #include "LMFacebookDelegate.h"
 #include "LMGenericTableViewController.h"
 #include "LMNavControllerBase.h"
@@ -23,10 +25,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class LMBlockUIViewController;
-class LMRedirectViewController;
-class LMSMSViewController;
 
 // The tablet's top-level controller of the client's screens. It never covers the screen with a
 // page: its permanent element is a side bar drawn from a skin along the left edge, and the
@@ -229,9 +227,9 @@ class LMPadTabController : public LMNavControllerBase,
   host::ui::PopoverController* _lastPopoverAdded() const { return m_lastPopoverAdded; }
   LMEventButton* _bigButton() const { return m_bigButton; }
   host::ui::AlertView* _noticeAlert() const { return m_noticeAlert.get(); }
-  LMRedirectViewController* _redirectViewController() const { return m_redirectViewController.get(); }
-  LMBlockUIViewController* _blockUiViewController() const { return m_blockUiViewController.get(); }
-  LMSMSViewController* _smsViewController() const { return m_smsViewController.get(); }
+  LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
+  LMBlockUIViewController* _blockUiViewController() const { return m_flows.blockUiViewController(); }
+  LMSMSViewController* _smsViewController() const { return m_flows.smsViewController(); }
 
  private:
   host::ui::Ref<LMSkinnedView> m_leftBarView;
@@ -259,10 +257,11 @@ class LMPadTabController : public LMNavControllerBase,
   host::ui::PopoverController* m_lastPopoverAdded = nullptr;  // held by its record
   LMEventButton* m_bigButton = nullptr;                       // held by the root view
   std::function<void()> m_animateOut;
+  // The bar's slides tell this controller when they end.
+  LMAnimationHold m_animationHold{*this};
   host::ui::Ref<host::ui::AlertView> m_noticeAlert;
-  host::ui::Ref<LMRedirectViewController> m_redirectViewController;
-  host::ui::Ref<LMBlockUIViewController> m_blockUiViewController;
-  host::ui::Ref<LMSMSViewController> m_smsViewController;
+  // The hosts of the text-message, redirect and input-cover flows.
+  LMActionFlows m_flows{*this, *this};
   host::RunLoop::TimerId m_startFetchingTimer = 0;
   host::RunLoop::TimerId m_reopenPopoverTimer = 0;
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
@@ -296,6 +295,9 @@ class LMPadTabController : public LMNavControllerBase,
   void doRemoveLastPopoverForOrientationChange();
   void doOpenLastPopoverForOrientationChange(const std::optional<std::string>& url);
   void closeScreens();
+  // A page shown in place of the one on top, fetched anew.
+  void refreshPageWithUrl(const std::string& url);
+  void showIdentityPage(const std::string& url);
   // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
   // this controller is gone by then.
   void handBackToMainThread(std::function<void()> work);
