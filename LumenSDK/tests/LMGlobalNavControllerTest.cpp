@@ -441,6 +441,8 @@ TEST_F(LMGlobalNavControllerTest, APageThatFailsGoesBackOrClosesTheScreensOnTheF
   EXPECT_EQ(controller.urlHistoryCount(), 1u);
   EXPECT_TRUE(m_delegate.calls.empty());
 
+  // The back slide tells the controller when it ends: it ends before the controller goes.
+  endAnimations();
   m_controller = nullptr;
   LMGlobalNavController& again = open();
   again.genericTableViewControllerFailedToLoadPage(*again._primaryViewController());

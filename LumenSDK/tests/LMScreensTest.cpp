@@ -201,17 +201,15 @@ TEST_F(LMScreensTest, ClosingTakesTheScreensAndTheDialogAwayAndAlwaysTellsTheHos
   EXPECT_EQ((std::vector<std::string>{"deactivated", "deactivated"}), m_delegate.calls);
 }
 
-// Without a root controller (a tablet here) nothing opens, and the host is not left waiting.
+// Without a root controller nothing opens, and the host is not left waiting.
 TEST_F(LMScreensTest, ADeviceWithoutScreensClosesAtOnce) {
-  LMScreens::setRootMaker(nullptr);
-  host::Screen::main().configure(768, 1024, 1);
-  LMPrivateSession::releaseSharedInstance();
-  start();
+  LMScreens::setRootMaker([](const std::optional<std::string>&, const std::optional<std::string>&, bool) {
+    return host::ui::Ref<LMNavControllerBase>();
+  });
   session().activateLumenUIOnTabId(std::nullopt);
   EXPECT_FALSE(session().isLumenUIActive());
   EXPECT_EQ(std::vector<std::string>{"deactivated"}, m_delegate.calls);
   EXPECT_TRUE(logHas("Lumen Error: "));
-  host::Screen::main().configure(320, 480, 1);
 }
 
 TEST_F(LMScreensTest, TheFetchCachesAreCleanedAtTheFirstOpeningWithAConnection) {

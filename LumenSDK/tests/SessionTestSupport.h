@@ -175,6 +175,9 @@ struct CachingFetchManager : LMFetchManagerLink {
 struct RecordingDelegate : LumenSessionDelegate {
   std::vector<std::string> calls;
   void lumenUiDeactivated() override { calls.push_back("deactivated"); }
+  void lumeniPadPopoversActivated(bool activated) override {
+    calls.push_back(std::string("popovers ") + (activated ? "YES" : "NO"));
+  }
   void challengeStartedWithGameConfig(const std::string& config) override {
     calls.push_back("challenge " + config);
   }

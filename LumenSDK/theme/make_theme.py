@@ -60,12 +60,13 @@ def bar(width, height, fill, line):
     return draw
 
 
-def tab_icon(fill):
-    """A 30-point square with a lighter inner square: the icon of a tab."""
+def tab_icon(fill, width=30, height=30):
+    """A box with a lighter 12-point square in its middle: the icon of a tab (30 points square on
+    the phone's bars)."""
     def draw(scale):
-        canvas = Canvas(30 * scale, 30 * scale)
-        canvas.fill(3 * scale, 3 * scale, 24 * scale, 24 * scale, rgba(fill))
-        canvas.fill(9 * scale, 9 * scale, 12 * scale, 12 * scale, rgba(INK))
+        canvas = Canvas(width * scale, height * scale)
+        canvas.fill(3 * scale, 3 * scale, (width - 6) * scale, (height - 6) * scale, rgba(fill))
+        canvas.fill((width // 2 - 6) * scale, (height // 2 - 6) * scale, 12 * scale, 12 * scale, rgba(INK))
         return canvas
     return draw
 
@@ -98,6 +99,11 @@ def disc(size, fill):
     return draw
 
 
+# The tablet's side bars: the tablet controller places them by these sizes in landscape.
+PAD_BAR_WIDTH, PAD_BAR_HEIGHT, PAD_BASIC_BAR_HEIGHT = 92, 626, 353
+# The tablet's tabs reach the bar's right edge, where their popovers point.
+PAD_TAB_LEFT, PAD_TAB_WIDTH, PAD_TAB_HEIGHT = 20, 72, 44
+
 IMAGES = {
     "images/global_components/background.png": bar(320, 480, PANEL, PANEL),
     "images/global_components/dialog.png": framed(280, 180, PANEL, ACCENT),
@@ -115,7 +121,8 @@ IMAGES = {
     "images/global_components/offline.png": disc(10, DIM_INK),
     "images/nav/bar_portrait.png": bar(320, 160, PANEL, ACCENT),
     "images/nav/bar_landscape.png": bar(160, 320, PANEL, ACCENT),
-    "images/nav/bar_pad.png": bar(320, 768, PANEL, ACCENT),
+    "images/nav/bar_pad.png": bar(PAD_BAR_WIDTH, PAD_BAR_HEIGHT, PANEL, ACCENT),
+    "images/nav/bar_pad_basic.png": bar(PAD_BAR_WIDTH, PAD_BASIC_BAR_HEIGHT, PANEL, ACCENT),
     "images/nav/back.png": nav_button("back"),
     "images/nav/close.png": nav_button("close"),
     "images/splash/phone_portrait.png": framed(320, 480, PANEL, ACCENT),
@@ -128,6 +135,8 @@ TAB_IDS = ("profiletab", "leaderboardtab", "achievementstab", "challengestab", "
 for tab in TAB_IDS:
     IMAGES["images/nav/%s.png" % tab] = tab_icon(DIM_INK)
     IMAGES["images/nav/%s_down.png" % tab] = tab_icon(ACCENT)
+    IMAGES["images/nav/pad_%s.png" % tab] = tab_icon(DIM_INK, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
+    IMAGES["images/nav/pad_%s_down.png" % tab] = tab_icon(ACCENT, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
 
 
 def theme_image(path):
@@ -172,16 +181,24 @@ def dialog(buttons):
     return {"items": items}
 
 
-def nav(w, h, tabs, vertical, bar_image, phone_buttons=False):
+def nav(w, h, tabs, vertical, bar_image, phone_buttons=False, pad=False):
     """A navigation bar: its tabs in a row (a column when vertical) from the top left corner; the
-    phone's bars also carry the back and close buttons along their far edge."""
+    phone's bars also carry the back and close buttons along their far edge. The tablet's side
+    bar (pad) has wider tabs and its two buttons one above the other at its foot."""
     items = [background(bar_image, w, h)]
     for index, tab in enumerate(tabs):
-        x, y = (10, 10 + index * 50) if vertical else (10 + index * 50, 10)
-        items.append(item(tab, "tab", x, y, 30, 30, image=theme_image("images/nav/%s.png" % tab),
-                          depressedimage=theme_image("images/nav/%s_down.png" % tab), href=tab + ".cuid"))
+        if pad:
+            x, y, tab_w, tab_h, icon = PAD_TAB_LEFT, 10 + index * 54, PAD_TAB_WIDTH, PAD_TAB_HEIGHT, "pad_" + tab
+        else:
+            x, y = (10, 10 + index * 50) if vertical else (10 + index * 50, 10)
+            tab_w, tab_h, icon = 30, 30, tab
+        items.append(item(tab, "tab", x, y, tab_w, tab_h, image=theme_image("images/nav/%s.png" % icon),
+                          depressedimage=theme_image("images/nav/%s_down.png" % icon), href=tab + ".cuid"))
     if phone_buttons:
         back, close = ((10, h - 50), (90, h - 50)) if vertical else ((10, h - 60), (w - 70, h - 60))
+    if pad:
+        back, close = ((w - 60) // 2, h - 96), ((w - 60) // 2, h - 50)
+    if phone_buttons or pad:
         items.append(item("backbutton", "button", back[0], back[1], 60, 36,
                           image=theme_image("images/nav/back.png")))
         items.append(item("closebutton", "button", close[0], close[1], 60, 36,
@@ -250,8 +267,10 @@ SKINS = {
     "globalnav_landscape": nav(160, 320, PHONE_TABS, True, "images/nav/bar_landscape.png", True),
     "basicnav_portrait": nav(320, 160, BASIC_TABS, False, "images/nav/bar_portrait.png", True),
     "basicnav_landscape": nav(160, 320, BASIC_TABS, True, "images/nav/bar_landscape.png", True),
-    "padnav_left": nav(320, 768, PHONE_TABS + ("achievementstab",), True, "images/nav/bar_pad.png"),
-    "padnav_basic_left": nav(320, 768, BASIC_TABS, True, "images/nav/bar_pad.png"),
+    "padnav_left": nav(PAD_BAR_WIDTH, PAD_BAR_HEIGHT, PHONE_TABS + ("achievementstab",), True,
+                       "images/nav/bar_pad.png", pad=True),
+    "padnav_basic_left": nav(PAD_BAR_WIDTH, PAD_BASIC_BAR_HEIGHT, BASIC_TABS, True, "images/nav/bar_pad_basic.png",
+                             pad=True),
     "padnav_bottom": nav(320, 60, (), False, "images/nav/bar_portrait.png"),
     "padnav_basic_bottom": nav(320, 60, (), False, "images/nav/bar_portrait.png"),
     "progress_indicator_big": progress(True),

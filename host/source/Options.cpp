@@ -61,6 +61,10 @@ Options Options::parse(int argc, const char* const* argv) {
       options.screenshotFile = args.valueOf(option);
     } else if (option == "--screen") {
       parseSize(args.valueOf(option), options.screenWidth, options.screenHeight);
+    } else if (option == "--tablet") {
+      options.screenWidth = TABLET_WIDTH;
+      options.screenHeight = TABLET_HEIGHT;
+      options.screenScale = 1;
     } else if (option == "--scale") {
       options.screenScale = parseInt(option, args.valueOf(option), 1);
     } else if (option == "--system-version") {
@@ -107,6 +111,8 @@ const char* Options::usage() {
          "                        input; ends after its frames unless --frames says otherwise\n"
          "  --stats               print the frame time per part (median, 99th percentile) at the end\n"
          "  --screen WxH          screen size in points, portrait (default 320x480)\n"
+         "  --tablet              a tablet: the same as --screen 768x1024 --scale 1 (a screen 768\n"
+         "                        points wide or more is a tablet's)\n"
          "  --scale N             pixels per point (default 2)\n"
          "  --system-version V    the system version the application sees (default 4.1)\n"
          "  --offline             the network counts as unreachable\n"

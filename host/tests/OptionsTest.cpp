@@ -57,6 +57,16 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
 
+TEST(OptionsTest, TabletIsAPortraitTabletScreenThatLaterOptionsRefine) {
+  const host::Options tablet = parse({"--tablet"});
+  EXPECT_EQ(tablet.screenWidth, 768);
+  EXPECT_EQ(tablet.screenHeight, 1024);
+  EXPECT_EQ(tablet.screenScale, 1);
+  const host::Options sharp = parse({"--tablet", "--scale", "2"});
+  EXPECT_EQ(sharp.screenWidth, 768);
+  EXPECT_EQ(sharp.screenScale, 2);
+}
+
 TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   const host::Options o = parse({});
   EXPECT_EQ(o.screenWidth, 320);

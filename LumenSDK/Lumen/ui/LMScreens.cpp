@@ -1,6 +1,7 @@
 #include "LMScreens.h"
 
 #include "LMGlobalNavController.h"
+#include "LMPadTabController.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
 #include "LMTheming.h"
@@ -38,8 +39,12 @@ bool formsUrl(const std::string& text) {
 host::ui::Ref<LMNavControllerBase> defaultRootMaker(const std::optional<std::string>& tabId,
                                                     const std::optional<std::string>& urlString,
                                                     bool loginRequired) {
-  // The tablet's controller is not part of this client yet.
-  if (LMPrivateSession::sharedInstance().isRunningOniPad()) return nullptr;
+  if (LMPrivateSession::sharedInstance().isRunningOniPad()) {
+    auto pad = host::ui::make<LMPadTabController>();
+    pad->initWithDefaultTabIdUrlStringTabPosition(tabId, urlString, LMPadTabController::POSITION_SHOWN,
+                                                  loginRequired);
+    return pad;
+  }
   auto root = host::ui::make<LMGlobalNavController>();
   root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString,
                                                       loginRequired);
@@ -137,9 +142,23 @@ void LMScreens::showPageOnOpenScreens(const std::optional<std::string>& tabId,
   m_rootViewController->pushView(description, tabId, 0);
 }
 
+// The tablet's bar slides out first; a second close meanwhile changes nothing.
 void LMScreens::close(std::function<void()> closed) {
+  if (m_closing) return;
+  if (auto* pad = dynamic_cast<LMPadTabController*>(m_rootViewController.get())) {
+    m_closing = true;
+    pad->animatePadBarOutOfViewAndTell([this, closed = std::move(closed)] { closeSecondStage(closed); });
+    return;
+  }
+  closeSecondStage(closed);
+}
+
+void LMScreens::closeSecondStage(const std::function<void()>& closed) {
+  m_closing = false;
   if (m_rootViewController) {
     m_rootViewController->view()->removeFromSuperview();
+    // The root controller may be the caller: it goes at the end of the turn.
+    m_rootViewController->autorelease();
     m_rootViewController = nullptr;
   }
   removeSessionDialog();

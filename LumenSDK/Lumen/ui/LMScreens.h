@@ -41,7 +41,8 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   static void releaseSharedInstance();
   // Makes the screens the session's (before the session is made).
   static void installInSession();
-  // The maker of root controllers: the phone's navigation controller unless replaced (tests).
+  // The maker of root controllers: the phone's or the tablet's navigation controller, by the
+  // device, unless replaced (tests).
   static void setRootMaker(RootMaker maker);
 
   // LMScreensLink
@@ -84,6 +85,7 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   DialogState m_dialogState = NO_DIALOG;
   host::ui::Ref<LMModalPopupController> m_popup;  // the popup up, held so that it can be told we went
   bool m_popupIsActive = false;
+  bool m_closing = false;  // the tablet's bar is sliding out
   std::deque<PopupInfo> m_popupInfoQueue;
 
   void openRootController(const std::optional<std::string>& tabId,
@@ -93,6 +95,8 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   void showSessionDialog(DialogState state, std::shared_ptr<LMUIDescription> description, bool fullScreen);
   void removeSessionDialog();
   void cleanFetchCachesOnFirstOnlineOpening();
+  // Takes the root controller and the dialog away, then calls closed.
+  void closeSecondStage(const std::function<void()>& closed);
 };
 
 #endif

@@ -16,7 +16,10 @@ struct Options {
   std::string screenshotFile;     // --screenshot FILE: PNG of the last of those frames
   int screenWidth = 320;          // --screen WxH: the screen in points, portrait
   int screenHeight = 480;
-  int screenScale = 2;                            // --scale N: pixels per point
+  int screenScale = 2;  // --scale N: pixels per point
+  // --tablet: --screen 768x1024 --scale 1; later options override it.
+  static const int TABLET_WIDTH = 768;
+  static const int TABLET_HEIGHT = 1024;
   std::string systemVersion = "4.1";              // --system-version V
   bool offline = false;                           // --offline: the network counts as unreachable
   std::string alertAnswer;                        // --alert-answer TITLE: answers alerts when headless
