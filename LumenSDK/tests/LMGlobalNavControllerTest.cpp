@@ -441,8 +441,7 @@ TEST_F(LMGlobalNavControllerTest, APageThatFailsGoesBackOrClosesTheScreensOnTheF
   EXPECT_EQ(controller.urlHistoryCount(), 1u);
   EXPECT_TRUE(m_delegate.calls.empty());
 
-  // The back slide tells the controller when it ends: it ends before the controller goes.
-  endAnimations();
+  // Dropped while its back slide runs: the controller stays until the slide has told it.
   m_controller = nullptr;
   LMGlobalNavController& again = open();
   again.genericTableViewControllerFailedToLoadPage(*again._primaryViewController());
