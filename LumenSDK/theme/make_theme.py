@@ -136,8 +136,7 @@ for tab in TAB_IDS:
 # bottom edges, 25 x 70 on the sides.
 PULL_TAB_EDGES = ("bottom", "right", "top", "left")
 PULL_TAB_BASES = ("profile", "leaderboards", "achievements", "challenges", "news", "gifting", "virtualgoods",
-                  "virtualcurrencies", "find_friends", "facebook", "twitter", "settings", "switch_user", "friends",
-                  "lumen")
+                  "virtualcurrencies", "find_friends", "facebook", "twitter", "settings", "switch_user", "friends")
 PULL_TAB_LENGTH = 70
 PULL_TAB_DEPTH = 25
 # Where "into the screen" points from each edge, as a step in x and y.
@@ -168,13 +167,17 @@ def pull_tab(edge, arrow):
     return draw
 
 
+# Every theme holds its files unpacked, so the overlay's many small pictures come at single
+# resolution only (a double-resolution screen scales them up).
+SINGLE_RESOLUTION = set()
 for edge in PULL_TAB_EDGES:
     for base in PULL_TAB_BASES:
-        IMAGES["images/pulltab_%s/tab_%s.png" % (edge, base)] = pull_tab(edge, None)
-        IMAGES["images/pulltab_%s/tab_%s_expand.png" % (edge, base)] = pull_tab(edge, "expand")
-        IMAGES["images/pulltab_%s/tab_%s_contract.png" % (edge, base)] = pull_tab(edge, "contract")
-    IMAGES["images/pulltab_%s/panel_across.png" % edge] = bar(320, 354, PANEL, ACCENT)
-    IMAGES["images/pulltab_%s/panel_along.png" % edge] = bar(354, 320, PANEL, ACCENT)
+        for suffix, arrow in (("", None), ("_expand", "expand"), ("_contract", "contract")):
+            path = "images/pulltab_%s/tab_%s%s.png" % (edge, base, suffix)
+            IMAGES[path] = pull_tab(edge, arrow)
+            SINGLE_RESOLUTION.add(path)
+IMAGES["images/pulltab/panel_across.png"] = bar(320, 354, PANEL, ACCENT)
+IMAGES["images/pulltab/panel_along.png"] = bar(354, 320, PANEL, ACCENT)
 IMAGES["images/pulltab/grip_across.png"] = bar(320, 3, ACCENT, INK)
 IMAGES["images/pulltab/grip_along.png"] = bar(3, 320, ACCENT, INK)
 
@@ -327,8 +330,8 @@ SKINS = {
 # outer side (the one that shows when contracted), the page fills the rest. The page is pulled
 # in 354 points along the screen's long side and 320 along the short one, so each edge has a
 # strip of each depth: "across" strips lie on the top or bottom edge, "along" ones on the sides.
-# Each strip skin has an "_overlay" skin whose "foreground" grip line is drawn over the page's
-# border; "overlay_position" places the strips just outside the screen in each orientation.
+# The full and news strips have an "_overlay" skin whose "foreground" grip line is drawn over the
+# page's border; "overlay_position" places the strips just outside the screen in each orientation.
 
 PULL_TAB_SKINS = {  # skin base -> its tabs as (id, href, image base)
     "news": [("news", "inbox.cuid", "news")],
@@ -343,7 +346,7 @@ PULL_TAB_SKINS = {  # skin base -> its tabs as (id, href, image base)
 }
 # The custom strips' tabs are filled in by the session; the theme gives them a plain look.
 for count in (1, 2, 3, 4):
-    PULL_TAB_SKINS["lumen_%dtab" % count] = [("tab%d" % (n + 1), "profile.cuid", "lumen") for n in range(count)]
+    PULL_TAB_SKINS["lumen_%dtab" % count] = [("tab%d" % (n + 1), "profile.cuid", "profile") for n in range(count)]
 
 PHONE_SCREEN = {"portrait": (320, 480), "landscape": (480, 320)}
 PAD_SCREEN = {"portrait": (768, 1024), "landscape": (1024, 768)}
@@ -380,7 +383,7 @@ def tab_origin(edge, shape, index):
 def pull_tab_strip(edge, shape, tabs, with_back):
     width, height = strip_size(edge, shape)
     across = edge in ("bottom", "top")
-    panel = "images/pulltab_%s/panel_%s.png" % (edge, "across" if across else "along")
+    panel = "images/pulltab/panel_%s.png" % ("across" if across else "along")
     # Only the page area carries the panel, so the ends of the tab row stay clear.
     inner = {"bottom": (0, PULL_TAB_DEPTH), "top": (0, 0), "right": (PULL_TAB_DEPTH, 0), "left": (0, 0)}[edge]
     inner_size = (width, height - PULL_TAB_DEPTH) if across else (width - PULL_TAB_DEPTH, height)
@@ -395,7 +398,7 @@ def pull_tab_strip(edge, shape, tabs, with_back):
         x, y = tab_origin(edge, shape, len(tabs))
         w, h = (PULL_TAB_LENGTH, PULL_TAB_DEPTH) if across else (PULL_TAB_DEPTH, PULL_TAB_LENGTH)
         items.append(item("backbutton", "button", x, y, w, h,
-                          image=theme_image("images/pulltab_%s/tab_lumen_contract.png" % edge)))
+                          image=theme_image("images/pulltab_%s/tab_profile_contract.png" % edge)))
     return {"items": items}
 
 
@@ -427,7 +430,8 @@ for edge in PULL_TAB_EDGES:
         for shape in ("portrait", "landscape"):
             name = "pulltab/%s/%s_%s" % (edge, base, shape)
             SKINS[name] = pull_tab_strip(edge, shape, tabs, base == "lumen")
-            SKINS[name + "_overlay"] = pull_tab_foreground(edge, shape)
+            if base in ("lumen", "news"):
+                SKINS[name + "_overlay"] = pull_tab_foreground(edge, shape)
 
 
 # --- the archive ----------------------------------------------------------------------------
@@ -439,7 +443,8 @@ def entries():
     for path, draw in IMAGES.items():
         stem, extension = os.path.splitext(path)
         files[path] = draw(1).png()
-        files[stem + "@2x" + extension] = draw(2).png()
+        if path not in SINGLE_RESOLUTION:
+            files[stem + "@2x" + extension] = draw(2).png()
     return sorted(files.items())
 
 

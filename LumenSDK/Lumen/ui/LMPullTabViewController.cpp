@@ -80,6 +80,15 @@ std::optional<std::string> stringOf(const host::Dictionary& item, const char* ke
   return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
+// Whether view is root or lies under it, found by address alone (view may be gone).
+bool holdsView(const host::ui::View& root, const host::ui::View* view) {
+  if (&root == view) return true;
+  for (const host::ui::Ref<host::ui::View>& subview : root.subviews()) {
+    if (holdsView(*subview, view)) return true;
+  }
+  return false;
+}
+
 // The controllers alive, for the ends of state moves that arrive after their controller went.
 std::set<const void*>& liveControllers() {
   static std::set<const void*> controllers;
@@ -755,7 +764,9 @@ void LMPullTabViewController::closeKeyboard() {
   // The offset keeps the keyboard's part: the next move takes the strips back with it.
   m_keyboardViewOffset = {0, 0};
   LMSkinnedView* editing = std::exchange(m_currentEditingItem, nullptr);
-  if (editing && editing->textField()) editing->textField()->resignFirstResponder();
+  // The editing view is not held: it is asked only while it is still in the overlay.
+  if (!editing || !isViewLoaded() || !holdsView(*view(), editing)) return;
+  if (editing->textField()) editing->textField()->resignFirstResponder();
 }
 
 float LMPullTabViewController::keyboardSquishAmountForTableView() {
