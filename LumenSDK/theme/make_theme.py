@@ -139,6 +139,58 @@ for tab in TAB_IDS:
     IMAGES["images/nav/pad_%s_down.png" % tab] = tab_icon(ACCENT, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
 
 
+# The pull-in overlay's tabs: for every edge and tab base name a plain tab, the one to press to
+# pull the strip in ("_expand", an arrow pointing into the screen) and the one to push it back
+# ("_contract", an arrow pointing out). A tab lies along its edge: 70 x 25 points on the top and
+# bottom edges, 25 x 70 on the sides.
+PULL_TAB_EDGES = ("bottom", "right", "top", "left")
+PULL_TAB_BASES = ("profile", "leaderboards", "achievements", "challenges", "news", "gifting", "virtualgoods",
+                  "virtualcurrencies", "find_friends", "facebook", "twitter", "settings", "switch_user", "friends")
+PULL_TAB_LENGTH = 70
+PULL_TAB_DEPTH = 25
+# Where "into the screen" points from each edge, as a step in x and y.
+INWARD = {"bottom": (0, -1), "right": (-1, 0), "top": (0, 1), "left": (1, 0)}
+
+
+def pull_tab(edge, arrow):
+    """A tab of the edge; arrow is None, "expand" (pointing inward) or "contract" (outward)."""
+    across = edge in ("bottom", "top")
+    width, height = (PULL_TAB_LENGTH, PULL_TAB_DEPTH) if across else (PULL_TAB_DEPTH, PULL_TAB_LENGTH)
+
+    def draw(scale):
+        canvas = framed(width, height, PANEL, ACCENT if arrow else DIM_INK)(scale)
+        if not arrow:
+            canvas.fill((width // 2 - 6) * scale, (height // 2 - 6) * scale, 12 * scale, 12 * scale, rgba(INK))
+            return canvas
+        dx, dy = INWARD[edge]
+        if arrow == "contract":
+            dx, dy = -dx, -dy
+        # A chevron of five 2-point spots on each arm, its point towards (dx, dy).
+        for step in range(5):
+            back = 4 - step
+            for side in (-1, 1):
+                x = width // 2 + dx * (step * 2 - 4) + (dy != 0) * side * back * 2 - 1
+                y = height // 2 + dy * (step * 2 - 4) + (dx != 0) * side * back * 2 - 1
+                canvas.fill(x * scale, y * scale, 2 * scale, 2 * scale, rgba(INK))
+        return canvas
+    return draw
+
+
+# Every theme holds its files unpacked, so the overlay's many small pictures come at single
+# resolution only (a double-resolution screen scales them up).
+SINGLE_RESOLUTION = set()
+for edge in PULL_TAB_EDGES:
+    for base in PULL_TAB_BASES:
+        for suffix, arrow in (("", None), ("_expand", "expand"), ("_contract", "contract")):
+            path = "images/pulltab_%s/tab_%s%s.png" % (edge, base, suffix)
+            IMAGES[path] = pull_tab(edge, arrow)
+            SINGLE_RESOLUTION.add(path)
+IMAGES["images/pulltab/panel_across.png"] = bar(320, 354, PANEL, ACCENT)
+IMAGES["images/pulltab/panel_along.png"] = bar(354, 320, PANEL, ACCENT)
+IMAGES["images/pulltab/grip_across.png"] = bar(320, 3, ACCENT, INK)
+IMAGES["images/pulltab/grip_along.png"] = bar(3, 320, ACCENT, INK)
+
+
 def theme_image(path):
     assert path in IMAGES, path
     return "theme://" + path
@@ -292,6 +344,115 @@ SKINS = {
 }
 
 
+# --- the pull-in overlay -----------------------------------------------------------------------
+# A strip is a panel as deep as the page area plus the row of tabs; the tabs lie along the strip's
+# outer side (the one that shows when contracted), the page fills the rest. The page is pulled
+# in 354 points along the screen's long side and 320 along the short one, so each edge has a
+# strip of each depth: "across" strips lie on the top or bottom edge, "along" ones on the sides.
+# The full and news strips have an "_overlay" skin whose "foreground" grip line is drawn over the
+# page's border; "overlay_position" places the strips just outside the screen in each orientation.
+
+PULL_TAB_SKINS = {  # skin base -> its tabs as (id, href, image base)
+    "news": [("news", "inbox.cuid", "news")],
+    "achievements": [("achievements", "achievements.cuid", "achievements")],
+    "leaderboard": [("leaderboards", "leaderboard.cuid", "leaderboards")],
+    "gifting": [("gifting", "promotional_gifts.cuid", "gifting")],
+    "challenges": [("challenges", "challenges.cuid", "challenges")],
+    "profile": [("profile", "profile.cuid", "profile")],
+    "findfriends": [("findfriends", "find_friends.cuid", "find_friends")],
+    "lumen": [("profiletab", "profile.cuid", "profile"), ("leaderboardstab", "leaderboard.cuid", "leaderboards"),
+              ("achievementstab", "achievements.cuid", "achievements"), ("newstab", "inbox.cuid", "news")],
+}
+# The custom strips' tabs are filled in by the session; the theme gives them a plain look.
+for count in (1, 2, 3, 4):
+    PULL_TAB_SKINS["lumen_%dtab" % count] = [("tab%d" % (n + 1), "profile.cuid", "profile") for n in range(count)]
+
+PHONE_SCREEN = {"portrait": (320, 480), "landscape": (480, 320)}
+PAD_SCREEN = {"portrait": (768, 1024), "landscape": (1024, 768)}
+
+
+def strip_depth(edge, shape):
+    across = edge in ("bottom", "top")
+    return 354 if across == (shape == "portrait") else 320
+
+
+def strip_size(edge, shape):
+    """(width, height) of the strip of the edge for a screen shape."""
+    depth = strip_depth(edge, shape)
+    return (320, depth) if edge in ("bottom", "top") else (depth, 320)
+
+
+def strip_frame(edge, shape, screen):
+    """The strip's frame just outside the screen, centred along its edge."""
+    width, height = strip_size(edge, shape)
+    screen_w, screen_h = screen[shape]
+    return {"bottom": ((screen_w - width) // 2, screen_h), "top": ((screen_w - width) // 2, -height),
+            "right": (screen_w, (screen_h - height) // 2), "left": (-width, (screen_h - height) // 2)}[edge] + \
+        (width, height)
+
+
+def tab_origin(edge, shape, index):
+    """Where the tab of index lies in the strip: on its outer side, from one end."""
+    width, height = strip_size(edge, shape)
+    along = 10 + index * (PULL_TAB_LENGTH + 6)
+    return {"bottom": (along, 0), "top": (along, height - PULL_TAB_DEPTH),
+            "right": (0, along), "left": (width - PULL_TAB_DEPTH, along)}[edge]
+
+
+def pull_tab_strip(edge, shape, tabs, with_back):
+    width, height = strip_size(edge, shape)
+    across = edge in ("bottom", "top")
+    panel = "images/pulltab/panel_%s.png" % ("across" if across else "along")
+    # Only the page area carries the panel, so the ends of the tab row stay clear.
+    inner = {"bottom": (0, PULL_TAB_DEPTH), "top": (0, 0), "right": (PULL_TAB_DEPTH, 0), "left": (0, 0)}[edge]
+    inner_size = (width, height - PULL_TAB_DEPTH) if across else (width - PULL_TAB_DEPTH, height)
+    items = [item("background", "image", inner[0], inner[1], inner_size[0], inner_size[1], themesrc=theme_image(panel))]
+    for index, (id_, href, base) in enumerate(tabs):
+        x, y = tab_origin(edge, shape, index)
+        w, h = (PULL_TAB_LENGTH, PULL_TAB_DEPTH) if across else (PULL_TAB_DEPTH, PULL_TAB_LENGTH)
+        path = "images/pulltab_%s/tab_%s%%s.png" % (edge, base)
+        items.append(item(id_, "tab", x, y, w, h, href=href, image=theme_image(path % ""),
+                          contractimage=theme_image(path % "_contract"), expandimage=theme_image(path % "_expand")))
+    if with_back:
+        x, y = tab_origin(edge, shape, len(tabs))
+        w, h = (PULL_TAB_LENGTH, PULL_TAB_DEPTH) if across else (PULL_TAB_DEPTH, PULL_TAB_LENGTH)
+        items.append(item("backbutton", "button", x, y, w, h,
+                          image=theme_image("images/pulltab_%s/tab_profile_contract.png" % edge)))
+    return {"items": items}
+
+
+def pull_tab_foreground(edge, shape):
+    width, height = strip_size(edge, shape)
+    if edge in ("bottom", "top"):
+        y = PULL_TAB_DEPTH + 3 if edge == "bottom" else height - PULL_TAB_DEPTH - 6
+        return {"items": [item("foreground", "image", 0, y, 320, 3,
+                               themesrc=theme_image("images/pulltab/grip_across.png"))]}
+    x = PULL_TAB_DEPTH + 3 if edge == "right" else width - PULL_TAB_DEPTH - 6
+    return {"items": [item("foreground", "image", x, 0, 3, 320, themesrc=theme_image("images/pulltab/grip_along.png"))]}
+
+
+def overlay_position(edge):
+    def frames(screen):
+        names = {"portrait": "portrait", "portraitup": "portrait", "landscapeleft": "landscape",
+                 "landscaperight": "landscape"}
+        entries_ = []
+        for name, shape in names.items():
+            x, y, w, h = strip_frame(edge, shape, screen)
+            entries_.append({"id": name, "x": x, "y": y, "w": w, "h": h})
+        return entries_
+    return {"iPhoneFrames": frames(PHONE_SCREEN), "iPadFrames": frames(PAD_SCREEN)}
+
+
+for edge in PULL_TAB_EDGES:
+    SKINS["pulltab/%s/overlay_position" % edge] = overlay_position(edge)
+    for base, tabs in PULL_TAB_SKINS.items():
+        for shape in ("portrait", "landscape"):
+            name = "pulltab/%s/%s_%s" % (edge, base, shape)
+            SKINS[name] = pull_tab_strip(edge, shape, tabs, base == "lumen")
+            if base in ("lumen", "news"):
+                SKINS[name + "_overlay"] = pull_tab_foreground(edge, shape)
+
+
 # --- the archive ----------------------------------------------------------------------------
 
 def entries():
@@ -301,7 +462,8 @@ def entries():
     for path, draw in IMAGES.items():
         stem, extension = os.path.splitext(path)
         files[path] = draw(1).png()
-        files[stem + "@2x" + extension] = draw(2).png()
+        if path not in SINGLE_RESOLUTION:
+            files[stem + "@2x" + extension] = draw(2).png()
     return sorted(files.items())
 
 
