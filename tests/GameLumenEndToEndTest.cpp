@@ -8,16 +8,31 @@
 #include "LumenTestService.h"
 
 #include <LMFetchManager.h>
+#include <LMSkinnedView.h>
 #include <LMTheming.h>
 
+#include <framework/iphone/AppController.h>
+#include <gr/ogles/EGL_Context.h>
+#include <host/Accelerometer.h>
+#include <host/Application.h>
+#include <host/Clock.h>
+#include <host/LocationManager.h>
 #include <host/NotificationCenter.h>
 #include <host/Reachability.h>
 #include <host/Screen.h>
+#include <host/Screenshot.h>
+#include <host/Window.h>
 #include <host/ui/Window.h>
 
 #include <pf/iphone/AccelerometerImpl.h>
 
+#include <SDL.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -96,6 +111,296 @@ TEST_F(GameLumenEndToEndTest, OpeningStopsTheGameAndClosingAlwaysEndsWithTheScri
   EXPECT_EQ(calls(), "lumenUiDeactivated,");
   EXPECT_EQ(os.calls, (std::vector<std::string>{"startUpdate", "startUpdate"}));
   EXPECT_TRUE(app->audioActive());
+}
+
+// --- The game on the real shell -----------------------------------------------------------------
+
+// The system's clock, which the client's transfers need, that a test can hold still and move by
+// hand (to watch an animation step by step) and let run again from where it stood.
+class HoldableClock : public host::Clock {
+ public:
+  int64_t nowMicros() const override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held ? m_heldAt : systemMicros() + m_offset;
+  }
+  void hold() {
+    const int64_t now = nowMicros();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heldAt = now;
+    m_held = true;
+  }
+  void advance(int64_t micros) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heldAt += micros;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_offset = m_heldAt - systemMicros();
+    m_held = false;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  bool m_held = false;
+  int64_t m_heldAt = 0;
+  int64_t m_offset = 0;
+
+  static int64_t systemMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+// Every view of type T in the tree under root, front to back within each level last.
+template <class T>
+void collect(host::ui::View& root, std::vector<T*>& found) {
+  if (T* view = dynamic_cast<T*>(&root)) found.push_back(view);
+  for (const host::ui::Ref<host::ui::View>& child : root.subviews()) collect(*child, found);
+}
+
+// Whether the view is in the window, shown (neither it nor a view above it hidden or
+// transparent) and at least partly on the screen.
+bool onScreen(const host::ui::View& view) {
+  if (!view.window()) return false;
+  for (const host::ui::View* v = &view; v; v = v->superview())
+    if (v->isHidden() || v->alpha() < 0.01f) return false;
+  const host::Rect box = view.convertRect(view.bounds(), nullptr);
+  const host::Rect screen = host::Screen::main().bounds();
+  return box.x < screen.x + screen.width && box.x + box.width > screen.x &&
+         box.y < screen.y + screen.height && box.y + box.height > screen.y;
+}
+
+// The game as the program runs it (the shell, its window and GL view, the sample's scripts and
+// data), headless, with the client against the test service. Touches go to the UI toolkit's
+// window, as the desktop window hands them over; pictures come from what the window shows.
+class GameLumenOnTheShellTest : public ::testing::Test {
+ protected:
+  const std::string folder = hosttest::testFolder();
+  HoldableClock m_clock;
+  host::ScopedClock m_scopedClock{m_clock};
+  lumentest::ServiceCredentials m_credentials;
+  lumentest::LumenTestService m_service;
+  framework::AppController m_controller{{&framework::configure, &framework::init, &gr::EGL_createContext}};
+  std::vector<std::string> m_notices;
+  int m_exits = 0;
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials));
+    host::Reachability::reset();
+    LMClientSettings settings;
+    settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
+    settings.setAppId(m_credentials.appId);
+    settings.setSecretKey(m_credentials.secretKey);
+    settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
+    settings.setExtraCaFile(m_service.caFile());
+    LMClientSettings::install(settings);
+    LMPrivateSession::links() = LMSessionLinks();
+
+    host::Options options;
+    options.headless = true;
+    options.bundleDirectory = VE_BUNDLE_DIR;
+    options.userDataDirectory = folder + "/user";
+    options.screenScale = 1;
+    options.location = host::Location{47.375, 8.5};
+    // Without Game Center the client shows its own achievement popups.
+    options.gameCenterError = 2;
+    host::Application& application = host::Application::shared();
+    application.applyOptions(options);
+    application.setExitHandler([this](int) { ++m_exits; });
+    application.setDelegate(&m_controller);
+    for (const char* name : {LMPrivateSession::LMOrientationWillChangeNotification,
+                             LMPrivateSession::LMOrientationDidChangeNotification})
+      host::NotificationCenter::defaultCenter().addObserver(
+          this, name, nullptr,
+          [this](const host::Notification& notice) { m_notices.push_back(notice.name); });
+    m_controller.didFinishLaunching();
+    application.becomeActive();
+    // The scripts' frames and their callback of the screens' end, counted on their way.
+    run("local frame, closed = update, lumenUiDeactivated\n"
+        "function update(dt) e2eFrames = e2eFrames + 1 frame(dt) end\n"
+        "function lumenUiDeactivated() e2eClosings = e2eClosings + 1 closed() end\n"
+        "e2eFrames, e2eClosings = 0, 0");
+  }
+  void TearDown() override {
+    host::Application& application = host::Application::shared();
+    application.resignActive();
+    m_controller.willTerminate();
+    application.setDelegate(nullptr);
+    application.setExitHandler(nullptr);
+    application.setStatusBarOrientation(host::INTERFACE_PORTRAIT);
+    host::Accelerometer::shared().setSample(host::Acceleration());
+    host::NotificationCenter::defaultCenter().removeObserver(this);
+    LMFetchManager::releaseSharedInstance();
+    LMPrivateSession::links() = LMSessionLinks();
+    host::LocationManager::setFixedLocation(std::nullopt);
+    while (host::RunLoop::main().runPending()) {
+    }
+    EXPECT_EQ(m_exits, 0) << "the game ended the process";
+  }
+
+  GameApp& game() { return *static_cast<GameApp*>(m_controller.app()); }
+  host::ui::Window& window() { return *host::ui::Window::main(); }
+  LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
+
+  void run(const std::string& chunk) {
+    GameLua& scripts = *game().getGameLua();
+    io::ByteArrayInputStream in(chunk.data(), int(chunk.size()));
+    try {
+      scripts.luaState()->compile(&in, int(chunk.size()), "test", &scripts);
+    } catch (const lang::Throwable& e) {
+      ADD_FAILURE() << chunk << ": " << e.getMessage().format().c_str();
+    }
+  }
+  std::string scriptValue(const std::string& expression) {
+    run("e2eValue = _G.tostring(" + expression + ")");
+    return game().getGameLua()->getString("e2eValue").c_str();
+  }
+
+  // Turns the main loop (frames, transfers, the UI's turns) until done holds; false after 20 s.
+  bool runUntil(const std::function<bool()>& done, int seconds = 20) {
+    return lumentest::runUntil(host::RunLoop::main(), done, seconds);
+  }
+  void runFrames(int frames) {
+    const int until = host::Window::main()->presentedFrames() + frames;
+    ASSERT_TRUE(runUntil([until] { return host::Window::main()->presentedFrames() >= until; }));
+  }
+  // Turns the loop while the held clock moves on by micros, in 20 ms steps.
+  void advanceHeld(int64_t micros) {
+    for (int64_t step = 0; step < micros; step += 20000) {
+      m_clock.advance(std::min<int64_t>(20000, micros - step));
+      host::RunLoop::main().runPending();
+    }
+  }
+
+  // A press, or a release, of the mouse's button at a place of the window (0 to 1 from the top
+  // left of what it shows), through the window's own input handling.
+  static void mouse(uint32_t type, host::Point at) {
+    host::Window& shell = *host::Window::main();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(shell.sdlWindow(), &width, &height);
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = int(at.x * float(width));
+    event.button.y = int(at.y * float(height));
+    shell.handleEvent(event);
+  }
+
+  // The skinned views on the screen: page rows, bars, dialogs and popups.
+  std::vector<LMSkinnedView*> shownSkinnedViews() {
+    std::vector<LMSkinnedView*> all, shown;
+    collect(window(), all);
+    for (LMSkinnedView* view : all)
+      if (onScreen(*view)) shown.push_back(view);
+    return shown;
+  }
+  // The texts of the rows on the screen, in the tree's order, ";" after each.
+  std::string shownRows() {
+    std::string text;
+    for (LMSkinnedView* view : shownSkinnedViews())
+      if (const std::string* row = host::Value::lookup(view->uiElement(), "text").string())
+        text += *row + ";";
+    return text;
+  }
+  LMSkinnedView* shownRow(const std::string& text) {
+    for (LMSkinnedView* view : shownSkinnedViews())
+      if (host::Value::lookup(view->uiElement(), "text") == host::Value(text)) return view;
+    return nullptr;
+  }
+
+  // What the game's window shows now, top row first, written to the pictures' folder as name.png.
+  host::Picture savePicture(const std::string& name) {
+    int width = 0, height = 0;
+    const std::vector<uint8_t> shown = host::Window::main()->shownPixels(width, height);
+    host::Picture picture{width, height, std::vector<uint8_t>(shown.size())};
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+      std::copy_n(&shown[size_t(height - 1 - y) * row], row, &picture.pixels[size_t(y) * row]);
+    const std::string pictures = std::string(VE_TEST_WORK_DIR) + "/game-screens";
+    std::filesystem::create_directories(pictures);
+    EXPECT_TRUE(host::writePng(pictures + "/" + name + ".png", picture)) << name;
+    return picture;
+  }
+};
+
+TEST_F(GameLumenOnTheShellTest, TheFriendsButtonOpensTheScreensOverTheStoppedGame) {
+  runFrames(10);
+  const std::string tapsBefore = scriptValue("settings.taps");
+  EXPECT_TRUE(game().audioActive());
+
+  // Not the first opening of the day, which would welcome the player first.
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+  // The title screen's button (the window shows the game's landscape screen as it is), clicked.
+  const host::Point friends{0.875f, 0.37f};
+  mouse(SDL_MOUSEBUTTONDOWN, friends);
+  ASSERT_TRUE(runUntil([this] { return session().isLumenUIActive(); }));
+  mouse(SDL_MOUSEBUTTONUP, friends);
+  EXPECT_TRUE(m_controller.os()->isUpdateStopped());
+  EXPECT_FALSE(m_controller.isUpdating());
+  EXPECT_FALSE(game().audioActive());
+  const std::string framesBefore = scriptValue("e2eFrames");
+
+  // The home page comes from the service.
+  ASSERT_TRUE(runUntil([this] { return shownRow("Send feedback") != nullptr; })) << shownRows();
+  for (const char* row : {"Leaderboard", "Send feedback", "Elsewhere", "Start over"})
+    EXPECT_NE(shownRow(row), nullptr) << row;
+  savePicture("home");
+
+  // The game draws no frame of its own meanwhile.
+  EXPECT_EQ(scriptValue("settings.taps"), std::to_string(std::stoi(tapsBefore) + 1));
+  EXPECT_EQ(scriptValue("e2eFrames"), framesBefore);
+  EXPECT_EQ(scriptValue("e2eClosings"), "0");
+
+  // Closed by the scripts: they hear it once and the game runs again with its sound.
+  run("deactivateLumenUI()");
+  ASSERT_TRUE(runUntil([this] { return !session().isLumenUIActive(); }));
+  EXPECT_EQ(scriptValue("e2eClosings"), "1");
+  EXPECT_TRUE(m_controller.isUpdating());
+  EXPECT_TRUE(game().audioActive());
+  runFrames(3);
+  EXPECT_NE(scriptValue("e2eFrames"), framesBefore);
+}
+
+// Turned before the client started, the game locks the client to its new turn when it opens the
+// screens; achievements unlocked by the scripts pop up one after
+// the other over the running game.
+TEST_F(GameLumenOnTheShellTest, OpeningAfterATurnLocksTheClientToItAndAchievementPopupsQueue) {
+  runFrames(5);
+  const gr::Context::OrientationType start = m_controller.context()->orientation();
+  host::Accelerometer::shared().setSample({-1, 0, 0});  // tilted to the left
+  ASSERT_TRUE(runUntil([&] { return m_controller.context()->orientation() != start; }));
+  EXPECT_EQ(m_controller.context()->orientation(), gr::Context::ORIENTATION_90);
+
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+  run("activateLumenUI()");
+  EXPECT_EQ(session().deviceOrientationLockList(), std::vector<int>{3});
+  EXPECT_EQ(session().currentDeviceOrientation(), 3);
+  // The client, started by this opening, takes the status bar's turn at once: no rotation to tell.
+  EXPECT_TRUE(m_notices.empty());
+  ASSERT_TRUE(runUntil([this] { return shownRow("Send feedback") != nullptr; })) << shownRows();
+  run("deactivateLumenUI()");
+  ASSERT_TRUE(runUntil([this] { return scriptValue("e2eClosings") == "1"; }));
+  EXPECT_FALSE(session().isLumenUIActive());
+
+  auto shownPopups = [this] {
+    std::string bodies;
+    for (LMSkinnedView* view : shownSkinnedViews())
+      if (const std::string* body = host::Value::lookup(view->uiElement(), "body").string())
+        bodies += *body + ";";
+    return bodies;
+  };
+  m_clock.hold();
+  run("unlockAchievement('first_flight', 'First flight') unlockAchievement('long_shot', 'Long shot')");
+  advanceHeld(500000);
+  EXPECT_EQ(shownPopups(), "First flight;");
+  runFrames(2);
+  savePicture("popup");
+  advanceHeld(3000000);
+  EXPECT_EQ(shownPopups(), "Long shot;");
+  advanceHeld(3000000);
+  EXPECT_EQ(shownPopups(), "");
+  m_clock.release();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <host/Application.h>
 #include <host/Device.h>
+#include <host/LocationManager.h>
 
 namespace {
 
@@ -264,6 +265,52 @@ TEST_F(LMPrivateSessionTest, ScreensOpenOnlyAfterAValidStartAndClosingAlwaysTell
                                       "close"}),
             m_screens.calls);
   EXPECT_EQ((std::vector<std::string>{"deactivated", "deactivated"}), m_delegate.calls);
+}
+
+// Each opening starts location updates and each closing stops them; forms carry the location
+// only while the platform offers one and a report came.
+TEST_F(LMPrivateSessionTest, LocationUpdatesRunWhileTheScreensAreOpenAndFormsCarryTheLocation) {
+  LMPrivateSession& session = start();
+  auto fields = [&session] {
+    host::Dictionary form{{"lumen-latitude", "stale"}, {"name", "Moss"}};
+    session.addCommonFieldsToFormModel(form);
+    return form;
+  };
+  const host::Dictionary unavailable{{"lumen-latitude", "unavailable"},
+                                     {"lumen-longitude", "unavailable"},
+                                     {"_spring_security_remember_me", "true"},
+                                     {"name", "Moss"}};
+  auto turn = [] { host::RunLoop::main().runPending(); };
+  host::LocationManager::setFixedLocation(host::Location{48.25, 16.5});
+  EXPECT_FALSE(session.locationServicesAvailable()) << "no manager before the first opening";
+  EXPECT_EQ(fields(), unavailable);
+
+  session.activateLumenUIOnTabId(std::string("profiletab"));
+  EXPECT_TRUE(session.locationServicesAvailable());
+  EXPECT_EQ(fields(), unavailable) << "no report yet";
+  turn();
+  EXPECT_EQ(session.currentLocation(), (host::Location{48.25, 16.5}));
+  EXPECT_EQ(fields(), (host::Dictionary{{"lumen-latitude", 48.25},
+                                        {"lumen-longitude", 16.5},
+                                        {"_spring_security_remember_me", "true"},
+                                        {"name", "Moss"}}));
+
+  // Closed before the report of the next opening: it never comes. The one after reports again.
+  session.deactivateLumenUI();
+  host::LocationManager::setFixedLocation(host::Location{-1.5, 2.5});
+  session.activateLumenUIOnTabId(std::string("profiletab"));
+  session.deactivateLumenUI();
+  turn();
+  EXPECT_EQ(session.currentLocation(), (host::Location{48.25, 16.5}));
+  session.activateLumenUIOnTabId(std::string("profiletab"));
+  turn();
+  EXPECT_EQ(session.currentLocation(), (host::Location{-1.5, 2.5}));
+
+  // Location services switched off: the known location is not sent.
+  host::LocationManager::setFixedLocation(std::nullopt);
+  EXPECT_FALSE(session.locationServicesAvailable());
+  EXPECT_EQ(fields(), unavailable);
+  session.deactivateLumenUI();
 }
 
 TEST_F(LMPrivateSessionTest, OpeningLogsThePlayerInAndReleasesHeldBackgroundWork) {

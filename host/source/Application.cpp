@@ -6,6 +6,7 @@
 #include <host/Device.h>
 #include <host/FrameStats.h>
 #include <host/GameKit.h>
+#include <host/LocationManager.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
@@ -132,6 +133,7 @@ void Application::applyOptions(const Options& options) {
   AlertView::setHeadlessAnswer(options.alertAnswer);
   ui::ImagePickerController::setLibraryFolder(options.photoLibrary);
   ui::MessageComposeViewController::setCanSendText(options.textMessages);
+  LocationManager::setFixedLocation(options.location);
   GameKit::shared().setAuthenticationError(options.gameCenterError);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));

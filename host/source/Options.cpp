@@ -40,6 +40,20 @@ void parseSize(const std::string& text, int& width, int& height) {
   height = parseInt("--screen", text.substr(x + 1), 1);
 }
 
+Location parseLocation(const std::string& text) {
+  const std::string expected = "--location: expected LATITUDE,LONGITUDE in degrees: " + text;
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) throw std::invalid_argument(expected);
+  const std::string latitude = text.substr(0, comma), longitude = text.substr(comma + 1);
+  char* latitudeEnd = nullptr;
+  char* longitudeEnd = nullptr;
+  const Location location{std::strtod(latitude.c_str(), &latitudeEnd),
+                          std::strtod(longitude.c_str(), &longitudeEnd)};
+  if (latitude.empty() || longitude.empty() || *latitudeEnd || *longitudeEnd || !location.isValid())
+    throw std::invalid_argument(expected);
+  return location;
+}
+
 }  // namespace
 
 Options Options::parse(int argc, const char* const* argv) {
@@ -77,6 +91,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.photoLibrary = args.valueOf(option);
     } else if (option == "--text-messages") {
       options.textMessages = true;
+    } else if (option == "--location") {
+      options.location = parseLocation(args.valueOf(option));
     } else if (option == "--game-center-error") {
       options.gameCenterError = parseInt(option, args.valueOf(option), 1);
     } else if (option == "--record") {
@@ -119,6 +135,7 @@ const char* Options::usage() {
          "  --alert-answer TITLE  the button that answers alerts without a display (default: cancel)\n"
          "  --photo-library DIR   the folder of PNG and JPEG pictures the image picker offers\n"
          "  --text-messages       text messages can be sent (the composer answers \"sent\")\n"
+         "  --location LAT,LON    the location service reports this place (default: no location)\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
          "  -- ARGS...            arguments for the application itself\n";
 }

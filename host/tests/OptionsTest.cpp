@@ -35,6 +35,8 @@ TEST(OptionsTest, ReadsEveryOption) {
                                  "--photo-library",
                                  "/pictures",
                                  "--text-messages",
+                                 "--location",
+                                 "-33.5,151.25",
                                  "--game-center-error",
                                  "16",
                                  "--",
@@ -53,6 +55,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.alertAnswer, "Rate Now");
   EXPECT_EQ(o.photoLibrary, "/pictures");
   EXPECT_TRUE(o.textMessages);
+  EXPECT_EQ(o.location, (host::Location{-33.5, 151.25}));
   EXPECT_EQ(o.gameCenterError, 16);
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
@@ -79,6 +82,7 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_EQ(o.alertAnswer, "");
   EXPECT_EQ(o.photoLibrary, "");
   EXPECT_FALSE(o.textMessages);
+  EXPECT_FALSE(o.location);
   EXPECT_EQ(o.gameCenterError, 0);
   EXPECT_FALSE(o.fixedFrameStep);
   EXPECT_FALSE(o.stats);
@@ -98,14 +102,17 @@ TEST(OptionsTest, RecordingReplayingAndRunningHeadlessFixTheFrameStep) {
 
 TEST(OptionsTest, RefusesBadOptions) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--unknown"},        {"--frames"},
-      {"--frames", "0"},    {"--frames", "12x"},
-      {"--screen", "320"},  {"--screen", "0x1"},
-      {"--scale", "-1"},    {"--screenshot", "/tmp/a.png"},
-      {"--bundle"},         {"--frames", "-5"},
-      {"--screen", "x480"}, {"--alert-answer"},
-      {"--photo-library"},  {"--game-center-error", "0"},
-      {"--record"},         {"--replay"},
+      {"--unknown"},          {"--frames"},
+      {"--frames", "0"},      {"--frames", "12x"},
+      {"--screen", "320"},    {"--screen", "0x1"},
+      {"--scale", "-1"},      {"--screenshot", "/tmp/a.png"},
+      {"--bundle"},           {"--frames", "-5"},
+      {"--screen", "x480"},   {"--alert-answer"},
+      {"--photo-library"},    {"--game-center-error", "0"},
+      {"--record"},           {"--replay"},
+      {"--location"},         {"--location", "51.5"},
+      {"--location", "91,0"}, {"--location", "0,-180.5"},
+      {"--location", "1,2x"}, {"--location", ",2"},
   };
   for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.front();
 }

@@ -27,6 +27,8 @@ namespace {
 
 const int64_t MICROS_PER_SECOND = 1000000;
 const int64_t MINUTE_MICROS = 60 * MICROS_PER_SECOND;
+// A coarse location is enough for the service.
+const double LOCATION_ACCURACY_METRES = 1000;
 
 std::mutex s_sharedMutex;
 std::unique_ptr<LMPrivateSession> s_shared;
@@ -410,6 +412,7 @@ void LMPrivateSession::activateLumenUIOnTabId(const std::optional<std::string>& 
     activateMainUIFromPendingUrl(tabId);
   else
     activateMainUIOnTabId(tabId, urlString, loginRequired);
+  startLocationManager();
 }
 
 // The pending address decides the page; whatever opens, it is used up.
@@ -462,8 +465,34 @@ void LMPrivateSession::deactivateLumenUI() {
 }
 
 void LMPrivateSession::deactivateLumenUISecondStage() {
+  stopLocationManager();
   m_pendingIncomingUrlString.reset();
   if (m_delegate) m_delegate->lumenUiDeactivated();
+}
+
+// --- Location ----------------------------------------------------------------------------------
+
+void LMPrivateSession::startLocationManager() {
+  if (!m_locationManager) {
+    m_locationManager = std::make_unique<host::LocationManager>();
+    m_locationManager->setDesiredAccuracy(LOCATION_ACCURACY_METRES);
+    m_locationManager->setDelegate(this);
+  }
+  m_locationManager->startUpdatingLocation();
+}
+
+void LMPrivateSession::stopLocationManager() {
+  if (m_locationManager) m_locationManager->stopUpdatingLocation();
+}
+
+bool LMPrivateSession::locationServicesAvailable() const {
+  return m_locationManager && host::LocationManager::locationServicesEnabled();
+}
+
+void LMPrivateSession::locationManagerDidUpdateToLocation(host::LocationManager&,
+                                                          const host::Location& location,
+                                                          const std::optional<host::Location>&) {
+  m_currentLocation = location;
 }
 
 void LMPrivateSession::postChallengeResultForLastChallenge(double result, bool withLumenDialog) {

@@ -13,6 +13,7 @@
 #include "Twitter.h"
 
 #include <host/AffineTransform.h>
+#include <host/LocationManager.h>
 #include <host/NotificationCenter.h>
 #include <host/RunLoop.h>
 #include <host/Value.h>
@@ -34,7 +35,8 @@ class Window;
 class LMPrivateSession : public TwitterSessionDelegate,
                          public host::FacebookSessionDelegate,
                          public host::FacebookRequestDelegate,
-                         public host::FacebookDialogDelegate {
+                         public host::FacebookDialogDelegate,
+                         public host::LocationManagerDelegate {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
   // sender, no user information).
@@ -169,9 +171,22 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void notifyStartChallengeConfirmed();
   double pendingResult() const { return m_pendingResult; }
 
+  // --- Location ---------------------------------------------------------------------------------
+  // Every opening of the screens starts location updates (making the manager the first time, at a
+  // kilometre's accuracy) and every closing stops them; each report replaces the current location.
+  void startLocationManager();
+  void stopLocationManager();
+  // A location manager exists and the platform has location services on.
+  bool locationServicesAvailable() const;
+  const std::optional<host::Location>& currentLocation() const { return m_currentLocation; }
+  // host::LocationManagerDelegate
+  void locationManagerDidUpdateToLocation(host::LocationManager& manager, const host::Location& location,
+                                          const std::optional<host::Location>& previous) override;
+
   // --- Forms and contacts -----------------------------------------------------------------------
   // Fields every form post of the screens carries: "lumen-latitude" and "lumen-longitude" (the
-  // string "unavailable": the desktop knows no location) and "_spring_security_remember_me".
+  // current location's degrees while location services are available and a location is known,
+  // else the string "unavailable") and "_spring_security_remember_me".
   void addCommonFieldsToFormModel(host::Dictionary& formModel) const;
   // Whether the text-message composer can send.
   static bool isSMSMessagingSupported();
@@ -385,6 +400,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   host::Dictionary m_facebookRequestInfo;
   bool m_userWasAskedForFacebookInput = false;
   bool m_facebookDoLogoutRefresh = false;
+  std::unique_ptr<host::LocationManager> m_locationManager;  // made at the first opening
+  std::optional<host::Location> m_currentLocation;
   std::unique_ptr<LMGameCenter> m_gameCenter;  // made last: it follows the player at once
 };
 

@@ -48,8 +48,13 @@ std::optional<std::string> LMPrivateSession::notifyStartChallengeWithUrlString(c
 }
 
 void LMPrivateSession::addCommonFieldsToFormModel(Dictionary& formModel) const {
-  formModel["lumen-latitude"] = "unavailable";
-  formModel["lumen-longitude"] = "unavailable";
+  if (locationServicesAvailable() && m_currentLocation) {
+    formModel["lumen-latitude"] = m_currentLocation->latitude;
+    formModel["lumen-longitude"] = m_currentLocation->longitude;
+  } else {
+    formModel["lumen-latitude"] = "unavailable";
+    formModel["lumen-longitude"] = "unavailable";
+  }
   formModel["_spring_security_remember_me"] = "true";
 }
 

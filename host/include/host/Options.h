@@ -1,7 +1,10 @@
 #ifndef HOST_OPTIONS_H
 #define HOST_OPTIONS_H
 
+#include <host/LocationManager.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,16 +23,17 @@ struct Options {
   // --tablet: --screen 768x1024 --scale 1; later options override it.
   static const int TABLET_WIDTH = 768;
   static const int TABLET_HEIGHT = 1024;
-  std::string systemVersion = "4.1";              // --system-version V
-  bool offline = false;                           // --offline: the network counts as unreachable
-  std::string alertAnswer;                        // --alert-answer TITLE: answers alerts when headless
-  std::string photoLibrary;                       // --photo-library DIR: the image picker's pictures
-  bool textMessages = false;                      // --text-messages: the text-message composer can send
-  int gameCenterError = 0;                        // --game-center-error CODE: the player's sign-in fails so
-  std::string recordFile;                         // --record FILE: the session's touches, written at the end
-  std::string replayFile;                         // --replay FILE: touches fed to the view instead of input
-  bool stats = false;                             // --stats: print where the frame time went at the end
-  bool help = false;                              // --help
+  std::string systemVersion = "4.1";  // --system-version V
+  bool offline = false;               // --offline: the network counts as unreachable
+  std::string alertAnswer;            // --alert-answer TITLE: answers alerts when headless
+  std::string photoLibrary;           // --photo-library DIR: the image picker's pictures
+  bool textMessages = false;          // --text-messages: the text-message composer can send
+  std::optional<Location> location;   // --location LAT,LON: where the location service says we are
+  int gameCenterError = 0;            // --game-center-error CODE: the player's sign-in fails so
+  std::string recordFile;             // --record FILE: the session's touches, written at the end
+  std::string replayFile;             // --replay FILE: touches fed to the view instead of input
+  bool stats = false;                 // --stats: print where the frame time went at the end
+  bool help = false;                  // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
 
   // Whether every frame advances the clock by FIXED_FRAME_MICROS instead of by the time that
