@@ -1,19 +1,15 @@
 #include "LMGlobalNavController.h"
 
-#include "LMBlockUIViewController.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
 #include "LMImagePickerUnderlay.h"
 #include "LMLoginHandler.h"
 #include "LMModalViewController.h"
 #include "LMPrivateSession.h"
-#include "LMRedirectViewController.h"
-#include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
 #include "LMTheming.h"
 
 #include <host/Application.h>
-#include <host/Json.h>
 #include <host/RunLoop.h>
 #include <host/ui/ScrollView.h>
 #include <host/ui/TableView.h>
@@ -39,8 +35,6 @@ const char* const SPLASH_PAGE = "splash.cuid";
 const char* const LOGOUT_PAGE = "logout";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
 const int64_t CLEAR_UNDERLAY_DELAY_MICROS = 2000000;
-const float UPLOAD_IMAGE_SIDE = 114;
-const float UPLOAD_JPEG_QUALITY = 0.8f;
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";
 const char* const NOTICE_CANCEL = "Cancel";
@@ -70,23 +64,6 @@ LMServerDataPtr cachedObject(const std::string& url) {
   return fetchManager().serverDataForURL(url);
 }
 
-// The object's data dictionary; null without one.
-host::Value dataOf(const LMServerDataPtr& object) {
-  return object && object->_mainDataDictionary() ? host::Value(*object->_mainDataDictionary())
-                                                 : host::Value();
-}
-
-// The strings of an array value.
-std::vector<std::string> stringsOf(const host::Value& list) {
-  std::vector<std::string> strings;
-  if (const host::Array* array = list.array()) {
-    for (const host::Value& entry : *array) {
-      if (const std::string* text = entry.string()) strings.push_back(*text);
-    }
-  }
-  return strings;
-}
-
 // The value once, leaving none behind.
 std::optional<std::string> take(std::optional<std::string>& value) {
   return std::exchange(value, std::nullopt);
@@ -109,9 +86,6 @@ LMGlobalNavController::~LMGlobalNavController() {
   host::RunLoop::main().cancelPerforms(this);
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
-  m_smsViewController = nullptr;
-  if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
-  m_redirectViewController = nullptr;
   dropNoticeDialog();
   stopObserving();
   if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
@@ -339,36 +313,14 @@ void LMGlobalNavController::loadUiDescription() {
 }
 
 void LMGlobalNavController::fetchUpdateNotification(const host::Notification& notification) {
-  const host::Value info(notification.userInfo);
-  std::optional<std::string> url;
-  if (const std::string* named = info["url"].string())
-    url = *named;
-  else if (m_currentUIDescription)
-    url = m_currentUIDescription->_url();
+  const std::optional<std::string> url =
+      LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
-  if (_startChallengeUrl() == url) {
-    const LMServerDataPtr answer = cachedObject(*url);
-    set_startChallengeUrl(std::nullopt);
-    if (!answer || !answer->_mainDataDictionary()) {
-      session().notifyStartChallengeConfirmed();
-      return;
-    }
-  }
-  if (_earnVCRedirectUrl() == url) {
-    const host::Value data = dataOf(cachedObject(*url));
-    set_earnVCRedirectUrl(std::nullopt);
-    if (const std::string* redirect = data["lumen-affiliate"].string()) initiateAffiliateRedirect(*redirect);
+  if (m_flows.startChallengeFetched(*url) || m_flows.earnVCRedirectFetched(*url) ||
+      m_flows.createSmsFetched(*url))
     return;
-  }
-  if (_createSmsUrl() == url) {
-    const host::Value createSms = dataOf(cachedObject(*url))["createsms"];
-    set_createSmsUrl(std::nullopt);
-    if (createSms.dictionary() && !createSms["recipients"].isNull()) {
-      initiateSendSMSMessage(createSms["sms-text"].stringValue(), stringsOf(createSms["recipients"]));
-      return;
-    }
-  }
-  if (m_currentUIDescription && url == m_currentUIDescription->_url() && info["status"].integerValue() == 1)
+  if (m_currentUIDescription && url == m_currentUIDescription->_url() &&
+      host::Value(notification.userInfo)["status"].integerValue() == 1)
     updateNavigationDescription(*url);
 }
 
@@ -624,15 +576,15 @@ void LMGlobalNavController::didRotateFromInterfaceOrientation(host::InterfaceOri
 // --- Social log-ins --------------------------------------------------------------------------------
 
 void LMGlobalNavController::initiateFacebookLogin() {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  LMActionFlows::initiateFacebookLogin();
 }
 
 void LMGlobalNavController::initiateFacebookLogout() {
-  session().facebookLogout(true, false);
+  LMActionFlows::initiateFacebookLogout();
 }
 
 void LMGlobalNavController::initiateFacebookPublish(const host::Dictionary& info) {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, info);
+  LMActionFlows::initiateFacebookPublish(info);
 }
 
 void LMGlobalNavController::facebookSessionRequiredPageRefresh() {
@@ -648,15 +600,15 @@ void LMGlobalNavController::facebookUserLogin(const std::string& url) {
 }
 
 void LMGlobalNavController::initiateTwitterLogin() {
-  session().twitterLogin();
+  LMActionFlows::initiateTwitterLogin();
 }
 
 void LMGlobalNavController::initiateTwitterLogout(const std::string&) {
-  session().twitterLogout(true, false);
+  LMActionFlows::initiateTwitterLogout();
 }
 
 void LMGlobalNavController::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
-  session().twitterProcessManualPinEntry(pin.value_or(""));
+  LMActionFlows::initiateTwitterProcessPin(pin);
 }
 
 void LMGlobalNavController::twitterSessionRequiredPageRefresh() {
@@ -693,39 +645,11 @@ void LMGlobalNavController::showIdentityPage(const std::string& url) {
 
 void LMGlobalNavController::initiateSendSMSMessage(const std::optional<std::string>& body,
                                                    const std::vector<std::string>& recipients) {
-  if (m_smsViewController) return;
-  m_smsViewController = host::ui::make<LMSMSViewController>(this, body.value_or(""), recipients);
+  m_flows.initiateSendSMSMessage(body, recipients);
 }
 
 void LMGlobalNavController::SMSCompletedWithResult(int result) {
-  // A host let go already (its composer may still report once before it goes) posts nothing.
-  if (!m_smsViewController) return;
-  if (m_primaryViewController) reportTextMessage(result);
-  // The host may be the caller: it goes at the end of the turn.
-  if (m_smsViewController) m_smsViewController->autorelease();
-  m_smsViewController = nullptr;
-}
-
-void LMGlobalNavController::reportTextMessage(int result) {
-  const std::shared_ptr<LMUIDescription> shown = currentDisplayedUiDescription();
-  if (!shown) return;
-  std::string reportUrl = shown->_url();
-  const host::Value createSms = dataOf(cachedObject(reportUrl))["createsms"];
-  if (const std::string* redirect = createSms["sms-redirect-url"].string()) reportUrl = *redirect;
-
-  host::Dictionary form;
-  host::Array recipients;
-  if (m_smsViewController) {
-    for (const std::string& recipient : m_smsViewController->recipients()) recipients.push_back(recipient);
-  }
-  form["smsSent"] = host::Dictionary{{"result", int64_t(result)}, {"recipients", std::move(recipients)}};
-  session().addCommonFieldsToFormModel(form);
-
-  auto report = std::make_shared<LMUIDescription>(reportUrl, LMFetchManager::PRIORITY_PAGE, 0);
-  const std::optional<std::string> json = host::writeJson(host::Value(form));
-  if (json) report->set_postData(host::Data(json->begin(), json->end()));
-  fetchManager().clearUrlFromCache(reportUrl);
-  pushViewWithNoStackPush(report, std::nullopt, ANIMATION_NONE, true);
+  m_flows.SMSCompletedWithResult(result);
 }
 
 // --- Dialogs --------------------------------------------------------------------------------------------
@@ -771,33 +695,15 @@ void LMGlobalNavController::dropNoticeDialog() {
 // --- Redirects and the input cover ------------------------------------------------------------------------
 
 void LMGlobalNavController::initiateAffiliateRedirect(const std::string& url) {
-  if (m_redirectViewController) return;
-  m_redirectViewController = host::ui::make<LMRedirectViewController>(this, url);
-  m_redirectViewController->setRedirectDidComplete([this] { affiliateRedirectComplete(); });
-  if (host::ui::Window* window = host::ui::Window::main()) {
-    window->addSubview(m_redirectViewController->view());
-    window->bringSubviewToFront(m_redirectViewController->view());
-  }
+  m_flows.initiateAffiliateRedirect(url);
 }
 
 void LMGlobalNavController::affiliateRedirectComplete() {
-  if (!m_redirectViewController) return;
-  m_redirectViewController->setDelegate(nullptr);
-  // The redirect controller is the caller and hands the URL on after this: it goes at the end of
-  // the turn, and its view with it.
-  m_redirectViewController->autorelease();
-  m_redirectViewController = nullptr;
-  clearTopTableSelection();
+  m_flows.affiliateRedirectComplete();
 }
 
 void LMGlobalNavController::blockUserInput(bool block) {
-  if (!block) {
-    m_blockUiViewController = nullptr;
-    return;
-  }
-  m_blockUiViewController = host::ui::make<LMBlockUIViewController>();
-  if (host::ui::Window* window = host::ui::Window::main())
-    window->addSubview(m_blockUiViewController->view());
+  m_flows.blockUserInput(block);
 }
 
 // --- Pictures ----------------------------------------------------------------------------------------------
@@ -819,7 +725,7 @@ void LMGlobalNavController::initiateImagePickerWithType(unsigned sourceType, con
 
 void LMGlobalNavController::imagePickerControllerDidFinishPickingMediaWithInfo(
     host::ui::ImagePickerController&, const host::ui::ImagePickerInfo& info) {
-  if (const host::ui::Ref<host::ui::Image> image = info.editedImage ? info.editedImage : info.originalImage)
+  if (const host::ui::Ref<host::ui::Image> image = LMActionFlows::pickedImage(info))
     doImagePickerWithImage(*image);
   closeImagePicker();
 }
@@ -838,17 +744,8 @@ void LMGlobalNavController::closeImagePicker() {
 }
 
 void LMGlobalNavController::doImagePickerWithImage(host::ui::Image& image) {
-  const host::ui::Ref<host::ui::Image> square = makeSquareImageFromImage(image);
-  const host::ui::Ref<host::ui::Image> upload =
-      square ? makeResizedImage({UPLOAD_IMAGE_SIDE, UPLOAD_IMAGE_SIDE}, *square, INTERPOLATION_DEFAULT)
-             : nullptr;
-  std::vector<uint8_t> jpeg = upload ? upload->jpegData(UPLOAD_JPEG_QUALITY) : std::vector<uint8_t>();
-  if (jpeg.empty()) return;
-  auto post = std::make_shared<LMUIDescription>(m_pendingImageUrlString.value_or(""),
-                                                LMFetchManager::PRIORITY_PAGE, 0);
-  post->set_postData(std::move(jpeg));
-  fetchManager().queueServerDataForPost(post);
-  pushViewWithNoStackPush(post, std::nullopt, ANIMATION_NONE, true);
+  if (LMUIDescriptionPtr post = m_flows.uploadPicture(image, m_pendingImageUrlString.value_or("")))
+    m_flows.showInPlace(std::move(post));
 }
 
 void LMGlobalNavController::clearUnderlayTimerMethod() {

@@ -1,6 +1,7 @@
 #ifndef LMGLOBALNAVCONTROLLER_H
 #define LMGLOBALNAVCONTROLLER_H
 
+#include "LMActionFlows.h"
 #include "LMFacebookDelegate.h"
 #include "LMGenericTableViewController.h"
 #include "LMModalViewController.h"
@@ -21,10 +22,7 @@
 #include <optional>
 #include <string>
 
-class LMBlockUIViewController;
 class LMImagePickerUnderlay;
-class LMRedirectViewController;
-class LMSMSViewController;
 
 // The phone's top-level controller of the client's screens. It shows one server page at a time in
 // a 320 x 320 page area with a navigation bar drawn from a skin beside it: below the page in
@@ -180,10 +178,10 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool _uiHasBeenActivated() const { return m_uiHasBeenActivated; }
   bool _isFirstPageOfSession() const { return m_isFirstPageOfSession; }
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
-  LMSMSViewController* _smsViewController() const { return m_smsViewController.get(); }
+  LMSMSViewController* _smsViewController() const { return m_flows.smsViewController(); }
   LMModalViewController* _modalViewController() const { return m_modalViewController.get(); }
-  LMRedirectViewController* _redirectViewController() const { return m_redirectViewController.get(); }
-  LMBlockUIViewController* _blockUiViewController() const { return m_blockUiViewController.get(); }
+  LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
+  LMBlockUIViewController* _blockUiViewController() const { return m_flows.blockUiViewController(); }
   LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_imagePickerUnderlay.get(); }
   const std::optional<std::string>& _pendingImageUrlString() const { return m_pendingImageUrlString; }
   const std::optional<std::string>& _pendingTabId() const { return m_pendingTabId; }
@@ -205,10 +203,8 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool m_uiHasBeenActivated = false;
   bool m_isFirstPageOfSession = false;
   std::atomic<bool> m_backgroundThreadRunning{false};
-  host::ui::Ref<LMSMSViewController> m_smsViewController;
+  LMActionFlows m_flows{*this, *this};
   host::ui::Ref<LMModalViewController> m_modalViewController;  // the push notice
-  host::ui::Ref<LMRedirectViewController> m_redirectViewController;
-  host::ui::Ref<LMBlockUIViewController> m_blockUiViewController;
   host::ui::Ref<LMImagePickerUnderlay> m_imagePickerUnderlay;
   std::optional<std::string> m_pendingImageUrlString;
   std::atomic<unsigned> m_pendingImagePickerType{0};
@@ -251,8 +247,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   void refreshShownPage();
   void refreshPageWithUrl(const std::string& url);
   void showIdentityPage(const std::string& url);
-  // Posts the composer's result, as the page on screen asks, and shows the answer in its place.
-  void reportTextMessage(int result);
   // The navigation description freshly cached: the bars take its element.
   void updateNavigationDescription(const std::string& url);
   void stopObserving();

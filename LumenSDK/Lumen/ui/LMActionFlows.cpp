@@ -1,0 +1,211 @@
+#include "LMActionFlows.h"
+
+#include "LMBlockUIViewController.h"
+#include "LMFetchManager.h"
+#include "LMPrivateSession.h"
+#include "LMRedirectViewController.h"
+#include "LMSMSViewController.h"
+#include "LMScreensFetching.h"
+#include "LMUIDescription.h"
+
+#include <host/Json.h>
+#include <host/ui/Window.h>
+
+namespace {
+
+const float UPLOAD_IMAGE_SIDE = 114;
+const float UPLOAD_JPEG_QUALITY = 0.8f;
+
+LMPrivateSession& session() {
+  return LMPrivateSession::sharedInstance();
+}
+LMFetchManagerLink& fetchManager() {
+  return LMScreensFetching::fetchManager();
+}
+
+// The data dictionary of the object the fetch manager holds for url; null without one.
+host::Value cachedDataOf(const std::string& url) {
+  const LMServerDataPtr object = fetchManager().serverDataForURL(url);
+  return object && object->_mainDataDictionary() ? host::Value(*object->_mainDataDictionary())
+                                                 : host::Value();
+}
+
+// The strings of an array value.
+std::vector<std::string> stringsOf(const host::Value& list) {
+  std::vector<std::string> strings;
+  if (const host::Array* array = list.array()) {
+    for (const host::Value& entry : *array) {
+      if (const std::string* text = entry.string()) strings.push_back(*text);
+    }
+  }
+  return strings;
+}
+
+}  // namespace
+
+LMActionFlows::LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDelegate)
+    : m_owner(owner), m_smsDelegate(smsDelegate) {}
+
+LMActionFlows::~LMActionFlows() {
+  m_smsViewController = nullptr;
+  if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
+  m_redirectViewController = nullptr;
+}
+
+// --- Fetch completions ----------------------------------------------------------------------------
+
+std::optional<std::string> LMActionFlows::urlOfFetchNotice(const host::Notification& notice,
+                                                           const LMUIDescription* navigationDescription) {
+  const host::Value info(notice.userInfo);
+  if (const std::string* named = info["url"].string()) return *named;
+  if (navigationDescription) return navigationDescription->_url();
+  return std::nullopt;
+}
+
+bool LMActionFlows::startChallengeFetched(const std::string& url) {
+  if (m_owner._startChallengeUrl() != url) return false;
+  const LMServerDataPtr answer = fetchManager().serverDataForURL(url);
+  m_owner.set_startChallengeUrl(std::nullopt);
+  if (answer && answer->_mainDataDictionary()) return false;
+  session().notifyStartChallengeConfirmed();
+  return true;
+}
+
+bool LMActionFlows::earnVCRedirectFetched(const std::string& url) {
+  if (m_owner._earnVCRedirectUrl() != url) return false;
+  const host::Value data = cachedDataOf(url);
+  m_owner.set_earnVCRedirectUrl(std::nullopt);
+  if (const std::string* redirect = data["lumen-affiliate"].string())
+    m_owner.initiateAffiliateRedirect(*redirect);
+  return true;
+}
+
+bool LMActionFlows::createSmsFetched(const std::string& url) {
+  if (m_owner._createSmsUrl() != url) return false;
+  const host::Value createSms = cachedDataOf(url)["createsms"];
+  m_owner.set_createSmsUrl(std::nullopt);
+  if (!createSms.dictionary() || createSms["recipients"].isNull()) return false;
+  m_owner.initiateSendSMSMessage(createSms["sms-text"].stringValue(), stringsOf(createSms["recipients"]));
+  return true;
+}
+
+// --- Text messages ---------------------------------------------------------------------------------
+
+void LMActionFlows::initiateSendSMSMessage(const std::optional<std::string>& body,
+                                           const std::vector<std::string>& recipients) {
+  if (m_smsViewController) return;
+  m_smsViewController = host::ui::make<LMSMSViewController>(&m_smsDelegate, body.value_or(""), recipients);
+}
+
+void LMActionFlows::SMSCompletedWithResult(int result) {
+  // A host let go already (its composer may still report once before it goes) posts nothing.
+  if (!m_smsViewController) return;
+  reportTextMessage(result);
+  // The host may be the caller: it goes at the end of the turn.
+  if (m_smsViewController) m_smsViewController->autorelease();
+  m_smsViewController = nullptr;
+}
+
+void LMActionFlows::reportTextMessage(int result) {
+  const LMUIDescriptionPtr shown = m_owner.currentDisplayedUiDescription();
+  if (!shown) return;
+  std::string reportUrl = shown->_url();
+  const host::Value createSms = cachedDataOf(reportUrl)["createsms"];
+  if (const std::string* redirect = createSms["sms-redirect-url"].string()) reportUrl = *redirect;
+
+  host::Dictionary form;
+  host::Array recipients;
+  for (const std::string& recipient : m_smsViewController->recipients()) recipients.push_back(recipient);
+  form["smsSent"] = host::Dictionary{{"result", int64_t(result)}, {"recipients", std::move(recipients)}};
+  session().addCommonFieldsToFormModel(form);
+
+  auto report = std::make_shared<LMUIDescription>(reportUrl, LMFetchManager::PRIORITY_PAGE, 0);
+  const std::optional<std::string> json = host::writeJson(host::Value(form));
+  if (json) report->set_postData(host::Data(json->begin(), json->end()));
+  fetchManager().clearUrlFromCache(reportUrl);
+  showInPlace(report);
+}
+
+// --- Pictures ----------------------------------------------------------------------------------------
+
+host::ui::Ref<host::ui::Image> LMActionFlows::pickedImage(const host::ui::ImagePickerInfo& info) {
+  return info.editedImage ? info.editedImage : info.originalImage;
+}
+
+LMUIDescriptionPtr LMActionFlows::uploadPicture(host::ui::Image& image, const std::string& url) {
+  const host::ui::Ref<host::ui::Image> square = LMNavControllerBase::makeSquareImageFromImage(image);
+  const host::ui::Ref<host::ui::Image> upload =
+      square ? LMNavControllerBase::makeResizedImage({UPLOAD_IMAGE_SIDE, UPLOAD_IMAGE_SIDE}, *square,
+                                                     LMNavControllerBase::INTERPOLATION_DEFAULT)
+             : nullptr;
+  std::vector<uint8_t> jpeg = upload ? upload->jpegData(UPLOAD_JPEG_QUALITY) : std::vector<uint8_t>();
+  if (jpeg.empty()) return nullptr;
+  auto post = std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
+  post->set_postData(std::move(jpeg));
+  fetchManager().queueServerDataForPost(post);
+  return post;
+}
+
+void LMActionFlows::showInPlace(LMUIDescriptionPtr page) {
+  m_owner.pushViewWithNoStackPush(std::move(page), std::nullopt, 0, true);
+}
+
+// --- Affiliate redirects ---------------------------------------------------------------------------------
+
+void LMActionFlows::initiateAffiliateRedirect(const std::string& url) {
+  if (m_redirectViewController) return;
+  m_redirectViewController = host::ui::make<LMRedirectViewController>(&m_owner, url);
+  m_redirectViewController->setRedirectDidComplete([this] { affiliateRedirectComplete(); });
+  if (host::ui::Window* window = host::ui::Window::main()) {
+    window->addSubview(m_redirectViewController->view());
+    window->bringSubviewToFront(m_redirectViewController->view());
+  }
+}
+
+void LMActionFlows::affiliateRedirectComplete() {
+  if (!m_redirectViewController) return;
+  m_redirectViewController->setDelegate(nullptr);
+  // The redirect controller is the caller and hands the URL on after this: it goes at the end of
+  // the turn, and its view with it.
+  m_redirectViewController->autorelease();
+  m_redirectViewController = nullptr;
+  m_owner.clearTopTableSelection();
+}
+
+// --- Input cover ---------------------------------------------------------------------------------------
+
+void LMActionFlows::blockUserInput(bool block) {
+  if (!block) {
+    m_blockUiViewController = nullptr;
+    return;
+  }
+  m_blockUiViewController = host::ui::make<LMBlockUIViewController>();
+  if (host::ui::Window* window = host::ui::Window::main())
+    window->addSubview(m_blockUiViewController->view());
+}
+
+// --- Social log-ins ----------------------------------------------------------------------------------------
+
+void LMActionFlows::initiateFacebookLogin() {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+}
+
+void LMActionFlows::initiateFacebookLogout() {
+  session().facebookLogout(true, false);
+}
+
+void LMActionFlows::initiateFacebookPublish(const host::Dictionary& info) {
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, info);
+}
+
+void LMActionFlows::initiateTwitterLogin() {
+  session().twitterLogin();
+}
+
+void LMActionFlows::initiateTwitterLogout() {
+  session().twitterLogout(true, false);
+}
+
+void LMActionFlows::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
+  session().twitterProcessManualPinEntry(pin.value_or(""));
+}

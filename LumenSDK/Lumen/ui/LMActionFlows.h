@@ -1,0 +1,109 @@
+#ifndef LMACTIONFLOWS_H
+#define LMACTIONFLOWS_H
+
+#include "LMNavControllerBase.h"
+
+#include <host/NotificationCenter.h>
+#include <host/ui/Image.h>
+#include <host/ui/ImagePickerController.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class LMBlockUIViewController;
+class LMRedirectViewController;
+class LMSMSDelegate;
+class LMSMSViewController;
+
+// The action flows that every top-level navigation controller (phone, tablet, pull-in overlay)
+// carries out the same way: the link actions' remembered URLs consumed when their fetch completes,
+// the text-message composer's host and the report of its result to the service, the picked
+// picture's upload, the affiliate redirect's host, the input-blocking cover and the social
+// log-ins. What differs stays with each controller: where the image picker is hosted and when it
+// closes, the push notice, which page a dialog goes to, the order of the fetch steps.
+//
+// A controller owns one LMActionFlows made with itself and acts on it through these operations;
+// the flows reach back only through the owner's LMNavControllerBase operations:
+//  - currentDisplayedUiDescription(): the page on screen; null when no page controller is shown;
+//  - pushViewWithNoStackPush(page, no tab, 0, YES): an answer shown in place of that page;
+//  - clearTopTableSelection(): after a redirect ends;
+//  - initiateAffiliateRedirect / initiateSendSMSMessage: what a fetch completion starts;
+//  - _startChallengeUrl / _earnVCRedirectUrl / _createSmsUrl: the URLs the link actions wait for.
+// The owner is the redirect controller's delegate and names the composer host's delegate (itself,
+// as a rule); it forwards SMSCompletedWithResult and affiliateRedirectComplete here. The hosts go
+// with the flows. Main thread only.
+class LMActionFlows {
+ public:
+  // Both are plain pointers that must outlive the flows (members of the owner do).
+  LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDelegate);
+  ~LMActionFlows();
+  LMActionFlows(const LMActionFlows&) = delete;
+  LMActionFlows& operator=(const LMActionFlows&) = delete;
+
+  // --- Fetch completions ---------------------------------------------------------------------------
+  // The URL a fetch notice is about: its "url", else the navigation description's URL; none
+  // without either.
+  static std::optional<std::string> urlOfFetchNotice(const host::Notification& notice,
+                                                     const LMUIDescription* navigationDescription);
+  // Each step consumes its remembered URL when url equals it and answers whether the handling of
+  // the completion ends there; the owner runs them in its own order.
+  // Start challenge: an answer without data confirms the challenge to the session and ends; one
+  // with data goes on.
+  bool startChallengeFetched(const std::string& url);
+  // Earn-VC page: its "lumen-affiliate" starts a redirect; ends in every case.
+  bool earnVCRedirectFetched(const std::string& url);
+  // Create-SMS page: its "createsms" with "recipients" starts the composer with its "sms-text"
+  // and ends; otherwise goes on.
+  bool createSmsFetched(const std::string& url);
+
+  // --- Text messages -------------------------------------------------------------------------------
+  // Opens the composer host; ignored while one is open.
+  void initiateSendSMSMessage(const std::optional<std::string>& body,
+                              const std::vector<std::string>& recipients);
+  // With a page on screen, posts the report to it (or to its "createsms" "sms-redirect-url") and
+  // shows the answer in its place; in every case the host goes. A host already gone posts nothing.
+  void SMSCompletedWithResult(int result);
+  LMSMSViewController* smsViewController() const { return m_smsViewController.get(); }
+
+  // --- Pictures ------------------------------------------------------------------------------------
+  // The edited image of the picker's answer, else the original one; null with neither.
+  static host::ui::Ref<host::ui::Image> pickedImage(const host::ui::ImagePickerInfo& info);
+  // The image's centred square at 114 x 114 points as a JPEG of quality 0.8, queued for posting
+  // to url; answers the post to show, null when the image gave no JPEG (nothing is queued then).
+  LMUIDescriptionPtr uploadPicture(host::ui::Image& image, const std::string& url);
+  // The page shown in place of the one on screen: no tab, no animation, replacing the last
+  // history entry.
+  void showInPlace(LMUIDescriptionPtr page);
+
+  // --- Affiliate redirects ---------------------------------------------------------------------------
+  // Follows url's redirect chain under a cover on the top window; ignored while one runs.
+  void initiateAffiliateRedirect(const std::string& url);
+  // The redirect host goes and the page on screen clears its selection.
+  void affiliateRedirectComplete();
+  LMRedirectViewController* redirectViewController() const { return m_redirectViewController.get(); }
+
+  // --- Input cover -----------------------------------------------------------------------------------
+  // YES puts a new cover on the top window, NO takes the kept one away.
+  void blockUserInput(bool block);
+  LMBlockUIViewController* blockUiViewController() const { return m_blockUiViewController.get(); }
+
+  // --- Social log-ins (through the session) ------------------------------------------------------------
+  static void initiateFacebookLogin();
+  static void initiateFacebookLogout();
+  static void initiateFacebookPublish(const host::Dictionary& info);
+  static void initiateTwitterLogin();
+  static void initiateTwitterLogout();
+  static void initiateTwitterProcessPin(const std::optional<std::string>& pin);
+
+ private:
+  LMNavControllerBase& m_owner;
+  LMSMSDelegate& m_smsDelegate;
+  host::ui::Ref<LMSMSViewController> m_smsViewController;
+  host::ui::Ref<LMRedirectViewController> m_redirectViewController;
+  host::ui::Ref<LMBlockUIViewController> m_blockUiViewController;
+
+  void reportTextMessage(int result);
+};
+
+#endif
