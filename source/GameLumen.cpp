@@ -13,6 +13,7 @@
 #include <LMFetchManager.h>
 #include <LMPostingBuffers.h>
 #include <LMPrivateSession.h>
+#include <LMPullTabSessionLink.h>
 #include <LMScreens.h>
 #include <LMSkinnedView.h>
 #include <LMTheming.h>
@@ -90,6 +91,7 @@ void installClientParts() {
   if (!links.scorePosting) LMPostingBuffers::installInSession();
   if (!links.player) LumenPlayerLink::installInSession();
   if (!links.screens) LMScreens::installInSession();
+  if (!links.makePullTab) LMPullTabSessionLink::installInSession();
   LMSkinnedView::installImageDecoder();
 }
 

@@ -88,7 +88,6 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
     std::vector<std::string>* shared;
     void updatePlayerInfo() override { shared->push_back("player"); }
     void facebookLogoutOnClientOnly() override { shared->push_back("facebook"); }
-    void pullTabUserSignedInChange() override { shared->push_back("pulltab"); }
   } player;
   player.shared = &m_scorePosting.calls;
   LMPrivateSession::links().player = &player;
@@ -97,7 +96,7 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
 
   // The new player's opening counts as the first of the day.
   handler.userWasSwitched();
-  EXPECT_EQ((std::vector<std::string>{"clear", "facebook", "player", "pulltab"}), m_scorePosting.calls);
+  EXPECT_EQ((std::vector<std::string>{"clear", "facebook", "player"}), m_scorePosting.calls);
   EXPECT_FALSE(handler.isUserTOSAccepted());
   EXPECT_FALSE(handler.isFirstUiActivationToday());
 
@@ -105,7 +104,7 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
   handler.tosWereAccepted();
   handler.setIsFirstUiActivationToday(true);
   handler.userWasSignedOut();
-  EXPECT_EQ((std::vector<std::string>{"clear", "facebook", "player", "pulltab"}), m_scorePosting.calls);
+  EXPECT_EQ((std::vector<std::string>{"clear", "facebook", "player"}), m_scorePosting.calls);
   EXPECT_FALSE(handler.isUserTOSAccepted());
   EXPECT_TRUE(handler.isFirstUiActivationToday());
 }

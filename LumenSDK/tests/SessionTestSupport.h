@@ -128,8 +128,6 @@ struct RecordingPlayer : LMPlayerLink {
   std::vector<std::string> calls;
   void updatePlayerInfo() override { calls.push_back("player"); }
   void facebookLogoutOnClientOnly() override { calls.push_back("facebook"); }
-  void pullTabUserSignedInChange() override { calls.push_back("pulltab"); }
-  void resetPullTabState() override { calls.push_back("reset"); }
 };
 
 // Serves pages from its cache, records what is queued (the object and its priorities) and posts its notices

@@ -114,8 +114,8 @@ class LumenPlayer {
   LumenPlayerDelegate* m_delegate = nullptr;
 };
 
-// The session's way to the player reader, and what a change of player means for Facebook and the
-// pull tab. Those parts install their handlers here; until they do, nothing happens for them.
+// The session's way to the player reader, and what a change of player means for Facebook. Facebook
+// installs its handlers here; until it does, nothing happens for it.
 class LumenPlayerLink : public LMPlayerLink {
  public:
   static LumenPlayerLink& shared();
@@ -125,16 +125,12 @@ class LumenPlayerLink : public LMPlayerLink {
   // The record is downloaded again (the reader is made when needed).
   void updatePlayerInfo() override;
   void facebookLogoutOnClientOnly() override { run(onFacebookLogoutOnClientOnly); }
-  void pullTabUserSignedInChange() override { run(onPullTabUserSignedInChange); }
-  void resetPullTabState() override { run(onResetPullTabState); }
   // The record's "facebooktoken" after each download.
   void facebookSyncClientTokenWithServerToken(const std::string& token) {
     if (onFacebookSyncClientToken) onFacebookSyncClientToken(token);
   }
 
   std::function<void()> onFacebookLogoutOnClientOnly;
-  std::function<void()> onPullTabUserSignedInChange;
-  std::function<void()> onResetPullTabState;
   std::function<void(const std::string& token)> onFacebookSyncClientToken;
 
  private:

@@ -117,10 +117,9 @@ void LMLoginHandler::userWasSignedOut() {
 
 void LMLoginHandler::forgetPlayer() {
   setTosAcceptedProxy(false);
-  if (LMPlayerLink* player = LMPrivateSession::links().player) {
-    player->updatePlayerInfo();
-    player->pullTabUserSignedInChange();
-  }
+  if (LMPlayerLink* player = LMPrivateSession::links().player) player->updatePlayerInfo();
+  if (LMPrivateSession::checkForSharedInstance())
+    LMPrivateSession::sharedInstance().pullTabUserSignedInChange();
 }
 
 bool LMLoginHandler::isFirstUiActivationToday() {

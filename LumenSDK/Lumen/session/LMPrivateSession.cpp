@@ -95,6 +95,8 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
 }
 
 LMPrivateSession::~LMPrivateSession() {
+  deactivateLumenPullTabWithAnimation(false);
+  m_pullTabController.reset();
   if (links().gameCenterScores == m_gameCenter.get()) links().gameCenterScores = nullptr;
   m_gameCenter.reset();
   LMAbstractServerData::setHTTPHooks({});
@@ -386,7 +388,7 @@ std::string LMPrivateSession::startChallengeURLForChallengeId(const std::string&
 
 void LMPrivateSession::notifyStartChallengeConfirmed() {
   deactivateLumenUI();
-  if (links().player) links().player->resetPullTabState();
+  resetLumenPullTabState();
   if (m_delegate)
     m_delegate->challengeStartedWithGameConfig(
         LMDataStore::sharedInstance()->valueForKey(LMDataStore::CHALLENGE_CONFIG).stringValue());

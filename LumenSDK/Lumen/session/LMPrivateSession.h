@@ -227,6 +227,31 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void activateFullScreenSplashDialog() { activateSplashDialog(true); }
   void tellClientiPadPopoversActivated(bool activated);
 
+  // --- Pull-in overlay --------------------------------------------------------------------------
+  // Screen edges by number: 0 bottom, 1 right, 2 top, 3 left.
+  static std::string edgeStringFromEdge(int edge);
+  // The edge number of a name ("bottom", "right", "top", "left", case sensitive); none for any
+  // other name.
+  static std::optional<int> edgeFromEdgeString(const std::string& name);
+  // The page description path and the base image name of a tab id.
+  static std::string cuidForTabIdString(const std::string& tabId);
+  static std::string baseImageForTabIdString(const std::string& tabId);
+  // Opens an overlay on one page; nothing while one is up.
+  void activateLumenPullTabOn(const std::string& tabId, int edge, bool closed);
+  // Opens an overlay on one leaderboard's global page.
+  void activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge, bool closed);
+  // Opens an overlay whose tab strip shows these tabs, in order.
+  void activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
+                                  const std::optional<std::string>& leaderboardId, int edge, bool closed);
+  void deactivateLumenPullTab() { deactivateLumenPullTabWithAnimation(true); }
+  void deactivateLumenPullTabWithAnimation(bool animated);
+  void resetLumenPullTabState();
+  // After a change of player.
+  void pullTabUserSignedInChange();
+  // The overlay has gone: it is dropped, and with it the social delegates it may have been.
+  void onPullTabViewControllerDeactivated();
+  LMPullTabLink* pullTabController() const { return m_pullTabController.get(); }
+
   // --- Orientation ------------------------------------------------------------------------------
   void lockToOrientation(int orientation) { lockToOrientationList({orientation}); }
   void lockToOrientationList(const std::vector<int>& orientations) {
@@ -360,6 +385,15 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void activateMainUIFromPendingUrl(const std::optional<std::string>& tabId);
   void activateSplashDialog(bool fullScreen);
   bool isLockedTo(int orientation) const;
+  // Validation, the existing overlay and the log-in common to every overlay; false: no overlay.
+  bool prepareForPullTab();
+  struct PullTabSkins;
+  // The three skin descriptions of the edge; none, after the message naming what, when a shape is
+  // missing.
+  std::optional<PullTabSkins> readPullTabSkins(int edge, const char* landscape, const char* portrait,
+                                               const std::string& what);
+  void fillCustomTabs(PullTabSkins& skins, const std::vector<std::string>& tabIds, int edge);
+  void createPullTab(const PullTabSkins& skins, int edge, int state);
   // On the service's post queue, once there is one.
   void scheduleDataForPost(LMServerDataPtr data);
   void startGameCenterPosting();
@@ -402,6 +436,7 @@ class LMPrivateSession : public TwitterSessionDelegate,
   bool m_facebookDoLogoutRefresh = false;
   std::unique_ptr<host::LocationManager> m_locationManager;  // made at the first opening
   std::optional<host::Location> m_currentLocation;
+  std::unique_ptr<LMPullTabLink> m_pullTabController;
   std::unique_ptr<LMGameCenter> m_gameCenter;  // made last: it follows the player at once
 };
 

@@ -4,6 +4,8 @@
 #include "LMAbstractServerData.h"
 #include "LMError.h"
 
+#include <host/Value.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +31,13 @@ class LMThemeManagerLink {
   // The optional skins the current theme has, sent to the service; none while no local theme is
   // resolved.
   virtual std::optional<std::string> themeCapsString() = 0;
+  // The current theme's skin description, quietly none when it has none; the theme keeps it
+  // cached.
+  virtual std::optional<host::Dictionary> skinDescription(const std::string& /*skinId*/) {
+    return std::nullopt;
+  }
+  // Replaces the cached description, so that whoever reads the skin later gets the changed one.
+  virtual void replaceCachedSkinDescription(const std::string& /*skinId*/, host::Dictionary /*skin*/) {}
 };
 
 // The service's post queue. Without it nothing is posted.
@@ -109,16 +118,43 @@ class LMFetchManagerLink {
   virtual void removeFromTemporaryCache(const Picker& picks) = 0;
 };
 
-// The player's data, Facebook and the pull tab, where a change of player reaches them. Without
-// them nothing more happens.
+// The player's data and Facebook, where a change of player reaches them. Without them nothing more
+// happens.
 class LMPlayerLink {
  public:
   virtual ~LMPlayerLink() = default;
   virtual void updatePlayerInfo() = 0;
   // Logs Facebook out on the client only, without refreshing the page.
   virtual void facebookLogoutOnClientOnly() = 0;
-  virtual void pullTabUserSignedInChange() = 0;
-  virtual void resetPullTabState() = 0;
+};
+
+// The pull-in overlay's controller while the session owns it.
+class LMPullTabLink {
+ public:
+  virtual ~LMPullTabLink() = default;
+  virtual void setTwoStageMode(bool twoStage) = 0;
+  // The overlay shows this leaderboard's global page in place of the plain leaderboard page.
+  virtual void setLeaderboardId(const std::string& leaderboardId) = 0;
+  // Takes the overlay away; when it has gone it calls the request's deactivated.
+  virtual void deactivateWithAnimation(bool animated) = 0;
+  // Pulls an open overlay back to its tab strip.
+  virtual void resetLumenPullTabState() = 0;
+  // Another player signed in: the overlay starts again on its first tab.
+  virtual void userSignedInChange() = 0;
+};
+
+// What the session asks an overlay to be; it goes into the application's top window.
+struct LMPullTabRequest {
+  // The theme's skin names for each screen shape ("pulltab/<edge>/<skin>").
+  std::string landscapeSkin;
+  std::string portraitSkin;
+  int screenEdge = 0;  // 0 bottom, 1 right, 2 top, 3 left
+  int state = 1;       // the controller's state to start in
+  std::optional<std::string> launchUrl;
+  // The "overlay_position" description, when the theme has one.
+  std::optional<host::Dictionary> frameData;
+  // The overlay has gone; the controller stays alive until this has returned.
+  std::function<void()> deactivated;
 };
 
 // The client's screens: the root navigation controller and the session's dialogs. Without them
@@ -160,6 +196,8 @@ struct LMSessionLinks {
   LMScreensLink* screens = nullptr;
   LMFetchManagerLink* fetchManager = nullptr;
   LMPlayerLink* player = nullptr;
+  // Makes the pull-in overlay's controller; without it no overlay opens.
+  std::function<std::unique_ptr<LMPullTabLink>(LMPullTabRequest request)> makePullTab;
 };
 
 #endif

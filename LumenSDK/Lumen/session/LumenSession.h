@@ -67,6 +67,55 @@ class LumenSession {
   static bool userIsSignedIntoLumen();
   static void postLoginAnalytics() {}
 
+  // --- The pull-in overlay, by edge name ("bottom", "right", "top", "left") -------------------
+  // An unknown edge name is logged as an error and nothing more happens. Each opening logs a usage
+  // record; while an overlay is up, further openings change nothing. Closed: only the tab strip
+  // shows.
+  static void activateLumenPullTabFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnProfileFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnAchievementsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnNewsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnLeaderboardsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId,
+                                                      const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnChallengesFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnFindFriendsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnSettingsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnGiftsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnVirtualGoodsFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnVirtualCurrenciesFromScreenEdge(const std::string& edge,
+                                                                    bool closed = true);
+  static void activateLumenPullTabOnGiftsAndMarketFromScreenEdge(const std::string& edge, bool closed = true);
+  static void activateLumenPullTabOnFriendsFromScreenEdge(const std::string& edge, bool closed = true);
+  // A strip of the tabs named (tab ids such as "news", "profile", "settings"); an empty list is
+  // refused. Named apart from the form with a leaderboard so that no literal binds to the wrong
+  // parameter.
+  static void activateLumenPullTabOn(const std::vector<std::string>& tabIds, const std::string& edge,
+                                     bool closed = true);
+  static void activateLumenPullTabOnWithLeaderboardId(const std::vector<std::string>& tabIds,
+                                                      const std::optional<std::string>& leaderboardId,
+                                                      const std::string& edge, bool closed = true);
+
+  // --- The pull-in overlay, by edge number (0 bottom, 1 right, 2 top, 3 left) -----------------
+  static void activateLumenPullTabUIFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnNewsFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnProfileFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnLeaderboardsFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnLeaderboardWithId(const std::string& leaderboardId, int edge,
+                                                        bool closed = true);
+  static void activateLumenPullTabUIOnAchievementsFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnChallengesFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnGiftsFromScreenEdge(int edge, bool closed = true);
+  static void activateLumenPullTabUIOnFindFriendsFromScreenEdge(int edge, bool closed = true);
+  // Tab codes: 1 news, 2 profile, 3 leaderboards, 4 achievements, 5 challenges, 6 gifting,
+  // 7 virtual currencies; other codes are skipped, and a list without a known code is refused.
+  static void activateLumenPullTabUIOn(const std::vector<int>& tabCodes, int edge, bool closed = true);
+  static void activateLumenPullTabOnSwitchUserFromScreenEdge(int edge, bool closed = true);
+  // Slides the overlay out; nothing more without one.
+  static void deactivateLumenPullTab();
+  // Pulls an open overlay back to its tab strip.
+  static void resetLumenPullTabState();
+
   // --- Posting ------------------------------------------------------------------------------
   // The synchronous operations run on the caller's thread; the asynchronous ones, and every
   // leaderboard operation, hand their arguments to the main thread.

@@ -238,6 +238,10 @@ std::optional<Dictionary> LMTheming::getSkinDescription(const std::string& skinI
   return *decoded->dictionary();
 }
 
+void LMTheming::replaceCachedSkinDescription(const std::string& skinId, Dictionary skin) {
+  m_skinDescriptionCache[skinId] = std::move(skin);
+}
+
 const Dictionary& LMTheming::getMasterDictionary() {
   if (!m_masterDictionaryRead && m_currentTheme) {
     if (std::optional<Dictionary> master = getSkinDescription(MASTER_SKIN)) {

@@ -59,6 +59,10 @@ class LMTheming : public LMThemeManagerLink {
 
   // Skins.
   std::optional<host::Dictionary> getSkinDescription(const std::string& skinId, bool reportErrors = true);
+  std::optional<host::Dictionary> skinDescription(const std::string& skinId) override {
+    return getSkinDescription(skinId, false);
+  }
+  void replaceCachedSkinDescription(const std::string& skinId, host::Dictionary skin) override;
   const host::Dictionary& getMasterDictionary();
   host::ui::Color getMasterConfigTableBackgroundColour();
   host::ui::Color getMasterConfigTableHeaderColour();

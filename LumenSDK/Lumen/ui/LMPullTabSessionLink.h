@@ -1,0 +1,32 @@
+#ifndef LMPULLTABSESSIONLINK_H
+#define LMPULLTABSESSIONLINK_H
+
+#include "LMPullTabViewController.h"
+#include "LMSessionLinks.h"
+
+// The pull-in overlay's controller as the session owns it: made from the session's request on the
+// top window, it passes the session's calls on and tells the session when the overlay has gone.
+class LMPullTabSessionLink : public LMPullTabLink, public LMPullTabViewControllerDelegate {
+ public:
+  // Makes overlays the session's (before the session is made).
+  static void installInSession();
+
+  explicit LMPullTabSessionLink(LMPullTabRequest request);
+
+  void setTwoStageMode(bool twoStage) override { m_controller->setTwoStageMode(twoStage); }
+  void setLeaderboardId(const std::string& leaderboardId) override {
+    m_controller->setLeaderboardId(leaderboardId);
+  }
+  void deactivateWithAnimation(bool animated) override { m_controller->deactivateWithAnimation(animated); }
+  void resetLumenPullTabState() override { m_controller->resetLumenPullTabState(); }
+  void userSignedInChange() override { m_controller->userSignedInChange(); }
+  void onPullTabViewControllerDeactivated() override;
+
+  LMPullTabViewController& controller() const { return *m_controller; }
+
+ private:
+  std::function<void()> m_deactivated;
+  host::ui::Ref<LMPullTabViewController> m_controller;
+};
+
+#endif
