@@ -139,15 +139,6 @@ host::Rect LMGlobalNavController::rectForAfterAnimation(int animation) {
   return {home.x, home.y, PAGE_SIDE, PAGE_SIDE};
 }
 
-std::string LMGlobalNavController::serviceUrl(const std::string& path) {
-  return session().serviceBaseUrl() + path;
-}
-
-std::shared_ptr<LMUIDescription> LMGlobalNavController::pageForUrl(const std::string& url) {
-  if (auto page = std::dynamic_pointer_cast<LMUIDescription>(cachedObject(url))) return page;
-  return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
-}
-
 // --- The view --------------------------------------------------------------------------------------
 
 void LMGlobalNavController::loadView() {
@@ -757,13 +748,4 @@ void LMGlobalNavController::clearUnderlayTimerMethod() {
   host::Application& application = host::Application::shared();
   if (isLandscape(orientation)) application.setStatusBarOrientation(host::InterfaceOrientation(orientation));
   if (!LMPrivateSession::isOnPreiOS5()) application.setStatusBarHidden(true);
-}
-
-void LMGlobalNavController::handBackToMainThread(std::function<void()> work) {
-  const std::weak_ptr<char> alive = m_lifeToken;
-  std::thread([alive, work = std::move(work)] {
-    host::RunLoop::main().perform([alive, work] {
-      if (!alive.expired()) work();
-    });
-  }).detach();
 }

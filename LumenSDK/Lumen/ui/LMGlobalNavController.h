@@ -214,7 +214,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   std::optional<std::string> m_pendingTabId;
   std::optional<std::string> m_pendingNoticeUrlString;
   host::RunLoop::TimerId m_startFetchingTimer = 0;
-  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
   // The page animations tell this controller when they end: it stays until then.
   LMAnimationHold m_animationHold{*this};
 
@@ -223,9 +222,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   // The origin of the page area.
   static host::Point pageHome(bool landscape);
   host::Rect pageFrame(bool landscape) const;
-  static std::string serviceUrl(const std::string& path);
-  // The fetch manager's page for url, or a new description to fetch.
-  static std::shared_ptr<LMUIDescription> pageForUrl(const std::string& url);
   void observeFetchesOf(const std::string& name);
   void useBasicNavBars();
   void useGlobalNavBars();
@@ -241,9 +237,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   void emptyFormModelHeap();
   void dropNoticeDialog();
   void closeImagePicker();
-  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
-  // this controller is gone by then.
-  void handBackToMainThread(std::function<void()> work);
   void applyPageFrame();
   // The social log-ins' page refreshes: the page on screen (or the one of url) fetched anew in its
   // place; a page telling the service of a linked identity shown in place of the one on screen.

@@ -12,10 +12,12 @@
 #include "LMUIDescription.h"
 
 #include <host/Json.h>
+#include <host/RunLoop.h>
 #include <host/Text.h>
 #include <host/URLOpener.h>
 
 #include <algorithm>
+#include <thread>
 
 using host::Dictionary;
 using host::Notification;
@@ -36,6 +38,26 @@ void LMNavControllerBase::loadView() {
 
 void LMNavControllerBase::stopObservingLinks() {
   host::NotificationCenter::defaultCenter().removeObserver(this, LMTableLink::NOTIFICATION, nullptr);
+}
+
+std::string LMNavControllerBase::serviceUrl(const std::string& path) {
+  return LMPrivateSession::sharedInstance().serviceBaseUrl() + path;
+}
+
+LMUIDescriptionPtr LMNavControllerBase::pageForUrl(const std::string& url, int32_t viewType) {
+  if (auto page =
+          std::dynamic_pointer_cast<LMUIDescription>(LMScreensFetching::fetchManager().serverDataForURL(url)))
+    return page;
+  return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0, viewType);
+}
+
+void LMNavControllerBase::handBackToMainThread(std::function<void()> work) {
+  const std::weak_ptr<char> alive = m_lifeToken;
+  std::thread([alive, work = std::move(work)] {
+    host::RunLoop::main().perform([alive, work] {
+      if (!alive.expired()) work();
+    });
+  }).detach();
 }
 
 // --- Link dispatch ----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <host/ui/Image.h>
 #include <host/ui/ViewController.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -203,6 +204,15 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
  protected:
   // Stops listening to "tablelink"; the destructor does it too.
   void stopObservingLinks();
+  // The service's URL for path (its base URL followed by path).
+  static std::string serviceUrl(const std::string& path);
+  // The fetch manager's page for url, else a new description of viewType to fetch (page priority).
+  static LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType = 1);
+  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
+  // the controller is gone by then.
+  void handBackToMainThread(std::function<void()> work);
+
+  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
 
  private:
   struct Link;

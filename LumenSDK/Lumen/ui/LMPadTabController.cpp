@@ -132,16 +132,6 @@ LMPadTabController::~LMPadTabController() {
   clearAllPopoversAndTellClient(true);
 }
 
-std::string LMPadTabController::serviceUrl(const std::string& path) {
-  return session().serviceBaseUrl() + path;
-}
-
-LMUIDescriptionPtr LMPadTabController::pageForUrl(const std::string& url) {
-  if (auto page = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(url)))
-    return page;
-  return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
-}
-
 // --- The view ------------------------------------------------------------------------------------
 
 void LMPadTabController::loadView() {
@@ -775,15 +765,6 @@ void LMPadTabController::do_bigButton(LMEventButton& button) {
 
 void LMPadTabController::closeScreens() {
   session().deactivateLumenUI();
-}
-
-void LMPadTabController::handBackToMainThread(std::function<void()> work) {
-  const std::weak_ptr<char> alive = m_lifeToken;
-  std::thread([alive, work = std::move(work)] {
-    host::RunLoop::main().perform([alive, work] {
-      if (!alive.expired()) work();
-    });
-  }).detach();
 }
 
 // --- Page-controller callbacks -------------------------------------------------------------------

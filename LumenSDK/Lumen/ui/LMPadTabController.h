@@ -264,12 +264,8 @@ class LMPadTabController : public LMNavControllerBase,
   LMActionFlows m_flows{*this, *this};
   host::RunLoop::TimerId m_startFetchingTimer = 0;
   host::RunLoop::TimerId m_reopenPopoverTimer = 0;
-  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
 
   bool isGlobalMode() const { return m_uiHasBeenActivated; }
-  static std::string serviceUrl(const std::string& path);
-  // The fetch manager's page for url, or a new description to fetch.
-  static LMUIDescriptionPtr pageForUrl(const std::string& url);
   void observeFetchesOf(const std::string& name);
   void stopObserving();
   host::Size barSize() const;
@@ -298,9 +294,6 @@ class LMPadTabController : public LMNavControllerBase,
   // A page shown in place of the one on top, fetched anew.
   void refreshPageWithUrl(const std::string& url);
   void showIdentityPage(const std::string& url);
-  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
-  // this controller is gone by then.
-  void handBackToMainThread(std::function<void()> work);
   void dropNoticeAlert();
 };
 

@@ -796,18 +796,3 @@ std::string LMPullTabViewController::pageUrlForPath(const std::string& path) {
   return LMRequestHeaders::urlStringUsingDomain(session().serviceBaseUrl(), path, {{IN_TABBED_VIEW, "1"}})
       .value_or(session().serviceBaseUrl() + path);
 }
-
-LMUIDescriptionPtr LMPullTabViewController::pageForUrl(const std::string& url, int32_t viewType) {
-  if (auto page = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(url)))
-    return page;
-  return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0, viewType);
-}
-
-void LMPullTabViewController::handBackToMainThread(std::function<void()> work) {
-  const std::weak_ptr<char> alive = m_lifeToken;
-  std::thread([alive, work = std::move(work)] {
-    host::RunLoop::main().perform([alive, work] {
-      if (!alive.expired()) work();
-    });
-  }).detach();
-}

@@ -328,7 +328,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   host::RunLoop::TimerId m_clearUnderlayTimer = 0;
   host::RunLoop::TimerId m_bannerStepTimer = 0;
   // Hand-offs to a later turn check it, so that none runs after the controller went.
-  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
 
   // --- Shared by both halves -----------------------------------------------------------------
   static bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
@@ -340,11 +339,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   host::ui::View* primaryView() const;
   // The service's page for path with "inTabbedView" = "1".
   static std::string pageUrlForPath(const std::string& path);
-  // The fetch manager's page for url, else a new description of viewType to fetch.
-  static LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType);
-  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
-  // the controller is gone by then.
-  void handBackToMainThread(std::function<void()> work);
   void observeFetchManager();
 
   // --- The overlay's own -----------------------------------------------------------------------
