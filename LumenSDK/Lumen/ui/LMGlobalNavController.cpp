@@ -30,7 +30,6 @@ const char* const BASIC_LANDSCAPE_SKIN = "basicnav_landscape";
 const char* const PROFILE_TAB_ID = "profiletab";
 const char* const SPLASH_TAB_ID = "splashtab";
 const char* const TAB_ITEM_TYPE = "tab";
-const char* const NAVIGATION_PAGE = "globalnav.cuid";
 const char* const SPLASH_PAGE = "splash.cuid";
 const char* const LOGOUT_PAGE = "logout";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
@@ -51,17 +50,6 @@ LMFetchManagerLink& fetchManager() {
 void moveFrameOriginToZero(host::ui::View& view) {
   const host::Rect frame = view.frame();
   view.setFrame({0, 0, frame.width, frame.height});
-}
-
-// The element a navigation description gives the bars.
-host::Dictionary elementOf(const LMUIDescription& description) {
-  const host::Value flat = description.flatUIElement();
-  return flat.dictionary() ? *flat.dictionary() : host::Dictionary();
-}
-
-// The object the fetch manager holds for url; null when it holds none.
-LMServerDataPtr cachedObject(const std::string& url) {
-  return fetchManager().serverDataForURL(url);
 }
 
 // The value once, leaving none behind.
@@ -219,7 +207,7 @@ void LMGlobalNavController::useGlobalNavBars() {
 void LMGlobalNavController::useNavBarWithPortraitSkin(const std::string& portraitSkin,
                                                       const std::string& landscapeSkin) {
   const host::Dictionary element = m_currentUIDescription && m_currentUIDescription->dataAvailable()
-                                       ? elementOf(*m_currentUIDescription)
+                                       ? flatElementOf(*m_currentUIDescription)
                                        : host::Dictionary();
   forEachBar([](LMSkinnedView& bar) { bar.removeFromSuperview(); });
   m_portraitNavBarView = nullptr;
@@ -294,13 +282,7 @@ void LMGlobalNavController::setBackButtonDisabled(bool disabled, bool lazy) {
 // --- Navigation description ---------------------------------------------------------------------------
 
 void LMGlobalNavController::loadUiDescription() {
-  if (m_currentUIDescription) {
-    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
-    return;
-  }
-  m_currentUIDescription = pageForUrl(serviceUrl(NAVIGATION_PAGE));
-  if (!m_currentUIDescription->dataAvailable() || m_currentUIDescription->isCacheControlMutable())
-    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_NAVIGATION, 0);
+  loadNavigationDescription();
 }
 
 void LMGlobalNavController::fetchUpdateNotification(const host::Notification& notification) {
@@ -310,18 +292,14 @@ void LMGlobalNavController::fetchUpdateNotification(const host::Notification& no
   if (m_flows.startChallengeFetched(*url) || m_flows.earnVCRedirectFetched(*url) ||
       m_flows.createSmsFetched(*url))
     return;
-  if (m_currentUIDescription && url == m_currentUIDescription->_url() &&
-      host::Value(notification.userInfo)["status"].integerValue() == 1)
-    updateNavigationDescription(*url);
+  if (isNavigationDescriptionArrival(*url, notification)) updateNavigationDescription(*url);
 }
 
 void LMGlobalNavController::updateNavigationDescription(const std::string& url) {
-  auto fresh = std::dynamic_pointer_cast<LMUIDescription>(cachedObject(url));
-  if (!fresh) return;
-  m_currentUIDescription = fresh;
-  const host::Dictionary element = elementOf(*fresh);
+  const std::optional<host::Dictionary> element = takeNavigationDescription(url);
+  if (!element) return;
   forEachBar([&element](LMSkinnedView& bar) {
-    bar.updateWithUIElement(element, nullptr, true);
+    bar.updateWithUIElement(*element, nullptr, true);
     bar.setNeedsDisplay();
   });
 }

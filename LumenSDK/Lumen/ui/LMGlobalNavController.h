@@ -168,7 +168,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   LMSkinnedView* _landscapeNavBarView() const { return m_landscapeNavBarView.get(); }
   LMGenericTableViewController* _primaryViewController() const { return m_primaryViewController.get(); }
   LMGenericTableViewController* _incomingViewController() const { return m_incomingViewController.get(); }
-  const std::shared_ptr<LMUIDescription>& _currentUIDescription() const { return m_currentUIDescription; }
   const std::optional<host::Dictionary>& _portraitSkin() const { return m_portraitSkin; }
   const std::optional<host::Dictionary>& _landscapeSkin() const { return m_landscapeSkin; }
   const std::optional<std::string>& _defaultTabId() const { return m_defaultTabId; }
@@ -193,7 +192,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   host::ui::Ref<LMSkinnedView> m_landscapeNavBarView;
   host::ui::Ref<LMGenericTableViewController> m_primaryViewController;
   host::ui::Ref<LMGenericTableViewController> m_incomingViewController;
-  std::shared_ptr<LMUIDescription> m_currentUIDescription;
   std::optional<host::Dictionary> m_portraitSkin;
   std::optional<host::Dictionary> m_landscapeSkin;
   std::optional<std::string> m_defaultTabId;

@@ -23,6 +23,12 @@ using host::Dictionary;
 using host::Notification;
 using host::Value;
 
+namespace {
+
+const char* const NAVIGATION_PAGE = "globalnav.cuid";
+
+}  // namespace
+
 LMNavControllerBase::LMNavControllerBase() = default;
 
 LMNavControllerBase::~LMNavControllerBase() {
@@ -49,6 +55,36 @@ LMUIDescriptionPtr LMNavControllerBase::pageForUrl(const std::string& url, int32
           std::dynamic_pointer_cast<LMUIDescription>(LMScreensFetching::fetchManager().serverDataForURL(url)))
     return page;
   return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0, viewType);
+}
+
+void LMNavControllerBase::loadNavigationDescription() {
+  LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager();
+  if (m_currentUIDescription) {
+    fetchManager.queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
+    return;
+  }
+  m_currentUIDescription = pageForUrl(serviceUrl(NAVIGATION_PAGE));
+  if (!m_currentUIDescription->dataAvailable() || m_currentUIDescription->isCacheControlMutable())
+    fetchManager.queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_NAVIGATION, 0);
+}
+
+bool LMNavControllerBase::isNavigationDescriptionArrival(const std::string& url,
+                                                         const host::Notification& notice) const {
+  return m_currentUIDescription && url == m_currentUIDescription->_url() &&
+         host::Value(notice.userInfo)["status"].integerValue() == 1;
+}
+
+std::optional<host::Dictionary> LMNavControllerBase::takeNavigationDescription(const std::string& url) {
+  auto fresh =
+      std::dynamic_pointer_cast<LMUIDescription>(LMScreensFetching::fetchManager().serverDataForURL(url));
+  if (!fresh) return std::nullopt;
+  m_currentUIDescription = fresh;
+  return flatElementOf(*fresh);
+}
+
+host::Dictionary LMNavControllerBase::flatElementOf(const LMUIDescription& description) {
+  const host::Value flat = description.flatUIElement();
+  return flat.dictionary() ? *flat.dictionary() : host::Dictionary();
 }
 
 void LMNavControllerBase::handBackToMainThread(std::function<void()> work) {

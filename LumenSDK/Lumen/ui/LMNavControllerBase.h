@@ -173,6 +173,8 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   static host::ui::Ref<host::ui::Image> makeSquareImageFromImage(host::ui::Image& image);
   // Queues the splash banner for the permanent cache.
   void requestSplashScreenBanner();
+  // The navigation description that feeds the bars' items and badges; null before it is loaded.
+  const LMUIDescriptionPtr& _currentUIDescription() const { return m_currentUIDescription; }
 
   // Form models, by absolute page URL.
   const std::map<std::string, LMFormModel>& _formModelHeap() const { return m_formModelHeap; }
@@ -213,6 +215,19 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   void handBackToMainThread(std::function<void()> work);
 
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
+  LMUIDescriptionPtr m_currentUIDescription;
+
+  // Fetches the navigation description ("globalnav.cuid") when it is missing or may change, or
+  // asks for the one held again at prefetch priority.
+  void loadNavigationDescription();
+  // Whether a fetch notice about url says the navigation description now rests in a cache with
+  // no further fetch of it queued (status 1).
+  bool isNavigationDescriptionArrival(const std::string& url, const host::Notification& notice) const;
+  // The fetch manager's description for url becomes the navigation description; answers its
+  // flattened element, none when the fetch manager holds no description for url.
+  std::optional<host::Dictionary> takeNavigationDescription(const std::string& url);
+  // The description's flattened element; empty when it has none.
+  static host::Dictionary flatElementOf(const LMUIDescription& description);
 
  private:
   struct Link;

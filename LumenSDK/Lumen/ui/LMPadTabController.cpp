@@ -36,7 +36,6 @@ const char* const CHALLENGES_TAB_ID = "challengestab";
 const char* const TAB_ITEM_TYPE = "tab";
 const char* const BACK_BUTTON_ID = "backbutton";
 const char* const CLOSE_BUTTON_ID = "closebutton";
-const char* const NAVIGATION_PAGE = "globalnav.cuid";
 const char* const SPLASH_PAGE = "splash.cuid";
 const char* const LOGOUT_PAGE = "logout";
 const char* const TWITTER_SETTINGS_PAGE = "twitter_settings.cuid";
@@ -57,12 +56,6 @@ LMPrivateSession& session() {
 }
 LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
-}
-
-// The element a navigation description gives the bar.
-host::Dictionary elementOf(const LMUIDescription& description) {
-  const host::Value flat = description.flatUIElement();
-  return flat.dictionary() ? *flat.dictionary() : host::Dictionary();
 }
 
 // The value once, leaving none behind.
@@ -221,7 +214,7 @@ void LMPadTabController::stopObserving() {
 
 void LMPadTabController::useNavBarWithLeftSkin(const std::string& leftSkin, const std::string&) {
   const host::Dictionary element = m_currentUIDescription && m_currentUIDescription->dataAvailable()
-                                       ? elementOf(*m_currentUIDescription)
+                                       ? flatElementOf(*m_currentUIDescription)
                                        : host::Dictionary();
   m_leftBarSkin.reset();
   if (m_outgoingBarView) m_outgoingBarView->removeFromSuperview();
@@ -361,13 +354,7 @@ void LMPadTabController::animationDidStop(const std::string& name, bool, void*) 
 // --- Navigation description ----------------------------------------------------------------------
 
 void LMPadTabController::loadUiDescription() {
-  if (m_currentUIDescription) {
-    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
-    return;
-  }
-  m_currentUIDescription = pageForUrl(serviceUrl(NAVIGATION_PAGE));
-  if (!m_currentUIDescription->dataAvailable() || m_currentUIDescription->isCacheControlMutable())
-    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_NAVIGATION, 0);
+  loadNavigationDescription();
 }
 
 void LMPadTabController::fetchUpdateNotification(const host::Notification& notification) {
@@ -377,17 +364,13 @@ void LMPadTabController::fetchUpdateNotification(const host::Notification& notif
   if (m_flows.startChallengeFetched(*url) || m_flows.earnVCRedirectFetched(*url) ||
       m_flows.createSmsFetched(*url))
     return;
-  const host::Value info(notification.userInfo);
-  if (m_currentUIDescription && url == m_currentUIDescription->_url() && info["status"].integerValue() == 1)
-    updateNavigationDescription(*url);
+  if (isNavigationDescriptionArrival(*url, notification)) updateNavigationDescription(*url);
 }
 
 void LMPadTabController::updateNavigationDescription(const std::string& url) {
-  auto fresh = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(url));
-  if (!fresh) return;
-  m_currentUIDescription = fresh;
-  if (!m_leftBarView) return;
-  m_leftBarView->updateWithUIElement(elementOf(*fresh), nullptr, true);
+  const std::optional<host::Dictionary> element = takeNavigationDescription(url);
+  if (!element || !m_leftBarView) return;
+  m_leftBarView->updateWithUIElement(*element, nullptr, true);
   m_leftBarView->setNeedsDisplay();
 }
 

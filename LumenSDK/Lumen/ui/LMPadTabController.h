@@ -205,7 +205,6 @@ class LMPadTabController : public LMNavControllerBase,
   LMSkinnedView* _leftBarView() const { return m_leftBarView.get(); }
   LMSkinnedView* _outgoingBarView() const { return m_outgoingBarView.get(); }
   const std::optional<host::Dictionary>& _leftBarSkin() const { return m_leftBarSkin; }
-  const LMUIDescriptionPtr& _currentUIDescription() const { return m_currentUIDescription; }
   const LMUIDescriptionPtr& _pendingUIDescription() const { return m_pendingUIDescription; }
   const std::vector<PopoverRecord>& _popoverInfoStack() const { return m_popoverInfoStack; }
   const std::optional<std::string>& _defaultTabId() const { return m_defaultTabId; }
@@ -235,7 +234,6 @@ class LMPadTabController : public LMNavControllerBase,
   host::ui::Ref<LMSkinnedView> m_leftBarView;
   host::ui::Ref<LMSkinnedView> m_outgoingBarView;
   std::optional<host::Dictionary> m_leftBarSkin;
-  LMUIDescriptionPtr m_currentUIDescription;
   LMUIDescriptionPtr m_pendingUIDescription;
   std::vector<PopoverRecord> m_popoverInfoStack;
   std::optional<std::string> m_defaultTabId;

@@ -273,11 +273,9 @@ void LMPullTabViewController::observeFetchManager() {
 
 void LMPullTabViewController::usePullTabWithPortraitSkin(const std::string& portraitSkinName,
                                                          const std::string& landscapeSkinName) {
-  host::Dictionary element;
-  if (m_currentUIDescription && m_currentUIDescription->dataAvailable()) {
-    const host::Value flat = m_currentUIDescription->flatUIElement();
-    if (flat.dictionary()) element = *flat.dictionary();
-  }
+  const host::Dictionary element = m_currentUIDescription && m_currentUIDescription->dataAvailable()
+                                       ? flatElementOf(*m_currentUIDescription)
+                                       : host::Dictionary();
   forEachStrip([](LMSkinnedView& strip) { strip.removeFromSuperview(); });
   m_portraitPullTabView = nullptr;
   m_landscapePullTabView = nullptr;

@@ -278,7 +278,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   const std::optional<host::Dictionary>& _frameData() const { return m_frameData; }
   LMGenericTableViewController* _primaryViewController() const { return m_primaryViewController.get(); }
   LMGenericTableViewController* _incomingViewController() const { return m_incomingViewController.get(); }
-  const LMUIDescriptionPtr& _currentUIDescription() const { return m_currentUIDescription; }
   const std::optional<std::string>& _selectedTabId() const { return m_selectedTabId; }
   int _currentBannerRow() const { return m_currentBannerRow; }
   LMSkinnedView* _currentEditingItem() const { return m_currentEditingItem; }
@@ -314,7 +313,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   std::optional<host::Dictionary> m_frameData;
   host::ui::Ref<LMGenericTableViewController> m_primaryViewController;
   host::ui::Ref<LMGenericTableViewController> m_incomingViewController;
-  LMUIDescriptionPtr m_currentUIDescription;
   std::optional<std::string> m_selectedTabId;
   int m_currentBannerRow = 0;
   LMSkinnedView* m_currentEditingItem = nullptr;
