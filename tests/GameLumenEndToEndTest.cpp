@@ -38,6 +38,18 @@ namespace {
 
 using gametest::GameFixture;
 
+// The client's settings pointing at the test service, with the edition's credentials.
+void useServiceSettings(const lumentest::LumenTestService& service,
+                        const lumentest::ServiceCredentials& credentials) {
+  LMClientSettings settings;
+  settings.setServiceHost("127.0.0.1:" + std::to_string(service.port()));
+  settings.setAppId(credentials.appId);
+  settings.setSecretKey(credentials.secretKey);
+  settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
+  settings.setExtraCaFile(service.caFile());
+  LMClientSettings::install(settings);
+}
+
 class GameLumenEndToEndTest : public GameFixture {
  protected:
   void SetUp() override {
@@ -46,13 +58,7 @@ class GameLumenEndToEndTest : public GameFixture {
     host::Paths::setBundleDirectory(bundle);
     ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials));
     host::Reachability::reset();
-    LMClientSettings settings;
-    settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
-    settings.setAppId(m_credentials.appId);
-    settings.setSecretKey(m_credentials.secretKey);
-    settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
-    settings.setExtraCaFile(m_service.caFile());
-    LMClientSettings::install(settings);
+    useServiceSettings(m_service, m_credentials);
     // The client's own parts this time, installed by the game at its first use of the client.
     LMPrivateSession::links() = LMSessionLinks();
 
@@ -188,13 +194,7 @@ class GameLumenOnTheShellTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials));
     host::Reachability::reset();
-    LMClientSettings settings;
-    settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
-    settings.setAppId(m_credentials.appId);
-    settings.setSecretKey(m_credentials.secretKey);
-    settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
-    settings.setExtraCaFile(m_service.caFile());
-    LMClientSettings::install(settings);
+    useServiceSettings(m_service, m_credentials);
     LMPrivateSession::links() = LMSessionLinks();
 
     host::Options options;

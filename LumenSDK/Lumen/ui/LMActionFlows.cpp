@@ -86,6 +86,10 @@ bool LMActionFlows::earnVCRedirectFetched(const std::string& url) {
   return true;
 }
 
+bool LMActionFlows::rememberedUrlFetched(const std::string& url) {
+  return startChallengeFetched(url) || earnVCRedirectFetched(url) || createSmsFetched(url);
+}
+
 bool LMActionFlows::createSmsFetched(const std::string& url) {
   if (m_owner._createSmsUrl() != url) return false;
   const host::Value createSms = cachedDataOf(url)["createsms"];

@@ -56,6 +56,9 @@ class LMActionFlows {
   // Create-SMS page: its "createsms" with "recipients" starts the composer with its "sms-text"
   // and ends; otherwise goes on.
   bool createSmsFetched(const std::string& url);
+  // The three steps in the order of the full-screen controllers: start challenge, earn-VC page,
+  // create-SMS page; whether one of them ended the handling.
+  bool rememberedUrlFetched(const std::string& url);
 
   // --- Text messages -------------------------------------------------------------------------------
   // Opens the composer host; ignored while one is open.

@@ -46,12 +46,6 @@ LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
 }
 
-// A view's frame moved to the origin, its transform and bounds kept.
-void moveFrameOriginToZero(host::ui::View& view) {
-  const host::Rect frame = view.frame();
-  view.setFrame({0, 0, frame.width, frame.height});
-}
-
 // The value once, leaving none behind.
 std::optional<std::string> take(std::optional<std::string>& value) {
   return std::exchange(value, std::nullopt);
@@ -289,9 +283,7 @@ void LMGlobalNavController::fetchUpdateNotification(const host::Notification& no
   const std::optional<std::string> url =
       LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
-  if (m_flows.startChallengeFetched(*url) || m_flows.earnVCRedirectFetched(*url) ||
-      m_flows.createSmsFetched(*url))
-    return;
+  if (m_flows.rememberedUrlFetched(*url)) return;
   if (isNavigationDescriptionArrival(*url, notification)) updateNavigationDescription(*url);
 }
 

@@ -87,6 +87,11 @@ host::Dictionary LMNavControllerBase::flatElementOf(const LMUIDescription& descr
   return flat.dictionary() ? *flat.dictionary() : host::Dictionary();
 }
 
+void LMNavControllerBase::moveFrameOriginToZero(host::ui::View& view) {
+  const host::Rect frame = view.frame();
+  view.setFrame({0, 0, frame.width, frame.height});
+}
+
 void LMNavControllerBase::handBackToMainThread(std::function<void()> work) {
   const std::weak_ptr<char> alive = m_lifeToken;
   std::thread([alive, work = std::move(work)] {

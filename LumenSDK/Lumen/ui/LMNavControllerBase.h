@@ -210,6 +210,8 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   static std::string serviceUrl(const std::string& path);
   // The fetch manager's page for url, else a new description of viewType to fetch (page priority).
   static LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType = 1);
+  // A view's frame moved to the origin, its transform and bounds kept.
+  static void moveFrameOriginToZero(host::ui::View& view);
   // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
   // the controller is gone by then.
   void handBackToMainThread(std::function<void()> work);

@@ -361,9 +361,7 @@ void LMPadTabController::fetchUpdateNotification(const host::Notification& notif
   const std::optional<std::string> url =
       LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
-  if (m_flows.startChallengeFetched(*url) || m_flows.earnVCRedirectFetched(*url) ||
-      m_flows.createSmsFetched(*url))
-    return;
+  if (m_flows.rememberedUrlFetched(*url)) return;
   if (isNavigationDescriptionArrival(*url, notification)) updateNavigationDescription(*url);
 }
 

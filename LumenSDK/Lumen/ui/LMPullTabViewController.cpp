@@ -54,12 +54,6 @@ LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
 }
 
-// A view's frame moved to the origin, its transform and bounds kept.
-void moveFrameOriginToZero(host::ui::View& view) {
-  const host::Rect frame = view.frame();
-  view.setFrame({0, 0, frame.width, frame.height});
-}
-
 // A scale about the origin followed by a move.
 host::AffineTransform scaleThenMove(float sx, float sy, float mx, float my) {
   return host::AffineTransform::makeScale(sx, sy).concat(host::AffineTransform::makeTranslation(mx, my));
