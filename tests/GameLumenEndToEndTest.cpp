@@ -13,6 +13,7 @@
 
 #include <framework/iphone/AppController.h>
 #include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_State.h>
 #include <host/Accelerometer.h>
 #include <host/Application.h>
 #include <host/Clock.h>
@@ -196,6 +197,9 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     host::Reachability::reset();
     useServiceSettings(m_service, m_credentials);
     LMPrivateSession::links() = LMSessionLinks();
+    // Each test's game draws on a fresh GL context, which an earlier test's record of the GL state
+    // does not describe.
+    gr::EGL_State::resetAll();
 
     host::Options options;
     options.headless = true;

@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <string>
@@ -54,9 +55,15 @@ Window::Window(const Rect& frame) : m_frame(frame) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   int width, height;
   turnedPixelSize(width, height);
+  // Without a display the window's surface keeps the size it was made with: made square, it holds
+  // the window in either turn.
+  const bool offscreen = video::isOffscreen();
+  const int side = std::max(width, height);
   m_window = SDL_CreateWindow(Paths::applicationName().c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                              SDL_WINDOWPOS_CENTERED, offscreen ? side : width, offscreen ? side : height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!m_window) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  if (offscreen) SDL_SetWindowSize(m_window, width, height);
   s_main = this;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,19 @@ TEST_F(UiCompositingTest, TheUiLayerIsBlendedOverTheGameFrameAndShownAgainWhileT
   host::RunLoop::main().runPending();
   shown = window->shownPixels(width, height);
   EXPECT_TRUE(rgbaNear(shown, width, 100, 100, {255, 0, 0}));
+}
+
+// Without a display the window's surface is made once: a turn after that still shows whole frames.
+TEST_F(UiCompositingTest, ATurnedWindowShowsTheWholeFrame) {
+  host::Application::shared().setStatusBarOrientation(host::INTERFACE_LANDSCAPE_RIGHT);
+  window->present(red.data(), 640, 960);
+  int width, height;
+  const std::vector<uint8_t> shown = window->shownPixels(width, height);
+  host::Application::shared().setStatusBarOrientation(host::INTERFACE_PORTRAIT);
+  ASSERT_EQ(width, 960);
+  ASSERT_EQ(height, 640);
+  for (const auto& [x, y] : {std::pair{10, 10}, {950, 10}, {10, 630}, {950, 630}, {700, 320}})
+    EXPECT_TRUE(rgbaNear(shown, width, x, y, {255, 0, 0}));
 }
 
 TEST_F(UiCompositingTest, ScreenshotsIncludeTheUi) {
