@@ -366,11 +366,8 @@ TEST_F(LMGlobalNavControllerTest, PressingATabOpensItsFirstPageAnew) {
   controller.skinnedViewButtonPressedWithId(bar, "closebutton", "button",
                                             std::nullopt);  // dropped
   EXPECT_TRUE(m_delegate.calls.empty());
-  for (int i = 0; i < 100 && controller._backgroundThreadRunning(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    turn();
-  }
-  ASSERT_FALSE(controller._backgroundThreadRunning());
+  ASSERT_TRUE(
+      lumentest::runUntil(host::RunLoop::main(), [&] { return !controller._backgroundThreadRunning(); }));
   EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "leaderboardtab");
   EXPECT_EQ(controller._landscapeNavBarView()->depressedButton(), "leaderboardtab");
   expectPoint(controller._incomingViewController()->view()->presentation().center, {160, 320 + 160});
@@ -598,10 +595,7 @@ TEST_F(LMGlobalNavControllerTest, ImagePickerPostsThePictureAndTheUnderlayGoesLa
     const host::ui::Ref<host::ui::View> underlayView = underlay->view();
     EXPECT_EQ(underlay->view()->superview(), m_window.get());
     expectRect(underlay->view()->frame(), {0, 0, 320, 480});
-    for (int i = 0; i < 200 && !underlay->modalViewController(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      turn();
-    }
+    ASSERT_TRUE(lumentest::runUntil(host::RunLoop::main(), [&] { return underlay->modalViewController(); }));
     auto* picker = dynamic_cast<host::ui::ImagePickerController*>(underlay->modalViewController());
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->delegate(), &controller);
