@@ -615,6 +615,11 @@ TEST_F(LMPullTabViewControllerTest, PagesOpenAndStackInsideTheStrip) {
   animate(400000);
   EXPECT_EQ(shownUrl(), tabUrl("profile.cuid"));
   EXPECT_FALSE(leaving->superview());
+
+  // A dialog goes over the page shown.
+  overlay.displayDialogWithUiDescription(
+      LMTheming::uiDescriptionForTwoButtonDialog("Start over", "Sure?", "Yes", "No"), nullptr);
+  EXPECT_TRUE(overlay._primaryViewController()->_modalViewController());
 }
 
 // A push while a page still slides in replaces that page at once; the strip's own move runs on, and
@@ -797,6 +802,21 @@ TEST_F(LMPullTabViewControllerTest, FailedPagesGoBackOrContractTheStrip) {
   overlay.genericTableViewControllerFailedToLoadPage(*overlay._primaryViewController());
   EXPECT_EQ(overlay._state(), 1);
   uitest::expectPoint(overlay._offset(), {0, 25});
+}
+
+// On a tablet a failed page goes back without a slide, and the first page stays.
+TEST_F(LMPullTabViewControllerTest, FailedPagesOnATabletGoBackAtOnce) {
+  host::Screen::main().configure(768, 1024, 1);
+  startSession(1);
+  ASSERT_TRUE(session().isRunningOniPad());
+  Controller& overlay = openOnPage();
+  overlay.pushView(page(tabUrl("second.cuid")), std::nullopt, 0);
+  overlay.genericTableViewControllerFailedToLoadPage(*overlay._primaryViewController());
+  EXPECT_FALSE(overlay._incomingViewController());
+  EXPECT_EQ(shownUrl(), tabUrl("profile.cuid"));
+  overlay.genericTableViewControllerFailedToLoadPage(*overlay._primaryViewController());
+  EXPECT_EQ(shownUrl(), tabUrl("profile.cuid"));
+  EXPECT_EQ(overlay._state(), 3);
 }
 
 // A change of player, the basic navigation and the activation links start again on the first tab.
