@@ -48,6 +48,9 @@ Endpoints (all under /lumen/):
                          leaderboard, a form that posts back to "feedback_sent.cuid" (which answers
                          with what was posted), a page linking out (http and itms), a page whose
                          link asks a Yes/No question
+  profile.cuid, pulltab_second.cuid
+                         the pull-in overlay's pages (see pull_tab_pages): its first tab's page,
+                         whose rows lead to the second
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
@@ -437,6 +440,17 @@ PHONE_PAGES = {
 }
 
 
+def pull_tab_pages(host):
+    """The pull-in overlay's pages by name: the first tab's page of the theme's "lumen" strip, whose
+    rows lead to a second page (an absolute link to the host the request came to)."""
+    second = "https://%s/lumen/pulltab_second.cuid" % host
+    return {
+        "profile.cuid": {"uitype": "plaintable", "title": "Profile",
+                         "groups": rows("Your games", "Your friends", href=second)},
+        "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
+    }
+
+
 def row(text, **extra):
     return dict({"type": "row", "text": text}, **extra)
 
@@ -605,7 +619,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(code, text.encode(), content_type=content_type)
 
     def route(self, endpoint, query, headers, body):
-        if self.route_fetch(endpoint, query) or self.route_phone_pages(endpoint):
+        if self.route_fetch(endpoint, query) or self.route_phone_pages(endpoint) or \
+                self.route_pull_tab_pages(endpoint):
             return
         if endpoint.startswith("page/"):
             page = {"title": endpoint[5:], "rows": [{"type": "text", "text": "Hello"}]}
@@ -694,6 +709,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if endpoint not in PHONE_PAGES:
             return False
         self.answer(200, envelope("uidesc", PHONE_PAGES[endpoint]))
+        return True
+
+    def route_pull_tab_pages(self, endpoint):
+        """The pull-in overlay's pages; answers whether endpoint was one."""
+        page = pull_tab_pages(self.headers.get("Host", "")).get(endpoint)
+        if page is None:
+            return False
+        self.answer(200, envelope("uidesc", page))
         return True
 
     def route_fetch(self, endpoint, query):

@@ -2,6 +2,8 @@
 
 #include "LMBlockUIViewController.h"
 #include "LMFetchManager.h"
+#include "LMIdentityPage.h"
+#include "LMImagePickerUnderlay.h"
 #include "LMPrivateSession.h"
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
@@ -21,6 +23,8 @@ const char* const NUMBERS_ONLY_FORM = "submitcontactsnumbers";
 const unsigned NUMBER_CONTACT_FIELDS = 13;
 const unsigned ALL_CONTACT_FIELDS = 15;
 const unsigned CONTACTS_REQUIRING = 4;
+const host::Rect UNDERLAY_FRAME{0, 0, 320, 480};
+const int64_t CLEAR_UNDERLAY_DELAY_MICROS = 2000000;
 
 LMPrivateSession& session() {
   return LMPrivateSession::sharedInstance();
@@ -53,6 +57,11 @@ LMActionFlows::LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDeleg
     : m_owner(owner), m_smsDelegate(smsDelegate) {}
 
 LMActionFlows::~LMActionFlows() {
+  dropHosts();
+  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
+}
+
+void LMActionFlows::dropHosts() {
   m_smsViewController = nullptr;
   if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
   m_redirectViewController = nullptr;
@@ -163,6 +172,44 @@ LMUIDescriptionPtr LMActionFlows::uploadPicture(host::ui::Image& image, const st
 
 void LMActionFlows::showInPlace(LMUIDescriptionPtr page) {
   m_owner.pushViewWithNoStackPush(std::move(page), std::nullopt, 0, true);
+}
+
+void LMActionFlows::openImagePickerUnderlay(unsigned sourceType,
+                                            host::ui::ImagePickerControllerDelegate& delegate) {
+  m_imagePickerUnderlay = host::ui::make<LMImagePickerUnderlay>();
+  if (host::ui::Window* window = host::ui::Window::main()) {
+    window->addSubview(m_imagePickerUnderlay->view());
+    m_imagePickerUnderlay->view()->setFrame(UNDERLAY_FRAME);
+  }
+  // The owner going ends the hop: the flows go with it.
+  m_owner.handBackToMainThread([this, sourceType, &delegate] {
+    if (m_imagePickerUnderlay) m_imagePickerUnderlay->initiateImagePickerWithType(sourceType, &delegate);
+  });
+}
+
+void LMActionFlows::closeImagePickerUnderlay(std::function<void()> cleared) {
+  if (m_imagePickerUnderlay) m_imagePickerUnderlay->dismissModalViewControllerAnimated(true);
+  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
+  m_clearUnderlayTimer = host::RunLoop::main().addTimer(CLEAR_UNDERLAY_DELAY_MICROS, false,
+                                                        [this, cleared = std::move(cleared)] {
+                                                          m_clearUnderlayTimer = 0;
+                                                          m_imagePickerUnderlay = nullptr;
+                                                          cleared();
+                                                        });
+}
+
+// --- Social page refreshes ------------------------------------------------------------------------
+
+void LMActionFlows::refreshInPlace(const std::string& url, int32_t viewType) {
+  auto page = std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0, viewType);
+  fetchManager().clearUrlFromCache(url);
+  showInPlace(page);
+}
+
+void LMActionFlows::showIdentityPage(const std::string& url, int32_t viewType) {
+  const LMUIDescriptionPtr page = identityPageDescription(url, viewType);
+  fetchManager().queueServerData(page, LMFetchManager::PRIORITY_PAGE, 0);
+  showInPlace(page);
 }
 
 // --- Affiliate redirects ---------------------------------------------------------------------------------

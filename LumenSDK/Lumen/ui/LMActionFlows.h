@@ -1,17 +1,21 @@
 #ifndef LMACTIONFLOWS_H
 #define LMACTIONFLOWS_H
 
+#include "LMAbstractServerData.h"
 #include "LMNavControllerBase.h"
 
 #include <host/NotificationCenter.h>
+#include <host/RunLoop.h>
 #include <host/ui/Image.h>
 #include <host/ui/ImagePickerController.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class LMBlockUIViewController;
+class LMImagePickerUnderlay;
 class LMRedirectViewController;
 class LMSMSDelegate;
 class LMSMSViewController;
@@ -20,8 +24,9 @@ class LMSMSViewController;
 // carries out the same way: the link actions' remembered URLs consumed when their fetch completes,
 // the text-message composer's host and the report of its result to the service, the picked
 // picture's upload, the affiliate redirect's host, the input-blocking cover and the social
-// log-ins. What differs stays with each controller: where the image picker is hosted and when it
-// closes, the push notice, which page a dialog goes to, the order of the fetch steps.
+// log-ins, and on phones the image picker's underlay. What differs stays with each controller:
+// where a tablet's image picker is hosted, when a picker closes, the push notice, which page a
+// dialog goes to, the order of the fetch steps.
 //
 // A controller owns one LMActionFlows made with itself and acts on it through these operations;
 // the flows reach back only through the owner's LMNavControllerBase operations:
@@ -29,7 +34,8 @@ class LMSMSViewController;
 //  - pushViewWithNoStackPush(page, no tab, 0, YES): an answer shown in place of that page;
 //  - clearTopTableSelection(): after a redirect ends;
 //  - initiateAffiliateRedirect / initiateSendSMSMessage: what a fetch completion starts;
-//  - _startChallengeUrl / _earnVCRedirectUrl / _createSmsUrl: the URLs the link actions wait for.
+//  - _startChallengeUrl / _earnVCRedirectUrl / _createSmsUrl: the URLs the link actions wait for;
+//  - handBackToMainThread: the hop before the picker shows.
 // The owner is the redirect controller's delegate and names the composer host's delegate (itself,
 // as a rule); it forwards SMSCompletedWithResult and affiliateRedirectComplete here. The hosts go
 // with the flows. Main thread only.
@@ -81,6 +87,19 @@ class LMActionFlows {
   // The page shown in place of the one on screen: no tab, no animation, replacing the last
   // history entry.
   void showInPlace(LMUIDescriptionPtr page);
+  // Phones: a new underlay on the top window, over which the picker of sourceType (0 photo
+  // library, 1 camera, 2 saved photos album) is presented for delegate on a later turn.
+  void openImagePickerUnderlay(unsigned sourceType, host::ui::ImagePickerControllerDelegate& delegate);
+  // The underlay's picker is dismissed; 2 seconds later the underlay goes and cleared runs.
+  void closeImagePickerUnderlay(std::function<void()> cleared);
+  LMImagePickerUnderlay* imagePickerUnderlay() const { return m_imagePickerUnderlay.get(); }
+
+  // --- Social page refreshes -------------------------------------------------------------------------
+  // url's page, fetched anew (its cached copy dropped), shown in place; viewType names the screens
+  // it is asked for.
+  void refreshInPlace(const std::string& url, int32_t viewType = LMAbstractServerData::MAIN_SCREENS_PAGE);
+  // The page that tells the service of a linked identity, fetched and shown in place.
+  void showIdentityPage(const std::string& url, int32_t viewType = LMAbstractServerData::MAIN_SCREENS_PAGE);
 
   // --- Affiliate redirects ---------------------------------------------------------------------------
   // Follows url's redirect chain under a cover on the top window; ignored while one runs.
@@ -93,6 +112,9 @@ class LMActionFlows {
   // YES puts a new cover on the top window, NO takes the kept one away.
   void blockUserInput(bool block);
   LMBlockUIViewController* blockUiViewController() const { return m_blockUiViewController.get(); }
+
+  // The composer and redirect hosts go (a teardown while the flows' owner stays).
+  void dropHosts();
 
   // --- Social log-ins (through the session) ------------------------------------------------------------
   static void initiateFacebookLogin();
@@ -108,6 +130,8 @@ class LMActionFlows {
   host::ui::Ref<LMSMSViewController> m_smsViewController;
   host::ui::Ref<LMRedirectViewController> m_redirectViewController;
   host::ui::Ref<LMBlockUIViewController> m_blockUiViewController;
+  host::ui::Ref<LMImagePickerUnderlay> m_imagePickerUnderlay;
+  host::RunLoop::TimerId m_clearUnderlayTimer = 0;
 
   void reportTextMessage(int result);
 };

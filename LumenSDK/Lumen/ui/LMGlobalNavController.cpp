@@ -2,7 +2,6 @@
 
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
-#include "LMImagePickerUnderlay.h"
 #include "LMLoginHandler.h"
 #include "LMModalViewController.h"
 #include "LMPrivateSession.h"
@@ -33,7 +32,6 @@ const char* const TAB_ITEM_TYPE = "tab";
 const char* const SPLASH_PAGE = "splash.cuid";
 const char* const LOGOUT_PAGE = "logout";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
-const int64_t CLEAR_UNDERLAY_DELAY_MICROS = 2000000;
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";
 const char* const NOTICE_CANCEL = "Cancel";
@@ -67,7 +65,6 @@ void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
 LMGlobalNavController::~LMGlobalNavController() {
   host::RunLoop::main().cancelPerforms(this);
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
-  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
   dropNoticeDialog();
   stopObserving();
   if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
@@ -445,12 +442,6 @@ void LMGlobalNavController::doDoOpenUrlOnTab(const std::optional<std::string>& l
   m_backgroundThreadRunning = false;
 }
 
-void LMGlobalNavController::emptyFormModelHeap() {
-  std::vector<std::string> urls;
-  for (const auto& entry : _formModelHeap()) urls.push_back(entry.first);
-  for (const std::string& url : urls) removeUrlStringFromFormModel(url);
-}
-
 // --- Modes -------------------------------------------------------------------------------------------
 
 void LMGlobalNavController::activateGlobalNavUiAsGuestWithTabIdAndUrlString(
@@ -559,7 +550,7 @@ void LMGlobalNavController::facebookSessionRequiredPageRefreshWithUrl(const std:
 }
 
 void LMGlobalNavController::facebookUserLogin(const std::string& url) {
-  showIdentityPage(url);
+  m_flows.showIdentityPage(url);
 }
 
 void LMGlobalNavController::initiateTwitterLogin() {
@@ -583,7 +574,7 @@ void LMGlobalNavController::twitterSessionRequiredPageRefreshWithUrl(const std::
 }
 
 void LMGlobalNavController::twitterUserLogin(const std::string& url) {
-  showIdentityPage(url);
+  m_flows.showIdentityPage(url);
 }
 
 void LMGlobalNavController::refreshShownPage() {
@@ -592,16 +583,7 @@ void LMGlobalNavController::refreshShownPage() {
 }
 
 void LMGlobalNavController::refreshPageWithUrl(const std::string& url) {
-  if (!m_primaryViewController) return;
-  auto page = std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
-  fetchManager().clearUrlFromCache(url);
-  pushViewWithNoStackPush(page, std::nullopt, ANIMATION_NONE, true);
-}
-
-void LMGlobalNavController::showIdentityPage(const std::string& url) {
-  const std::shared_ptr<LMUIDescription> page = identityPageDescription(url);
-  fetchManager().queueServerData(page, LMFetchManager::PRIORITY_PAGE, 0);
-  pushViewWithNoStackPush(page, std::nullopt, ANIMATION_NONE, true);
+  if (m_primaryViewController) m_flows.refreshInPlace(url);
 }
 
 // --- Text messages --------------------------------------------------------------------------------------
@@ -674,16 +656,7 @@ void LMGlobalNavController::blockUserInput(bool block) {
 void LMGlobalNavController::initiateImagePickerWithType(unsigned sourceType, const std::string& urlString,
                                                         const host::Rect&, host::ui::View*) {
   m_pendingImageUrlString = urlString;
-  m_pendingImagePickerType = sourceType;
-  m_imagePickerUnderlay = host::ui::make<LMImagePickerUnderlay>();
-  if (host::ui::Window* window = host::ui::Window::main()) {
-    window->addSubview(m_imagePickerUnderlay->view());
-    m_imagePickerUnderlay->view()->setFrame({0, 0, SCREEN_SHORT_SIDE, SCREEN_LONG_SIDE});
-  }
-  handBackToMainThread([this] {
-    if (m_imagePickerUnderlay)
-      m_imagePickerUnderlay->initiateImagePickerWithType(m_pendingImagePickerType, this);
-  });
+  m_flows.openImagePickerUnderlay(sourceType, *this);
 }
 
 void LMGlobalNavController::imagePickerControllerDidFinishPickingMediaWithInfo(
@@ -698,12 +671,7 @@ void LMGlobalNavController::imagePickerControllerDidCancel(host::ui::ImagePicker
 }
 
 void LMGlobalNavController::closeImagePicker() {
-  if (m_imagePickerUnderlay) m_imagePickerUnderlay->dismissModalViewControllerAnimated(true);
-  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
-  m_clearUnderlayTimer = host::RunLoop::main().addTimer(CLEAR_UNDERLAY_DELAY_MICROS, false, [this] {
-    m_clearUnderlayTimer = 0;
-    clearUnderlayTimerMethod();
-  });
+  m_flows.closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
 }
 
 void LMGlobalNavController::doImagePickerWithImage(host::ui::Image& image) {
@@ -711,8 +679,8 @@ void LMGlobalNavController::doImagePickerWithImage(host::ui::Image& image) {
     m_flows.showInPlace(std::move(post));
 }
 
+// The underlay has gone.
 void LMGlobalNavController::clearUnderlayTimerMethod() {
-  m_imagePickerUnderlay = nullptr;
   clearTopTableSelection();
   const int orientation = session().currentDeviceOrientation();
   host::Application& application = host::Application::shared();

@@ -182,7 +182,7 @@ class LMGlobalNavController : public LMNavControllerBase,
   LMModalViewController* _modalViewController() const { return m_modalViewController.get(); }
   LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
   LMBlockUIViewController* _blockUiViewController() const { return m_flows.blockUiViewController(); }
-  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_imagePickerUnderlay.get(); }
+  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_flows.imagePickerUnderlay(); }
   const std::optional<std::string>& _pendingImageUrlString() const { return m_pendingImageUrlString; }
   const std::optional<std::string>& _pendingTabId() const { return m_pendingTabId; }
   const std::optional<std::string>& _pendingNoticeUrlString() const { return m_pendingNoticeUrlString; }
@@ -204,10 +204,7 @@ class LMGlobalNavController : public LMNavControllerBase,
   std::atomic<bool> m_backgroundThreadRunning{false};
   LMActionFlows m_flows{*this, *this};
   host::ui::Ref<LMModalViewController> m_modalViewController;  // the push notice
-  host::ui::Ref<LMImagePickerUnderlay> m_imagePickerUnderlay;
   std::optional<std::string> m_pendingImageUrlString;
-  std::atomic<unsigned> m_pendingImagePickerType{0};
-  host::RunLoop::TimerId m_clearUnderlayTimer = 0;
   // The push notice's page and tab, kept apart from the other flows' pending URLs.
   std::optional<std::string> m_pendingTabId;
   std::optional<std::string> m_pendingNoticeUrlString;
@@ -232,15 +229,13 @@ class LMGlobalNavController : public LMNavControllerBase,
   // The tab's page, opened on a later turn; presses are dropped until then.
   void openUrlOnTab(const std::optional<std::string>& link);
   void doDoOpenUrlOnTab(const std::optional<std::string>& link);
-  void emptyFormModelHeap();
   void dropNoticeDialog();
   void closeImagePicker();
   void applyPageFrame();
   // The social log-ins' page refreshes: the page on screen (or the one of url) fetched anew in its
-  // place; a page telling the service of a linked identity shown in place of the one on screen.
+  // place, while a page is shown.
   void refreshShownPage();
   void refreshPageWithUrl(const std::string& url);
-  void showIdentityPage(const std::string& url);
   // The navigation description freshly cached: the bars take its element.
   void updateNavigationDescription(const std::string& url);
   void stopObserving();

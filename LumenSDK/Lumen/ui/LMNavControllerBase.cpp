@@ -58,14 +58,19 @@ LMUIDescriptionPtr LMNavControllerBase::pageForUrl(const std::string& url, int32
 }
 
 void LMNavControllerBase::loadNavigationDescription() {
-  LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager();
   if (m_currentUIDescription) {
-    fetchManager.queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
+    LMScreensFetching::fetchManager().queueServerData(m_currentUIDescription,
+                                                      LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
     return;
   }
-  m_currentUIDescription = pageForUrl(serviceUrl(NAVIGATION_PAGE));
+  renewNavigationDescription(serviceUrl(NAVIGATION_PAGE));
+}
+
+void LMNavControllerBase::renewNavigationDescription(const std::string& url) {
+  m_currentUIDescription = pageForUrl(url);
   if (!m_currentUIDescription->dataAvailable() || m_currentUIDescription->isCacheControlMutable())
-    fetchManager.queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_NAVIGATION, 0);
+    LMScreensFetching::fetchManager().queueServerData(m_currentUIDescription,
+                                                      LMFetchManager::PRIORITY_NAVIGATION, 0);
 }
 
 bool LMNavControllerBase::isNavigationDescriptionArrival(const std::string& url,

@@ -183,6 +183,7 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   // The page's form model, made empty when it has none.
   LMFormModel addFormModelForUrlString(const std::string& urlString);
   void removeUrlStringFromFormModel(const std::string& urlString);
+  void emptyFormModelHeap() { m_formModelHeap.clear(); }
 
   // The page history, oldest first.
   const std::vector<LMViewUrlHistory>& _viewUrlStack() const { return m_viewUrlStack; }
@@ -203,6 +204,10 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   const std::optional<std::string>& _createSmsUrl() const { return m_createSmsUrl; }
   void set_createSmsUrl(std::optional<std::string> url) { m_createSmsUrl = std::move(url); }
 
+  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
+  // the controller is gone by then.
+  void handBackToMainThread(std::function<void()> work);
+
  protected:
   // Stops listening to "tablelink"; the destructor does it too.
   void stopObservingLinks();
@@ -212,9 +217,6 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   static LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType = 1);
   // A view's frame moved to the origin, its transform and bounds kept.
   static void moveFrameOriginToZero(host::ui::View& view);
-  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless
-  // the controller is gone by then.
-  void handBackToMainThread(std::function<void()> work);
 
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
   LMUIDescriptionPtr m_currentUIDescription;
@@ -222,6 +224,9 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   // Fetches the navigation description ("globalnav.cuid") when it is missing or may change, or
   // asks for the one held again at prefetch priority.
   void loadNavigationDescription();
+  // The fetch manager's description at url (a new one when it holds none) becomes the navigation
+  // description, fetched when it is missing or may change.
+  void renewNavigationDescription(const std::string& url);
   // Whether a fetch notice about url says the navigation description now rests in a cache with
   // no further fetch of it queued (status 1).
   bool isNavigationDescriptionArrival(const std::string& url, const host::Notification& notice) const;

@@ -720,12 +720,6 @@ void LMPadTabController::doDoOpenUrlOnTab(const std::optional<std::string>& link
   m_backgroundThreadRunning = false;
 }
 
-void LMPadTabController::emptyFormModelHeap() {
-  std::vector<std::string> urls;
-  for (const auto& entry : _formModelHeap()) urls.push_back(entry.first);
-  for (const std::string& url : urls) removeUrlStringFromFormModel(url);
-}
-
 void LMPadTabController::do_bigButton(LMEventButton& button) {
   m_tabViewGotButton = false;
   releaseBarPress();
@@ -959,39 +953,27 @@ void LMPadTabController::initiateTwitterProcessPin(const std::optional<std::stri
 
 // A tablet refreshes its Twitter settings page, whatever page is shown.
 void LMPadTabController::twitterSessionRequiredPageRefresh() {
-  refreshPageWithUrl(serviceUrl(TWITTER_SETTINGS_PAGE));
+  m_flows.refreshInPlace(serviceUrl(TWITTER_SETTINGS_PAGE));
 }
 
 void LMPadTabController::twitterSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  refreshPageWithUrl(url);
+  m_flows.refreshInPlace(url);
 }
 
 void LMPadTabController::twitterUserLogin(const std::string& url) {
-  showIdentityPage(url);
+  m_flows.showIdentityPage(url);
 }
 
 void LMPadTabController::facebookSessionRequiredPageRefresh() {
-  if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription()) refreshPageWithUrl(shown->_url());
+  if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription()) m_flows.refreshInPlace(shown->_url());
 }
 
 void LMPadTabController::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  refreshPageWithUrl(url);
+  m_flows.refreshInPlace(url);
 }
 
 void LMPadTabController::facebookUserLogin(const std::string& url) {
-  showIdentityPage(url);
-}
-
-void LMPadTabController::refreshPageWithUrl(const std::string& url) {
-  auto page = std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0);
-  fetchManager().clearUrlFromCache(url);
-  m_flows.showInPlace(page);
-}
-
-void LMPadTabController::showIdentityPage(const std::string& url) {
-  const LMUIDescriptionPtr page = identityPageDescription(url);
-  fetchManager().queueServerData(page, LMFetchManager::PRIORITY_PAGE, 0);
-  m_flows.showInPlace(page);
+  m_flows.showIdentityPage(url);
 }
 
 // --- Dialogs -------------------------------------------------------------------------------------

@@ -284,14 +284,10 @@ class LMPadTabController : public LMNavControllerBase,
   // The tab's page on a later turn; presses are dropped until then.
   void doOpenUrlOnTab(const std::optional<std::string>& link);
   void doDoOpenUrlOnTab(const std::optional<std::string>& link);
-  void emptyFormModelHeap();
   void updateNavigationDescription(const std::string& url);
   void doRemoveLastPopoverForOrientationChange();
   void doOpenLastPopoverForOrientationChange(const std::optional<std::string>& url);
   void closeScreens();
-  // A page shown in place of the one on top, fetched anew.
-  void refreshPageWithUrl(const std::string& url);
-  void showIdentityPage(const std::string& url);
   void dropNoticeAlert();
 };
 

@@ -7,9 +7,7 @@
 #include "LMFetchManager.h"
 #include "LMImagePickerUnderlay.h"
 #include "LMPrivateSession.h"
-#include "LMRedirectViewController.h"
 #include "LMRequestHeaders.h"
-#include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
 #include "LMSessionLog.h"
 #include "LMTheming.h"
@@ -132,8 +130,13 @@ LMPullTabViewController::LMPullTabViewController(LMPullTabViewControllerDelegate
 LMPullTabViewController::~LMPullTabViewController() {
   liveControllers().erase(this);
   cleanUp();
+  // The session forgets the overlay's social delegates when it lets the overlay go; one dropped
+  // otherwise must not stay behind as the session's delegate.
+  if (LMPrivateSession::checkForSharedInstance()) {
+    if (session().twitterDelegate() == this) session().setTwitterDelegate(nullptr);
+    if (session().facebookDelegate() == this) session().setFacebookDelegate(nullptr);
+  }
   host::RunLoop::main().cancelPerforms(this);
-  if (m_clearUnderlayTimer) host::RunLoop::main().cancelTimer(m_clearUnderlayTimer);
   if (m_primaryViewController) m_primaryViewController->willDealloc();
   if (m_incomingViewController) m_incomingViewController->willDealloc();
   if (isViewLoaded()) view()->removeFromSuperview();
@@ -150,8 +153,6 @@ void LMPullTabViewController::cleanUp() {
     *overlay = nullptr;
   }
   m_parentView = nullptr;
-  if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
-  m_redirectViewController = nullptr;
   m_portraitPullTabLaunchString.reset();
   m_landscapePullTabLaunchString.reset();
   forEachStrip([](LMSkinnedView& strip) {
@@ -174,7 +175,7 @@ void LMPullTabViewController::cleanUp() {
   m_leaderboardId.reset();
   m_frameData.reset();
   if (m_imagePickerPopover) closeImagePicker();
-  m_smsViewController = nullptr;
+  m_flows.dropHosts();
 }
 
 void LMPullTabViewController::deactivateWithAnimation(bool animated) {
@@ -195,13 +196,17 @@ void LMPullTabViewController::doDeactivation() {
 }
 
 void LMPullTabViewController::removePrimaryView() {
-  if (m_primaryViewController) {
-    host::ui::Ref<LMGenericTableViewController> leaving = std::exchange(m_primaryViewController, nullptr);
-    leaving->view()->removeFromSuperview();
-    leaving->willDealloc();
-    leaving->autorelease();
-  }
+  dropPrimaryPage();
   m_currentUIDescription = nullptr;
+}
+
+void LMPullTabViewController::dropPrimaryPage() {
+  if (!m_primaryViewController) return;
+  host::ui::Ref<LMGenericTableViewController> leaving = std::exchange(m_primaryViewController, nullptr);
+  leaving->view()->removeFromSuperview();
+  leaving->willDealloc();
+  // The page may be the caller (a failed page going back): it goes at the end of the turn.
+  leaving->autorelease();
 }
 
 // --- The view ------------------------------------------------------------------------------------
@@ -574,9 +579,7 @@ void LMPullTabViewController::skinnedViewButtonPressedWithId(LMSkinnedView& stri
   forEachStrip([&itemId](LMSkinnedView& each) { each.setDepressedButton(itemId); });
   m_selectedTabId = itemId;
   emptyUrlHistory();
-  std::vector<std::string> formUrls;
-  for (const auto& entry : _formModelHeap()) formUrls.push_back(entry.first);
-  for (const std::string& url : formUrls) removeUrlStringFromFormModel(url);
+  emptyFormModelHeap();
   doOpenUrlOnTab(themeUrl.value_or(""));
   LMDataStore::sharedInstance()->logUsageDataForTabActivated(itemId);
 }

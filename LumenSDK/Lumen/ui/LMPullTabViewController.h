@@ -1,6 +1,8 @@
 #ifndef LMPULLTABVIEWCONTROLLER_H
 #define LMPULLTABVIEWCONTROLLER_H
 
+#include "LMActionFlows.h"
+#include "LMAnimationHold.h"
 #include "LMFacebookDelegate.h"
 #include "LMGenericTableViewController.h"
 #include "LMNavControllerBase.h"
@@ -228,8 +230,6 @@ class LMPullTabViewController : public LMNavControllerBase,
 
   // --- Pictures -----------------------------------------------------------------------------------
   void closeImagePicker();
-  void doInitiateImagePicker(unsigned sourceType);
-  void doDoInitiateImagePicker(unsigned sourceType);
   void doImagePickerWithImage(host::ui::Image& image);
   void clearUnderlayTimerMethod();
   void imagePickerControllerDidFinishPickingMediaWithInfo(host::ui::ImagePickerController& picker,
@@ -284,10 +284,10 @@ class LMPullTabViewController : public LMNavControllerBase,
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
   const std::optional<std::string>& _pendingUrlString() const { return m_pendingUrlString; }
   unsigned _pendingImagePickerType() const { return m_pendingImagePickerType; }
-  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_imagePickerUnderlay.get(); }
+  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_flows.imagePickerUnderlay(); }
   host::ui::PopoverController* _imagePickerPopover() const { return m_imagePickerPopover.get(); }
-  LMRedirectViewController* _redirectViewController() const { return m_redirectViewController.get(); }
-  LMSMSViewController* _smsViewController() const { return m_smsViewController.get(); }
+  LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
+  LMSMSViewController* _smsViewController() const { return m_flows.smsViewController(); }
   // Whether a banner step is waiting on the run loop.
   bool isBannerStepPending() const { return m_bannerStepTimer != 0; }
 
@@ -319,13 +319,15 @@ class LMPullTabViewController : public LMNavControllerBase,
   std::atomic<bool> m_backgroundThreadRunning{false};
   std::optional<std::string> m_pendingUrlString;
   std::atomic<unsigned> m_pendingImagePickerType{0};
-  host::ui::Ref<LMImagePickerUnderlay> m_imagePickerUnderlay;
   host::ui::Ref<host::ui::PopoverController> m_imagePickerPopover;
-  host::ui::Ref<LMRedirectViewController> m_redirectViewController;
-  host::ui::Ref<LMSMSViewController> m_smsViewController;
-  host::RunLoop::TimerId m_clearUnderlayTimer = 0;
   host::RunLoop::TimerId m_bannerStepTimer = 0;
-  // Hand-offs to a later turn check it, so that none runs after the controller went.
+  // The composer, redirect and picker hosts and the social log-ins, as every navigation controller
+  // has them.
+  LMActionFlows m_flows{*this, *this};
+  // Keeps the controller while a page transition it hears runs.
+  LMAnimationHold m_animationHold{*this};
+  // Counts the animated pushes; the latest one's transition is the one running.
+  unsigned m_pageTransition = 0;
 
   // --- Shared by both halves -----------------------------------------------------------------
   static bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
@@ -338,6 +340,8 @@ class LMPullTabViewController : public LMNavControllerBase,
   // The service's page for path with "inTabbedView" = "1".
   static std::string pageUrlForPath(const std::string& path);
   void observeFetchManager();
+  // The page goes from the screen; the navigation description stays.
+  void dropPrimaryPage();
 
   // --- The overlay's own -----------------------------------------------------------------------
   // Width and height of the overlay view for the device and the session's orientation.
@@ -353,6 +357,21 @@ class LMPullTabViewController : public LMNavControllerBase,
   // Hears the ends of the state moves (kept apart from the page transitions this controller hears
   // itself) and hands each to its controller while that is alive.
   static host::ui::AnimationDelegate& stateMoveEnd();
+
+  // --- Page navigation ---------------------------------------------------------------------------
+  // The page that slid in becomes the page shown.
+  void promoteIncomingPage();
+  // The animation context naming a page transition.
+  static void* transitionContext(unsigned transition);
+  void addIncomingPageView(host::ui::View& incoming, int animation);
+  // The navigation description fetched fresh: the strips take its element (badges).
+  void updateNavigationDescription(const std::string& url);
+  // Opens url on the first tab of the strip, the history emptied and url fetched anew; nothing
+  // without a tab. path none: the first tab's own page.
+  void restartOnFirstTab(bool asGuest, const std::optional<std::string>& path);
+  // The page shown in place of the one on screen, fetched anew, while a page is shown.
+  void refreshShownPage(int32_t viewType);
+  void refreshPageWithUrl(const std::string& url, int32_t viewType);
 };
 
 #endif
