@@ -47,7 +47,8 @@ Endpoints (all under /lumen/):
                          SAMPLE_PAGES): each phone tab's page ("profiletab.cuid" is home), a
                          leaderboard, a form that posts back to "feedback_sent.cuid" (which answers
                          with what was posted), a page linking out (http and itms), a page whose
-                         link asks a Yes/No question
+                         link asks a Yes/No question; their links to each other are whole URLs
+                         on the host the request named
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
@@ -476,8 +477,7 @@ SAMPLE_PAGES = {
 
 
 def sample_page(name, method, body):
-    """The sample page NAME as an envelope, or None. The form's target answers with what was
-    posted to it."""
+    """The sample page NAME, or None. The form's target answers with what was posted to it."""
     if name == "feedback_sent.cuid":
         if method != "POST":
             return None
@@ -487,9 +487,19 @@ def sample_page(name, method, body):
             form = {}
         name_given = form.get("name") if isinstance(form, dict) else None
         thanks = "Thank you, %s" % name_given if isinstance(name_given, str) and name_given else "Thank you"
-        return envelope("uidesc", table("Feedback", [("", [row(thanks)])], cache="no_cache"))
-    page = SAMPLE_PAGES.get(name)
-    return envelope("uidesc", page) if page is not None else None
+        return table("Feedback", [("", [row(thanks)])], cache="no_cache")
+    return SAMPLE_PAGES.get(name)
+
+
+def with_service_links(page, base):
+    """The page with its items' links to other pages of the service made whole URLs under base, as
+    the service sends them (the client opens a link as the URL it reads)."""
+    def item(entry):
+        href = entry.get("href")
+        return dict(entry, href=base + href) if isinstance(href, str) and "://" not in href else entry
+
+    groups = [dict(group, items=[item(entry) for entry in group["items"]]) for group in page.get("groups", [])]
+    return dict(page, groups=groups) if "groups" in page else page
 
 
 def envelope(data_type, data):
@@ -643,8 +653,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         page = sample_page(endpoint, self.command, body)
         if page is not None:
-            return self.answer(200, page)
+            return self.answer_page(page)
         return self.answer(404, b"")
+
+    def answer_page(self, page):
+        base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
+        self.answer(200, envelope("uidesc", with_service_links(page, base)))
 
     def route_readers(self, endpoint, query, body):
         """The public readers' endpoints; answers whether endpoint was one."""
@@ -693,7 +707,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         """The phone navigation's pages; answers whether endpoint was one."""
         if endpoint not in PHONE_PAGES:
             return False
-        self.answer(200, envelope("uidesc", PHONE_PAGES[endpoint]))
+        self.answer_page(PHONE_PAGES[endpoint])
         return True
 
     def route_fetch(self, endpoint, query):
