@@ -8,6 +8,8 @@
 #include "LumenTestService.h"
 
 #include <LMFetchManager.h>
+#include <LMGlobalNavController.h>
+#include <LMScreens.h>
 #include <LMSkinnedView.h>
 #include <LMTheming.h>
 
@@ -291,6 +293,43 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     shell.handleEvent(event);
   }
 
+  // A click on the middle of a place of a view of the client's screens (its bounds, or a part of
+  // them), where the game's window shows it.
+  static void tap(const host::ui::View& view, std::optional<host::Rect> place = std::nullopt) {
+    const host::Rect box = view.convertRect(place.value_or(view.bounds()), nullptr);
+    const host::Rect screen = host::ui::Window::main()->bounds();
+    const host::Point portrait{(box.x + box.width / 2) / screen.width,
+                               (box.y + box.height / 2) / screen.height};
+    const host::Point at = windowFromPortrait(portrait, host::Application::shared().statusBarOrientation());
+    mouse(SDL_MOUSEBUTTONDOWN, at);
+    mouse(SDL_MOUSEBUTTONUP, at);
+  }
+  // A click on an item of a skinned view's skin: a bar's button, a row's switch or text input.
+  static void tapItem(const LMSkinnedView& view, const std::string& itemId) {
+    tap(view, view.popoverRectForSkinItem(itemId, 0, 0));
+  }
+  // Where the window shows a place of the unturned screen (0 to 1 from the top left of each).
+  static host::Point windowFromPortrait(host::Point portrait, host::InterfaceOrientation orientation) {
+    switch (orientation) {
+      case host::INTERFACE_PORTRAIT_UPSIDE_DOWN:
+        return {1 - portrait.x, 1 - portrait.y};
+      case host::INTERFACE_LANDSCAPE_RIGHT:
+        return {portrait.y, 1 - portrait.x};
+      case host::INTERFACE_LANDSCAPE_LEFT:
+        return {1 - portrait.y, portrait.x};
+      default:
+        return portrait;
+    }
+  }
+
+  // Text typed on the keyboard, as the window hands it to the view that edits.
+  static void type(const std::string& text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    text.copy(event.text.text, sizeof event.text.text - 1);
+    host::Window::main()->handleEvent(event);
+  }
+
   // The skinned views on the screen: page rows, bars, dialogs and popups.
   std::vector<LMSkinnedView*> shownSkinnedViews() {
     std::vector<LMSkinnedView*> all, shown;
@@ -307,10 +346,20 @@ class GameLumenOnTheShellTest : public ::testing::Test {
         text += *row + ";";
     return text;
   }
-  LMSkinnedView* shownRow(const std::string& text) {
+  LMSkinnedView* shownRow(const std::string& text) { return shownWith("text", text); }
+  // The skinned view on the screen whose element has that value under key.
+  LMSkinnedView* shownWith(const std::string& key, const std::string& value) {
     for (LMSkinnedView* view : shownSkinnedViews())
-      if (host::Value::lookup(view->uiElement(), "text") == host::Value(text)) return view;
+      if (host::Value::lookup(view->uiElement(), key) == host::Value(value)) return view;
     return nullptr;
+  }
+  bool waitForRow(const std::string& text) {
+    return runUntil([this, &text] { return shownRow(text) != nullptr; });
+  }
+  void tapRow(const std::string& text) {
+    LMSkinnedView* row = shownRow(text);
+    ASSERT_TRUE(row) << text << " among " << shownRows();
+    tap(*row);
   }
 
   // What the game's window shows now, top row first, written to the pictures' folder as name.png.
@@ -358,6 +407,89 @@ TEST_F(GameLumenOnTheShellTest, TheFriendsButtonOpensTheScreensOverTheStoppedGam
 
   // Closed by the scripts: they hear it once and the game runs again with its sound.
   run("deactivateLumenUI()");
+  ASSERT_TRUE(runUntil([this] { return !session().isLumenUIActive(); }));
+  EXPECT_EQ(scriptValue("e2eClosings"), "1");
+  EXPECT_TRUE(m_controller.isUpdating());
+  EXPECT_TRUE(game().audioActive());
+  runFrames(3);
+  EXPECT_NE(scriptValue("e2eFrames"), framesBefore);
+}
+
+// The screens over the game walked through with clicks on the window: a row's link slides its page
+// in, the bar's back button returns, a form filled in is posted, a question is answered and the
+// bar's close button ends it all.
+TEST_F(GameLumenOnTheShellTest, ClicksFollowLinksGoBackPostAFormAnswerAQuestionAndClose) {
+  runFrames(5);
+  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+  run("activateLumenUI()");
+  ASSERT_TRUE(waitForRow("Leaderboard")) << shownRows();
+  auto* nav = dynamic_cast<LMGlobalNavController*>(LMScreens::sharedInstance().rootViewController());
+  ASSERT_TRUE(nav);
+  LMSkinnedView& bar = *nav->_landscapeNavBarView();
+  ASSERT_TRUE(onScreen(bar));
+
+  // The link's page slides in from the right, step by step on the held clock.
+  m_clock.hold();
+  tapRow("Leaderboard");
+  advanceHeld(20000);  // the link leaves 0.01 s after the tap
+  LMGenericTableViewController* incoming = nav->_incomingViewController();
+  ASSERT_TRUE(incoming);
+  const float home = nav->_primaryViewController()->view()->center().x;
+  const auto shownAtX = [incoming] { return incoming->view()->presentation().center.x; };
+  const float start = shownAtX();
+  EXPECT_GT(start, home);
+  advanceHeld(100000);
+  EXPECT_LT(shownAtX(), start);
+  EXPECT_GT(shownAtX(), home);
+  advanceHeld(200000);
+  EXPECT_EQ(nav->_primaryViewController(), incoming);
+  EXPECT_FLOAT_EQ(shownAtX(), home);
+  m_clock.release();
+  ASSERT_TRUE(waitForRow("1.  Moss    18 250")) << shownRows();
+
+  tapItem(bar, "backbutton");
+  ASSERT_TRUE(waitForRow("Send feedback")) << shownRows();
+
+  // The form: a name typed, the switch turned on, sent; the answer names what arrived.
+  tapRow("Send feedback");
+  ASSERT_TRUE(waitForRow("Reply")) << shownRows();
+  tapItem(*shownRow("Name"), "textinput");
+  type("Moss");
+  tapItem(*shownRow("Reply"), "switch");
+  tapRow("Send");
+  ASSERT_TRUE(waitForRow("Thank you, Moss")) << shownRows();
+  nlohmann::json posted;
+  for (const nlohmann::json& request : m_service.requests())
+    if (request["method"] == "POST" && request["path"] == "/lumen/feedback_sent.cuid")
+      posted = nlohmann::json::parse(request["body"].get<std::string>());
+  EXPECT_EQ(posted["name"], "Moss");
+  EXPECT_EQ(posted["reply"], 1);
+
+  // The question: nothing is asked of the service until it is answered.
+  tapItem(bar, "backbutton");
+  ASSERT_TRUE(waitForRow("Start over")) << shownRows();
+  tapRow("Start over");
+  ASSERT_TRUE(waitForRow("Forget my progress")) << shownRows();
+  tapRow("Forget my progress");
+  LMSkinnedView* question = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    question = shownWith("body", "Forget all your progress?");
+    return question && question->presentation().alpha == 1;
+  }));
+  savePicture("dialog");
+  const auto asked = [this] {
+    for (const nlohmann::json& request : m_service.requests())
+      if (request["path"] == "/lumen/dialog_done.cuid") return true;
+    return false;
+  };
+  EXPECT_FALSE(asked());
+  tapItem(*question, "button1");
+  ASSERT_TRUE(waitForRow("Your progress is forgotten")) << shownRows();
+  EXPECT_TRUE(asked());
+
+  // Closed from the bar: the scripts hear it once, and the game runs again with its sound.
+  const std::string framesBefore = scriptValue("e2eFrames");
+  tapItem(bar, "closebutton");
   ASSERT_TRUE(runUntil([this] { return !session().isLumenUIActive(); }));
   EXPECT_EQ(scriptValue("e2eClosings"), "1");
   EXPECT_TRUE(m_controller.isUpdating());

@@ -171,6 +171,25 @@ TEST_F(LMGenericTableViewControllerTest, NoDataOffersTheNoConnectionDialogWhoseA
   EXPECT_EQ(page->totalHeight(), LMGenericTableViewController::MIN_TOTAL_HEIGHT);
 }
 
+// A transfer that cannot even start (a link that is no URL) is announced inside the call that
+// queues it: here while the page controller is still being made, before anyone holds it.
+TEST_F(LMGenericTableViewControllerTest, AFetchFailingWhileThePageIsMadeOffersTheNoConnectionDialog) {
+  struct FailingAtOnce : navtest::RecordingFetchManager {
+    int32_t queueServerData(LMServerDataPtr data, int32_t, int32_t) override {
+      notify(data->_url(), 0);
+      return 0;
+    }
+  } failing;
+  failing.log = &m_calls;
+  LMPrivateSession::links().fetchManager = &failing;
+  auto page = show(std::make_shared<LMUIDescription>("leaderboard.cuid", 10, 0));
+  LMPrivateSession::links().fetchManager = &m_fetch;
+  EXPECT_EQ(m_calls, std::vector<std::string>{"loaded"});
+  EXPECT_EQ(page->_pendingConfirmedURLString(), "lumen://goback");
+  ASSERT_NE(page->_modalViewController(), nullptr);
+  EXPECT_EQ(page->_modalViewController()->view()->superview(), page->view());
+}
+
 TEST_F(LMGenericTableViewControllerTest, AnsweredPostsDropTheFormOfTheirSourcePage) {
   const std::string source = base() + "form.cuid";
   const std::string url = base() + "answer.cuid";

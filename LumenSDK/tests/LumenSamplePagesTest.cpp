@@ -80,7 +80,7 @@ TEST_F(LumenSamplePagesTest, ThePagesCarryTheirLinksFormAndQuestion) {
   ASSERT_TRUE(form);
   EXPECT_EQ(form->elementForItem(0, 0)["formid"].stringValue(), "name");
   EXPECT_EQ(form->elementForItem(2, 0)["formid"].stringValue(), "submit");
-  EXPECT_EQ(form->elementForItem(2, 0)["href"].stringValue(), "feedback_sent.cuid");
+  EXPECT_EQ(form->elementForItem(2, 0)["href"].stringValue(), m_base + "feedback_sent.cuid");
 
   const std::shared_ptr<LMUIDescription> out = fetch("links_out.cuid");
   ASSERT_TRUE(out);

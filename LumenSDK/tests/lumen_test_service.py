@@ -49,8 +49,10 @@ Endpoints (all under /lumen/):
                          with what was posted), a page linking out (http and itms), a page whose
                          link asks a Yes/No question
   profile.cuid, pulltab_second.cuid
-                         the pull-in overlay's pages (see pull_tab_pages): its first tab's page,
+                         the pull-in overlay's pages (PULL_TAB_PAGES): its first tab's page,
                          whose rows lead to the second
+                         The pages' links to each other are whole URLs on the host the request
+                         named.
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
@@ -440,15 +442,13 @@ PHONE_PAGES = {
 }
 
 
-def pull_tab_pages(host):
-    """The pull-in overlay's pages by name: the first tab's page of the theme's "lumen" strip, whose
-    rows lead to a second page (an absolute link to the host the request came to)."""
-    second = "https://%s/lumen/pulltab_second.cuid" % host
-    return {
-        "profile.cuid": {"uitype": "plaintable", "title": "Profile",
-                         "groups": rows("Your games", "Your friends", href=second)},
-        "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
-    }
+# The pull-in overlay's pages: the first tab's page of the theme's "lumen" strip, whose rows lead to
+# a second page.
+PULL_TAB_PAGES = {
+    "profile.cuid": {"uitype": "plaintable", "title": "Profile",
+                     "groups": rows("Your games", "Your friends", href="pulltab_second.cuid")},
+    "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
+}
 
 
 def row(text, **extra):
@@ -490,8 +490,7 @@ SAMPLE_PAGES = {
 
 
 def sample_page(name, method, body):
-    """The sample page NAME as an envelope, or None. The form's target answers with what was
-    posted to it."""
+    """The sample page NAME, or None. The form's target answers with what was posted to it."""
     if name == "feedback_sent.cuid":
         if method != "POST":
             return None
@@ -501,9 +500,19 @@ def sample_page(name, method, body):
             form = {}
         name_given = form.get("name") if isinstance(form, dict) else None
         thanks = "Thank you, %s" % name_given if isinstance(name_given, str) and name_given else "Thank you"
-        return envelope("uidesc", table("Feedback", [("", [row(thanks)])], cache="no_cache"))
-    page = SAMPLE_PAGES.get(name)
-    return envelope("uidesc", page) if page is not None else None
+        return table("Feedback", [("", [row(thanks)])], cache="no_cache")
+    return SAMPLE_PAGES.get(name)
+
+
+def with_service_links(page, base):
+    """The page with its items' links to other pages of the service made whole URLs under base, as
+    the service sends them (the client opens a link as the URL it reads)."""
+    def item(entry):
+        href = entry.get("href")
+        return dict(entry, href=base + href) if isinstance(href, str) and "://" not in href else entry
+
+    groups = [dict(group, items=[item(entry) for entry in group["items"]]) for group in page.get("groups", [])]
+    return dict(page, groups=groups) if "groups" in page else page
 
 
 def envelope(data_type, data):
@@ -658,8 +667,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         page = sample_page(endpoint, self.command, body)
         if page is not None:
-            return self.answer(200, page)
+            return self.answer_page(page)
         return self.answer(404, b"")
+
+    def answer_page(self, page):
+        base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
+        self.answer(200, envelope("uidesc", with_service_links(page, base)))
 
     def route_readers(self, endpoint, query, body):
         """The public readers' endpoints; answers whether endpoint was one."""
@@ -708,15 +721,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         """The phone navigation's pages; answers whether endpoint was one."""
         if endpoint not in PHONE_PAGES:
             return False
-        self.answer(200, envelope("uidesc", PHONE_PAGES[endpoint]))
+        self.answer_page(PHONE_PAGES[endpoint])
         return True
 
     def route_pull_tab_pages(self, endpoint):
         """The pull-in overlay's pages; answers whether endpoint was one."""
-        page = pull_tab_pages(self.headers.get("Host", "")).get(endpoint)
-        if page is None:
+        if endpoint not in PULL_TAB_PAGES:
             return False
-        self.answer(200, envelope("uidesc", page))
+        self.answer_page(PULL_TAB_PAGES[endpoint])
         return True
 
     def route_fetch(self, endpoint, query):

@@ -209,7 +209,10 @@ float LMGenericTableViewController::heightForRow(TableView& table, IndexPath pat
 
 void LMGenericTableViewController::fetchUpdateNotification(const Notification& notification) {
   if (!m_currentUIDescription) return;
-  const Ref<LMGenericTableViewController> keepAlive(this);  // the navigation controller may let go
+  // Held while the navigation controller may let go. A transfer that cannot start is announced
+  // inside the call that queues it, so also while this page is still being made: no one holds it
+  // yet then, and letting go of a first hold would end it.
+  const Ref<LMGenericTableViewController> keepAlive(retainCount() > 0 ? this : nullptr);
   const std::string url =
       optionalString(Value::lookup(notification.userInfo, "url")).value_or(m_currentUIDescription->_url());
   if (url == m_currentUIDescription->_url()) {
