@@ -51,8 +51,7 @@ Endpoints (all under /lumen/):
   profile.cuid, pulltab_second.cuid
                          the pull-in overlay's pages (PULL_TAB_PAGES): its first tab's page,
                          whose rows lead to the second
-                         The pages' links to each other are whole URLs on the host the request
-                         named.
+  The pages link to each other by whole URLs on the host the request named.
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
 Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
