@@ -17,6 +17,7 @@ namespace {
 
 const float UPLOAD_IMAGE_SIDE = 114;
 const float UPLOAD_JPEG_QUALITY = 0.8f;
+const char* const IMAGE_MEDIA_TYPE = "public.image";
 // Contact fields of a text-message report: images and phone numbers when the page's form asks for
 // numbers only, e-mail addresses as well otherwise.
 const char* const NUMBERS_ONLY_FORM = "submitcontactsnumbers";
@@ -154,6 +155,16 @@ void LMActionFlows::reportTextMessage(int result) {
 
 host::ui::Ref<host::ui::Image> LMActionFlows::pickedImage(const host::ui::ImagePickerInfo& info) {
   return info.editedImage ? info.editedImage : info.originalImage;
+}
+
+host::ui::Ref<host::ui::ImagePickerController> LMActionFlows::makePopoverImagePicker(
+    unsigned sourceType, host::ui::ImagePickerControllerDelegate& delegate) {
+  auto picker = host::ui::make<host::ui::ImagePickerController>();
+  picker->setMediaTypes({IMAGE_MEDIA_TYPE});
+  picker->setDelegate(&delegate);
+  picker->setSourceType(host::ui::ImagePickerController::SourceType(sourceType));
+  picker->setAllowsEditing(true);
+  return picker;
 }
 
 LMUIDescriptionPtr LMActionFlows::uploadPicture(host::ui::Image& image, const std::string& url) {

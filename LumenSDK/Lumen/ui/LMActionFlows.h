@@ -87,6 +87,10 @@ class LMActionFlows {
   // The page shown in place of the one on screen: no tab, no animation, replacing the last
   // history entry.
   void showInPlace(LMUIDescriptionPtr page);
+  // Tablets: a picker of still pictures from sourceType (0 photo library, 1 camera, 2 saved
+  // photos album) with editing allowed, answering delegate, for a popover.
+  static host::ui::Ref<host::ui::ImagePickerController> makePopoverImagePicker(
+      unsigned sourceType, host::ui::ImagePickerControllerDelegate& delegate);
   // Phones: a new underlay on the top window, over which the picker of sourceType (0 photo
   // library, 1 camera, 2 saved photos album) is presented for delegate on a later turn.
   void openImagePickerUnderlay(unsigned sourceType, host::ui::ImagePickerControllerDelegate& delegate);

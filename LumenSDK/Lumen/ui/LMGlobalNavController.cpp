@@ -17,8 +17,6 @@
 #include <thread>
 
 const char* const LMGlobalNavController::INCOMING_VIEW_ANIMATION = "incomingview";
-const char* const LMGlobalNavController::BACK_BUTTON_ID = "backbutton";
-const char* const LMGlobalNavController::CLOSE_BUTTON_ID = "closebutton";
 
 namespace {
 
@@ -28,9 +26,7 @@ const char* const BASIC_PORTRAIT_SKIN = "basicnav_portrait";
 const char* const BASIC_LANDSCAPE_SKIN = "basicnav_landscape";
 const char* const PROFILE_TAB_ID = "profiletab";
 const char* const SPLASH_TAB_ID = "splashtab";
-const char* const TAB_ITEM_TYPE = "tab";
 const char* const SPLASH_PAGE = "splash.cuid";
-const char* const LOGOUT_PAGE = "logout";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";

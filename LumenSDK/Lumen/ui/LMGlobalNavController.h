@@ -56,8 +56,6 @@ class LMGlobalNavController : public LMNavControllerBase,
     ANIMATION_BACK = 4,  // the current page slides out to the right over the previous one
   };
   static const char* const INCOMING_VIEW_ANIMATION;  // "incomingview"
-  static const char* const BACK_BUTTON_ID;           // "backbutton"
-  static const char* const CLOSE_BUTTON_ID;          // "closebutton"
   static constexpr float SCREEN_SHORT_SIDE = 320;
   static constexpr float SCREEN_LONG_SIDE = 480;
   static constexpr float BAR_DEPTH = 160;

@@ -23,12 +23,6 @@ using host::Dictionary;
 using host::Notification;
 using host::Value;
 
-namespace {
-
-const char* const NAVIGATION_PAGE = "globalnav.cuid";
-
-}  // namespace
-
 LMNavControllerBase::LMNavControllerBase() = default;
 
 LMNavControllerBase::~LMNavControllerBase() {

@@ -146,6 +146,13 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
  public:
   // The page of the splash banner under the service base.
   static constexpr const char* SPLASH_BANNER_PATH = "advert_global.img";
+  // The navigation description's and the log-out page under the service base.
+  static constexpr const char* NAVIGATION_PAGE = "globalnav.cuid";
+  static constexpr const char* LOGOUT_PAGE = "logout";
+  // The bars' items: the back and close buttons, and the type of the tabs.
+  static constexpr const char* BACK_BUTTON_ID = "backbutton";
+  static constexpr const char* CLOSE_BUTTON_ID = "closebutton";
+  static constexpr const char* TAB_ITEM_TYPE = "tab";
   // Interpolation qualities of makeResizedImage.
   enum InterpolationQuality {
     INTERPOLATION_DEFAULT = 0,

@@ -33,16 +33,11 @@ const char* const PROGRESS_SKIN_NO_BACK = "progress_indicator_big_noback";
 const char* const PROFILE_TAB_ID = "profiletab";
 const char* const SPLASH_TAB_ID = "splashtab";
 const char* const CHALLENGES_TAB_ID = "challengestab";
-const char* const TAB_ITEM_TYPE = "tab";
-const char* const BACK_BUTTON_ID = "backbutton";
-const char* const CLOSE_BUTTON_ID = "closebutton";
 const char* const SPLASH_PAGE = "splash.cuid";
-const char* const LOGOUT_PAGE = "logout";
 const char* const TWITTER_SETTINGS_PAGE = "twitter_settings.cuid";
 const char* const DEVICE_ORIENTATION_WILL_CHANGE = "UIDeviceOrientationWillChangeNotification";
 const int64_t START_FETCHING_DELAY_MICROS = 100000;
 const int64_t REOPEN_POPOVER_DELAY_MICROS = 100000;
-const char* const IMAGE_MEDIA_TYPE = "public.image";
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";
 const char* const NOTICE_CANCEL = "Cancel";
@@ -869,12 +864,8 @@ void LMPadTabController::dropNoticeAlert() {
 void LMPadTabController::initiateImagePickerWithType(unsigned sourceType, const std::string& urlString,
                                                      const host::Rect& rect, host::ui::View* view) {
   m_pendingUrlString = urlString;
-  auto picker = host::ui::make<host::ui::ImagePickerController>();
-  picker->setMediaTypes({IMAGE_MEDIA_TYPE});
-  picker->setDelegate(this);
-  picker->setSourceType(host::ui::ImagePickerController::SourceType(sourceType));
-  picker->setAllowsEditing(true);
-  auto popover = host::ui::make<host::ui::PopoverController>(picker);
+  auto popover =
+      host::ui::make<host::ui::PopoverController>(LMActionFlows::makePopoverImagePicker(sourceType, *this));
   popover->setDelegate(this);
   popover->setPassthroughViews(popoverPassthroughViews());
   host::Rect anchor = rect;

@@ -13,12 +13,9 @@
 
 namespace {
 
-const char* const NAVIGATION_PAGE = "globalnav.cuid";
 const char* const LEADERBOARD_PAGE = "leaderboard.cuid";
 const char* const GLOBAL_LEADERBOARD_PAGE = "leaderboard_global.cuid";
-const char* const LOGOUT_PAGE = "logout";
 const char* const IN_TABBED_VIEW = "inTabbedView";
-const char* const IMAGE_MEDIA_TYPE = "public.image";
 const double PAGE_SLIDE_SECONDS = 0.4;
 const double LINK_EXPAND_SECONDS = 0.4;
 const double FAILED_CONTRACT_SECONDS = 0.1;
@@ -345,12 +342,8 @@ void LMPullTabViewController::initiateImagePickerWithType(unsigned sourceType, c
   m_pendingUrlString = urlString;
   m_pendingImagePickerType = sourceType;
   if (session().isRunningOniPad()) {
-    auto picker = host::ui::make<host::ui::ImagePickerController>();
-    picker->setMediaTypes({IMAGE_MEDIA_TYPE});
-    picker->setDelegate(this);
-    picker->setSourceType(host::ui::ImagePickerController::SourceType(sourceType));
-    picker->setAllowsEditing(true);
-    m_imagePickerPopover = host::ui::make<host::ui::PopoverController>(picker);
+    m_imagePickerPopover =
+        host::ui::make<host::ui::PopoverController>(LMActionFlows::makePopoverImagePicker(sourceType, *this));
     m_imagePickerPopover->setDelegate(this);
     const host::Rect anchor{rect.x, rect.y, rect.width - POPOVER_ANCHOR_NARROWING, rect.height};
     m_imagePickerPopover->presentPopoverFromRect(anchor, view, host::ui::POPOVER_ARROW_LEFT, true);

@@ -29,11 +29,9 @@ const char* const LMPullTabViewController::ANIM_DEACTIVATE = "deactivate";
 const char* const LMPullTabViewController::ANIM_RESIZE = "resize";
 const char* const LMPullTabViewController::ANIM_KEYBOARD = "keyboardDisplay";
 const char* const LMPullTabViewController::ANIM_INCOMING_VIEW = "incomingview";
-const char* const LMPullTabViewController::BACK_BUTTON_ID = "backbutton";
 
 namespace {
 
-const char* const TAB_ITEM_TYPE = "tab";
 const char* const FOREGROUND_ITEM_ID = "foreground";
 const char* const FOREGROUND_SKIN_SUFFIX = "_overlay";
 const char* const IN_TABBED_VIEW = "inTabbedView";

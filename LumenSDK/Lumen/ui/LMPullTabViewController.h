@@ -86,7 +86,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   static const char* const ANIM_RESIZE;                // "resize"
   static const char* const ANIM_KEYBOARD;              // "keyboardDisplay"
   static const char* const ANIM_INCOMING_VIEW;         // "incomingview"
-  static const char* const BACK_BUTTON_ID;             // "backbutton"
 
   // Pull-in distances.
   static constexpr float CONTRACTED_DISTANCE = 25;
