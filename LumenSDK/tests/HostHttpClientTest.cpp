@@ -4,6 +4,7 @@
 
 #include <host/HttpClient.h>
 #include <host/NotificationCenter.h>
+#include <host/PercentEncoding.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
 
@@ -122,8 +123,15 @@ TEST_F(HostHttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
 
 TEST_F(HostHttpClientTest, EndlessRedirectsFail) {
   const Recorder recorder = get(m_service.origin() + "/plain/redirect-loop");
-  EXPECT_FALSE(recorder.error.empty());
+  EXPECT_EQ(recorder.error, "too many redirects");
   EXPECT_EQ(m_service.requests().size(), size_t(HttpClient::MAX_REDIRECTS + 1));
+}
+
+TEST_F(HostHttpClientTest, ARedirectThatCannotBeFollowedSaysSo) {
+  const Recorder recorder = get(
+      m_service.origin() + "/plain/redirect?to=" + host::percentEncodeComponent("mailto:quill@lumen.test"));
+  EXPECT_EQ(recorder.error, "cannot follow the redirect");
+  EXPECT_FALSE(recorder.finished);
 }
 
 TEST_F(HostHttpClientTest, OneCookieStoreForEveryConnection) {

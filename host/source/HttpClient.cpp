@@ -241,8 +241,9 @@ void HttpClient::finishHop(Connection& connection, int curlResult) {
     curl_easy_getinfo(connection.easy, CURLINFO_REDIRECT_URL, &location);
     const std::string next = location ? location : "";
     removeHop(connection);
-    if (!next.empty() && followRedirect(connection, status, next)) return;
-    connection.events.push_back(HttpClientEvent{HttpClientEvent::FAIL, 0, "too many redirects"});
+    const char* failure = followRedirect(connection, status, next);
+    if (!failure) return;
+    connection.events.push_back(HttpClientEvent{HttpClientEvent::FAIL, 0, failure});
     return;
   }
   if (curlResult == CURLE_OK) {
@@ -255,8 +256,9 @@ void HttpClient::finishHop(Connection& connection, int curlResult) {
   removeHop(connection);
 }
 
-bool HttpClient::followRedirect(Connection& connection, long status, const std::string& location) {
-  if (++connection.redirects > MAX_REDIRECTS) return false;
+const char* HttpClient::followRedirect(Connection& connection, long status, const std::string& location) {
+  if (location.empty()) return "redirect without a location";
+  if (++connection.redirects > MAX_REDIRECTS) return "too many redirects";
   HttpRequest& request = connection.request;
   request.url = location;
   connection.events.push_back(HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
@@ -264,7 +266,7 @@ bool HttpClient::followRedirect(Connection& connection, long status, const std::
     request.method = "GET";
     request.body.clear();
   }
-  return addHop(connection);
+  return addHop(connection) ? nullptr : "cannot follow the redirect";
 }
 
 void HttpClient::deliverEvents() {

@@ -114,7 +114,8 @@ class HttpClient {
   void socketAction(int fd, int events);
   void deliverEvents();
   void finishHop(Connection& connection, int curlResult);
-  bool followRedirect(Connection& connection, long status, const std::string& location);
+  // Starts the hop to a redirect's location; answers why it cannot, or null when the hop runs.
+  const char* followRedirect(Connection& connection, long status, const std::string& location);
 
   static int onSocket(void* easy, int fd, int what, void* client, void* socketData);
   static int onTimer(void* multi, long timeoutMillis, void* client);
