@@ -26,8 +26,6 @@ const char* const BASIC_PORTRAIT_SKIN = "basicnav_portrait";
 const char* const BASIC_LANDSCAPE_SKIN = "basicnav_landscape";
 const char* const PROFILE_TAB_ID = "profiletab";
 const char* const SPLASH_TAB_ID = "splashtab";
-const char* const SPLASH_PAGE = "splash.cuid";
-const int64_t START_FETCHING_DELAY_MICROS = 100000;
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";
 const char* const NOTICE_CANCEL = "Cancel";
@@ -40,11 +38,6 @@ LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
 }
 
-// The value once, leaving none behind.
-std::optional<std::string> take(std::optional<std::string>& value) {
-  return std::exchange(value, std::nullopt);
-}
-
 }  // namespace
 
 LMGlobalNavController::LMGlobalNavController() = default;
@@ -52,7 +45,7 @@ LMGlobalNavController::LMGlobalNavController() = default;
 void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
     const std::string& tabId, const std::optional<std::string>& urlString, bool loginRequired) {
   m_defaultTabId = tabId;
-  (loginRequired ? m_launchUrlStringMainNav : m_launchUrlStringBasicNav) = urlString;
+  setLaunchUrl(urlString, loginRequired);
   LMDataStore::sharedInstance()->logUsageDataForTabActivated(tabId);
   session().setTwitterDelegate(this);
   session().setFacebookDelegate(this);
@@ -60,7 +53,6 @@ void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
 
 LMGlobalNavController::~LMGlobalNavController() {
   host::RunLoop::main().cancelPerforms(this);
-  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   dropNoticeDialog();
   stopObserving();
   if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
@@ -155,14 +147,10 @@ void LMGlobalNavController::loadView() {
 
   std::optional<std::string> firstUrl;
   if (basic) {
-    firstUrl = take(m_launchUrlStringBasicNav);
-    if (!firstUrl) {
-      firstUrl = serviceUrl(SPLASH_PAGE);
-      requestSplashScreenBanner();
-    }
+    firstUrl = firstBasicNavUrl();
   } else {
-    firstUrl = take(m_launchUrlStringMainNav);
-    if (!firstUrl) firstUrl = take(m_launchUrlStringBasicNav);
+    firstUrl = takeLaunchUrl(true);
+    if (!firstUrl) firstUrl = takeLaunchUrl(false);
     if (!firstUrl) firstUrl = defaultTabUrlString();
     loadUiDescription();
   }
@@ -447,7 +435,7 @@ void LMGlobalNavController::activateGlobalNavUiAsGuestWithTabIdAndUrlString(
   useGlobalNavBars();
   if (m_defaultTabId && !skinItemForId(*m_defaultTabId, true)) m_defaultTabId = PROFILE_TAB_ID;
   std::optional<std::string> url = urlString;
-  if (!url) url = take(m_launchUrlStringMainNav);
+  if (!url) url = takeLaunchUrl(true);
   if (!url) url = defaultTabUrlString();
   const std::shared_ptr<LMUIDescription> page = pageForUrl(url.value_or(""));
   if (m_defaultTabId) pushView(page, m_defaultTabId, ANIMATION_NONE);
@@ -466,11 +454,7 @@ void LMGlobalNavController::activateBasicNavUiWithTab(bool) {
   m_uiHasBeenActivated = false;
   LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
   setBackButtonDisabled(false, false);
-  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
-  m_startFetchingTimer = host::RunLoop::main().addTimer(START_FETCHING_DELAY_MICROS, false, [this] {
-    m_startFetchingTimer = 0;
-    fetchManager().startFetching();
-  });
+  startFetchingSoon();
 }
 
 // --- Keyboard and rotation ------------------------------------------------------------------------------

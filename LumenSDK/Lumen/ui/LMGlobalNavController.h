@@ -170,8 +170,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   const std::optional<host::Dictionary>& _landscapeSkin() const { return m_landscapeSkin; }
   const std::optional<std::string>& _defaultTabId() const { return m_defaultTabId; }
   const std::optional<std::string>& _selectedTabId() const { return m_selectedTabId; }
-  const std::optional<std::string>& _launchUrlStringMainNav() const { return m_launchUrlStringMainNav; }
-  const std::optional<std::string>& _launchUrlStringBasicNav() const { return m_launchUrlStringBasicNav; }
   bool _keyboardIsOut() const { return m_keyboardIsOut; }
   bool _uiHasBeenActivated() const { return m_uiHasBeenActivated; }
   bool _isFirstPageOfSession() const { return m_isFirstPageOfSession; }
@@ -194,8 +192,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   std::optional<host::Dictionary> m_landscapeSkin;
   std::optional<std::string> m_defaultTabId;
   std::optional<std::string> m_selectedTabId;
-  std::optional<std::string> m_launchUrlStringMainNav;
-  std::optional<std::string> m_launchUrlStringBasicNav;
   bool m_keyboardIsOut = false;
   bool m_uiHasBeenActivated = false;
   bool m_isFirstPageOfSession = false;
@@ -206,7 +202,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   // The push notice's page and tab, kept apart from the other flows' pending URLs.
   std::optional<std::string> m_pendingTabId;
   std::optional<std::string> m_pendingNoticeUrlString;
-  host::RunLoop::TimerId m_startFetchingTimer = 0;
   // The page animations tell this controller when they end: it stays until then.
   LMAnimationHold m_animationHold{*this};
 

@@ -23,9 +23,17 @@ using host::Dictionary;
 using host::Notification;
 using host::Value;
 
+namespace {
+
+const char* const SPLASH_PAGE = "splash.cuid";
+const int64_t START_FETCHING_DELAY_MICROS = 100000;
+
+}  // namespace
+
 LMNavControllerBase::LMNavControllerBase() = default;
 
 LMNavControllerBase::~LMNavControllerBase() {
+  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   stopObservingLinks();
   emptyUrlHistory();
 }
@@ -415,6 +423,29 @@ void LMNavControllerBase::requestSplashScreenBanner() {
       std::make_shared<LMImageData>(LMPrivateSession::sharedInstance().serviceBaseUrl() + SPLASH_BANNER_PATH);
   banner->set_placeInPermanentCache(true);
   fetchManager().queueServerData(banner, LMFetchManager::PRIORITY_PAGE, 0);
+}
+
+void LMNavControllerBase::setLaunchUrl(const std::optional<std::string>& url, bool loginRequired) {
+  (loginRequired ? m_launchUrlStringMainNav : m_launchUrlStringBasicNav) = url;
+}
+
+std::optional<std::string> LMNavControllerBase::takeLaunchUrl(bool mainNav) {
+  return std::exchange(mainNav ? m_launchUrlStringMainNav : m_launchUrlStringBasicNav, std::nullopt);
+}
+
+std::string LMNavControllerBase::firstBasicNavUrl() {
+  if (std::optional<std::string> launchUrl = takeLaunchUrl(false)) return *launchUrl;
+  std::string splash = serviceUrl(SPLASH_PAGE);
+  requestSplashScreenBanner();
+  return splash;
+}
+
+void LMNavControllerBase::startFetchingSoon() {
+  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
+  m_startFetchingTimer = host::RunLoop::main().addTimer(START_FETCHING_DELAY_MICROS, false, [this] {
+    m_startFetchingTimer = 0;
+    fetchManager().startFetching();
+  });
 }
 
 // --- Form models ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <host/Geometry.h>
 #include <host/NotificationCenter.h>
+#include <host/RunLoop.h>
 #include <host/Value.h>
 #include <host/ui/Image.h>
 #include <host/ui/ViewController.h>
@@ -180,6 +181,9 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   static host::ui::Ref<host::ui::Image> makeSquareImageFromImage(host::ui::Image& image);
   // Queues the splash banner for the permanent cache.
   void requestSplashScreenBanner();
+  // The launch URLs of the global and the basic mode, each used by the first opening of its mode.
+  const std::optional<std::string>& _launchUrlStringMainNav() const { return m_launchUrlStringMainNav; }
+  const std::optional<std::string>& _launchUrlStringBasicNav() const { return m_launchUrlStringBasicNav; }
   // The navigation description that feeds the bars' items and badges; null before it is loaded.
   const LMUIDescriptionPtr& _currentUIDescription() const { return m_currentUIDescription; }
 
@@ -225,6 +229,16 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   // A view's frame moved to the origin, its transform and bounds kept.
   static void moveFrameOriginToZero(host::ui::View& view);
 
+  // Keeps url as the launch URL of the global mode (loginRequired) or of the basic one.
+  void setLaunchUrl(const std::optional<std::string>& url, bool loginRequired);
+  // The launch URL of the global mode (mainNav) or of the basic one, once.
+  std::optional<std::string> takeLaunchUrl(bool mainNav);
+  // The basic mode's first page: its launch URL once, else the splash page, whose banner is then
+  // requested.
+  std::string firstBasicNavUrl();
+  // Starts the fetch manager 0.1 s from now; a start still waiting is replaced.
+  void startFetchingSoon();
+
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
   LMUIDescriptionPtr m_currentUIDescription;
 
@@ -251,6 +265,9 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   std::optional<std::string> m_startChallengeUrl;
   std::optional<std::string> m_earnVCRedirectUrl;
   std::optional<std::string> m_createSmsUrl;
+  std::optional<std::string> m_launchUrlStringMainNav;
+  std::optional<std::string> m_launchUrlStringBasicNav;
+  host::RunLoop::TimerId m_startFetchingTimer = 0;
 
   // The rules, in order; each answers whether it took the link.
   static constexpr const char* PROFILE_TAB = "profiletab";

@@ -33,10 +33,8 @@ const char* const PROGRESS_SKIN_NO_BACK = "progress_indicator_big_noback";
 const char* const PROFILE_TAB_ID = "profiletab";
 const char* const SPLASH_TAB_ID = "splashtab";
 const char* const CHALLENGES_TAB_ID = "challengestab";
-const char* const SPLASH_PAGE = "splash.cuid";
 const char* const TWITTER_SETTINGS_PAGE = "twitter_settings.cuid";
 const char* const DEVICE_ORIENTATION_WILL_CHANGE = "UIDeviceOrientationWillChangeNotification";
-const int64_t START_FETCHING_DELAY_MICROS = 100000;
 const int64_t REOPEN_POPOVER_DELAY_MICROS = 100000;
 const char* const NOTICE_TITLE = "Incoming Notification";
 const char* const NOTICE_CONFIRM = "OK";
@@ -51,11 +49,6 @@ LMPrivateSession& session() {
 }
 LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
-}
-
-// The value once, leaving none behind.
-std::optional<std::string> take(std::optional<std::string>& value) {
-  return std::exchange(value, std::nullopt);
 }
 
 LMGenericTableViewController* pageControllerOf(const host::ui::PopoverController& popover) {
@@ -93,7 +86,7 @@ void LMPadTabController::initWithDefaultTabIdUrlStringTabPosition(const std::opt
   m_recreatePopoverPostOrientation = false;
   m_urlPostOrientation.reset();
   if (tabId) LMDataStore::sharedInstance()->logUsageDataForTabActivated(*tabId);
-  (loginRequired ? m_launchUrlStringMainNav : m_launchUrlStringBasicNav) = urlString;
+  setLaunchUrl(urlString, loginRequired);
   session().setTwitterDelegate(this);
   session().setFacebookDelegate(this);
 }
@@ -106,7 +99,6 @@ void LMPadTabController::initWithDefaultTabIdAndUrlStringLoginRequired(
 
 LMPadTabController::~LMPadTabController() {
   host::RunLoop::main().cancelPerforms(this);
-  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   if (m_reopenPopoverTimer) host::RunLoop::main().cancelTimer(m_reopenPopoverTimer);
   stopObserving();
   if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
@@ -152,17 +144,13 @@ void LMPadTabController::loadView() {
   if (login.isFirstUiActivationToday() && session().reachabilityStatus() != 0) {
     login.setIsFirstUiActivationToday(false);
     useNavBarWithLeftSkin(BASIC_BAR_SKIN, BASIC_BOTTOM_SKIN);
-    firstUrl = take(m_launchUrlStringBasicNav);
-    if (!firstUrl) {
-      firstUrl = serviceUrl(SPLASH_PAGE);
-      requestSplashScreenBanner();
-    }
+    firstUrl = firstBasicNavUrl();
   } else {
     m_uiHasBeenActivated = true;
     useNavBarWithLeftSkin(GLOBAL_BAR_SKIN, GLOBAL_BOTTOM_SKIN);
     fetchManager().attemptToPrefetchTabs();
-    firstUrl = take(m_launchUrlStringMainNav);
-    if (!firstUrl) firstUrl = take(m_launchUrlStringBasicNav);
+    firstUrl = takeLaunchUrl(true);
+    if (!firstUrl) firstUrl = takeLaunchUrl(false);
     if (!firstUrl) firstUrl = defaultTabUrlString();
     loadUiDescription();
   }
@@ -397,11 +385,7 @@ void LMPadTabController::activateBasicNavUiWithTab(bool withTab) {
   m_uiHasBeenActivated = false;
   LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
   setBackButtonDisabled(false, false);
-  if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
-  m_startFetchingTimer = host::RunLoop::main().addTimer(START_FETCHING_DELAY_MICROS, false, [this] {
-    m_startFetchingTimer = 0;
-    fetchManager().startFetching();
-  });
+  startFetchingSoon();
 }
 
 // --- Pages ---------------------------------------------------------------------------------------

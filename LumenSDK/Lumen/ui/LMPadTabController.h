@@ -209,8 +209,6 @@ class LMPadTabController : public LMNavControllerBase,
   const std::vector<PopoverRecord>& _popoverInfoStack() const { return m_popoverInfoStack; }
   const std::optional<std::string>& _defaultTabId() const { return m_defaultTabId; }
   const std::optional<std::string>& _selectedTabId() const { return m_selectedTabId; }
-  const std::optional<std::string>& _launchUrlStringMainNav() const { return m_launchUrlStringMainNav; }
-  const std::optional<std::string>& _launchUrlStringBasicNav() const { return m_launchUrlStringBasicNav; }
   const std::optional<std::string>& _pendingUrlString() const { return m_pendingUrlString; }
   int _currentPadTabPosition() const { return m_currentPadTabPosition; }
   bool _uiHasBeenActivated() const { return m_uiHasBeenActivated; }
@@ -238,8 +236,6 @@ class LMPadTabController : public LMNavControllerBase,
   std::vector<PopoverRecord> m_popoverInfoStack;
   std::optional<std::string> m_defaultTabId;
   std::optional<std::string> m_selectedTabId;
-  std::optional<std::string> m_launchUrlStringMainNav;
-  std::optional<std::string> m_launchUrlStringBasicNav;
   std::optional<std::string> m_pendingUrlString;
   int m_currentPadTabPosition = POSITION_SHOWN;
   bool m_uiHasBeenActivated = false;
@@ -260,7 +256,6 @@ class LMPadTabController : public LMNavControllerBase,
   host::ui::Ref<host::ui::AlertView> m_noticeAlert;
   // The hosts of the text-message, redirect and input-cover flows.
   LMActionFlows m_flows{*this, *this};
-  host::RunLoop::TimerId m_startFetchingTimer = 0;
   host::RunLoop::TimerId m_reopenPopoverTimer = 0;
 
   bool isGlobalMode() const { return m_uiHasBeenActivated; }
