@@ -5,6 +5,7 @@
 #include <Particles.h>
 
 #include <box2d/box2d.h>
+#include <game/HeldSprite.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
@@ -26,7 +27,6 @@ class GameCenter;
 
 namespace game {
 class Resources;
-class Sprite;
 }  // namespace game
 namespace gr {
 class Context;
@@ -59,8 +59,8 @@ class GameLua : public lua::LuaObject,
     lang::String name;
     lang::String spriteName;
     b2Body* body;
-    game::Sprite* sprite;
-    gr::Image* texture;
+    game::HeldSprite sprite;
+    lang::Ptr<gr::Image> texture;  // held like the sprite: it outlives a released sheet
     float radius;  // -1 for boxes and polygons
     float x, y, angle;
     float zOrder;
@@ -91,7 +91,7 @@ class GameLua : public lua::LuaObject,
   // A sprite the scripts place on a theme layer, in physics units. Scripts find it again by its
   // name, which need not be unique.
   struct ThemeSpriteData {
-    game::Sprite* sprite = nullptr;  // null when the name was not a sheet sprite: not drawn
+    game::HeldSprite sprite;  // empty when the name was not a sheet sprite: not drawn
     float x;
     float y;
     float scaleX;

@@ -1,6 +1,7 @@
 #ifndef PARTICLES_H
 #define PARTICLES_H
 
+#include <game/HeldSprite.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/String.h>
@@ -10,7 +11,6 @@ class GameLua;
 
 namespace game {
 class Resources;
-class Sprite;
 }  // namespace game
 namespace gr {
 class Context;
@@ -44,8 +44,9 @@ class Particles : public lua::LuaObject {
     float angleMinEmitter = 0, angleMaxEmitter = 360;  // degrees
   };
 
-  // One live particle, a plain value: its names are those of its definition, which outlives it, so
-  // moving particles about copies no text.
+  // One live particle: its names are those of its definition, which outlives it, so moving
+  // particles about copies no text. It holds its sprite, which stays drawable while the particle
+  // lives, whatever the registry does with the sheet.
   struct ParticleData {
     float x, y;      // level units, y downwards
     float vx, vy;    // units per second
@@ -53,7 +54,7 @@ class Particles : public lua::LuaObject {
     float angleVel;  // radians per second
     float scaleBegin, scaleEnd, scale;
     float age, lifeTime;   // seconds
-    game::Sprite* sprite;  // null when its sheet or name is not loaded: then it is not drawn
+    game::HeldSprite sprite;  // empty when its sheet or name is not loaded: then it is not drawn
     const ParticleSystemData* system;
     int frame;        // 1-based place of the shown sprite in the definition's list (1 unless animated)
     int spriteIndex;  // 0-based place of the shown sprite in the definition's list

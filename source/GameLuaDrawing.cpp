@@ -76,9 +76,9 @@ void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, f
 void GameLua::drawTexturedRect(const lang::String& spriteName, float x0, float y0, float x1, float y1, bool) {
   m_context->getRenderState2D() = gr::RenderState2D();
   const game::Sprite* sprite = m_resources->getSprite(spriteName);
-  if (!sprite) return;
-  gr::Image* image = sprite->getSheet()->getImage();
-  const gr::Texture* texture = image->getTexture();
+  gr::Image* image = sprite ? sprite->getSheet()->getImage() : nullptr;
+  const gr::Texture* texture = image ? image->getTexture() : nullptr;
+  if (!texture) return;
   const math::float4 params(float(texture->width()), float(texture->height()),
                             m_topLeftX - float(sprite->getPositionInSheetX()),
                             m_topLeftY - float(sprite->getPositionInSheetY()));

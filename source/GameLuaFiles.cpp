@@ -79,15 +79,18 @@ lang::String GameLua::dataPath(const lang::String& file) const {
   return m_app->path(file);
 }
 
+// The game's own start-up tables run as its scripts do, with the table they fill as their
+// environment: an unnamed one sees (and adds to) the globals the files before it set. The player's
+// files and levels are outside input and keep the isolated, bounded read of lua::LuaTable::read.
 void GameLua::loadLuaFile(const lang::String& file, const lang::String& global) {
   try {
     lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
     if (global.length() == 0) {
-      read(entry);
+      luaState()->compile(entry, entry->available(), entry->toString(), this);
       return;
     }
     lua::LuaTable table(luaState());
-    table.read(entry);
+    luaState()->compile(entry, entry->available(), entry->toString(), &table);
     setTable(global, table);
   } catch (const lang::Exception& e) {
     reportUnloadedFile(file, e);

@@ -70,7 +70,7 @@ void GameLua::drawGame() {
     if (record->texture) {
       setPose(state, *record);
       m_maskedImage->add(LEVEL_UNITS_PER_METRE * record->x, LEVEL_UNITS_PER_METRE * record->y,
-                         record->texture, record->sprite);
+                         record->texture, record->sprite.get());
     } else {
       drawObject(m_context, *record);
     }

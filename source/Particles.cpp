@@ -198,7 +198,7 @@ void Particles::update(float dt) {
         p.sprite = spriteOf(system, p.spriteIndex);
       }
     }
-    if (kept != i) particles[kept] = p;
+    if (kept != i) particles[kept] = std::move(p);
     ++kept;
   }
   m_liveParticles.resize(kept);

@@ -275,6 +275,24 @@ TEST_F(GameEndToEndTest, ARecordedSessionOfShortThrowsLosesTheFirstLevel) {
 // A copy of the bundle with a level that is no script at all, one that places a
 // block of a kind it never defines and a start-up table that is no script: each
 // is reported, and the game plays on.
+// A failure inside a frame (a level without the joints the scripts walk) is reported, the player's
+// settings are saved, and the program ends normally.
+TEST_F(GameEndToEndTest, AFailureInsideAFrameIsReportedAndTheSettingsSaved) {
+  const std::string bundle = folder + "/bundle";
+  std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
+  const std::string source = folder + "/source.lua";
+  writeText(source, gametest::readFile(VE_SAMPLE_DIR "/levels/meadow1.lua") + "joints = nil\n");
+  ASSERT_EQ(runProgram(VE_VEPACK, {"--settings", bundle + "/" + GameSettings::FILE_NAME, source,
+                                   bundle + "/data_iphone/levels/meadow1.lua"}),
+            0);
+  const std::string log = folder + "/failure.log";
+  EXPECT_EQ(replay(std::string(VE_SAMPLE_DIR) + "/replays/level1_win.txt", folder + "/failure.png", {}, "",
+                   log, bundle),
+            0);
+  EXPECT_NE(gametest::readFile(log).find("EXCEPTION: "), std::string::npos) << gametest::readFile(log);
+  EXPECT_GT(savedNumber("playtime"), 0.0f);
+}
+
 TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
   const std::string bundle = folder + "/bundle";
   std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);

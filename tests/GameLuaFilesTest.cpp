@@ -56,6 +56,17 @@ TEST_F(GameLuaFilesTest, DataFileLoadsIntoAGlobalOrIntoTheGlobalTable) {
   EXPECT_EQ(loadPrinting("scripts/table.lua", ""), "");
   EXPECT_STREQ(scripts().getString("b").c_str(), "two");
   EXPECT_TRUE(scripts().isTable("named"));  // the rest of the globals stay
+
+  // The files run in the scripts' world: an unnamed one reads what an earlier one set, a named one
+  // fills its own table and reads its own fields.
+  writeDataFile("scripts/order.lua", "order = {'a', 'b'}");
+  writeDataFile("scripts/count.lua", "count = #order");
+  writeDataFile("scripts/own.lua", "first = 2 second = first * 3");
+  EXPECT_EQ(loadPrinting("scripts/order.lua", ""), "");
+  EXPECT_EQ(loadPrinting("scripts/count.lua", ""), "");
+  EXPECT_EQ(scripts().getNumber("count"), 2.0f);
+  EXPECT_EQ(loadPrinting("scripts/own.lua", "own"), "");
+  EXPECT_EQ(scripts().getTable("own").getNumber("second"), 6.0f);
 }
 
 TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
@@ -210,6 +221,24 @@ TEST_F(GameLuaFilesTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(scripts().loadPersistentFile("scores.lua").getNumber("best"), 2.0f);
   struct stat info;
   EXPECT_NE(stat((documents + "/scores.lua.tmp").c_str(), &info), 0);
+}
+
+// Text that would not read back is never written: the save is a script error and the old file, the
+// player's progress in it, stays; so does the save at the end of the game.
+TEST_F(GameLuaFilesTest, ATableTooDeepToReadBackIsNotSaved) {
+  start();
+  run("settings.taps = 777 saveLuaFile('settings.lua', 'settings', true)");
+  const std::string previous = gametest::readFile(documents + "/settings.lua");
+  run("local c = settings for i = 1, 250 do c.deeper = {} c = c.deeper end settings.taps = 0");
+  EXPECT_NE(errorOf("saveLuaFile('settings.lua', 'settings', true)").find("nested more than 100 levels"),
+            std::string::npos);
+  EXPECT_EQ(gametest::readFile(documents + "/settings.lua"), previous);
+  testing::internal::CaptureStdout();
+  app.reset();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("EXCEPTION: Cannot write tables nested"),
+            std::string::npos);
+  start();
+  EXPECT_EQ(scripts().getTable("settings").getNumber("taps"), 777.0f);
 }
 
 TEST_F(GameLuaFilesTest, EndingTheGameSavesSettingsAfterThePlaytimeCallback) {

@@ -12,6 +12,8 @@
 
 #include <ve3d_writer.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -185,6 +187,25 @@ TEST_F(GameLuaLevelDrawingTest, PassesStackInTheirFixedOrder) {
   // The static sprites' batch, the masked quads, then everything after them in one batch.
   EXPECT_EQ(drawCalls(), 3);
   EXPECT_EQ(spriteDraws(), 6);  // the masked object draws no sprite
+}
+
+// Objects, textured objects and particles hold what they draw: a sheet released or reloaded
+// meanwhile still draws for them.
+TEST_F(GameLuaLevelDrawingTest, SheetsReleasedOrReloadedStillDrawForTheirHolders) {
+  for (const char* change :
+       {"_G.res.releaseSpriteSheet('sprites') _G.res.releaseSpriteSheet('plain')",
+        "_G.res.createSpriteSheet('sprites.dat', true) _G.res.createSpriteSheet('plain.dat', true)"}) {
+    run("_G.res.createSpriteSheet('sprites.dat') _G.res.createSpriteSheet('plain.dat') freshLevel()\n"
+        "createBox('wall', 's48', 8, 12, 1, 1, 0, 0, 0, true, false, 1) setTexture('wall', 'plain')\n"
+        "createBox('crate', 's24', 8, 12, 1, 1, 1, 0, 0, true, false, 3)\n"
+        "_G.particles.addParticles('spark', 1, 160, 240, 0, 0, 0, true)");
+    // Freed memory is overwritten, so that anything drawn from a freed sheet shows.
+    mallopt(M_PERTURB, 0xA5);
+    run(change);
+    drawFrame("drawGameNative()");
+    mallopt(M_PERTURB, 0);
+    EXPECT_TRUE(shows(concentric(160, 240, {{48, CYAN}, {24, BLUE}, {8, MAGENTA}}))) << change;
+  }
 }
 
 // The level point (X, Y) shows at (s (X - x), s (Y - y)); objects stand at 20 times their physics

@@ -59,6 +59,33 @@ TEST_F(GameLuaLevelTest, ALevelWithoutItsOwnFileNameIsRefused) {
   EXPECT_NE(scripts().getBody("anchor"), nullptr);
 }
 
+// A level that fails while it runs, or runs on too long or too large, is refused like any other,
+// and the scripts that asked for it go on.
+TEST_F(GameLuaLevelTest, ALevelFailingWhileItRunsIsRefusedAndTheScriptsGoOn) {
+  writeDataFile("levels/castle.lua", "filename = 'castle.lua' marker = 'castle'");
+  const char* failing[] = {
+      "error('stop')",
+      "x = nothing.field",
+      "while true do end",
+      "t = {} for i = 1, 1e8 do t[i] = i end",
+      "s = ('x'):rep(192 * 2^20)",
+      "s = ('x'):rep(1000) for i = 1, 30 do s = s:gsub('x', 'xx') end",
+      "function f() return 1 + f() end x = f()",
+      "x = ('x'):rep(3000):find('.-.-y')",
+  };
+  run("function nested() loadLevel('levels/bad') return 'after' end");
+  for (const char* level : failing) {
+    writeDataFile("levels/bad.lua", std::string("filename = 'bad.lua' ") + level);
+    run("freshLevel('levels/castle') result = nil");
+    run("result = nested() .. '!'");
+    EXPECT_STREQ(text("result").c_str(), "after!") << level;
+    EXPECT_STREQ(text("loadedObjects.marker").c_str(), "castle") << level;
+    scripts().update(0.05f);
+    run("createBox('anchor', '', 0, 0, 1, 1, 0, 0, 0, true, false, 1)");
+    EXPECT_NE(scripts().getBody("anchor"), nullptr) << level;
+  }
+}
+
 TEST_F(GameLuaLevelTest, ASavedLevelLoadsBackOnceItIsPacked) {
   run("createBox('crate', '', 1.5, 2, 1, 1, 1, 0, 0, true, false, 1) setRotation('crate', 0.5)\n"
       "objects.world.crate.definition = 'wood_box' objects.world.crate.owner = '2'\n"

@@ -46,7 +46,7 @@ TEST_F(GameLuaObjectsTest, CreationBuildsBodyRecordAndObjectTable) {
   EXPECT_EQ(scripts().getBody("roof")->GetAngularDamping(), 2.0f);
   EXPECT_EQ(scripts().getBody("odd")->GetAngularDamping(), 1.0f);
   EXPECT_TRUE(record("roof")->bird);
-  EXPECT_EQ(record("roof")->sprite, nullptr);
+  EXPECT_EQ(record("roof")->sprite.get(), nullptr);
   EXPECT_STREQ(record("roof")->spriteName.c_str(), "no-such-sprite");
   // The fixture's user data is the record; the body's stays empty.
   EXPECT_EQ(scripts().getBody("crate")->GetUserData().pointer, nullptr);

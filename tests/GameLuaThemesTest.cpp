@@ -7,6 +7,8 @@
 
 #include <ve3d_writer.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <vector>
 
@@ -249,7 +251,7 @@ TEST_F(GameLuaThemesTest, ModifyAndRemoveTakeTheFirstSpriteOfThatName) {
   run("createThemeSprite('s', 'bar', 1, 0, 1, 1, 0, 1) createThemeSprite('t', 'bar', 3, 0, 1, 1, 0, 1) "
       "createThemeSprite('s', 'tile', 2, 0, 1, 1, 0, 1) createThemeSprite('s', 'bar', 4, 0, 1, 1, 0, 0)");
   const lang::Array<GameLua::ThemeSpriteData>& sprites = background(1).sprites;
-  const game::Sprite* bar = sprites[0].sprite;
+  const game::Sprite* bar = sprites[0].sprite.get();
   ASSERT_NE(bar, nullptr);
   // Names match by length and bytes; another layer's sprites are not looked at.
   run("modifyThemeSprite('S', 9, 9, 9, 9, 9, 1) modifyThemeSprite('s2', 9, 9, 9, 9, 9, 1) "
@@ -266,7 +268,7 @@ TEST_F(GameLuaThemesTest, ModifyAndRemoveTakeTheFirstSpriteOfThatName) {
   EXPECT_EQ(sprites[0].scaleX, 2.0f);
   EXPECT_EQ(sprites[0].scaleY, 3.0f);
   EXPECT_EQ(sprites[0].angle, 0.5f);
-  EXPECT_EQ(sprites[0].sprite, bar);  // the sprite stays
+  EXPECT_EQ(sprites[0].sprite.get(), bar);  // the sprite stays
   run("removeThemeSprite('s', 1)");
   EXPECT_EQ(describe(), "t@3 s@2 ");
   run("removeThemeSprite('s', 1) removeThemeSprite('s', 1)");
@@ -408,6 +410,22 @@ TEST_F(GameLuaThemesTest, ThemeSpritesStandAtTheirPhysicsPositionTurnedAndScaled
     drawFrame(std::string("setPhysicsSimulationScale(10) createThemeSprite('s', ") + c.sprite + ") " +
               c.chunk);
     EXPECT_TRUE(shows(c.picture)) << c.sprite << " " << c.chunk;
+  }
+}
+
+// A theme sprite holds its sprite: a sheet released or reloaded meanwhile still draws it.
+TEST_F(GameLuaThemesTest, ThemeSpritesOutliveTheirSheetsInTheRegistry) {
+  for (const char* change :
+       {"_G.res.releaseSpriteSheet('tile')", "_G.res.createSpriteSheet('tile.dat', true)"}) {
+    ASSERT_EQ(errorOf("_G.res.createSpriteSheet('tile.dat')"), "");
+    useTheme(theme("{'b', 'missing', 0.5}", "", "{r = 64, g = 64, b = 64}"));
+    run("setPhysicsSimulationScale(10) createThemeSprite('s', 'bar', 5, 8, 1, 1, 0, 0)");
+    // Freed memory is overwritten, so that a sprite drawn from a freed sheet shows.
+    mallopt(M_PERTURB, 0xA5);
+    run(change);
+    drawFrame("drawBackgroundNative()");
+    mallopt(M_PERTURB, 0);
+    EXPECT_TRUE(shows(Picture{{{50, 75, 20, 10}}})) << change;
   }
 }
 

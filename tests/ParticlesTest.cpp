@@ -218,7 +218,7 @@ TEST_F(ParticlesTest, DefinitionsWithoutSpritesToShowEmitNothingOrInvisibleParti
   EXPECT_EQ(particles().system("empty")->sprites.size(), 0);
   add("'spread', 5, 0, -10, 0, 0, 0, true");  // its sheet is not loaded
   ASSERT_EQ(liveCount(), 5);
-  for (const Particles::ParticleData& p : live()) EXPECT_EQ(p.sprite, nullptr);
+  for (const Particles::ParticleData& p : live()) EXPECT_EQ(p.sprite.get(), nullptr);
   scripts().update(0.1f);  // physics is off: nothing moves
   run("setPhysicsEnabled(true)");
   scripts().update(0.1f);

@@ -22,8 +22,26 @@ const char* const REVIEW_PATH = "/WebObjects/MZStore.woa/wa/viewContentsUserRevi
 const char* const REVIEW_QUERY =
     "id=APP_ID&onlyLatestVersion=true&pageNumber=0&sortOrdering=1&type=Purple+Software";
 
-std::mutex s_threadMutex;
-std::thread s_bookkeeping;
+// The bookkeeping thread of the last launch. A process may end without waitForBookkeeping (an
+// exit from anywhere): then this joins the thread, where a joinable std::thread would abort the
+// exit. It is made after the main run loop (and the user defaults' holder), which the thread uses,
+// so it goes before them.
+struct Bookkeeping {
+  std::mutex mutex;
+  std::thread thread;
+
+  ~Bookkeeping() { join(); }
+  void join() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (thread.joinable()) thread.join();
+  }
+};
+
+Bookkeeping& bookkeeping() {
+  host::RunLoop::main();
+  static Bookkeeping instance;
+  return instance;
+}
 
 double secondsSince1970() {
   return double(host::Clock::now()) / 1e6;
@@ -38,14 +56,14 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 void Ratewell::appLaunched(const Configuration& configuration) {
   std::shared_ptr<Ratewell> ratewell = std::make_shared<Ratewell>(configuration);
-  waitForBookkeeping();
-  std::lock_guard<std::mutex> lock(s_threadMutex);
-  s_bookkeeping = std::thread([ratewell] { ratewell->countLaunch(); });
+  Bookkeeping& last = bookkeeping();
+  last.join();
+  std::lock_guard<std::mutex> lock(last.mutex);
+  last.thread = std::thread([ratewell] { ratewell->countLaunch(); });
 }
 
 void Ratewell::waitForBookkeeping() {
-  std::lock_guard<std::mutex> lock(s_threadMutex);
-  if (s_bookkeeping.joinable()) s_bookkeeping.join();
+  bookkeeping().join();
 }
 
 std::string Ratewell::reviewURL() const {

@@ -266,16 +266,25 @@ TEST_F(AppControllerTest, QuitDeletesTheApplicationBeforeTheProcessEnds) {
   EXPECT_FALSE(controller.isUpdating());
 }
 
-TEST_F(AppControllerTest, AnExceptionFromTheGameEndsTheProcess) {
-  launchAndActivate();
-  app->onUpdate = [] { lang::throwError(lang::Exception(lang::Format("broken"))); };
-  frameAfter(MS);
-  // Frames stop first: the process's exit must not wait for a frame thread that waits for it.
-  EXPECT_FALSE(controller.isUpdating());
-  controller.startUpdate();
-  app->onUpdate = [] { throw 42; };
-  frameAfter(MS);
-  EXPECT_FALSE(controller.isUpdating());
+// The application object is deleted before the process ends, as at termination, so that it saves
+// what it keeps.
+TEST_F(AppControllerTest, AnExceptionFromTheGameEndsTheProcessAfterTheApplication) {
+  const std::function<void()> failures[] = {[] { lang::throwError(lang::Exception(lang::Format("broken"))); },
+                                            [] { throw 42; }};
+  for (const std::function<void()>& failure : failures) {
+    appDeleted = appDeletedAtExit = false;
+    launchAndActivate();
+    app->onUpdate = failure;
+    testing::internal::CaptureStdout();
+    frameAfter(MS);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(printed == "EXCEPTION: broken\n" || printed == "EXCEPTION: Unknown exception from game!\n")
+        << printed;
+    // Frames stop first: the process's exit must not wait for a frame thread that waits for it.
+    EXPECT_FALSE(controller.isUpdating());
+    EXPECT_TRUE(appDeletedAtExit);
+    EXPECT_EQ(App::get(), nullptr);
+  }
   EXPECT_EQ(exits, std::vector<int>({0, 0}));
 }
 

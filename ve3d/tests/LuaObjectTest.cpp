@@ -302,6 +302,37 @@ TEST_F(LuaObjectTest, MemberExceptionsKeepTheirTypeAndMessage) {
   EXPECT_EQ(0, state.top());
 }
 
+// Reads a chunk and carries on whatever it does, as the game's data file readers do.
+struct ChunkReader {
+  lua::LuaState* state;
+  lang::String failure;
+
+  void read(lang::String code) {
+    io::ByteArrayInputStream in(code.c_str(), code.length());
+    try {
+      state->compile(&in, in.available(), "chunk", nullptr);
+    } catch (const lua::LuaException& e) {
+      failure = e.getMessage().format();
+    }
+  }
+};
+
+// A chunk that fails under script frames unwinds only itself: the scripts that called the native
+// function get its return and go on.
+TEST_F(LuaObjectTest, AChunkFailingUnderScriptFramesUnwindsOnlyItself) {
+  ChunkReader reader{&state, ""};
+  object.registerMethod("read", &reader, &ChunkReader::read);
+  run("function inner(code) object.read(code) return 'after' end\n"
+      "function outer(code) local r = inner(code) return r .. '!' end");
+  for (const char* code : {"x = nil + 1", "error('stop')", "local function f() return 1 + f() end f()"}) {
+    reader.failure = "";
+    run((std::string("result = outer([[") + code + "]])").c_str());
+    EXPECT_EQ("after!", str(state.globals().getString("result"))) << code;
+    EXPECT_NE(0, reader.failure.length()) << code;
+    EXPECT_EQ(0, state.top()) << code;
+  }
+}
+
 TEST_F(LuaObjectTest, PublishedFunctionsRefuseCoroutines) {
   publish<float>();
   run("ok, message = coroutine.resume(coroutine.create(function() return object['f:']() end))");

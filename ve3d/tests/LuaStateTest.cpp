@@ -68,8 +68,10 @@ TEST_F(LuaStateTest, ErrorCarriesItsMessageAndTheScriptCallStack) {
   EXPECT_EQ(0, state.top());
 }
 
-TEST_F(LuaStateTest, InterpreterErrorsOutsideProtectedCallsHaveNoCallStack) {
-  EXPECT_EQ("[string \"test\"]:2: attempt to call global 'nope' (a nil value) (call stack not available)",
+// A chunk runs in a protected call of its own, which keeps the call stack of its errors; an
+// unprotected call loses it.
+TEST_F(LuaStateTest, InterpreterErrorsKeepTheirCallStackInChunksOnly) {
+  EXPECT_EQ("[string \"test\"]:2: attempt to call global 'nope' (a nil value)\nCall stack:\ntest(2)\n(end)\n",
             errorOf("local a = 1\nnope()"));
   EXPECT_EQ("attempt to call a nil value (call stack not available)", callError("missing"));
   EXPECT_EQ(0, state.top());

@@ -168,6 +168,41 @@ TEST_F(LuaTableTextTest, TablesThatContainThemselvesAreRefusedBeforeAnythingIsWr
   EXPECT_EQ(0, state.top());
 }
 
+// Reads its text into a new table, as the game's file readers do.
+struct TextReader {
+  lua::LuaState* state;
+  std::string text;
+
+  lua::LuaTable read() {
+    lua::LuaTable table(state);
+    io::ByteArrayInputStream in(text.data(), static_cast<int>(text.size()));
+    table.read(&in);
+    return table;
+  }
+};
+
+// The deepest text written still reads back, even under a few levels of script calls; deeper
+// tables are refused before anything is written.
+TEST_F(LuaTableTextTest, TablesNestedDeeperThanReadsBackAreRefused) {
+  run("function nest(levels) local t = {} local c = t for i = 1, levels do c.x = {} c = c.x end\n"
+      "  c.leaf = 1 return t end\n"
+      "function depth(t) local n = 0 while type(t) == 'table' and t.x do t = t.x n = n + 1 end return n end\n"
+      "deepest = nest(100) tooDeep = nest(101)");
+  TextReader reader{&state, text(global("deepest"))};
+  lua::LuaObject readerObject(&state);
+  readerObject.registerMethod("read", &reader, &TextReader::read);
+  state.globals().setTable("reader", readerObject);
+  run("function inside(n) if n == 0 then return reader.read() end\n"
+      "  local ok, t = pcall(inside, n - 1) return t end\n"
+      "copyDepth = depth(inside(20))");
+  EXPECT_EQ(100.0f, state.globals().getNumber("copyDepth"));
+
+  io::ByteArrayOutputStream out;
+  EXPECT_EQ("Cannot write tables nested more than 100 levels deep",
+            messageOf([&] { global("tooDeep").write(&out, 0, false); }));
+  EXPECT_EQ(0, out.toByteArray().size());
+}
+
 TEST_F(LuaTableTextTest, RichTablesSurviveARoundTrip) {
   run("rich = {score = 1234567, ratio = 1/3, name = 'a\"b\\\\c\\nd', flags = {on = true, off = false},"
       "        keys = {['12'] = 'twelve', ['with space'] = 1, ['end'] = true}, list = {10, 20, 30},"
@@ -198,8 +233,8 @@ TEST_F(LuaTableTextTest, ReadReachesNeitherTheGlobalsNorTheRestOfTheTable) {
   EXPECT_FALSE(target.getBoolean("hasPrint"));
 
   EXPECT_EQ(
-      "[string \"ByteArrayInputStream\"]:1: attempt to index global 'os' (a nil value) (call stack not "
-      "available)",
+      "[string \"ByteArrayInputStream\"]:1: attempt to index global 'os' (a nil value)\nCall stack:\n"
+      "ByteArrayInputStream(1)\n(end)\n",
       messageOf([&] { read(target, "os.execute('true')"); }));
   EXPECT_EQ(nullptr, state.globals().getString("leak").length() ? "" : nullptr);
 }
@@ -209,8 +244,8 @@ TEST_F(LuaTableTextTest, FailuresKeepWhatRanBefore) {
   EXPECT_EQ("Error while compiling Lua: [string \"ByteArrayInputStream\"]:1: unexpected symbol near '='",
             messageOf([&] { read(t, "= 1"); }));
   EXPECT_EQ(
-      "[string \"ByteArrayInputStream\"]:2: attempt to perform arithmetic on a nil value (call stack not "
-      "available)",
+      "[string \"ByteArrayInputStream\"]:2: attempt to perform arithmetic on a nil value\nCall stack:\n"
+      "ByteArrayInputStream(2)\n(end)\n",
       messageOf([&] { read(t, "a = 1\nb = nil + 1\nc = 3"); }));
   EXPECT_EQ(1.0f, t.getNumber("a"));
   EXPECT_FALSE(t.isNumber("c"));
@@ -234,6 +269,39 @@ TEST_F(LuaTableTextTest, EndlessDataIsStopped) {
   EXPECT_EQ(nullptr, lua_gethook(state.interpreter()));
   run("afterwards = 1");
   EXPECT_EQ(1.0f, state.globals().getNumber("afterwards"));
+}
+
+// The string library's pattern matching and repetition run inside one instruction each: they are
+// charged their worst case before they run, and the string methods are the library's own again
+// after the read.
+TEST_F(LuaTableTextTest, PatternMatchingAndRepetitionAreChargedToTheBudget) {
+  const char* endless[] = {
+      "n = ('x'):rep(3000):find('.-.-y')",
+      "n = ('x'):rep(3000):match('(.-)%1y')",
+      "for w in ('x'):rep(3000):gmatch('.-.-y') do end",
+      "s = ('x'):rep(3000):gsub('x*x*y', '')",
+      "s = ('ab'):rep(2000):find(('a?'):rep(40) .. 'c')",
+      "s = (''):rep(2^30)",
+      // Cheap each, but not together.
+      "s = ('x'):rep(2000) for i = 1, 10000 do s:find('xy', 1, true) end",
+  };
+  for (const char* text : endless) {
+    lua::LuaTable t(&state);
+    const std::string message = messageOf([&] { read(t, text); });
+    EXPECT_NE(std::string::npos, message.find("data file runs too long")) << text << ": " << message;
+  }
+  lua::LuaTable t(&state);
+  read(t,
+       "a = ('a,b,c'):gsub(',', ';') b = ('hello'):find('l+') c = ('x'):rep(3) d = ('k=v'):match('(%w)=')\n"
+       "e = 0 for w in ('one two'):gmatch('%a+') do e = e + 1 end f = ('a.b'):find('.', 1, true)");
+  EXPECT_EQ("a;b;c", str(t.getString("a")));
+  EXPECT_EQ(3.0f, t.getNumber("b"));
+  EXPECT_EQ("xxx", str(t.getString("c")));
+  EXPECT_EQ("k", str(t.getString("d")));
+  EXPECT_EQ(2.0f, t.getNumber("e"));
+  EXPECT_EQ(2.0f, t.getNumber("f"));
+  run("restored = getmetatable('').__index == string");
+  EXPECT_TRUE(state.globals().getBoolean("restored"));
 }
 
 TEST_F(LuaTableTextTest, DataAskingForTooMuchMemoryIsRefusedAndTheLimitLifted) {

@@ -40,7 +40,8 @@ class SpriteSheet : public lang::Object {
   Sprite* createSprite(const lang::String& name, int x, int y, int width, int height, int pivotX, int pivotY);
 
   // Draws sprite (one of this sheet) with its anchored top-left corner at (x, y), width x height
-  // large; the anchor offsets use the sprite's own size and pivot.
+  // large; the anchor offsets use the sprite's own size and pivot. A sheet without an image draws
+  // nothing.
   void drawSprite(gr::Context* context, const Sprite* sprite, float x, float y, float width, float height,
                   Anchor anchor) const;
 

@@ -60,12 +60,17 @@ class LuaState : public lang::Object {
   unsigned memoryRefusals() const { return m_memory.refusals; }
 
   // Loads size bytes of in as one chunk (source or precompiled) named name, gives it the
-  // environment env when env is not null, and runs it unprotected.
+  // environment env when env is not null, and runs it in a protected call of its own: an error
+  // unwinds only the chunk and leaves as lua::LuaException (a native function's exception as
+  // itself), whatever script frames lie below.
   void compile(io::InputStream* in, int size, const lang::String& name, LuaTable* env);
   // The same for data that must be source text: a precompiled chunk is refused before it runs.
   void compileSource(io::InputStream* in, int size, const lang::String& name, LuaTable* env);
   // Reports a failed load or runs the loaded chunk on top of the stack.
   void handleLoadResult(int status, LuaTable* env);
+  // Calls the function below the nargs arguments on top of the stack, protected, discarding its
+  // results; an error leaves as lua::LuaException carrying the script call stack.
+  void callProtected(int nargs);
   // Unprotected: a script error leaves as lua::LuaException.
   void call(int nargs, int nresults);
 
@@ -184,6 +189,7 @@ class LuaState : public lang::Object {
   static void rememberPendingError(lua_State* lua, const lang::String& message);
   void rethrowPendingError(const char* message);
   static int scriptError(lua_State* lua);
+  static int traceError(lua_State* lua);
   [[noreturn]] static void throwErrorWithTrace(lua_State* lua);
 };
 

@@ -88,17 +88,19 @@ class LuaTable : public lang::Object {
   void remove(const lang::String& key);
 
   // Writes the table as Lua table text that read brings back. What the text cannot carry is refused
-  // with lua::LuaException before anything reaches the stream: a table that contains itself, and
-  // at the top level (not nested) keys that are not names, positional ones included.
+  // with lua::LuaException before anything reaches the stream: a table that contains itself, tables
+  // nested more than 100 levels deep inside this one (the reader's parser would refuse the text),
+  // and at the top level (not nested) keys that are not names, positional ones included.
   void write(io::OutputStream* out, int indent, bool nested) const;
   // Writes the value at the stack index as Lua table text.
   void writeValue(io::OutputStream* out, int index, int indent) const;
   // Runs the stream's source text as a chunk whose assignments become entries of this table. The
   // chunk sees only the names it assigned itself: neither the globals nor the rest of this table.
-  // Precompiled chunks are refused, and a chunk that runs on past a fixed instruction budget is
-  // stopped with lua::LuaException, as is one that asks for more than 128 MB of memory beyond what
-  // the interpreter held before ("Data file {0} needs more than 128 MB of memory"). The limits hold
-  // only while the chunk is read.
+  // Precompiled chunks are refused, and a chunk that runs on past a fixed budget of work (its
+  // instructions and the string library's pattern matching) is stopped with lua::LuaException, as
+  // is one that asks for more than 128 MB of memory beyond what the interpreter held before ("Data
+  // file {0} needs more than 128 MB of memory"). The chunk runs protected: its errors unwind only
+  // its own frames. The limits hold only while the chunk is read.
   void read(io::InputStream* in);
 
  private:

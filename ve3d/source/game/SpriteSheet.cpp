@@ -80,6 +80,8 @@ Sprite* SpriteSheet::createSprite(const lang::String& name, int x, int y, int wi
 
 void SpriteSheet::drawSprite(gr::Context* context, const Sprite* sprite, float x, float y, float width,
                              float height, Anchor anchor) const {
+  // A context that made no image (or a file without a sprite chunk) leaves nothing to draw.
+  if (!m_image) return;
   float left =
       x - static_cast<float>(horizontalOffset(anchor.horizontal, sprite->getWidth(), sprite->getPivotX()));
   float top =

@@ -184,7 +184,38 @@ void LuaState::handleLoadResult(int status, LuaTable* env) {
     checkType(-1, TYPE_TABLE);
     lua_setfenv(m_lua, -2);
   }
-  call(0, 0);
+  callProtected(0);
+}
+
+// A chunk's errors end at its own protected call: however deep in script frames the chunk was
+// loaded (a data file read by a native function that a script called), the interpreter unwinds
+// only the chunk's frames, and the caller gets lua::LuaException with the call stack where the
+// error arose.
+void LuaState::callProtected(int nargs) {
+  const int handler = lua_gettop(m_lua) - nargs;
+  lua_pushcfunction(m_lua, &traceError);
+  lua_insert(m_lua, handler);
+  const int status = lua_pcall(m_lua, nargs, 0, handler);
+  if (status == 0) {
+    lua_remove(m_lua, handler);
+    return;
+  }
+  const char* message = lua_tostring(m_lua, -1);
+  rethrowPendingError(message);
+  lang::throwError(LuaException(lang::Format("{0}", lang::String(message ? message : NOT_A_STRING))));
+}
+
+// The message handler of callProtected: the call stack joins an error the interpreter raised. A
+// native function's error (error() among them) already carries its own.
+int LuaState::traceError(lua_State* lua) {
+  const char* message = lua_tostring(lua, 1);
+  LuaState* state = fromInterpreter(lua);
+  if (!message || (state && state->m_pendingException && state->m_pendingMessage == message)) return 1;
+  char buffer[ERROR_BUFFER_SIZE] = {};
+  appendText(buffer, sizeof buffer, message);
+  appendStackTrace(buffer, sizeof buffer, lua);
+  lua_pushstring(lua, buffer);
+  return 1;
 }
 
 void LuaState::call(int nargs, int nresults) {

@@ -6,6 +6,7 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
+#include "DataReadLimits.h"
 #include "LuaTableWriter.h"
 
 #include <lauxlib.h>
@@ -56,62 +57,6 @@ lang::String textValue(lua_State* lua) {
   const char* text = lua_tolstring(lua, -1, &length);
   return text ? lang::String(text, static_cast<int>(length)) : lang::String();
 }
-
-// A data file that runs this many instructions is taken for a loop that never ends.
-const int DATA_INSTRUCTION_BUDGET = 10000000;
-
-void stopEndlessDataFile(lua_State* lua, lua_Debug*) {
-  luaL_error(lua, "data file runs too long");
-}
-
-// Arms the instruction budget for one data file; no other hooks exist (the debug library is not
-// opened), so leaving clears the hook.
-class DataInstructionBudget {
- public:
-  explicit DataInstructionBudget(lua_State* lua) : m_lua(lua) {
-    lua_sethook(lua, &stopEndlessDataFile, LUA_MASKCOUNT, DATA_INSTRUCTION_BUDGET);
-  }
-  ~DataInstructionBudget() { lua_sethook(m_lua, nullptr, 0, 0); }
-
-  DataInstructionBudget(const DataInstructionBudget&) = delete;
-  DataInstructionBudget& operator=(const DataInstructionBudget&) = delete;
-
- private:
-  lua_State* m_lua;
-};
-
-// What one data file may allocate while it is read, beyond what the interpreter held before. Levels
-// are up to a few MB of text; compiled and run, a level of table text peaks at about 3.3 times its
-// size (measured: 3 MB of text 10 MB, 9 MB of text 30 MB). A chunk that builds strings through
-// the string methods (("x"):rep(2^28), a string doubled 27 times) would take gigabytes. 128 MB is
-// four times what a 9 MB level needs and far below the memory of any machine the game runs on.
-const size_t DATA_MEMORY_BUDGET = size_t(128) << 20;
-
-// Bounds the interpreter's memory while one data file is read: at most DATA_MEMORY_BUDGET more
-// than it held when the read began (a lower limit set before stays). Leaving restores the previous
-// limit, also while an exception unwinds.
-class DataMemoryBudget {
- public:
-  explicit DataMemoryBudget(LuaState* state)
-      : m_state(state), m_previousLimit(state->memoryLimit()), m_refusalsBefore(state->memoryRefusals()) {
-    size_t room = state->memoryInUse() + DATA_MEMORY_BUDGET;
-    m_bounding = room < m_previousLimit;
-    if (m_bounding) state->setMemoryLimit(room);
-  }
-  ~DataMemoryBudget() { m_state->setMemoryLimit(m_previousLimit); }
-
-  // Whether this budget (not a lower limit set before) has refused an allocation.
-  bool exhausted() const { return m_bounding && m_state->memoryRefusals() != m_refusalsBefore; }
-
-  DataMemoryBudget(const DataMemoryBudget&) = delete;
-  DataMemoryBudget& operator=(const DataMemoryBudget&) = delete;
-
- private:
-  LuaState* m_state;
-  size_t m_previousLimit;
-  unsigned m_refusalsBefore;
-  bool m_bounding;
-};
 
 // __newindex of a data file's environment: the assignment lands in the names the chunk has made
 // (upvalue 1, which is also the environment's __index) and in the target table (upvalue 2).
@@ -389,14 +334,14 @@ void LuaTable::writeValue(io::OutputStream* out, int index, int indent) const {
 void LuaTable::read(io::InputStream* in) {
   LuaTable environment = dataEnvironment();
   lang::String name = in->toString();
-  DataInstructionBudget budget(interpreter());
+  DataWorkBudget work(interpreter());
   DataMemoryBudget memory(m_state);
   try {
     m_state->compileSource(in, in->available(), name, &environment);
   } catch (const LuaException&) {
     if (!memory.exhausted()) throw;
     lang::throwError(LuaException(lang::Format("Data file {0} needs more than {1} MB of memory", name,
-                                               static_cast<int>(DATA_MEMORY_BUDGET >> 20))));
+                                               static_cast<int>(DataMemoryBudget::BYTES >> 20))));
   }
 }
 

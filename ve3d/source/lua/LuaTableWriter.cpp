@@ -18,6 +18,11 @@ namespace {
 // Integral values below this are written digit for digit.
 const float LARGEST_PLAIN_INTEGER = 1e9f;
 
+// The most tables open at once while writing: the written table and 100 levels of tables inside
+// it. The interpreter's parser reads table constructors nested at most 198 deep, fewer when it is
+// reached from inside script calls; text that it would refuse is never written.
+const int MAX_OPEN_TABLES = 101;
+
 const char* const RESERVED_WORDS[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
                                       "for", "function", "if",     "in",   "local",  "nil",   "not",
                                       "or",  "repeat",   "return", "then", "true",   "until", "while"};
@@ -135,8 +140,9 @@ void LuaTableWriter::enterTable(int index) {
     if (open == table)
       lang::throwError(LuaException(lang::Format("Cannot write a table that contains itself")));
   // Each level keeps a traversal key and a value on the stack.
-  if (!lua_checkstack(m_lua, 3))
-    lang::throwError(LuaException(lang::Format("Cannot write tables nested this deep")));
+  if (m_openTables.size() == MAX_OPEN_TABLES || !lua_checkstack(m_lua, 3))
+    lang::throwError(LuaException(
+        lang::Format("Cannot write tables nested more than {0} levels deep", MAX_OPEN_TABLES - 1)));
   m_openTables.add(table);
 }
 

@@ -18,6 +18,7 @@
 #include <pf/iphone/LocalNotificationsImpl.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <pmmintrin.h>
 #include <xmmintrin.h>
@@ -172,18 +173,23 @@ void AppController::update() {
     runFrame();
   } catch (const lang::Throwable& e) {
     lang::Debug::printf("Exception from game: %s\n", e.getMessage().format().c_str());
+    e.showExceptionDialog();
     exitAfterException();
   } catch (...) {
     lang::Debug::printf("Unknown exception from game!\n");
+    std::printf("EXCEPTION: Unknown exception from game!\n");
     exitAfterException();
   }
   m_insideUpdate = false;
 }
 
 // The frame thread waits on the main run loop for this frame: it goes first, or the process's exit
-// would wait for it forever while tearing the run loop down.
+// would wait for it forever while tearing the run loop down. The application object then goes as
+// at termination, so that it saves what it keeps (the game its settings) and ends its own threads;
+// the scripts are not told of a pause first, since they may be what failed.
 void AppController::exitAfterException() {
   m_mainLoop.reset();
+  teardown();
   host::Application::shared().exitProcess(0);
 }
 
