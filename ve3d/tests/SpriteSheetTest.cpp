@@ -151,6 +151,18 @@ TEST(SpriteSheetTest, ImagesWithoutTextureDrawBySourceRectangle) {
   EXPECT_EQ(30, call.height);
 }
 
+// A context that makes no image (a null device) leaves the sheet without one: its sprites draw
+// nothing.
+TEST(SpriteSheetTest, ASheetWithoutAnImageDrawsNothing) {
+  grtest::NullContext context(320, 480, gr::Context::ORIENTATION_270);
+  const std::string path =
+      writeTestFile("noimage.dat", ve3dpack::spriteSheetFile(sheetWith({{"s", 3, 4, 20, 10, 5, 5}})));
+  lang::Ptr<game::SpriteSheet> sheet = new game::SpriteSheet(&context, path.c_str());
+  ASSERT_EQ(nullptr, sheet->getImage());
+  sheet->getSprite("s")->draw(&context, 50, 60, game::Anchor(4, 3));
+  sheet->getSprite("s")->draw(&context, 50, 60, 40, 30, game::Anchor(4, 3));
+}
+
 TEST(SpriteSheetTest, LoadsImageBesideTheFileAndItsSprites) {
   Recording2DContext context;
   std::string path = writeTestFile(
