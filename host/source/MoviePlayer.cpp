@@ -70,6 +70,7 @@ void MoviePlayer::start() {
   m_pictureInterval = 0;
   m_time = 0;
   m_frames = 0;
+  m_clockRuns = false;
   m_clockAnchor = Clock::now();
   try {
     const int soundRate = m_soundContext ? MovieSoundOutput::deviceRate(m_soundContext) : 0;
@@ -118,13 +119,19 @@ void MoviePlayer::showFrame() {
     scheduleNextFrame();
 }
 
-// The sound's position while it plays; otherwise the clock runs on from where it was, by the wall
-// clock or the fixed frame step.
+// The sound's position while it plays. When it does not, the clock waits for it, unless no sound
+// can come before pictures are taken (the sound is over, or lies further on in the file): then,
+// as for a movie without sound, the wall clock moves it on (or the fixed frame step does). It
+// starts with the sound, or without sound with the first picture.
 int64_t MoviePlayer::advanceClock() {
   if (hasFixedFrameStep()) return m_frames++ * Options::FIXED_FRAME_MICROS;
   const int64_t now = Clock::now();
   int64_t time = now - m_clockAnchor;
-  if (m_sound) m_sound->position(time);
+  const bool soundPlays = m_sound && m_sound->position(time);
+  const bool runsFree = m_clockRuns && (!m_sound || m_stream->isShortOfSound());
+  if (!soundPlays && !runsFree) time = m_time;
+  m_clockRuns =
+      m_clockRuns || soundPlays || (!m_sound && m_stream->hasPictures()) || m_stream->isDecoderDone();
   m_clockAnchor = now - time;
   return time;
 }

@@ -61,6 +61,11 @@ void MovieStream::sound(MovieSound&& sound) {
   m_sound.push_back(std::move(sound));
 }
 
+bool MovieStream::hasPictures() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return !m_pictures.empty();
+}
+
 bool MovieStream::takeDuePicture(int64_t timeMicros, MoviePicture& picture) {
   std::lock_guard<std::mutex> lock(m_mutex);
   bool taken = false;
@@ -105,6 +110,11 @@ void MovieStream::dropSoundBefore(int64_t timeMicros) {
 bool MovieStream::isFinished() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_decoderDone && m_error.empty() && m_pictures.empty() && m_sound.empty();
+}
+
+bool MovieStream::isShortOfSound() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_sound.empty() && (m_decoderDone || m_pictures.size() >= MAX_PICTURES);
 }
 
 bool MovieStream::isDecoderDone() {

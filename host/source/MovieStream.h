@@ -29,6 +29,7 @@ class MovieStream : private MovieDecoder::Sink {
 
   bool hasSound() const { return m_hasSound; }
 
+  bool hasPictures();
   // Moves the latest picture due at timeMicros into picture, dropping the older ones due; false
   // when none is due.
   bool takeDuePicture(int64_t timeMicros, MoviePicture& picture);
@@ -42,6 +43,9 @@ class MovieStream : private MovieDecoder::Sink {
 
   // Whether the decoder has delivered everything and it has all been taken.
   bool isFinished();
+  // Whether no sound waits and none will come until pictures are taken: the decoder has stopped,
+  // or waits with its pictures full.
+  bool isShortOfSound();
   // Whether the decoder has stopped, at the end or with an error.
   bool isDecoderDone();
   // Why decoding stopped early; empty while it has not.

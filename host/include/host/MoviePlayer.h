@@ -76,6 +76,8 @@ class MoviePlayer {
   View* presentingView() const { return m_presentingView; }
   bool isPlaying() const { return m_stream != nullptr; }
 
+  // The movie's clock at the last frame shown: how far it has played.
+  int64_t currentPlaybackTimeMicros() const { return m_time; }
   // The picture shown now; empty before the first.
   const MoviePicture& shownPicture() const { return m_picture; }
 
@@ -96,6 +98,7 @@ class MoviePlayer {
   int64_t m_time = 0;             // the movie's clock at the last frame
   int64_t m_clockAnchor = 0;      // Clock::now() at the movie's time 0, while it runs free
   int64_t m_frames = 0;           // shown so far (for the fixed frame step)
+  bool m_clockRuns = false;       // the movie has started
   RunLoop::TimerId m_timer = 0;
 
   void start();
