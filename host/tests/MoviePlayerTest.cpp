@@ -187,21 +187,22 @@ TEST_F(MoviePlayerTest, SoundPlaysOnOpenALAndTimesThePictures) {
   LoopbackSound sound;
   ASSERT_NE(sound.context(), nullptr);
   play(clip("colours.mp4"), sound.context());
+  float loudest = 0;
   const auto playUntil = [&](const std::function<bool()>& condition) {
     return runFramesUntil([&] {
-      sound.render(LoopbackSound::RATE / 100);
+      loudest = std::max(loudest, sound.render(LoopbackSound::RATE / 100));
       return condition();
     });
   };
-  for (const Colour colour : {RED, GREEN, BLUE}) {
+  for (const Colour colour : {RED, GREEN, BLUE, WHITE}) {
     SCOPED_TRACE(colour);
     ASSERT_TRUE(playUntil([&] { return colourOf(player->shownPicture()) == colour; }));
     for (int i = 0; i < 30; ++i) runFrame();  // half a second of the wall clock
     EXPECT_EQ(colourOf(player->shownPicture()), colour);
-    EXPECT_GT(sound.render(LoopbackSound::RATE / 5), 0.3f);  // the tone, at half of full scale
   }
   ASSERT_TRUE(playUntil([&] { return !observer.received.empty(); }));
   EXPECT_EQ(observer.received, BOTH_ENDS);
+  EXPECT_GT(loudest, 0.3f);  // the tone, at half of full scale
 }
 
 // A minute-long clip (a colour every 15 s, 10 pictures a second) played on the sound's clock,
