@@ -29,6 +29,8 @@ find_package(PNG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET GLOBAL openal)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET GLOBAL libmpg123)
+# Full-screen movies: demultiplexing, decoding, picture conversion and resampling.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)
 
 # libarchive (7z archives) and minizip (zip archives) for the archive reader; zlib is above.
 find_package(PkgConfig REQUIRED)

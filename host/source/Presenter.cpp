@@ -5,6 +5,7 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,7 @@ Presenter::~Presenter() {
 void Presenter::setUpState() {
   setUpTexture(m_game.name);
   setUpTexture(m_ui.name);
+  setUpTexture(m_movie.name);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -99,6 +101,17 @@ void Presenter::showAgain(InterfaceOrientation orientation, ui::LayerPublisher* 
   std::lock_guard<std::mutex> lock(m_mutex);
   CurrentContext current(m_window, m_context);
   draw(orientation, ui);
+  SDL_GL_SwapWindow(m_window);
+}
+
+void Presenter::showMoviePicture(const uint8_t* pixels, int width, int height) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CurrentContext current(m_window, m_context);
+  if (pixels) {
+    reserve(m_movie, width, height, GL_RGBA);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  }
+  drawFitted(m_movie);
   SDL_GL_SwapWindow(m_window);
 }
 
@@ -142,6 +155,30 @@ void Presenter::drawTurned(const Texture& texture, bool rowsFromBottom, Interfac
     texCoords[2 * i + 1] =
         (rowsFromBottom ? 1 - portrait.y : portrait.y) * texture.height / texture.textureHeight;
   }
+  drawQuad(texture, positions, texCoords);
+}
+
+void Presenter::drawFitted(const Texture& texture) {
+  int drawableWidth, drawableHeight;
+  SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (texture.width <= 0 || drawableWidth <= 0 || drawableHeight <= 0) return;
+  // The picture's half size in the window's -1..1 coordinates, fitted whole.
+  const float scale =
+      std::min(float(drawableWidth) / float(texture.width), float(drawableHeight) / float(texture.height));
+  const float halfWidth = texture.width * scale / float(drawableWidth);
+  const float halfHeight = texture.height * scale / float(drawableHeight);
+  const float right = float(texture.width) / float(texture.textureWidth);
+  const float bottom = float(texture.height) / float(texture.textureHeight);
+  // Top left, bottom left, top right, bottom right; the texture's first row is the top one.
+  const GLfloat positions[8] = {-halfWidth, halfHeight, -halfWidth, -halfHeight,
+                                halfWidth,  halfHeight, halfWidth,  -halfHeight};
+  const GLfloat texCoords[8] = {0, 0, 0, bottom, right, 0, right, bottom};
+  drawQuad(texture, positions, texCoords);
+}
+
+void Presenter::drawQuad(const Texture& texture, const float* positions, const float* texCoords) {
   glBindTexture(GL_TEXTURE_2D, texture.name);
   glVertexPointer(2, GL_FLOAT, 0, positions);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords);

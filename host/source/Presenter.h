@@ -34,6 +34,10 @@ class Presenter {
             ui::LayerPublisher* ui = nullptr);
   // As show, with the last frame shown again (black before the first).
   void showAgain(InterfaceOrientation orientation, ui::LayerPublisher* ui);
+  // Draws a movie's picture of width by height RGBA pixels (top row first) upright over the whole
+  // window, as large as it fits whole, black around it, and swaps; null pixels draw the last one
+  // again.
+  void showMoviePicture(const uint8_t* pixels, int width, int height);
   // The window's pixels as last drawn (RGBA, bottom row first), for tests.
   std::vector<uint8_t> readBack(int& width, int& height);
 
@@ -51,6 +55,7 @@ class Presenter {
   };
   Texture m_game;
   Texture m_ui;
+  Texture m_movie;
 
   void setUpState();
   void upload(const uint8_t* pixels, int width, int height);
@@ -58,6 +63,8 @@ class Presenter {
   void draw(InterfaceOrientation orientation, ui::LayerPublisher* ui);
   // rowsFromBottom: the texture's first row is the picture's bottom one.
   void drawTurned(const Texture& texture, bool rowsFromBottom, InterfaceOrientation orientation);
+  void drawFitted(const Texture& texture);
+  void drawQuad(const Texture& texture, const float* positions, const float* texCoords);
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 
 #include <host/Application.h>
 #include <host/Clock.h>
+#include <host/MoviePlayer.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
@@ -117,11 +118,25 @@ void Window::present(const uint8_t* pixels, int width, int height) {
   presenter().show(pixels, width, height, Application::shared().statusBarOrientation(), m_uiLayer.get());
   m_lastGameFrameMicros = Clock::now();
   keepForScreenshot(pixels, width, height);
+  countFrame();
+  finishFrame([&] { return screenshot(pixels, width, height); });
+  paceFrame();
+}
+
+void Window::presentMovie(const uint8_t* pixels, int width, int height) {
+  presenter().showMoviePicture(pixels, width, height);
+  countFrame();
+  finishFrame([this] {
+    Picture shown;
+    shown.pixels = presenter().readBack(shown.width, shown.height);
+    return turnedFrame(shown.pixels.data(), shown.width, shown.height, INTERFACE_PORTRAIT);
+  });
+}
+
+void Window::countFrame() {
   ++m_presentedFrames;
   Application::shared().touchSession().framePresented();
   scheduleReplayedTouches();
-  finishFrame(pixels, width, height);
-  paceFrame();
 }
 
 void Window::setUiWindow(ui::Window* ui) {
@@ -137,12 +152,17 @@ void Window::setUiWindow(ui::Window* ui) {
 void Window::updateUi() {
   updateTextInput();
   if (!m_uiLayer->update(*m_ui) || !m_visible) return;
+  // A movie covers everything while it plays.
+  if (MoviePlayer::presented() && MoviePlayer::presented()->isPlaying()) return;
   // While the game presents, its next frame carries the change; otherwise show it now.
   if (Clock::now() - m_lastGameFrameMicros < FRAME_PERIOD.count()) return;
   presenter().showAgain(Application::shared().statusBarOrientation(), m_uiLayer.get());
   ++m_presentedFrames;
   std::lock_guard<std::mutex> lock(m_lastFrameMutex);
-  finishFrame(m_lastFrame.empty() ? nullptr : m_lastFrame.data(), m_lastFrameWidth, m_lastFrameHeight);
+  finishFrame([this] {
+    return screenshot(m_lastFrame.empty() ? nullptr : m_lastFrame.data(), m_lastFrameWidth,
+                      m_lastFrameHeight);
+  });
 }
 
 void Window::keepForScreenshot(const uint8_t* pixels, int width, int height) {
@@ -160,12 +180,11 @@ std::vector<uint8_t> Window::shownPixels(int& width, int& height) {
   return presenter().readBack(width, height);
 }
 
-void Window::finishFrame(const uint8_t* pixels, int width, int height) {
+void Window::finishFrame(const std::function<Picture()>& shot) {
   const Options& options = Application::shared().options();
   if (options.frames == 0 || m_presentedFrames != options.frames) return;
   // A screenshot that cannot be written (the reason is logged) ends the run as a failure.
-  if (!options.screenshotFile.empty() &&
-      !writePng(options.screenshotFile, screenshot(pixels, width, height))) {
+  if (!options.screenshotFile.empty() && !writePng(options.screenshotFile, shot())) {
     Application::shared().terminate(Application::EXIT_FAILED);
     return;
   }

@@ -30,6 +30,8 @@ local SOUNDS = { "tap", "chord", "whoosh", "crack", "win", "lose" }
 
 -- The tower on the title screen, bottom to top.
 local TITLE_TOWER = { "block_wood", "block_stone", "block_ice" }
+-- The intro movie the title's INTRO button plays (made by the build, under the data folder).
+local INTRO_MOVIE = "movies/intro.mp4"
 local MAX_TAP_PIPS = 10
 
 -- The seed of the random numbers from a level's start on (the particles draw from the same
@@ -312,11 +314,13 @@ local function drawMeadow(width, height, layout)
 end
 
 -- The way to the social-network client's screens, at the right between the banner and the
--- prompt; the game stops under them until they close (lumenUiDeactivated).
+-- prompt; the game stops under them until they close (lumenUiDeactivated). Further down, beside
+-- the prompt, the intro movie: the game stops while it plays.
 local function titleButtons(width, height)
   local floor = math.floor
-  return { button(floor(width * 0.78), floor(height * 0.32), floor(width * 0.19), floor(height * 0.1), "FRIENDS",
-                  function() activateLumenUI() end) }
+  local x, buttonWidth, buttonHeight = floor(width * 0.78), floor(width * 0.19), floor(height * 0.1)
+  return { button(x, floor(height * 0.32), buttonWidth, buttonHeight, "FRIENDS", function() activateLumenUI() end),
+           button(x, floor(height * 0.58), buttonWidth, buttonHeight, "INTRO", function() playVideo(INTRO_MOVIE) end) }
 end
 
 local function drawTitleScreen(width, height)

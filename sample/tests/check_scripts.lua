@@ -215,7 +215,7 @@ function installLevelNatives(game, globals)
                           "drawGameNative", "drawForegroundNative", "setVelocity", "startNewTrajectory",
                           "addToTrajectory", "addPuffToTrajectory", "removeObject", "setRenderState", "drawRect",
                           "drawLine2D", "saveLuaFile", "setLevelLimits", "logFlurryEvent", "logFlurryEventWithParam",
-                          "postHighscore", "unlockAchievement", "activateLumenUI" }) do
+                          "postHighscore", "unlockAchievement", "activateLumenUI", "playVideo" }) do
     game[name] = function(...) note(name, ...) end
   end
   function game.print(text)
@@ -533,7 +533,7 @@ case("the title screen shows its panels at the documented points", function()
       check(shown == probe[1], string.format("%dx%d: (%d, %d) shows %s, not %s", size[1], size[2],
                                              probe[2], probe[3], tostring(shown), probe[1]))
     end
-    check(drawnText(registry) == "TITLE PROMPT_START FRIENDS", "texts drawn: " .. drawnText(registry))
+    check(drawnText(registry) == "TITLE PROMPT_START FRIENDS INTRO", "texts drawn: " .. drawnText(registry))
   end
 end)
 
@@ -571,6 +571,22 @@ case("the title's friends button opens the client's screens, not the level selec
   frame(game, registry)
   check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
   game.lumenUiDeactivated()
+end)
+
+case("the title's intro button plays the intro movie and stays on the title", function()
+  local game, registry, _, natives = newGame({ taps = 0 })
+  frame(game, registry)
+  local buttons = {}
+  for _, draw in ipairs(registry.draws) do
+    if draw.sprite == "button" then buttons[#buttons + 1] = draw end
+  end
+  check(#buttons == 2, "title buttons drawn: " .. #buttons)
+  frame(game, registry, nil, { buttons[2].left + 2, buttons[2].top + 2 })
+  local played = natives.named("playVideo")
+  check(#played == 1 and played[1].args[1] == "movies/intro.mp4", "the intro was not played")
+  check(#natives.named("activateLumenUI") == 0, "the client's screens were opened")
+  frame(game, registry)
+  check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
 end)
 
 case("a card opens its level, drawn over its theme", function()
@@ -760,7 +776,7 @@ case("the select screen switches sound and language and saves the choice", funct
   frame(unknown, unknownRegistry)
   check(unknownRegistry.locale == "en_EN", "a language the texts lack was applied")
   frame(game, registry, nil, BACK_BUTTON)
-  check(drawnText(registry) == "TITLE PROMPT_START FRIENDS", "BACK did not return to the title")
+  check(drawnText(registry) == "TITLE PROMPT_START FRIENDS INTRO", "BACK did not return to the title")
 end)
 
 case("a level whose object names a missing definition is reported and still plays", function()

@@ -62,7 +62,9 @@ TEST_F(PfVideoPlayerTest, PlaybackWithoutAnObserverEndsQuietly) {
   EXPECT_EQ(host::MoviePlayer::presented(), nullptr);
 }
 
-TEST_F(PfVideoPlayerTest, PlaybacksOutliveTheirPlayerAndEndSeparately) {
+// The game's interface owns the player and is its observer: when it goes, its playbacks end without
+// telling it.
+TEST_F(PfVideoPlayerTest, APlayerThatGoesEndsItsPlaybacksQuietly) {
   RecordingObserver second;
   {
     pf::VideoPlayer shortLived;
@@ -70,7 +72,7 @@ TEST_F(PfVideoPlayerTest, PlaybacksOutliveTheirPlayerAndEndSeparately) {
     player.playFullscreen("/b.m4v", &second);
   }
   host::RunLoop::main().runPending();
-  EXPECT_EQ(observer.statusBarAtEnd.size(), 1u);
+  EXPECT_TRUE(observer.statusBarAtEnd.empty());
   EXPECT_EQ(second.statusBarAtEnd.size(), 1u);
 }
 

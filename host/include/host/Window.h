@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,9 @@ class Window {
   // Application::EXIT_FAILED when the screenshot could not be written).
   void present(const uint8_t* pixels, int width, int height);
   int presentedFrames() const { return m_presentedFrames; }
+  // Shows a movie's picture over everything (see Presenter::showMoviePicture; null pixels show
+  // the last one again). It counts as a presented frame, for --frames, --screenshot and replays.
+  void presentMovie(const uint8_t* pixels, int width, int height);
 
   // Mouse, finger and window events from the main loop.
   void handleEvent(const SDL_Event& event);
@@ -113,7 +117,9 @@ class Window {
   // Queues the replayed touches whose frame has come, to reach the view before the next frame.
   void scheduleReplayedTouches();
   void paceFrame();
-  void finishFrame(const uint8_t* pixels, int width, int height);
+  // Ends the run after the frame of --frames, with shot as its screenshot.
+  void finishFrame(const std::function<Picture()>& shot);
+  void countFrame();
   Presenter& presenter();
   // End of a main-loop turn: publish the UI's changes, and show them when the game shows nothing.
   void updateUi();

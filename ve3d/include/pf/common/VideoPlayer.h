@@ -28,7 +28,9 @@ class VideoPlayer : public lang::Object {
 
   // Starts playing the movie file at path (UTF-8); observer (not owned, may be null) is told once
   // when playback has ended, after the status bar is turned back to the rendering context's
-  // orientation. The file is not checked: always answers true.
+  // orientation. Always answers true: a file that cannot be played ends its playback on the
+  // main run loop's next turn, with a log line naming it and the reason. Destroying the player
+  // ends its playbacks without telling their observers.
   bool playFullscreen(const lang::String& path, VideoPlayerObserver* observer);
 
  private:

@@ -1,12 +1,15 @@
 #include <pf/common/VideoPlayer.h>
 
+#include <audio/iPhone/OpenALDevice.h>
 #include <framework/iphone/IphoneOSInterface.h>
 #include <host/MoviePlayer.h>
 
 #include "ApplicationDelegate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pf {
 
@@ -22,26 +25,20 @@ host::View* shellView() {
 
 }  // namespace
 
-// Drives one playback and owns itself until it ends, whichever of the end notifications comes
-// first.
+// Drives one playback and is owned by its player's implementation until it ends, whichever of the
+// end notifications comes first. The movie's sound plays on an OpenAL device of its own.
 class VideoPlayerDelegate : public host::MoviePlayerObserver {
  public:
-  static void playMovieAtURL(const std::string& path, VideoPlayerObserver* observer) {
-    std::unique_ptr<VideoPlayerDelegate> delegate(new VideoPlayerDelegate(observer));
-    delegate->play(path);
-    delegate.release();  // its own until playback ends
-  }
+  using EndHandler = std::function<void(VideoPlayerDelegate*)>;
 
-  void moviePlayerNotification(host::MoviePlayer&, host::MoviePlayerNotification) override { playEnded(); }
+  // ended is called (to release the delegate) when playback has ended, before the observer is told.
+  VideoPlayerDelegate(VideoPlayerObserver* observer, EndHandler ended)
+      : m_observer(observer), m_ended(std::move(ended)) {}
 
- private:
-  VideoPlayerObserver* m_observer;
-  std::unique_ptr<host::MoviePlayer> m_controller;
-
-  explicit VideoPlayerDelegate(VideoPlayerObserver* observer) : m_observer(observer) {}
-
-  void play(const std::string& path) {
+  void playMovieAtURL(const std::string& path) {
+    m_soundDevice = audio::OpenALDevice::open();
     m_controller.reset(new host::MoviePlayer(path));
+    m_controller->setSoundContext(m_soundDevice->context());
     m_controller->setScalingMode(host::MoviePlayer::SCALING_ASPECT_FIT);
     m_controller->setControlStyle(host::MoviePlayer::CONTROLS_NONE);
     for (host::MoviePlayerNotification notification : END_NOTIFICATIONS)
@@ -49,14 +46,23 @@ class VideoPlayerDelegate : public host::MoviePlayerObserver {
     m_controller->present(shellView());
   }
 
+  void moviePlayerNotification(host::MoviePlayer&, host::MoviePlayerNotification) override { playEnded(); }
+
+ private:
+  VideoPlayerObserver* m_observer;
+  EndHandler m_ended;
+  lang::Ptr<audio::OpenALDevice> m_soundDevice;
+  std::unique_ptr<host::MoviePlayer> m_controller;
+
   void playEnded() {
-    const std::unique_ptr<VideoPlayerDelegate> self(this);
     for (host::MoviePlayerNotification notification : END_NOTIFICATIONS)
       m_controller->removeObserver(this, notification);
     m_controller->dismiss();
     restoreStatusBar();
     m_controller.reset();
-    if (m_observer) m_observer->videoPlayEnded();
+    VideoPlayerObserver* observer = m_observer;
+    m_ended(this);  // deletes this
+    if (observer) observer->videoPlayEnded();
   }
 
   static void restoreStatusBar() {
@@ -66,10 +72,25 @@ class VideoPlayerDelegate : public host::MoviePlayerObserver {
   }
 };
 
+// Owns the playbacks it started: a player that goes away ends them without telling their
+// observers, which may be gone with it.
 class VideoPlayerImpl : public lang::Object {
  public:
   void playFullscreen(const lang::String& path, VideoPlayerObserver* observer) {
-    VideoPlayerDelegate::playMovieAtURL(path.c_str(), observer);
+    auto* playback = new VideoPlayerDelegate(observer, [this](VideoPlayerDelegate* ended) { forget(ended); });
+    m_playbacks.emplace_back(playback);
+    playback->playMovieAtURL(path.c_str());
+  }
+
+ private:
+  std::vector<std::unique_ptr<VideoPlayerDelegate>> m_playbacks;
+
+  void forget(VideoPlayerDelegate* playback) {
+    for (auto i = m_playbacks.begin(); i != m_playbacks.end(); ++i) {
+      if (i->get() != playback) continue;
+      m_playbacks.erase(i);
+      return;
+    }
   }
 };
 
