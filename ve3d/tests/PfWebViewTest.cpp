@@ -63,6 +63,7 @@ const host::AffineTransform TURNED_FOR_3{0, -1, 1, 0, -40, 100};
 
 class PfWebViewTest : public ::testing::Test {
  protected:
+  host::ScriptedPagesScope scripted;
   std::string folder = shelltest::testFolder();
   RecordingObserver observer;
   std::unique_ptr<pf::WebView> view;
@@ -239,6 +240,7 @@ TEST_F(PfWebViewTest, DeletedViewsLeaveTheDispatcherAndTheOthersStillTurn) {
 
 TEST(PfWebViewOnScreenTest, ANewViewGoesOverTheShellsView) {
   shelltest::LaunchedShell shell(shelltest::testFolder());
+  host::ScriptedPagesScope scripted;
   pf::WebView view(0, 0, 10, 10);
   EXPECT_EQ(host::WebView::all().back()->superview(), shell.view());
 }

@@ -19,6 +19,7 @@ using luatest::str;
 
 class WebViewLuaInterfaceTest : public luatest::LuaFixture {
  protected:
+  host::ScriptedPagesScope scripted;
   lua::WebViewLuaInterface face{&state};
   std::string folder = shelltest::testFolder();
 
