@@ -1,7 +1,13 @@
 #include "HostTestSupport.h"
 
+#include <host/Application.h>
+#include <host/Options.h>
 #include <host/WebView.h>
+#include <host/Window.h>
 #include <host/ui/Picture.h>
+#include <host/ui/TextInput.h>
+#include <host/ui/WebViewHost.h>
+#include <host/ui/Window.h>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +139,76 @@ TEST_F(WebEngineTest, ReportsMissingPagesAndBadAddresses) {
   EXPECT_EQ(host::URL_ERROR_UNSUPPORTED_URL, delegate.failures[1].code);
   // The view still loads pages after its failures.
   EXPECT_TRUE(load(page("fine.html", "<title>Fine</title>")));
+}
+
+// The page's own pixels over the game's frame, as the window shows them: the page's clear
+// background lets the game through.
+TEST(WebPageOverTheGameTest, ThePictureIsBlendedOverTheGameFrame) {
+  const host::Rect frame{0, 0, 320, 480};
+  host::Options options;
+  options.headless = true;
+  host::Application::shared().applyOptions(options);  // 320 x 480 points at 2 pixels a point
+  host::View gameView{frame};
+  host::ui::Window ui{frame};
+  auto window = std::make_unique<host::Window>(frame);
+  window->addSubview(&gameView);
+  window->setUiWindow(&ui);
+  window->makeKeyAndVisible();
+  std::vector<uint8_t> red(size_t(640) * 960 * 4);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+
+  const std::string folder = hosttest::testFolder();
+  std::ofstream(folder + "/box.html") << "<body style='margin:0;background:transparent'>"
+                                         "<div style='width:50px;height:50px;background:#00ff00'></div>";
+  host::ui::Ref<host::ui::WebViewHost> web =
+      host::ui::make<host::ui::WebViewHost>(host::Rect{100, 100, 100, 100});
+  web->page().setClearBackground(true);
+  ui.addSubview(web);
+  web->page().loadRequest("file://" + folder + "/box.html");
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    const host::ui::Picture* picture = web->page().picture();
+    return picture && picture->pixel(10, 10) == 0xff00ff00;
+  }));
+  host::RunLoop::main().runPending();  // renders and publishes the layer
+  window->present(red.data(), 640, 960);
+  int width = 0, height = 0;
+  const std::vector<uint8_t> shown = window->shownPixels(width, height);
+  ASSERT_EQ(640, width);
+  // Window pixels, rows from the bottom: the box covers points 100 to 150 from the top left.
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = &shown[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  EXPECT_EQ(0x00ff00u, rgb(250, 250));  // inside the box
+  EXPECT_EQ(0xff0000u, rgb(350, 350));  // the page's clear part
+  EXPECT_EQ(0xff0000u, rgb(100, 100));  // beside the page
+  window->setUiWindow(nullptr);
+  window.reset();
+  web->removeFromSuperview();
+  host::RunLoop::main().runPending();
+}
+
+// A text field of a page takes what the user types while the page's view has the keyboard.
+TEST_F(WebEngineTest, TouchesAndTypingReachThePage) {
+  ASSERT_TRUE(load(page("form.html",
+                        "<body style='margin:0'><input id=name style='width:100px;height:40px'>"
+                        "<button id=b style='width:100px;height:20px' "
+                        "onclick=\"document.title='pressed'\">b</button>")));
+  view->pointer(WebView::PointerPhase::PRESS, {20, 20});
+  view->pointer(WebView::PointerPhase::RELEASE, {20, 20});
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    return view->evaluateJavaScript("document.activeElement.id") == std::optional<std::string>("name");
+  }));
+  view->typeText("Zoë 1");
+  view->pressKey(WebView::Key::BACKSPACE);
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    return view->evaluateJavaScript("document.getElementById('name').value") ==
+           std::optional<std::string>("Zoë ");
+  }));
+  view->pointer(WebView::PointerPhase::PRESS, {20, 50});
+  view->pointer(WebView::PointerPhase::RELEASE, {20, 50});
+  EXPECT_TRUE(hosttest::runUntil(
+      [&] { return view->evaluateJavaScript("document.title") == std::optional<std::string>("pressed"); }));
 }
 
 }  // namespace

@@ -35,7 +35,12 @@ WebViewHost::WebViewHost(const Rect& frame) : View(frame), m_page(std::make_uniq
   m_page->setRedrawHandler([this] { setNeedsDisplay(); });
 }
 
+void WebViewHost::closePage() {
+  m_page.reset();
+}
+
 void WebViewHost::drawRect(GraphicsContext& context, const Rect& rect) {
+  if (!m_page) return;
   const Picture* picture = m_page->picture();
   if (!picture) {
     if (m_page->hasClearBackground()) return;
@@ -52,10 +57,11 @@ void WebViewHost::drawRect(GraphicsContext& context, const Rect& rect) {
   cairo_set_source_surface(cairo, picture->surface(), 0, 0);
   cairo_paint(cairo);
   cairo_restore(cairo);
+  context.markDrawn();
 }
 
 void WebViewHost::layoutSubviews() {
-  m_page->setSize(bounds().size());
+  if (m_page) m_page->setSize(bounds().size());
 }
 
 void WebViewHost::touchesBegan(const TouchSet& touches, Event*) {
@@ -76,15 +82,15 @@ void WebViewHost::touchesCancelled(const TouchSet& touches, Event*) {
 }
 
 void WebViewHost::insertText(const std::string& text) {
-  m_page->typeText(text);
+  if (m_page) m_page->typeText(text);
 }
 
 void WebViewHost::pressKey(Key key) {
-  m_page->pressKey(pageKey(key));
+  if (m_page) m_page->pressKey(pageKey(key));
 }
 
 void WebViewHost::sendPointer(host::WebView::PointerPhase phase, const TouchSet& touches) {
-  if (!touches.empty()) m_page->pointer(phase, touches.front()->locationInView(this));
+  if (m_page && !touches.empty()) m_page->pointer(phase, touches.front()->locationInView(this));
 }
 
 }  // namespace host::ui

@@ -19,7 +19,11 @@ class WebViewHost : public View, public KeyInput {
  public:
   explicit WebViewHost(const Rect& frame);
 
+  // Not after closePage.
   host::WebView& page() const { return *m_page; }
+  // Ends the page now, though references may keep the view a while: from then on it draws and
+  // takes nothing.
+  void closePage();
 
   void drawRect(GraphicsContext& context, const Rect& rect) override;
   void layoutSubviews() override;

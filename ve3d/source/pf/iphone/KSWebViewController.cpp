@@ -6,6 +6,7 @@
 #include <host/PercentEncoding.h>
 #include <host/Screen.h>
 #include <host/URLOpener.h>
+#include <host/ui/Animation.h>
 
 #include <optional>
 
@@ -32,21 +33,32 @@ const char KSWebViewController::CALL_FUNCTION_SCRIPT[] =
 KSWebViewController::KSWebViewController(const host::Rect& viewRect) : m_viewRect(viewRect) {}
 
 KSWebViewController::~KSWebViewController() {
-  if (m_webView) m_webView->removeFromSuperview();
+  if (!m_host) return;
+  m_host->removeFromSuperview();
+  m_host->closePage();
 }
 
 host::WebView* KSWebViewController::view() {
-  if (!m_webView) loadView();
-  return m_webView.get();
+  if (!m_host) loadView();
+  return &m_host->page();
 }
 
 void KSWebViewController::loadView() {
-  m_webView.reset(new host::WebView(m_viewRect));
-  m_webView->setAlpha(0);
-  m_webView->setOpaque(false);
-  m_webView->setClearBackground(true);
+  m_host = host::ui::make<host::ui::WebViewHost>(m_viewRect);
+  m_host->setOpaque(false);
+  m_host->setBackgroundColor(host::ui::Color::clear());
+  host::WebView& page = m_host->page();
+  setAlpha(0);
+  page.setOpaque(false);
+  page.setClearBackground(true);
   orientationChanged(gCurrentOrientation);
-  m_webView->setDelegate(this);
+  page.setDelegate(this);
+}
+
+// The page keeps the model; the UI view shows it.
+void KSWebViewController::setAlpha(float alpha) {
+  m_host->page().setAlpha(alpha);
+  m_host->setAlpha(alpha);
 }
 
 void KSWebViewController::loadUrl(const lang::String& url) {
@@ -59,10 +71,16 @@ void KSWebViewController::reload() {
 
 void KSWebViewController::show() {
   view()->animateAlpha(1, SHOW_SECONDS);
+  host::ui::Animation::begin("show");
+  host::ui::Animation::setDuration(SHOW_SECONDS);
+  host::ui::Animation::setBeginsFromCurrentState(true);
+  m_host->setAlpha(1);
+  host::ui::Animation::commit();
 }
 
 void KSWebViewController::hide() {
-  view()->setAlpha(0);
+  view();
+  setAlpha(0);
 }
 
 std::unique_ptr<lang::String> KSWebViewController::executeJavaScript(const lang::String& script) {
@@ -91,6 +109,7 @@ void KSWebViewController::orientationChanged(int orientation) {
     return;
   }
   view()->setTransform(transform);
+  m_host->setTransform(transform);
 }
 
 // Page calls are never loaded, whether or not an observer takes them.
