@@ -9,11 +9,17 @@
 #include <host/ui/WebViewHost.h>
 #include <host/ui/Window.h>
 
+#include "../source/WebEngine.h"
+
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,48 @@ struct RecordingDelegate : host::WebViewDelegate {
   void didFinishLoad(WebView&) override { ++finished; }
   void didFailLoad(WebView&, const URLError& error) override { failures.push_back(error); }
 };
+
+// The processes below pid whose program name is name.
+std::vector<int> descendants(int pid, const std::string& name) {
+  struct Process {
+    int pid, parent;
+    std::string name;
+  };
+  std::vector<Process> processes;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    Process process{std::atoi(line.c_str()), 0, line.substr(open + 1, close - open - 1)};
+    rest >> state >> process.parent;
+    if (state != 'Z') processes.push_back(process);
+  }
+  closedir(proc);
+  std::vector<int> found;
+  std::vector<int> parents{pid};
+  while (!parents.empty()) {
+    const int parent = parents.back();
+    parents.pop_back();
+    for (const Process& process : processes) {
+      if (process.parent != parent) continue;
+      parents.push_back(process.pid);
+      if (process.name == name.substr(0, 15)) found.push_back(process.pid);  // names are cut at 15
+    }
+  }
+  return found;
+}
+
+bool isRunning(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  return line[line.rfind(')') + 2] != 'Z';
+}
 
 class WebEngineTest : public ::testing::Test {
  protected:
@@ -139,6 +187,72 @@ TEST_F(WebEngineTest, ReportsMissingPagesAndBadAddresses) {
   EXPECT_EQ(host::URL_ERROR_UNSUPPORTED_URL, delegate.failures[1].code);
   // The view still loads pages after its failures.
   EXPECT_TRUE(load(page("fine.html", "<title>Fine</title>")));
+}
+
+TEST_F(WebEngineTest, APageProcessThatDiedIsStartedAgainOnTheNextLoad) {
+  ASSERT_TRUE(load(page("first.html", "<title>First</title>")));
+  const std::vector<int> pageProcesses = descendants(getpid(), "WPEWebProcess");
+  ASSERT_FALSE(pageProcesses.empty());
+  for (int pid : pageProcesses) kill(pid, SIGKILL);
+  ASSERT_TRUE(hosttest::runUntil([&] { return descendants(getpid(), "WPEWebProcess").empty(); }));
+  // A load that raced the crash's report fails with it; the one after it loads.
+  if (!load(page("second.html", "<title>Second</title>"))) {
+    EXPECT_EQ("the page process crashed", delegate.failures.back().reason);
+    EXPECT_TRUE(load(page("second.html", "<title>Second</title>")));
+  }
+  EXPECT_EQ("Second", view->evaluateJavaScript("document.title"));
+}
+
+// Each of these runs in a process of its own, which starts the engine afresh.
+class WebEngineProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
+  const std::string folder = hosttest::testFolder();
+  const std::string pidFile = folder + "/helpers";
+  EXPECT_EXIT(
+      {
+        RecordingDelegate delegate;
+        WebView view({0, 0, 50, 50});
+        view.setDelegate(&delegate);
+        view.loadHTMLString("<title>t</title>", "");
+        hosttest::runUntil([&] { return delegate.finished > 0; });
+        std::ofstream out(pidFile);
+        for (const char* name : {"WPEWebProcess", "WPENetworkProcess"}) {
+          for (int pid : descendants(getpid(), name)) out << pid << "\n";
+        }
+        out.close();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(pidFile);
+  std::vector<int> helpers;
+  for (int pid; in >> pid;) helpers.push_back(pid);
+  EXPECT_EQ(2u, helpers.size());
+  EXPECT_TRUE(hosttest::runUntil([&] {
+    for (int pid : helpers) {
+      if (isRunning(pid)) return false;
+    }
+    return true;
+  })) << "a helper process is still running";
+}
+
+TEST_F(WebEngineProcessTest, AnEngineThatCannotStartFailsEveryLoadWithItsReason) {
+  EXPECT_EXIT(
+      {
+        host::web::setHelperFolder("/nonexistent");
+        RecordingDelegate delegate;
+        WebView view({0, 0, 50, 50});
+        view.setDelegate(&delegate);
+        view.loadRequest("about:blank");
+        hosttest::runUntil([&] { return !delegate.failures.empty(); });
+        const bool reported = delegate.failures.size() == 1 &&
+                              delegate.failures[0].reason.find("helper program") != std::string::npos;
+        std::exit(reported && !view.evaluateJavaScript("1") && !view.picture() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "the browser engine cannot start: its helper program /nonexistent/");
 }
 
 // The page's own pixels over the game's frame, as the window shows them: the page's clear
