@@ -5,6 +5,7 @@
 
 #include <host/Application.h>
 #include <host/Options.h>
+#include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <lua/WebViewLuaInterface.h>
 
@@ -24,6 +25,7 @@ class WebViewScriptsEndToEndTest : public luatest::LuaFixture {
   std::string folder = shelltest::testFolder();
 
   WebViewScriptsEndToEndTest() {
+    host::Paths::setBundleDirectory(folder);
     host::Options headless;
     headless.headless = true;
     host::Application::shared().applyOptions(headless);
@@ -31,6 +33,7 @@ class WebViewScriptsEndToEndTest : public luatest::LuaFixture {
   ~WebViewScriptsEndToEndTest() override {
     run("if v then v:delete() end");
     host::RunLoop::main().runPending();
+    host::Paths::setBundleDirectory("");
   }
 
   std::string global(const char* name) { return str(state.globals().getString(name)); }

@@ -54,6 +54,7 @@ class KSWebViewController : public host::WebViewDelegate {
   host::ui::Ref<host::ui::WebViewHost> m_host;
   host::Rect m_viewRect;
   WebViewObserver* m_webViewObserver = nullptr;
+  bool m_ownLoad = false;  // the navigation asked about next is the game's own load
 
   void loadView();
   void setAlpha(float alpha);
