@@ -49,6 +49,7 @@ struct Listener {
 
 class LMSkinnedViewTest : public SkinTest {
  protected:
+  host::ScriptedPagesScope m_scriptedPages;
   RecordingSkinDelegate m_delegate;
   std::string m_log;
   Ref<uitest::LoggingView> m_parent;

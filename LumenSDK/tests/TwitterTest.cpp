@@ -280,6 +280,7 @@ namespace {
 // The dialog on a tablet turned to landscape: 0.8 of the application frame less 20 points each
 // way, centred, turned as the session turns its views; the close button 25 points from the right.
 TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
+  host::ScriptedPagesScope scripted;
   host::Paths::setUserDataDirectory(hosttest::testFolder());
   host::Application& application = host::Application::shared();
   for (const bool tablet : {true, false}) {

@@ -29,6 +29,7 @@ const char* const TWITTER_HALF_PIN = "1111111";
 
 class TwitterServiceTest : public ::testing::Test {
  protected:
+  host::ScriptedPagesScope m_scriptedPages;
   void SetUp() override {
     m_folder = hosttest::testFolder();
     host::Paths::setUserDataDirectory(m_folder);

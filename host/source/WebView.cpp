@@ -1,7 +1,10 @@
 #include <host/Clock.h>
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
+#include <host/Screen.h>
 #include <host/WebView.h>
+
+#include "WebEngine.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +20,34 @@ namespace {
 
 const char TITLE_SCRIPT[] = "document.title";
 const char JS_CALL_SCHEME[] = "js-call:";
+
+bool& scriptedPagesFlag() {
+  static bool scripted = false;
+  return scripted;
+}
+
+// The X keysyms of the page keys.
+unsigned keysymOf(WebView::Key key) {
+  switch (key) {
+    case WebView::Key::BACKSPACE:
+      return 0xff08;
+    case WebView::Key::DELETE:
+      return 0xffff;
+    case WebView::Key::LEFT:
+      return 0xff51;
+    case WebView::Key::RIGHT:
+      return 0xff53;
+    case WebView::Key::HOME:
+      return 0xff50;
+    case WebView::Key::END:
+      return 0xff57;
+    case WebView::Key::RETURN:
+      return 0xff0d;
+    case WebView::Key::TAB:
+      return 0xff09;
+  }
+  return 0;
+}
 
 std::vector<WebView*>& liveViews() {
   static std::vector<WebView*> views;
@@ -123,8 +154,33 @@ bool readPage(const std::string& url, std::string& title, URLError& error) {
 
 }  // namespace
 
+// Hands the engine's events to the view's delegate and redraw handler.
+class WebView::EngineClient : public web::PageClient {
+ public:
+  explicit EngineClient(WebView& view) : m_view(view) {}
+
+  bool decideNavigation(const std::string& url, NavigationType type) override {
+    return !m_view.m_delegate || m_view.m_delegate->shouldStartLoad(m_view, url, type);
+  }
+  void loadFinished() override {
+    m_view.m_url = m_view.m_page->url();
+    if (m_view.m_delegate) m_view.m_delegate->didFinishLoad(m_view);
+  }
+  void loadFailed(const URLError& error) override { m_view.reportFailure(error); }
+  void frameChanged() override {
+    if (m_view.m_redraw) m_view.m_redraw();
+  }
+
+ private:
+  WebView& m_view;
+};
+
 WebView::WebView(const Rect& frame) : m_frame(frame), m_lifeToken(std::make_shared<char>(0)) {
   liveViews().push_back(this);
+  if (scriptedPagesFlag()) return;
+  m_engineClient = std::make_unique<EngineClient>(*this);
+  m_page = std::make_unique<web::Page>(*m_engineClient, int(frame.width), int(frame.height),
+                                       Screen::main().scale());
 }
 
 WebView::~WebView() {
@@ -134,6 +190,14 @@ WebView::~WebView() {
 
 const std::vector<WebView*>& WebView::all() {
   return liveViews();
+}
+
+void WebView::setScriptedPages(bool scripted) {
+  scriptedPagesFlag() = scripted;
+}
+
+bool WebView::scriptedPages() {
+  return scriptedPagesFlag();
 }
 
 void WebView::setRemotePages(RemotePages pages) {
@@ -164,25 +228,62 @@ void WebView::loadRequest(const std::string& url) {
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
-  startLoad(baseUrl.empty() ? "about:blank" : baseUrl, html);
+  const std::string base = baseUrl.empty() ? "about:blank" : baseUrl;
+  if (m_page)
+    m_page->loadHtml(html, base);
+  else
+    startLoad(base, html);
 }
 
 void WebView::reload() {
   // A copy: the delegate may destroy the view while it decides.
-  const std::string url = m_url;
+  const std::string url = m_page ? m_page->url() : m_url;
   if (!url.empty()) navigate(url, NavigationType::RELOAD);
+}
+
+bool WebView::isLoading() const {
+  return m_page ? m_page->isLoading() : m_pending.has_value();
 }
 
 std::optional<std::string> WebView::evaluateJavaScript(const std::string& script) {
   m_evaluatedScripts.push_back(script);
+  if (m_page) return m_page->evaluate(script);
   if (script == TITLE_SCRIPT) return m_title;
   return m_scriptHandler ? m_scriptHandler(script) : std::nullopt;
+}
+
+const ui::Picture* WebView::picture() const {
+  return m_page ? m_page->frame() : nullptr;
+}
+
+void WebView::pointer(PointerPhase phase, Point location) {
+  static const web::PointerPhase phases[] = {web::PointerPhase::PRESS, web::PointerPhase::MOVE,
+                                             web::PointerPhase::RELEASE};
+  if (m_page) m_page->pointer(phases[int(phase)], location);
+}
+
+void WebView::setSize(Size size) {
+  if (m_page) m_page->resize(int(size.width), int(size.height));
+}
+
+void WebView::typeText(const std::string& text) {
+  if (m_page) m_page->typeText(text);
+}
+
+void WebView::pressKey(Key key) {
+  if (m_page) m_page->pressKey(keysymOf(key));
 }
 
 void WebView::navigate(const std::string& url, NavigationType type) {
   const std::weak_ptr<char> alive = m_lifeToken;
   const bool allowed = !m_delegate || m_delegate->shouldStartLoad(*this, url, type);
-  if (allowed && !alive.expired()) startLoad(url);
+  if (!allowed || alive.expired()) return;
+  if (!m_page)
+    startLoad(url);
+  else if (type == NavigationType::RELOAD)
+    m_page->reload();
+  else
+    m_page->load(url);
 }
 
 void WebView::callFromPage(const std::string& text) {

@@ -5,13 +5,16 @@
 // ve3d share them.
 
 #include <host/Paths.h>
+#include <host/RunLoop.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,17 @@ inline void readPng(const std::string& path, RgbaPicture* picture) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, picture->pixels.data(), 0, nullptr));
   picture->width = image.width;
   picture->height = image.height;
+}
+
+// Turns the main loop until done() holds or seconds of real time passed; answers done().
+inline bool runUntil(const std::function<bool()>& done, int seconds = 30) {
+  host::RunLoop& loop = host::RunLoop::main();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    loop.runPending();
+    loop.waitForWork(20 * 1000);
+  }
+  return done();
 }
 
 }  // namespace hosttest

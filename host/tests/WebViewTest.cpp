@@ -41,6 +41,7 @@ struct RecordingDelegate : host::WebViewDelegate {
 
 class WebViewTest : public ::testing::Test {
  protected:
+  host::ScriptedPagesScope scripted;
   std::string folder = hosttest::testFolder();
   RecordingDelegate delegate;
   std::unique_ptr<WebView> view{new WebView({10, 20, 400, 300})};

@@ -2,6 +2,7 @@
 
 #include <host/Application.h>
 #include <host/Clock.h>
+#include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <host/WebView.h>
 #include <pf/WebView.h>
@@ -63,12 +64,14 @@ const host::AffineTransform TURNED_FOR_3{0, -1, 1, 0, -40, 100};
 
 class PfWebViewTest : public ::testing::Test {
  protected:
+  host::ScriptedPagesScope scripted;
   std::string folder = shelltest::testFolder();
   RecordingObserver observer;
   std::unique_ptr<pf::WebView> view;
   host::WebView* shown = nullptr;
 
   PfWebViewTest() {
+    host::Paths::setBundleDirectory(folder);
     host::Options headless;
     headless.headless = true;
     host::Application::shared().applyOptions(headless);
@@ -79,6 +82,7 @@ class PfWebViewTest : public ::testing::Test {
     view.reset();
     host::RunLoop::main().runPending();
     gCurrentOrientation = 3;
+    host::Paths::setBundleDirectory("");
   }
 
   void makeView() {
@@ -144,12 +148,28 @@ TEST_F(PfWebViewTest, TheObserversLinkAnswerDecidesWhatHappensToTheLink) {
   }
 }
 
-TEST_F(PfWebViewTest, OtherNavigationsLoadWithoutAskingTheObserver) {
+TEST_F(PfWebViewTest, PagesGoToOtherBundlePagesWithoutAskingAndElsewhereOnlyAsLinks) {
   const std::string url = page("form.html", "<title>form</title>");
   shown->navigate(url, host::NavigationType::FORM_SUBMITTED);
-  shown->navigate(url, host::NavigationType::OTHER);
+  shown->navigate("file://" + folder + "/sub/../form.html", host::NavigationType::OTHER);
   EXPECT_TRUE(shown->isLoading());
   EXPECT_TRUE(observer.take().empty());
+  shown->failLoad({host::URL_ERROR_DOMAIN, -1});
+  observer.take();
+
+  observer.linkAnswer = 0;
+  shown->navigate("https://elsewhere.invalid/", host::NavigationType::OTHER);
+  EXPECT_EQ(observer.take(), std::vector<std::string>{"link https://elsewhere.invalid/"});
+  EXPECT_FALSE(shown->isLoading());
+  // No file outside the bundle, whatever the observer says.
+  observer.linkAnswer = 1;
+  for (const char* outside : {"file:///etc/passwd", "file:///tmp/../etc/passwd"}) {
+    shown->navigate(outside, host::NavigationType::LINK_CLICKED);
+    shown->navigate("file://" + folder + "/../x.html", host::NavigationType::OTHER);
+  }
+  view->loadUrl("file:///etc/hostname");
+  EXPECT_TRUE(observer.take().empty());
+  EXPECT_FALSE(shown->isLoading());
 }
 
 TEST_F(PfWebViewTest, PageCallsReachTheObserverDecodedAndAreNeverLoaded) {
@@ -239,6 +259,7 @@ TEST_F(PfWebViewTest, DeletedViewsLeaveTheDispatcherAndTheOthersStillTurn) {
 
 TEST(PfWebViewOnScreenTest, ANewViewGoesOverTheShellsView) {
   shelltest::LaunchedShell shell(shelltest::testFolder());
+  host::ScriptedPagesScope scripted;
   pf::WebView view(0, 0, 10, 10);
   EXPECT_EQ(host::WebView::all().back()->superview(), shell.view());
 }

@@ -2,6 +2,7 @@
 #include "ShellTestSupport.h"
 
 #include <host/Application.h>
+#include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <host/WebView.h>
 #include <lua/WebViewLuaInterface.h>
@@ -19,10 +20,12 @@ using luatest::str;
 
 class WebViewLuaInterfaceTest : public luatest::LuaFixture {
  protected:
+  host::ScriptedPagesScope scripted;
   lua::WebViewLuaInterface face{&state};
   std::string folder = shelltest::testFolder();
 
   WebViewLuaInterfaceTest() {
+    host::Paths::setBundleDirectory(folder);
     host::Options headless;
     headless.headless = true;
     host::Application::shared().applyOptions(headless);
@@ -30,6 +33,7 @@ class WebViewLuaInterfaceTest : public luatest::LuaFixture {
   }
   ~WebViewLuaInterfaceTest() override {
     host::RunLoop::main().runPending();
+    host::Paths::setBundleDirectory("");
     gCurrentOrientation = 3;
   }
 
@@ -141,15 +145,17 @@ TEST_F(WebViewLuaInterfaceTest, PageLoadedCallbackHearsOfLoadsAndFailures) {
        page("a.html", "<title>A</title>") + "')")
           .c_str());
   settle();
-  run("v:loadPage('file:///missing.html')");
+  run("v:loadPage('file:///missing.html')");  // outside the bundle
   settle();
-  EXPECT_EQ(global("loaded"), "true:A false: ");
+  run(("v:loadPage('file://" + folder + "/missing.html')").c_str());
+  settle();
+  EXPECT_EQ(global("loaded"), "true:A false: false: ");
   EXPECT_TRUE(state.globals().getBoolean("same"));
 
   run("v:setOnPageLoadedCallback(nil)  v:reloadPage()");
   settle();
   shown()->clickLink("https://example.com/");
-  EXPECT_EQ(global("loaded"), "true:A false: ");
+  EXPECT_EQ(global("loaded"), "true:A false: false: ");
   EXPECT_TRUE(state.globals().getBoolean("clicked"));
 }
 

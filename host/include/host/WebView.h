@@ -16,6 +16,14 @@ namespace host {
 class View;
 class WebView;
 
+namespace ui {
+class Picture;
+}
+
+namespace web {
+class Page;
+}
+
 // How a navigation came about.
 enum class NavigationType {
   LINK_CLICKED = 0,
@@ -29,15 +37,21 @@ enum class NavigationType {
 // The error domain of URL loading failures, and its codes that the web view reports.
 extern const char URL_ERROR_DOMAIN[];
 enum URLErrorCode {
+  URL_ERROR_UNKNOWN = -1,      // the page or the engine failed otherwise (the reason says how)
   URL_ERROR_CANCELLED = -999,  // another load started before this one finished
   URL_ERROR_UNSUPPORTED_URL = -1002,
   URL_ERROR_NOT_CONNECTED_TO_INTERNET = -1009,
+  URL_ERROR_SERVER_CERTIFICATE_UNTRUSTED = -1202,
   URL_ERROR_FILE_DOES_NOT_EXIST = -1100,
 };
 
 struct URLError {
+  URLError(std::string domain = "", int code = 0, std::string reason = "")
+      : domain(std::move(domain)), code(code), reason(std::move(reason)) {}
+
   std::string domain;
-  int code = 0;
+  int code;
+  std::string reason;  // for the log
 };
 
 // Told of a web view's navigations and loads, on the main thread. A delegate may destroy the web
@@ -51,13 +65,20 @@ class WebViewDelegate {
   virtual void didFailLoad(WebView& view, const URLError& error) = 0;
 };
 
-// A web page view over the application's view. This stand-in has no browser engine: it loads
-// file:// pages from disk (an http or https page fails as when offline, unless a test gave the
-// remote pages), knows of a page only its <title>, runs no page scripts and draws nothing. A load finishes on
-// a later turn of the main run loop; a load started while another is pending cancels that one. The methods
-// marked as test hooks do what a user or a page would do.
+// A web page over the application's view, shown by the browser engine: it draws offscreen at the
+// frame's size times the screen's scale, and its picture is shown by whoever places the view (a UI
+// view, the game's overlay). Loads and navigations are reported on later turns of the main run
+// loop; a load started while another is pending cancels that one.
+//
+// A view made while scriptedPages() is on has no engine (for tests of the views' users): it reads
+// file:// pages from disk (http and https pages come from setRemotePages, or fail as when offline),
+// knows of a page only its <title>, runs no page scripts and draws nothing; the test hooks drive it.
 class WebView {
  public:
+  // A page key the view passes on.
+  enum class Key { BACKSPACE, DELETE, LEFT, RIGHT, HOME, END, RETURN, TAB };
+  enum class PointerPhase { PRESS, MOVE, RELEASE };
+
   explicit WebView(const Rect& frame);
   // Off its superview; a pending load is dropped without a report.
   ~WebView();
@@ -102,13 +123,32 @@ class WebView {
   const std::string& html() const { return m_html; }
   // Loads the shown page again (navigation type RELOAD); nothing before a page was shown.
   void reload();
-  bool isLoading() const { return m_pending.has_value(); }
+  bool isLoading() const;
   // The URL of the page shown, empty before the first page.
   const std::string& url() const { return m_url; }
 
-  // "document.title" gives the shown page's title; other scripts give what the script handler
-  // answers, or no result without one.
+  // The script's value as text; no result for undefined, null or a script that fails. Without the
+  // engine, "document.title" gives the shown page's title and other scripts what the script
+  // handler answers.
   std::optional<std::string> evaluateJavaScript(const std::string& script);
+
+  // The page's last picture (premultiplied ARGB, in pixels), null before the first or without the
+  // engine.
+  const ui::Picture* picture() const;
+  // Called on a later turn whenever picture() changed.
+  void setRedrawHandler(std::function<void()> handler) { m_redraw = std::move(handler); }
+
+  // The page's size in points from now on (the frame keeps the size it was made with).
+  void setSize(Size size);
+
+  // The user's input: the pointer at a place in the view's points, typed text and page keys.
+  void pointer(PointerPhase phase, Point location);
+  void typeText(const std::string& text);
+  void pressKey(Key key);
+
+  // Views made from now on run without the engine, their pages driven by the test hooks below.
+  static void setScriptedPages(bool scripted);
+  static bool scriptedPages();
 
   // Test hooks.
   // The user follows a link to url.
@@ -117,9 +157,10 @@ class WebView {
   void navigate(const std::string& url, NavigationType type);
   // A page script navigates a hidden frame to "js-call:" and text, which the browser percent-encodes.
   void callFromPage(const std::string& text);
-  // The pending load finishes now (reading its page); answers false when none is pending.
+  // Without the engine: the pending load finishes now (reading its page); answers false when none
+  // is pending.
   bool finishLoad();
-  // The pending load fails now with error; answers false when none is pending.
+  // Without the engine: the pending load fails now with error; answers false when none is pending.
   bool failLoad(const URLError& error);
   // Answers scripts other than "document.title".
   using ScriptHandler = std::function<std::optional<std::string>(const std::string& script)>;
@@ -132,6 +173,8 @@ class WebView {
   const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
 
  private:
+  class EngineClient;
+
   struct Load {
     uint64_t id;
     std::string url;
@@ -155,12 +198,24 @@ class WebView {
   std::string m_html;
   ScriptHandler m_scriptHandler;
   std::vector<std::string> m_evaluatedScripts;
+  std::function<void()> m_redraw;
+  std::unique_ptr<EngineClient> m_engineClient;
+  std::unique_ptr<web::Page> m_page;  // null without the engine
   // Expires with the view: tells code that called out to the delegate whether the view is gone.
   std::shared_ptr<char> m_lifeToken;
 
   void startLoad(const std::string& url, std::optional<std::string> html = std::nullopt);
   void completeLoad(uint64_t id);
   void reportFailure(const URLError& error);
+};
+
+// For tests: the web views made while one lives run without the engine.
+class ScriptedPagesScope {
+ public:
+  ScriptedPagesScope() { WebView::setScriptedPages(true); }
+  ~ScriptedPagesScope() { WebView::setScriptedPages(false); }
+  ScriptedPagesScope(const ScriptedPagesScope&) = delete;
+  ScriptedPagesScope& operator=(const ScriptedPagesScope&) = delete;
 };
 
 }  // namespace host

@@ -1,14 +1,96 @@
 #include <host/ui/GraphicsContext.h>
+#include <host/ui/Picture.h>
+#include <host/ui/Touch.h>
 #include <host/ui/WebViewHost.h>
+
+#include <cairo.h>
 
 namespace host::ui {
 
-WebViewHost::WebViewHost(const Rect& frame) : View(frame), m_page(std::make_unique<host::WebView>(frame)) {}
+namespace {
+
+host::WebView::Key pageKey(KeyInput::Key key) {
+  switch (key) {
+    case KeyInput::Key::BACKSPACE:
+      return host::WebView::Key::BACKSPACE;
+    case KeyInput::Key::DELETE:
+      return host::WebView::Key::DELETE;
+    case KeyInput::Key::LEFT:
+      return host::WebView::Key::LEFT;
+    case KeyInput::Key::RIGHT:
+      return host::WebView::Key::RIGHT;
+    case KeyInput::Key::HOME:
+      return host::WebView::Key::HOME;
+    case KeyInput::Key::END:
+      return host::WebView::Key::END;
+    case KeyInput::Key::RETURN:
+      return host::WebView::Key::RETURN;
+  }
+  return host::WebView::Key::RETURN;
+}
+
+}  // namespace
+
+WebViewHost::WebViewHost(const Rect& frame) : View(frame), m_page(std::make_unique<host::WebView>(frame)) {
+  m_page->setRedrawHandler([this] { setNeedsDisplay(); });
+}
+
+void WebViewHost::closePage() {
+  m_page.reset();
+}
 
 void WebViewHost::drawRect(GraphicsContext& context, const Rect& rect) {
-  if (m_page->hasClearBackground()) return;
-  context.setFillColor(Color::white());
-  context.fillRect(rect);
+  if (!m_page) return;
+  const Picture* picture = m_page->picture();
+  if (!picture) {
+    if (m_page->hasClearBackground()) return;
+    context.setFillColor(Color::white());
+    context.fillRect(rect);
+    return;
+  }
+  // The picture has the page's pixels; the view is in points.
+  cairo_t* cairo = context.cairo();
+  cairo_save(cairo);
+  const Rect area = bounds();
+  cairo_translate(cairo, area.x, area.y);
+  cairo_scale(cairo, area.width / picture->width(), area.height / picture->height());
+  cairo_set_source_surface(cairo, picture->surface(), 0, 0);
+  cairo_paint(cairo);
+  cairo_restore(cairo);
+  context.markDrawn();
+}
+
+void WebViewHost::layoutSubviews() {
+  if (m_page) m_page->setSize(bounds().size());
+}
+
+void WebViewHost::touchesBegan(const TouchSet& touches, Event*) {
+  becomeFirstResponder();
+  sendPointer(host::WebView::PointerPhase::PRESS, touches);
+}
+
+void WebViewHost::touchesMoved(const TouchSet& touches, Event*) {
+  sendPointer(host::WebView::PointerPhase::MOVE, touches);
+}
+
+void WebViewHost::touchesEnded(const TouchSet& touches, Event*) {
+  sendPointer(host::WebView::PointerPhase::RELEASE, touches);
+}
+
+void WebViewHost::touchesCancelled(const TouchSet& touches, Event*) {
+  sendPointer(host::WebView::PointerPhase::RELEASE, touches);
+}
+
+void WebViewHost::insertText(const std::string& text) {
+  if (m_page) m_page->typeText(text);
+}
+
+void WebViewHost::pressKey(Key key) {
+  if (m_page) m_page->pressKey(pageKey(key));
+}
+
+void WebViewHost::sendPointer(host::WebView::PointerPhase phase, const TouchSet& touches) {
+  if (m_page && !touches.empty()) m_page->pointer(phase, touches.front()->locationInView(this));
 }
 
 }  // namespace host::ui

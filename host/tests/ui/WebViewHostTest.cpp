@@ -32,6 +32,7 @@ class Loads : public host::WebViewDelegate {
 };
 
 TEST(WebViewHostTest, ThePageIsAViewOfTheTreeWithSubviewsThatFollowItsSize) {
+  host::ScriptedPagesScope scripted;
   host::ManualClock clock{1000000};
   host::ScopedClock scopedClock{clock};
   host::View glView{Rect{0, 0, 320, 480}};

@@ -2,27 +2,45 @@
 #define HOST_UI_WEBVIEWHOST_H
 
 #include <host/WebView.h>
+#include <host/ui/TextInput.h>
 #include <host/ui/View.h>
 
 #include <memory>
 
 namespace host::ui {
 
-// The web page stand-in (host::WebView) as a view of the UI tree: the view gives it its place,
-// size, autoresizing and the subviews shown over the page (a close button); the page gives the
-// loads, the delegate, scripts and the test hooks. It draws a plain white page, or nothing when
-// the page's background is clear. What it cannot do: everything host::WebView cannot (no browser
-// engine, so no page content is drawn); the page object keeps the frame it was made with.
-class WebViewHost : public View {
+// A web page (host::WebView) as a view of the UI tree: the view gives it its place, size,
+// autoresizing and the subviews shown over the page (a close button), and shows the page's
+// picture, redrawn whenever the page draws anew; the page gives the loads, the delegate and
+// scripts. Touches on the view reach the page as its pointer, and while the view is the first
+// responder (after a touch) the keyboard types into the page. Without a picture it draws a plain
+// white page, or nothing when the page's background is clear.
+class WebViewHost : public View, public KeyInput {
  public:
   explicit WebViewHost(const Rect& frame);
 
+  // Not after closePage.
   host::WebView& page() const { return *m_page; }
+  // Ends the page now, though references may keep the view a while: from then on it draws and
+  // takes nothing.
+  void closePage();
 
   void drawRect(GraphicsContext& context, const Rect& rect) override;
+  void layoutSubviews() override;
+
+  void touchesBegan(const TouchSet& touches, Event* event) override;
+  void touchesMoved(const TouchSet& touches, Event* event) override;
+  void touchesEnded(const TouchSet& touches, Event* event) override;
+  void touchesCancelled(const TouchSet& touches, Event* event) override;
+  bool canBecomeFirstResponder() const override { return true; }
+
+  void insertText(const std::string& text) override;
+  void pressKey(Key key) override;
 
  private:
   std::unique_ptr<host::WebView> m_page;
+
+  void sendPointer(host::WebView::PointerPhase phase, const TouchSet& touches);
 };
 
 }  // namespace host::ui

@@ -3,6 +3,7 @@
 
 #include <host/Geometry.h>
 #include <host/WebView.h>
+#include <host/ui/WebViewHost.h>
 #include <lang/String.h>
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace pf {
 class WebViewObserver;
 
 // Controls one platform web view: builds it, fades it, turns it with the game's screen, and hands
-// its navigations and loads to the observer.
+// its navigations and loads to the observer. The page is shown by a UI view over the game's view.
 class KSWebViewController : public host::WebViewDelegate {
  public:
   // The page function that navigates a hidden frame to "js-call:" and its argument; injected into
@@ -27,7 +28,9 @@ class KSWebViewController : public host::WebViewDelegate {
 
   // The web view, built on the first call.
   host::WebView* view();
-  host::WebView* webView() const { return m_webView.get(); }
+  host::WebView* webView() const { return m_host ? &m_host->page() : nullptr; }
+  // The UI view that shows the page, built with it.
+  host::ui::WebViewHost* pageView() const { return m_host.get(); }
   const host::Rect& viewRect() const { return m_viewRect; }
   void setViewRect(const host::Rect& rect) { m_viewRect = rect; }
   WebViewObserver* webViewObserver() const { return m_webViewObserver; }
@@ -48,11 +51,13 @@ class KSWebViewController : public host::WebViewDelegate {
   void didFailLoad(host::WebView& view, const host::URLError& error) override;
 
  private:
-  std::unique_ptr<host::WebView> m_webView;
+  host::ui::Ref<host::ui::WebViewHost> m_host;
   host::Rect m_viewRect;
   WebViewObserver* m_webViewObserver = nullptr;
+  bool m_ownLoad = false;  // the navigation asked about next is the game's own load
 
   void loadView();
+  void setAlpha(float alpha);
   // "document.title" of the page, empty when it gives none.
   lang::String pageTitle();
   // Hands a "js-call:" request's text to the observer.

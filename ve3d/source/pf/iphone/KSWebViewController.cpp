@@ -3,11 +3,17 @@
 #include <pf/iphone/KSWebViewController.h>
 
 #include <host/AffineTransform.h>
+#include <host/Log.h>
+#include <host/Paths.h>
 #include <host/PercentEncoding.h>
+#include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/URLOpener.h>
+#include <host/ui/Animation.h>
 
+#include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace pf {
 
@@ -18,8 +24,31 @@ const char TITLE_SCRIPT[] = "document.title";
 const float HALF_PI = 1.5707964f;
 const double SHOW_SECONDS = 0.5;
 
+const char FILE_SCHEME[] = "file://";
+
 lang::String toString(const std::string& text) {
   return lang::String(text.data(), int(text.size()));
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// Whether path lies inside folder, by their names ("..", ".", repeated "/" resolved).
+bool isInside(const std::string& path, const std::string& folder) {
+  const std::filesystem::path inner = std::filesystem::path(path).lexically_normal();
+  const std::filesystem::path outer = std::filesystem::path(folder + "/").lexically_normal();
+  const std::string relative = inner.lexically_relative(outer).string();
+  return !folder.empty() && !relative.empty() && !startsWith(relative, "..");
+}
+
+// Whether url is a file:// page inside the application's bundle.
+bool isBundlePage(const std::string& url) {
+  if (!startsWith(url, FILE_SCHEME)) return false;
+  std::string path = url.substr(std::char_traits<char>::length(FILE_SCHEME));
+  path = path.substr(0, path.find_first_of("?#"));
+  const std::optional<std::string> decoded = host::percentDecodeUTF8(path);
+  return decoded && isInside(*decoded, host::Paths::bundleDirectory());
 }
 
 }  // namespace
@@ -32,37 +61,59 @@ const char KSWebViewController::CALL_FUNCTION_SCRIPT[] =
 KSWebViewController::KSWebViewController(const host::Rect& viewRect) : m_viewRect(viewRect) {}
 
 KSWebViewController::~KSWebViewController() {
-  if (m_webView) m_webView->removeFromSuperview();
+  host::RunLoop::main().cancelPerforms(this);
+  if (!m_host) return;
+  m_host->removeFromSuperview();
+  m_host->closePage();
 }
 
 host::WebView* KSWebViewController::view() {
-  if (!m_webView) loadView();
-  return m_webView.get();
+  if (!m_host) loadView();
+  return &m_host->page();
 }
 
 void KSWebViewController::loadView() {
-  m_webView.reset(new host::WebView(m_viewRect));
-  m_webView->setAlpha(0);
-  m_webView->setOpaque(false);
-  m_webView->setClearBackground(true);
+  m_host = host::ui::make<host::ui::WebViewHost>(m_viewRect);
+  m_host->setOpaque(false);
+  m_host->setBackgroundColor(host::ui::Color::clear());
+  host::WebView& page = m_host->page();
+  setAlpha(0);
+  page.setOpaque(false);
+  page.setClearBackground(true);
   orientationChanged(gCurrentOrientation);
-  m_webView->setDelegate(this);
+  page.setDelegate(this);
+}
+
+// The page keeps the model; the UI view shows it.
+void KSWebViewController::setAlpha(float alpha) {
+  m_host->page().setAlpha(alpha);
+  m_host->setAlpha(alpha);
 }
 
 void KSWebViewController::loadUrl(const lang::String& url) {
-  view()->loadRequest(url.c_str());
+  host::WebView* page = view();
+  m_ownLoad = true;
+  page->loadRequest(url.c_str());
 }
 
 void KSWebViewController::reload() {
-  view()->reload();
+  host::WebView* page = view();
+  m_ownLoad = true;
+  page->reload();
 }
 
 void KSWebViewController::show() {
   view()->animateAlpha(1, SHOW_SECONDS);
+  host::ui::Animation::begin("show");
+  host::ui::Animation::setDuration(SHOW_SECONDS);
+  host::ui::Animation::setBeginsFromCurrentState(true);
+  m_host->setAlpha(1);
+  host::ui::Animation::commit();
 }
 
 void KSWebViewController::hide() {
-  view()->setAlpha(0);
+  view();
+  setAlpha(0);
 }
 
 std::unique_ptr<lang::String> KSWebViewController::executeJavaScript(const lang::String& script) {
@@ -91,15 +142,27 @@ void KSWebViewController::orientationChanged(int orientation) {
     return;
   }
   view()->setTransform(transform);
+  m_host->setTransform(transform);
 }
 
-// Page calls are never loaded, whether or not an observer takes them.
+// Page calls are never loaded, whether or not an observer takes them. The game's own loads and
+// the bundle's pages load; no file outside the bundle does. Anything else a page goes to itself
+// is decided as a link the user followed, so that no page takes the view elsewhere unseen.
 bool KSWebViewController::shouldStartLoad(host::WebView&, const std::string& url, host::NavigationType type) {
-  if (url.compare(0, sizeof JS_CALL_PREFIX - 1, JS_CALL_PREFIX) == 0) {
+  const bool own = std::exchange(m_ownLoad, false);
+  if (startsWith(url, JS_CALL_PREFIX)) {
     if (m_webViewObserver) callFromPage(url.substr(sizeof JS_CALL_PREFIX - 1));
     return false;
   }
-  if (type != host::NavigationType::LINK_CLICKED || !m_webViewObserver) return true;
+  if (startsWith(url, FILE_SCHEME) && !isBundlePage(url)) {
+    host::log("web view: %s is outside the application's bundle and is not loaded", url.c_str());
+    // The game hears that its own load failed, as of any page that does not load.
+    if (own) host::RunLoop::main().perform([this] { didFailLoad(m_host->page(), {}); }, this);
+    return false;
+  }
+  const bool linkClicked = type == host::NavigationType::LINK_CLICKED;
+  if (own || (!linkClicked && isBundlePage(url))) return true;
+  if (!m_webViewObserver) return linkClicked;
   return decideLinkClick(url);
 }
 

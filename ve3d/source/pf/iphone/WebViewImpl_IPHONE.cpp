@@ -2,12 +2,28 @@
 #include <pf/iphone/KSWebViewController.h>
 #include <pf/iphone/WebViewImpl.h>
 
+#include <host/ui/GameView.h>
+#include <host/ui/Window.h>
+
 #include "ApplicationDelegate.h"
 
 int gCurrentOrientation = 3;
 pf::OrientationObserver* gOrientationObserver = &pf::gWebViewOrientationDispatcher;
 
 namespace pf {
+
+namespace {
+
+// The UI window over the shell's GL view, where pages are shown; null without one.
+host::ui::Window* windowOver(host::View* glView) {
+  for (host::ui::Window* window : host::ui::Window::windows()) {
+    auto* gameView = dynamic_cast<host::ui::GameView*>(window->gameView());
+    if (gameView && &gameView->glView() == glView) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 WebViewOrientationDispatcher gWebViewOrientationDispatcher;
 
@@ -40,9 +56,13 @@ WebView::WebView(int x, int y, int a, int b)
     : m_pageLoadedCallback(-1),
       m_linkClickedCallback(-1),
       m_impl(new WebViewImpl(host::Rect{float(x), float(y), float(b), float(a)})) {
-  host::WebView* view = m_impl->controller()->view();
+  KSWebViewController* controller = m_impl->controller();
+  host::WebView* view = controller->view();
   framework::AppController* delegate = applicationDelegate();
-  if (delegate && delegate->getViewController()) view->addToSuperview(delegate->getViewController()->view());
+  if (!delegate || !delegate->getViewController()) return;
+  host::View* shellView = delegate->getViewController()->view();
+  view->addToSuperview(shellView);
+  if (host::ui::Window* window = windowOver(shellView)) window->addSubview(controller->pageView());
 }
 
 WebView::~WebView() = default;

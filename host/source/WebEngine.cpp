@@ -1,0 +1,599 @@
+#include "WebEngine.h"
+
+#include <host/HttpClient.h>
+#include <host/Log.h>
+#include <host/RunLoop.h>
+#include <host/ui/Picture.h>
+
+#include <cairo.h>
+#include <wayland-server.h>
+#include <wpe/fdo.h>
+#include <wpe/unstable/fdo-shm.h>
+#include <wpe/webkit.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+namespace host::web {
+
+namespace {
+
+const char BACKEND_LIBRARY[] = "libWPEBackend-fdo-1.0.so.1";
+const char* const HELPER_PROGRAMS[] = {"WPEWebProcess", "WPENetworkProcess"};
+// How often the engine's events are handed out while pages live.
+const int64_t PUMP_MICROS = 4000;
+// A page script that gives no answer in this time gives none at all.
+const unsigned EVALUATION_MILLIS = 5000;
+const uint32_t LEFT_BUTTON = 1;
+
+std::string& helperFolder() {
+  static std::string folder = WEB_ENGINE_HELPERS;
+  return folder;
+}
+
+// Nothing thrown may cross the engine's C callbacks.
+template <typename Body>
+void guarded(const char* where, Body body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    log("web view: %s: %s", where, e.what());
+  } catch (...) {
+    log("web view: %s failed", where);
+  }
+}
+
+// The engine's GLib events run from the main run loop.
+void pumpEvents() {
+  // Bounded, so that a page that keeps the engine busy cannot starve the run loop.
+  for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+}
+
+// The one web context of the process.
+class Engine {
+ public:
+  // Null when the engine cannot run here (failure() says why).
+  static Engine* get() {
+    static Engine engine;
+    return engine.m_context ? &engine : nullptr;
+  }
+  static const std::string& failure() {
+    get();
+    return instanceFailure();
+  }
+
+  WebKitWebContext* context() const { return m_context; }
+
+  void pageAdded() {
+    if (m_pages++ == 0) m_pump = RunLoop::main().addTimer(PUMP_MICROS, true, pumpEvents);
+  }
+  void pageRemoved() {
+    if (--m_pages == 0) RunLoop::main().cancelTimer(m_pump);
+  }
+
+ private:
+  WebKitWebContext* m_context = nullptr;
+  int m_pages = 0;
+  RunLoop::TimerId m_pump = 0;
+
+  static std::string& instanceFailure() {
+    static std::string failure;
+    return failure;
+  }
+
+  Engine() {
+    instanceFailure() = start();
+    if (!instanceFailure().empty())
+      log("web view: the browser engine cannot start: %s", instanceFailure().c_str());
+  }
+
+  // Ending the context ends its helper processes.
+  ~Engine() {
+    if (m_context) g_object_unref(m_context);
+  }
+
+  std::string start() {
+    for (const char* program : HELPER_PROGRAMS) {
+      const std::string path = helperFolder() + "/" + program;
+      std::error_code ignored;
+      if (!std::filesystem::is_regular_file(path, ignored))
+        return "its helper program " + path + " is missing";
+    }
+    if (!wpe_loader_init(BACKEND_LIBRARY))
+      return std::string("its backend ") + BACKEND_LIBRARY + " does not load";
+    if (!wpe_fdo_initialize_shm()) return "its shared-memory renderer does not start";
+    m_context = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (sandboxWorks()) webkit_web_context_set_sandbox_enabled(m_context, TRUE);
+    return "";
+  }
+
+  // The engine's sandbox needs namespaces that a container may not grant.
+  static bool sandboxWorks() {
+    gchar* argv[] = {const_cast<gchar*>("bwrap"),
+                     const_cast<gchar*>("--ro-bind"),
+                     const_cast<gchar*>("/"),
+                     const_cast<gchar*>("/"),
+                     const_cast<gchar*>("--unshare-all"),
+                     const_cast<gchar*>("true"),
+                     nullptr};
+    gint status = -1;
+    const bool ran = g_spawn_sync(
+        nullptr, argv, nullptr,
+        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+        nullptr, nullptr, nullptr, &status, nullptr);
+    const bool works = ran && g_spawn_check_wait_status(status, nullptr);
+    if (!works) log("web view: the browser engine runs without its sandbox (bubblewrap does not work here)");
+    return works;
+  }
+};
+
+URLError urlError(const GError* error) {
+  const struct {
+    GQuark domain;
+    int code;
+    int urlCode;
+  } codes[] = {
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, URL_ERROR_CANCELLED},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, URL_ERROR_CANCELLED},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, URL_ERROR_UNSUPPORTED_URL},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, URL_ERROR_UNSUPPORTED_URL},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, URL_ERROR_FILE_DOES_NOT_EXIST},
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, URL_ERROR_FILE_DOES_NOT_EXIST},
+  };
+  URLError result(URL_ERROR_DOMAIN, URL_ERROR_UNKNOWN, error ? error->message : "unknown failure");
+  for (const auto& code : codes) {
+    if (error && error->domain == code.domain && error->code == code.code) result.code = code.urlCode;
+  }
+  return result;
+}
+
+// The CA certificates of the HTTP client's extra CA file.
+std::vector<GTlsCertificate*> extraAuthorities() {
+  std::vector<GTlsCertificate*> authorities;
+  const std::string& file = HttpClient::shared().extraCaFile();
+  if (file.empty()) return authorities;
+  GList* list = g_tls_certificate_list_new_from_file(file.c_str(), nullptr);
+  for (GList* item = list; item; item = item->next) authorities.push_back(G_TLS_CERTIFICATE(item->data));
+  g_list_free(list);
+  return authorities;
+}
+
+// Whether certificate is valid for host under one of the client's extra CAs.
+bool trustedByExtraCa(GTlsCertificate* certificate, const char* host) {
+  GSocketConnectable* identity = g_network_address_new(host, 0);
+  bool trusted = false;
+  for (GTlsCertificate* authority : extraAuthorities()) {
+    trusted = trusted || g_tls_certificate_verify(certificate, identity, authority) == 0;
+    g_object_unref(authority);
+  }
+  g_object_unref(identity);
+  return trusted;
+}
+
+// The Unicode character at the start of text (advancing it), or 0 for a bad sequence.
+uint32_t nextCodePoint(const char*& text) {
+  const gunichar c = g_utf8_get_char_validated(text, -1);
+  if (c == gunichar(-1) || c == gunichar(-2)) return 0;
+  text = g_utf8_next_char(text);
+  return c;
+}
+
+// The X keysym that types c.
+uint32_t keysymOf(uint32_t c) {
+  const bool latin1 = (c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff);
+  return latin1 ? c : 0x01000000 | c;
+}
+
+uint32_t eventTime() {
+  return uint32_t(g_get_monotonic_time() / 1000);
+}
+
+}  // namespace
+
+class Page::Impl {
+ public:
+  Impl(PageClient& client, int width, int height, float scale)
+      : m_client(client),
+        m_width(width),
+        m_height(height),
+        m_scale(scale),
+        m_lifeToken(std::make_shared<char>(0)) {
+    Engine* engine = Engine::get();
+    if (!engine) return;
+    static const wpe_view_backend_exportable_fdo_client exportClient = {nullptr, nullptr, &Impl::exportFrame,
+                                                                        nullptr, nullptr};
+    // Sized in points: the engine draws at the device scale factor set below.
+    m_sink = new FrameSink{this, nullptr};
+    m_sink->exportable =
+        wpe_view_backend_exportable_fdo_create(&exportClient, m_sink, uint32_t(width), uint32_t(height));
+    wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(m_sink->exportable);
+    // The engine's view ends the backend and the sink when it goes, which may be after the page.
+    auto endSink = +[](gpointer data) {
+      auto* sink = static_cast<FrameSink*>(data);
+      wpe_view_backend_exportable_fdo_destroy(sink->exportable);
+      delete sink;
+    };
+    WebKitWebViewBackend* viewBackend = webkit_web_view_backend_new(backend, endSink, m_sink);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", viewBackend, "web-context",
+                                          engine->context(), nullptr));
+    wpe_view_backend_dispatch_set_device_scale_factor(backend, scale);
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    const WebKitColor clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(m_view, const_cast<WebKitColor*>(&clear));
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&Impl::decidePolicy), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&Impl::loadChanged), this);
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(&Impl::loadFailed), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::tlsFailed), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&Impl::processTerminated), this);
+    engine->pageAdded();
+  }
+
+  ~Impl() {
+    if (!m_view) return;
+    RunLoop::main().cancelPerforms(this);
+    // A decision left open would be taken as "load" when it is released.
+    for (WebKitPolicyDecision* decision : m_openDecisions) {
+      webkit_policy_decision_ignore(decision);
+      g_object_unref(decision);
+    }
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    m_sink->page = nullptr;
+    webkit_web_view_try_close(m_view);
+    g_object_unref(m_view);
+    Engine::get()->pageRemoved();
+  }
+
+  void resize(int width, int height) {
+    if (!m_view || (width == m_width && height == m_height)) return;
+    m_width = width;
+    m_height = height;
+    wpe_view_backend_dispatch_set_size(backend(), uint32_t(width), uint32_t(height));
+  }
+
+  void load(const std::string& url) {
+    if (!failWithoutEngine()) {
+      m_ownNavigation = true;
+      webkit_web_view_load_uri(m_view, url.c_str());
+    }
+  }
+
+  void loadHtml(const std::string& html, const std::string& baseUrl) {
+    if (!failWithoutEngine()) {
+      m_ownNavigation = true;
+      webkit_web_view_load_html(m_view, html.c_str(), baseUrl.c_str());
+    }
+  }
+
+  void reload() {
+    if (!failWithoutEngine()) {
+      m_ownNavigation = true;
+      webkit_web_view_reload(m_view);
+    }
+  }
+
+  bool isLoading() const { return m_view && webkit_web_view_is_loading(m_view); }
+
+  std::string url() const {
+    const char* uri = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
+    return uri ? uri : "";
+  }
+
+  std::optional<std::string> evaluate(const std::string& script) {
+    if (!m_view) return std::nullopt;
+    // Shared with the callback, which may come after the wait gave up.
+    struct Evaluation {
+      bool done = false;
+      bool abandoned = false;
+      std::optional<std::string> result;
+    };
+    auto* evaluation = new Evaluation;
+    auto finished = +[](GObject* view, GAsyncResult* asyncResult, gpointer data) {
+      auto* evaluation = static_cast<Evaluation*>(data);
+      GError* error = nullptr;
+      WebKitJavascriptResult* result =
+          webkit_web_view_run_javascript_finish(WEBKIT_WEB_VIEW(view), asyncResult, &error);
+      if (result) {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+          gchar* text = jsc_value_to_string(value);
+          guarded("script result", [&] { evaluation->result = std::string(text); });
+          g_free(text);
+        }
+        webkit_javascript_result_unref(result);
+      }
+      g_clear_error(&error);
+      evaluation->done = true;
+      if (evaluation->abandoned) delete evaluation;
+    };
+    webkit_web_view_run_javascript(m_view, script.c_str(), nullptr, finished, evaluation);
+    bool timedOut = false;
+    const guint timeout = g_timeout_add(
+        EVALUATION_MILLIS,
+        +[](gpointer flag) {
+          *static_cast<bool*>(flag) = true;
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        &timedOut);
+    while (!evaluation->done && !timedOut) g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut) g_source_remove(timeout);
+    if (!evaluation->done) {
+      log("web view: the page gave no answer to a script in %u ms", EVALUATION_MILLIS);
+      evaluation->abandoned = true;
+      return std::nullopt;
+    }
+    std::optional<std::string> result = std::move(evaluation->result);
+    delete evaluation;
+    return result;
+  }
+
+  const ui::Picture* frame() const { return m_frame.get(); }
+
+  void pointer(PointerPhase phase, Point location) {
+    if (!m_view) return;
+    wpe_input_pointer_event event{};
+    event.type = phase == PointerPhase::MOVE ? wpe_input_pointer_event_type_motion
+                                             : wpe_input_pointer_event_type_button;
+    event.time = eventTime();
+    event.x = int(location.x * m_scale);
+    event.y = int(location.y * m_scale);
+    event.button = phase == PointerPhase::MOVE ? 0 : LEFT_BUTTON;
+    event.state = phase == PointerPhase::RELEASE ? 0 : 1;
+    event.modifiers = phase == PointerPhase::RELEASE ? 0 : wpe_input_pointer_modifier_button1;
+    wpe_view_backend_dispatch_pointer_event(backend(), &event);
+  }
+
+  void typeText(const std::string& text) {
+    for (const char* c = text.c_str(); *c;) {
+      const uint32_t codePoint = nextCodePoint(c);
+      if (!codePoint) return;
+      pressKey(keysymOf(codePoint));
+    }
+  }
+
+  void pressKey(unsigned keysym) {
+    if (!m_view) return;
+    for (bool pressed : {true, false}) {
+      wpe_input_keyboard_event event{eventTime(), keysym, 0, pressed, 0};
+      wpe_view_backend_dispatch_keyboard_event(backend(), &event);
+    }
+  }
+
+ private:
+  PageClient& m_client;
+  int m_width;
+  int m_height;
+  float m_scale;
+  // Where the engine's frames go: outlives the page while the engine's view lives on.
+  struct FrameSink {
+    Impl* page;
+    wpe_view_backend_exportable_fdo* exportable;
+  };
+  FrameSink* m_sink = nullptr;
+  WebKitWebView* m_view = nullptr;
+  std::unique_ptr<ui::Picture> m_frame;
+  bool m_frameReported = true;   // the owner heard of the frame last drawn
+  bool m_ownNavigation = false;  // the next navigation is one the owner started
+  bool m_loadFailed = false;     // the load in progress failed and was reported
+  std::vector<WebKitPolicyDecision*> m_openDecisions;
+  std::shared_ptr<char> m_lifeToken;
+
+  wpe_view_backend* backend() const {
+    return wpe_view_backend_exportable_fdo_get_view_backend(m_sink->exportable);
+  }
+
+  // Runs task on a later turn of the main run loop, unless the page is gone by then.
+  void later(std::function<void()> task) {
+    RunLoop::main().perform([task = std::move(task)] { task(); }, this);
+  }
+
+  bool failWithoutEngine() {
+    if (m_view) return false;
+    const std::string reason = "the browser engine cannot start: " + Engine::failure();
+    later([this, reason] { m_client.loadFailed({URL_ERROR_DOMAIN, URL_ERROR_UNKNOWN, reason}); });
+    return true;
+  }
+
+  // Copies the frame the engine drew (the engine reports only changed frames) and hands the
+  // buffer back at once.
+  static void exportFrame(void* data, wpe_fdo_shm_exported_buffer* buffer) {
+    auto* sink = static_cast<FrameSink*>(data);
+    if (sink->page)
+      guarded("frame", [&] { sink->page->copyFrame(wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer)); });
+    wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(sink->exportable, buffer);
+    wpe_view_backend_exportable_fdo_dispatch_frame_complete(sink->exportable);
+  }
+
+  void copyFrame(wl_shm_buffer* buffer) {
+    const int width = wl_shm_buffer_get_width(buffer);
+    const int height = wl_shm_buffer_get_height(buffer);
+    const int stride = wl_shm_buffer_get_stride(buffer);
+    if (wl_shm_buffer_get_format(buffer) != WL_SHM_FORMAT_ARGB8888) return;
+    if (!m_frame || m_frame->width() != width || m_frame->height() != height)
+      m_frame = std::make_unique<ui::Picture>(width, height);
+    cairo_surface_t* surface = m_frame->surface();
+    cairo_surface_flush(surface);
+    uint8_t* target = cairo_image_surface_get_data(surface);
+    const int targetStride = cairo_image_surface_get_stride(surface);
+    const size_t rowBytes = size_t(std::min(stride, targetStride));
+    wl_shm_buffer_begin_access(buffer);
+    const auto* source = static_cast<const uint8_t*>(wl_shm_buffer_get_data(buffer));
+    for (int row = 0; row < height; ++row)
+      std::memcpy(target + size_t(row) * size_t(targetStride), source + size_t(row) * size_t(stride),
+                  rowBytes);
+    wl_shm_buffer_end_access(buffer);
+    cairo_surface_mark_dirty(surface);
+    if (!m_frameReported) return;  // one report covers every frame drawn before it is read
+    m_frameReported = false;
+    later([this] {
+      m_frameReported = true;
+      m_client.frameChanged();
+    });
+  }
+
+  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                               gpointer data) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* self = static_cast<Impl*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const auto navigationType = NavigationType(webkit_navigation_action_get_navigation_type(action));
+    const bool own =
+        std::exchange(self->m_ownNavigation, false) && navigationType != NavigationType::LINK_CLICKED;
+    if (own) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The owner decides on a later turn; until then the engine waits.
+    g_object_ref(decision);
+    self->m_openDecisions.push_back(decision);
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    guarded("navigation", [&] {
+      self->later([self, decision, url, navigationType, newWindow] {
+        self->m_openDecisions.erase(
+            std::find(self->m_openDecisions.begin(), self->m_openDecisions.end(), decision));
+        const std::weak_ptr<char> watch = self->m_lifeToken;
+        const bool allowed = self->m_client.decideNavigation(url, navigationType);
+        // The owner may have destroyed the page while it decided.
+        if (watch.expired() || !allowed || newWindow) {
+          webkit_policy_decision_ignore(decision);
+          // A page has no windows of its own: a link for a new one opens here.
+          if (!watch.expired() && allowed) webkit_web_view_load_uri(self->m_view, url.c_str());
+        } else {
+          webkit_policy_decision_use(decision);
+        }
+        g_object_unref(decision);
+      });
+    });
+    return TRUE;
+  }
+
+  static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->m_loadFailed = false;
+    if (event != WEBKIT_LOAD_FINISHED || self->m_loadFailed) return;
+    guarded("load", [&] { self->later([self] { self->m_client.loadFinished(); }); });
+  }
+
+  static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->m_loadFailed = true;
+    // A navigation the owner refused is no failure of the page.
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+      return TRUE;
+    guarded("load failure", [&] {
+      URLError failure = urlError(error);
+      if (failure.code != URL_ERROR_CANCELLED)
+        log("web view: %s did not load: %s", uri, failure.reason.c_str());
+      self->later([self, failure] { self->m_client.loadFailed(failure); });
+    });
+    return TRUE;  // no error page of the engine's own
+  }
+
+  // A certificate the system does not trust may still come from the client's own CA.
+  static gboolean tlsFailed(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
+                            GTlsCertificateFlags, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
+    if (host && trustedByExtraCa(certificate, host)) {
+      webkit_web_context_allow_tls_certificate_for_host(Engine::get()->context(), certificate, host);
+      self->m_ownNavigation = true;
+      webkit_web_view_load_uri(view, uri);
+    } else {
+      self->m_loadFailed = true;
+      guarded("certificate", [&] {
+        log("web view: %s did not load: its certificate is not trusted", uri);
+        self->later([self] {
+          self->m_client.loadFailed(
+              {URL_ERROR_DOMAIN, URL_ERROR_SERVER_CERTIFICATE_UNTRUSTED, "untrusted certificate"});
+        });
+      });
+    }
+    if (parsed) g_uri_unref(parsed);
+    return TRUE;
+  }
+
+  // The engine starts a new page process on the next load.
+  static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+    log("web view: the page process %s", why);
+    if (!webkit_web_view_is_loading(view)) return;
+    self->m_loadFailed = true;
+    guarded("page process", [&] {
+      const std::string message = std::string("the page process ") + why;
+      self->later([self, message] {
+        self->m_client.loadFailed({URL_ERROR_DOMAIN, URL_ERROR_UNKNOWN, message});
+      });
+    });
+  }
+};
+
+Page::Page(PageClient& client, int width, int height, float scale)
+    : m_impl(std::make_unique<Impl>(client, width, height, scale)) {}
+
+Page::~Page() = default;
+
+void Page::resize(int width, int height) {
+  m_impl->resize(width, height);
+}
+
+void Page::load(const std::string& url) {
+  m_impl->load(url);
+}
+
+void Page::loadHtml(const std::string& html, const std::string& baseUrl) {
+  m_impl->loadHtml(html, baseUrl);
+}
+
+void Page::reload() {
+  m_impl->reload();
+}
+
+bool Page::isLoading() const {
+  return m_impl->isLoading();
+}
+
+std::string Page::url() const {
+  return m_impl->url();
+}
+
+std::optional<std::string> Page::evaluate(const std::string& script) {
+  return m_impl->evaluate(script);
+}
+
+const ui::Picture* Page::frame() const {
+  return m_impl->frame();
+}
+
+void Page::pointer(PointerPhase phase, Point location) {
+  m_impl->pointer(phase, location);
+}
+
+void Page::typeText(const std::string& text) {
+  m_impl->typeText(text);
+}
+
+void Page::pressKey(unsigned keysym) {
+  m_impl->pressKey(keysym);
+}
+
+std::string engineFailure() {
+  return Engine::failure();
+}
+
+void setHelperFolder(const std::string& folder) {
+  helperFolder() = folder;
+}
+
+}  // namespace host::web

@@ -1,0 +1,328 @@
+#include "HostTestSupport.h"
+
+#include <host/Application.h>
+#include <host/Options.h>
+#include <host/WebView.h>
+#include <host/Window.h>
+#include <host/ui/Picture.h>
+#include <host/ui/TextInput.h>
+#include <host/ui/WebViewHost.h>
+#include <host/ui/Window.h>
+
+#include "../source/WebEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::NavigationType;
+using host::URLError;
+using host::WebView;
+
+struct RecordingDelegate : host::WebViewDelegate {
+  std::vector<std::string> navigations;
+  int finished = 0;
+  std::vector<URLError> failures;
+  bool allow = true;
+
+  bool shouldStartLoad(WebView&, const std::string& url, NavigationType type) override {
+    navigations.push_back(std::to_string(int(type)) + " " + url);
+    return allow;
+  }
+  void didFinishLoad(WebView&) override { ++finished; }
+  void didFailLoad(WebView&, const URLError& error) override { failures.push_back(error); }
+};
+
+// The processes below pid whose program name is name.
+std::vector<int> descendants(int pid, const std::string& name) {
+  struct Process {
+    int pid, parent;
+    std::string name;
+  };
+  std::vector<Process> processes;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    Process process{std::atoi(line.c_str()), 0, line.substr(open + 1, close - open - 1)};
+    rest >> state >> process.parent;
+    if (state != 'Z') processes.push_back(process);
+  }
+  closedir(proc);
+  std::vector<int> found;
+  std::vector<int> parents{pid};
+  while (!parents.empty()) {
+    const int parent = parents.back();
+    parents.pop_back();
+    for (const Process& process : processes) {
+      if (process.parent != parent) continue;
+      parents.push_back(process.pid);
+      if (process.name == name.substr(0, 15)) found.push_back(process.pid);  // names are cut at 15
+    }
+  }
+  return found;
+}
+
+bool isRunning(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  return line[line.rfind(')') + 2] != 'Z';
+}
+
+class WebEngineTest : public ::testing::Test {
+ protected:
+  std::string folder = hosttest::testFolder();
+  RecordingDelegate delegate;
+  std::unique_ptr<WebView> view{new WebView({0, 0, 100, 60})};
+  int redraws = 0;
+
+  WebEngineTest() {
+    view->setDelegate(&delegate);
+    view->setRedrawHandler([this] { ++redraws; });
+  }
+
+  std::string page(const std::string& name, const std::string& html) {
+    std::ofstream(folder + "/" + name) << html;
+    return "file://" + folder + "/" + name;
+  }
+  // Loads url and waits for its end, answering whether it loaded.
+  bool load(const std::string& url) {
+    const int finishedBefore = delegate.finished;
+    const size_t failedBefore = delegate.failures.size();
+    view->loadRequest(url);
+    EXPECT_TRUE(hosttest::runUntil(
+        [&] { return delegate.finished > finishedBefore || delegate.failures.size() > failedBefore; }));
+    return delegate.finished > finishedBefore;
+  }
+};
+
+TEST_F(WebEngineTest, DrawsThePageIntoItsPicture) {
+  ASSERT_TRUE(load(page("red.html", "<html><body style='margin:0;background:#ff0000'></body></html>")));
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    const host::ui::Picture* picture = view->picture();
+    return picture && picture->pixel(picture->width() / 2, picture->height() / 2) == 0xffff0000;
+  })) << "no red frame";
+  const host::ui::Picture& picture = *view->picture();
+  EXPECT_EQ(200, picture.width());  // the screen's scale of 2
+  EXPECT_EQ(120, picture.height());
+  EXPECT_GT(redraws, 0);
+}
+
+TEST_F(WebEngineTest, EvaluatesScriptsToText) {
+  ASSERT_TRUE(load(page("plain.html", "<title>Plain</title><p id=p>Hello</p>")));
+  const struct {
+    const char* script;
+    std::optional<std::string> result;
+  } cases[] = {
+      {"6*7", "42"},
+      {"document.title", "Plain"},
+      {"document.getElementById('p').textContent", "Hello"},
+      {"'\u00e9t\u00e9'", "\xc3\xa9t\xc3\xa9"},
+      {"1/2", "0.5"},
+      {"true", "true"},
+      {"[1,2]", "1,2"},
+      {"undefined", std::nullopt},
+      {"null", std::nullopt},
+      {"throw new Error('no')", std::nullopt},
+      {"syntax error here(", std::nullopt},
+      {"var x = 3;", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, view->evaluateJavaScript(c.script)) << c.script;
+}
+
+TEST_F(WebEngineTest, AsksTheDelegateAboutNavigationsThePageStarts) {
+  const std::string target = page("target.html", "<title>Target</title>");
+  const std::string links = page("links.html", "<a id=a href='target.html'>go</a>");
+  ASSERT_TRUE(load(links));
+  // The view's own load is asked about once.
+  EXPECT_EQ(std::vector<std::string>{"5 " + links}, delegate.navigations);
+  delegate.navigations.clear();
+  delegate.allow = false;
+  view->evaluateJavaScript("document.getElementById('a').click()");
+  ASSERT_TRUE(hosttest::runUntil([&] { return !delegate.navigations.empty(); }));
+  EXPECT_EQ("0 " + target, delegate.navigations[0]);
+  EXPECT_EQ(std::string(""), view->evaluateJavaScript("document.title").value_or("?"));
+  delegate.navigations.clear();
+  delegate.allow = true;
+  view->evaluateJavaScript("location.href = 'target.html'");
+  ASSERT_TRUE(hosttest::runUntil([&] { return delegate.finished == 2; }));
+  EXPECT_EQ("5 " + target, delegate.navigations.at(0));
+  EXPECT_EQ("Target", view->evaluateJavaScript("document.title"));
+  EXPECT_EQ(target, view->url());
+}
+
+TEST_F(WebEngineTest, PageCallsArriveAsNavigationsToTheCallScheme) {
+  ASSERT_TRUE(load(page("calls.html", "<title>Calls</title>")));
+  delegate.navigations.clear();
+  delegate.allow = false;
+  view->evaluateJavaScript(
+      "var f = document.createElement('IFRAME'); f.setAttribute('src', 'js-call:' + \"done(1, 'a b')\");"
+      "document.documentElement.appendChild(f); f.parentNode.removeChild(f);");
+  ASSERT_TRUE(hosttest::runUntil([&] { return !delegate.navigations.empty(); }));
+  EXPECT_EQ("5 js-call:done(1, 'a b')", delegate.navigations[0]);
+}
+
+TEST_F(WebEngineTest, ReportsMissingPagesAndBadAddresses) {
+  EXPECT_FALSE(load("file://" + folder + "/missing.html"));
+  EXPECT_FALSE(load("nonsense:nowhere"));
+  ASSERT_EQ(2u, delegate.failures.size());
+  EXPECT_EQ(host::URL_ERROR_FILE_DOES_NOT_EXIST, delegate.failures[0].code);
+  EXPECT_FALSE(delegate.failures[0].reason.empty());
+  EXPECT_EQ(host::URL_ERROR_UNSUPPORTED_URL, delegate.failures[1].code);
+  // The view still loads pages after its failures.
+  EXPECT_TRUE(load(page("fine.html", "<title>Fine</title>")));
+}
+
+TEST_F(WebEngineTest, APageProcessThatDiedIsStartedAgainOnTheNextLoad) {
+  ASSERT_TRUE(load(page("first.html", "<title>First</title>")));
+  const std::vector<int> pageProcesses = descendants(getpid(), "WPEWebProcess");
+  ASSERT_FALSE(pageProcesses.empty());
+  for (int pid : pageProcesses) kill(pid, SIGKILL);
+  ASSERT_TRUE(hosttest::runUntil([&] { return descendants(getpid(), "WPEWebProcess").empty(); }));
+  // A load that raced the crash's report fails with it; the one after it loads.
+  if (!load(page("second.html", "<title>Second</title>"))) {
+    EXPECT_EQ("the page process crashed", delegate.failures.back().reason);
+    EXPECT_TRUE(load(page("second.html", "<title>Second</title>")));
+  }
+  EXPECT_EQ("Second", view->evaluateJavaScript("document.title"));
+}
+
+// Each of these runs in a process of its own, which starts the engine afresh.
+class WebEngineProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
+  const std::string folder = hosttest::testFolder();
+  const std::string pidFile = folder + "/helpers";
+  EXPECT_EXIT(
+      {
+        RecordingDelegate delegate;
+        WebView view({0, 0, 50, 50});
+        view.setDelegate(&delegate);
+        view.loadHTMLString("<title>t</title>", "");
+        hosttest::runUntil([&] { return delegate.finished > 0; });
+        std::ofstream out(pidFile);
+        for (const char* name : {"WPEWebProcess", "WPENetworkProcess"}) {
+          for (int pid : descendants(getpid(), name)) out << pid << "\n";
+        }
+        out.close();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(pidFile);
+  std::vector<int> helpers;
+  for (int pid; in >> pid;) helpers.push_back(pid);
+  EXPECT_EQ(2u, helpers.size());
+  EXPECT_TRUE(hosttest::runUntil([&] {
+    for (int pid : helpers) {
+      if (isRunning(pid)) return false;
+    }
+    return true;
+  })) << "a helper process is still running";
+}
+
+TEST_F(WebEngineProcessTest, AnEngineThatCannotStartFailsEveryLoadWithItsReason) {
+  EXPECT_EXIT(
+      {
+        host::web::setHelperFolder("/nonexistent");
+        RecordingDelegate delegate;
+        WebView view({0, 0, 50, 50});
+        view.setDelegate(&delegate);
+        view.loadRequest("about:blank");
+        hosttest::runUntil([&] { return !delegate.failures.empty(); });
+        const bool reported = delegate.failures.size() == 1 &&
+                              delegate.failures[0].reason.find("helper program") != std::string::npos;
+        std::exit(reported && !view.evaluateJavaScript("1") && !view.picture() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "the browser engine cannot start: its helper program /nonexistent/");
+}
+
+// The page's own pixels over the game's frame, as the window shows them: the page's clear
+// background lets the game through.
+TEST(WebPageOverTheGameTest, ThePictureIsBlendedOverTheGameFrame) {
+  const host::Rect frame{0, 0, 320, 480};
+  host::Options options;
+  options.headless = true;
+  host::Application::shared().applyOptions(options);  // 320 x 480 points at 2 pixels a point
+  host::View gameView{frame};
+  host::ui::Window ui{frame};
+  auto window = std::make_unique<host::Window>(frame);
+  window->addSubview(&gameView);
+  window->setUiWindow(&ui);
+  window->makeKeyAndVisible();
+  std::vector<uint8_t> red(size_t(640) * 960 * 4);
+  for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
+
+  const std::string folder = hosttest::testFolder();
+  std::ofstream(folder + "/box.html") << "<body style='margin:0;background:transparent'>"
+                                         "<div style='width:50px;height:50px;background:#00ff00'></div>";
+  host::ui::Ref<host::ui::WebViewHost> web =
+      host::ui::make<host::ui::WebViewHost>(host::Rect{100, 100, 100, 100});
+  web->page().setClearBackground(true);
+  ui.addSubview(web);
+  web->page().loadRequest("file://" + folder + "/box.html");
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    const host::ui::Picture* picture = web->page().picture();
+    return picture && picture->pixel(10, 10) == 0xff00ff00;
+  }));
+  host::RunLoop::main().runPending();  // renders and publishes the layer
+  window->present(red.data(), 640, 960);
+  int width = 0, height = 0;
+  const std::vector<uint8_t> shown = window->shownPixels(width, height);
+  ASSERT_EQ(640, width);
+  // Window pixels, rows from the bottom: the box covers points 100 to 150 from the top left.
+  auto rgb = [&](int x, int y) {
+    const uint8_t* p = &shown[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  EXPECT_EQ(0x00ff00u, rgb(250, 250));  // inside the box
+  EXPECT_EQ(0xff0000u, rgb(350, 350));  // the page's clear part
+  EXPECT_EQ(0xff0000u, rgb(100, 100));  // beside the page
+  window->setUiWindow(nullptr);
+  window.reset();
+  web->removeFromSuperview();
+  host::RunLoop::main().runPending();
+}
+
+// A text field of a page takes what the user types while the page's view has the keyboard.
+TEST_F(WebEngineTest, TouchesAndTypingReachThePage) {
+  ASSERT_TRUE(load(page("form.html",
+                        "<body style='margin:0'><input id=name style='width:100px;height:40px'>"
+                        "<button id=b style='width:100px;height:20px' "
+                        "onclick=\"document.title='pressed'\">b</button>")));
+  view->pointer(WebView::PointerPhase::PRESS, {20, 20});
+  view->pointer(WebView::PointerPhase::RELEASE, {20, 20});
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    return view->evaluateJavaScript("document.activeElement.id") == std::optional<std::string>("name");
+  }));
+  view->typeText("Zoë 1");
+  view->pressKey(WebView::Key::BACKSPACE);
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    return view->evaluateJavaScript("document.getElementById('name').value") ==
+           std::optional<std::string>("Zoë ");
+  }));
+  view->pointer(WebView::PointerPhase::PRESS, {20, 50});
+  view->pointer(WebView::PointerPhase::RELEASE, {20, 50});
+  EXPECT_TRUE(hosttest::runUntil(
+      [&] { return view->evaluateJavaScript("document.title") == std::optional<std::string>("pressed"); }));
+}
+
+}  // namespace
