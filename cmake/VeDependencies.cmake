@@ -52,6 +52,8 @@ find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET GLOBAL pangocairo cairo)
 # The desktop's Secret Service for the credential store.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET GLOBAL libsecret-1)
+# The desktop's notification service for local notifications.
+pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET GLOBAL libnotify)
 find_package(JPEG REQUIRED)
 # The browser engine behind the web views, rendering into shared memory without a display.
 pkg_check_modules(WPEWEBKIT REQUIRED IMPORTED_TARGET GLOBAL wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

@@ -4,9 +4,7 @@
 #include <GameLua.h>
 
 #include <framework/OSInterface.h>
-#include <host/Screen.h>
-#include <host/Window.h>
-#include <host/ui/Window.h>
+#include <host/UiWindow.h>
 #include <lang/Debug.h>
 
 #include <LMAsyncPostManager.h>
@@ -50,7 +48,6 @@ struct State {
   bool screenOrientationChanged = false;
   GameApp* app = nullptr;
   // The UI toolkit's window over the program's, where the client puts its screens.
-  host::ui::Ref<host::ui::Window> uiWindow;
 };
 
 State s_state;
@@ -95,20 +92,11 @@ void installClientParts() {
   LMSkinnedView::installImageDecoder();
 }
 
-// The client's screens go into the top window of the UI toolkit, which draws over the game's
-// frames and takes the touches that land on it. Without the program's window (a test of the game
-// alone) there is nothing to attach to.
-void attachUiWindow() {
-  host::Window* shell = host::Window::main();
-  if (!shell || host::ui::Window::main()) return;
-  s_state.uiWindow = host::ui::make<host::ui::Window>(host::Screen::main().bounds());
-  s_state.uiWindow->makeKeyAndVisible();
-  shell->setUiWindow(s_state.uiWindow.get());
-}
-
 void lazyInit() {
   if (s_state.lumenInitialised) return;
-  attachUiWindow();
+  // The client's screens go into the top window of the UI toolkit, which draws over the game's
+  // frames and takes the touches that land on it.
+  host::attachUiWindow();
   installClientParts();
   LumenSession::initWithAppID(s_state.appId, lumenSessionDelegate, CLIENT_VERSION, std::string(THEME),
                               s_state.secretKey);
@@ -228,9 +216,7 @@ void GameLumen::unlockAchievement(const lang::String& achievementId, const lang:
 
 // Left to the end of the process, the session would go after the platform's services it leaves.
 void GameLumen::end() {
-  if (s_state.uiWindow) {
-    if (host::Window* shell = host::Window::main()) shell->setUiWindow(nullptr);
-  }
+  host::detachUiWindow();
   LMPrivateSession::releaseSharedInstance();
   s_state = State();
 }

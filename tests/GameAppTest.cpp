@@ -3,6 +3,7 @@
 
 #include "GameTestSupport.h"
 
+#include <host/Accelerometer.h>
 #include <io/FileInputStream.h>
 #include <pf/OrientationObserver.h>
 #include <pf/iphone/AccelerometerImpl.h>
@@ -161,6 +162,27 @@ TEST_F(GameAppTest, TiltTurnsTheScreenOnlyPastTheBand) {
   frame();
   EXPECT_EQ(os.orientations, (std::vector<int>{1, 3}));
   tilt(0.0f);
+}
+
+// Tilted by hand (the window's Ctrl+arrows, a step of 0.25 g a press), with the device's samples
+// filtered as they come: the screen turns once the tilt is past the band and stays turned inside it.
+TEST_F(GameAppTest, HandTiltTurnsTheScreenPastTheBandAndStaysInsideIt) {
+  writeGameLogic("");
+  start();
+  pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, 0, 0);
+  host::Acceleration sample;
+  const std::pair<int, std::vector<int>> presses[] = {{-2, {}}, {-2, {1}},   {2, {1}},
+                                                      {4, {1}}, {2, {1, 3}}, {-3, {1, 3}}};
+  for (const auto& [steps, orientations] : presses) {
+    sample = host::Accelerometer::tilted(sample, steps * host::Accelerometer::TILT_STEP, 0);
+    for (int i = 0; i < 60; ++i) {  // two seconds of samples
+      pf::AccelerometerImpl::setData(math::float3(float(sample.x), float(sample.y), float(sample.z)),
+                                     context->orientation());
+      frame();
+    }
+    EXPECT_EQ(os.orientations, orientations) << "after " << steps << " steps, at x " << sample.x;
+  }
+  pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, 0, 0);
 }
 
 TEST_F(GameAppTest, ResolutionRequestOnlyOnTheLargeScreen) {

@@ -136,8 +136,9 @@ TEST_F(GameEndToEndTest, ARecordedSessionReplaysToTheSamePicture) {
   const std::string recorded = folder + "/recorded.txt", first = folder + "/first.png";
   ASSERT_EQ(replay(taps, first, {"--record", recorded}), 0);
   EXPECT_EQ(savedNumber("taps"), 2.0f);
-  EXPECT_EQ(gametest::readFile(recorded),
-            "ve-touches 1\n# frame phase id x y\n5 began 1 160 240\n7 ended 1 160 240\n20 began 1 100 300\n"
+  const std::string text = gametest::readFile(recorded);
+  EXPECT_EQ(text.substr(text.find("\n5 ") + 1),
+            "5 began 1 160 240\n7 ended 1 160 240\n20 began 1 100 300\n"
             "21 moved 1 101 301\n22 ended 1 101 301\nend 40\n");
   // The same start: a player without saved settings.
   const std::string second = folder + "/second.png";
@@ -146,6 +147,21 @@ TEST_F(GameEndToEndTest, ARecordedSessionReplaysToTheSamePicture) {
   ASSERT_NO_FATAL_FAILURE(hosttest::readPng(first, &firstPicture));
   ASSERT_NO_FATAL_FAILURE(hosttest::readPng(second, &secondPicture));
   EXPECT_TRUE(firstPicture.pixels == secondPicture.pixels);
+}
+
+// Keys, the wheel and tilt replayed reach the game (the volume keys step the saved volume) and are
+// recorded again as they came.
+TEST_F(GameEndToEndTest, ReplayedKeysWheelAndTiltReachTheGameAndAreRecordedAgain) {
+  const std::string session = folder + "/keys.txt", recorded = folder + "/again.txt";
+  const std::string inputs =
+      "3 key down VOLUME_DOWN\n4 key up VOLUME_DOWN\n6 key down SUBTRACT\n7 key up SUBTRACT\n"
+      "8 wheel 2\n9 tilt -0.90000000000000002 0 -0.43588989435406728\n12 key down BACK\n13 key up BACK\n"
+      "20 tilt 0 0 -1\nend 30\n";
+  writeText(session, "ve-touches 2\n" + inputs);
+  ASSERT_EQ(replay(session, folder + "/keys.png", {"--record", recorded}), 0);
+  EXPECT_FLOAT_EQ(savedNumber("volume"), 0.8f);
+  const std::string text = gametest::readFile(recorded);
+  EXPECT_EQ(text.substr(text.find("\n3 ") + 1), inputs);
 }
 
 TEST_F(GameEndToEndTest, ADamagedReplayIsRefusedBeforeTheGameStarts) {

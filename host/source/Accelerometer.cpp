@@ -1,5 +1,6 @@
 #include <host/Accelerometer.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace host {
@@ -7,6 +8,14 @@ namespace host {
 Accelerometer& Accelerometer::shared() {
   static Accelerometer accelerometer;
   return accelerometer;
+}
+
+Acceleration Accelerometer::tilted(const Acceleration& from, double dx, double dy) {
+  Acceleration to;
+  to.x = std::clamp(from.x + dx, -1.0, 1.0);
+  to.y = std::clamp(from.y + dy, -1.0, 1.0);
+  to.z = -std::sqrt(std::max(0.0, 1.0 - to.x * to.x - to.y * to.y));
+  return to;
 }
 
 void Accelerometer::setUpdateInterval(double seconds) {

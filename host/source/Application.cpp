@@ -2,6 +2,7 @@
 
 #include <host/Application.h>
 
+#include <host/Accelerometer.h>
 #include <host/AlertView.h>
 #include <host/Device.h>
 #include <host/FrameStats.h>
@@ -108,6 +109,9 @@ int Application::finishSession(const std::string& name) {
 
 void Application::live(ApplicationDelegate& delegate) {
   RunLoop& loop = RunLoop::main();
+  Paths::makeDirectories(Paths::userDataDirectory());
+  m_launchNotifications = LocalNotificationScheduler::shared().restore(Paths::userDataDirectory() + "/" +
+                                                                       LocalNotificationScheduler::FILE_NAME);
   delegate.didFinishLaunching();
   becomeActive();
   while (shouldRun()) {
@@ -134,6 +138,7 @@ void Application::applyOptions(const Options& options) {
   ui::ImagePickerController::setLibraryFolder(options.photoLibrary);
   ui::MessageComposeViewController::setCanSendText(options.textMessages);
   LocationManager::setFixedLocation(options.location);
+  Accelerometer::shared().setSample(options.tilt);
   GameKit::shared().setAuthenticationError(options.gameCenterError);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));

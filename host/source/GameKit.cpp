@@ -3,6 +3,7 @@
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
+#include <host/UiWindow.h>
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/Window.h>
 #include <io/AtomicFile.h>
@@ -72,28 +73,6 @@ class ScreenDelegate : public ui::LeaderboardViewControllerDelegate,
 
 ScreenDelegate s_screenDelegate;
 
-// Presents the view's screen in the UI's window, on a root of its own, as the platform presents
-// the game service's views on the application's root controller.
-void showScreen(GameKit::View view) {
-  if (!ui::Window::main() || view == GameKit::View::NONE) return;
-  if (view == GameKit::View::LEADERBOARD) {
-    ui::Ref<ui::LeaderboardViewController> leaderboard = ui::make<ui::LeaderboardViewController>();
-    leaderboard->setLeaderboardDelegate(&s_screenDelegate);
-    s_shownScreen = leaderboard;
-  } else {
-    ui::Ref<ui::AchievementViewController> achievements = ui::make<ui::AchievementViewController>();
-    achievements->setAchievementDelegate(&s_screenDelegate);
-    s_shownScreen = achievements;
-  }
-  ui::make<ui::ViewController>()->presentModalViewController(s_shownScreen, true);
-}
-
-void closeScreen(bool animated) {
-  if (!s_shownScreen) return;
-  const ui::Ref<ui::ViewController> screen = std::move(s_shownScreen);
-  screen->dismissModalViewControllerAnimated(animated);
-}
-
 std::vector<GameKit::Score> rankedScores(const json& state, const std::string& category) {
   std::vector<GameKit::Score> scores;
   const json& byPlayer = state.value("scores", json::object()).value(category, json::object());
@@ -102,6 +81,69 @@ std::vector<GameKit::Score> rankedScores(const json& state, const std::string& c
                    [](const GameKit::Score& a, const GameKit::Score& b) { return a.value > b.value; });
   for (size_t i = 0; i < scores.size(); ++i) scores[i].rank = int(i + 1);
   return scores;
+}
+
+// How many of a category's best scores its leaderboard lists.
+const int LISTED_SCORES = 10;
+
+std::string aliasOf(const json& state, const std::string& playerID, const GameKit& gameKit) {
+  if (playerID == gameKit.playerID()) return gameKit.alias();
+  return state.value("players", json::object()).value(playerID, playerID);
+}
+
+std::vector<ui::LeaderboardCategory> leaderboards(const json& state, const GameKit& gameKit) {
+  std::vector<ui::LeaderboardCategory> categories;
+  for (const json& entry : state.value("categories", json::array())) {
+    ui::LeaderboardCategory category;
+    category.title = entry.at(1).get<std::string>();
+    for (const GameKit::Score& score : rankedScores(state, entry.at(0).get<std::string>())) {
+      const ui::LeaderboardScore shown{score.rank, aliasOf(state, score.playerID, gameKit), score.value,
+                                       score.playerID == gameKit.playerID()};
+      if (shown.isLocalPlayer) category.localPlayerBest = shown;
+      if (score.rank <= LISTED_SCORES) category.scores.push_back(shown);
+    }
+    categories.push_back(category);
+  }
+  return categories;
+}
+
+std::vector<ui::AchievementEntry> achievements(const json& state, const GameKit& gameKit) {
+  const json mine = state.value("achievements", json::object()).value(gameKit.playerID(), json::object());
+  std::vector<ui::AchievementEntry> entries;
+  for (const json& d : state.value("descriptions", json::array())) {
+    const double percent = mine.value(d.value("identifier", ""), 0.0);
+    entries.push_back({d.value("title", ""), d.value("achievedDescription", ""), percent, percent >= 100.0});
+  }
+  return entries;
+}
+
+// Presents the view's screen in the UI's window (made when there is none yet), on a root of its
+// own, as the platform presents the game service's views on the application's root controller. The
+// screen lists what the service holds when it opens; a damaged file lists nothing.
+void showScreen(GameKit::View view, const std::optional<json>& state, const GameKit& gameKit) {
+  if (view == GameKit::View::NONE || !attachUiWindow()) return;
+  ui::Ref<ui::LeaderboardViewController> leaderboard;
+  ui::Ref<ui::AchievementViewController> achievementScreen;
+  if (view == GameKit::View::LEADERBOARD) {
+    s_shownScreen = leaderboard = ui::make<ui::LeaderboardViewController>();
+    leaderboard->setLeaderboardDelegate(&s_screenDelegate);
+  } else {
+    s_shownScreen = achievementScreen = ui::make<ui::AchievementViewController>();
+    achievementScreen->setAchievementDelegate(&s_screenDelegate);
+  }
+  try {
+    if (state && leaderboard) leaderboard->setCategories(leaderboards(*state, gameKit));
+    if (state && achievementScreen) achievementScreen->setAchievements(achievements(*state, gameKit));
+  } catch (const json::exception& e) {
+    log("game service: the state file cannot be listed: %s", e.what());
+  }
+  ui::make<ui::ViewController>()->presentModalViewController(s_shownScreen, true);
+}
+
+void closeScreen(bool animated) {
+  if (!s_shownScreen) return;
+  const ui::Ref<ui::ViewController> screen = std::move(s_shownScreen);
+  screen->dismissModalViewControllerAnimated(animated);
 }
 
 }  // namespace
@@ -308,7 +350,7 @@ void GameKit::presentView(View view, std::function<void()> onFinish) {
   closeScreen(false);
   m_presentedView = view;
   m_onFinish = std::move(onFinish);
-  showScreen(view);
+  showScreen(view, readState(file()), *this);
 }
 
 void GameKit::finishPresentedView() {

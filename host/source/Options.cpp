@@ -1,5 +1,6 @@
 #include <host/Options.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -54,6 +55,22 @@ Location parseLocation(const std::string& text) {
   return location;
 }
 
+Acceleration parseTilt(const std::string& text) {
+  const std::string expected = "--tilt: expected X,Y,Z in g, each from -16 to 16: " + text;
+  double values[3];
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = i < 2 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos) throw std::invalid_argument(expected);
+    const std::string word = text.substr(start, comma - start);
+    char* end = nullptr;
+    values[i] = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end || !(std::fabs(values[i]) <= 16)) throw std::invalid_argument(expected);
+    start = comma + 1;
+  }
+  return {values[0], values[1], values[2]};
+}
+
 }  // namespace
 
 Options Options::parse(int argc, const char* const* argv) {
@@ -95,6 +112,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.location = parseLocation(args.valueOf(option));
     } else if (option == "--game-center-error") {
       options.gameCenterError = parseInt(option, args.valueOf(option), 1);
+    } else if (option == "--tilt") {
+      options.tilt = parseTilt(args.valueOf(option));
     } else if (option == "--record") {
       options.recordFile = args.valueOf(option);
     } else if (option == "--replay") {
@@ -122,9 +141,10 @@ const char* Options::usage() {
          "                        (without a display, or with --record or --replay, every frame\n"
          "                        advances the clock by a fixed 1/60 s)\n"
          "  --screenshot FILE     write the last of those frames as PNG\n"
-         "  --record FILE         write the session's touches and frame count to FILE at the end\n"
-         "  --replay FILE         feed the touches of FILE (see --record) to the game instead of\n"
-         "                        input; ends after its frames unless --frames says otherwise\n"
+         "  --record FILE         write the session's inputs (touches, keys, wheel, tilt) and frame\n"
+         "                        count to FILE at the end\n"
+         "  --replay FILE         feed the inputs of FILE (see --record) to the game instead of the\n"
+         "                        user's; ends after its frames unless --frames says otherwise\n"
          "  --stats               print the frame time per part (median, 99th percentile) at the end\n"
          "  --screen WxH          screen size in points, portrait (default 320x480)\n"
          "  --tablet              a tablet: the same as --screen 768x1024 --scale 1 (a screen 768\n"
@@ -137,7 +157,11 @@ const char* Options::usage() {
          "  --text-messages       text messages can be sent (the composer answers \"sent\")\n"
          "  --location LAT,LON    the location service reports this place (default: no location)\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
-         "  -- ARGS...            arguments for the application itself\n";
+         "  --tilt X,Y,Z          the device's acceleration in g (default 0,0,-1: lying still, face\n"
+         "                        up); in the window Ctrl+arrows tilt it by 0.25 g, Ctrl+Home resets\n"
+         "  -- ARGS...            arguments for the application itself\n"
+         "keys: Escape is Back, Menu or F10 is Menu, + and - (or the volume keys) set the volume;\n"
+         "the mouse wheel zooms (with Shift finer, with Ctrl not at all)\n";
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -14,11 +15,13 @@ namespace host {
 
 namespace {
 
-const char* const HEADER = "ve-touches 1";
+const char* const FORMAT = "ve-touches";
 const int MAX_IDENTITY = 64;
 const int MAX_FRAME = 100000000;
 // Further than this from the view the place is no touch but damage.
 const float MAX_COORDINATE = 100000.0f;
+const long MAX_WHEEL_STEPS = 1000;
+const double MAX_TILT = 16.0;
 
 const TouchPhase PHASES[] = {TouchPhase::BEGAN, TouchPhase::MOVED, TouchPhase::ENDED, TouchPhase::CANCELLED};
 
@@ -28,7 +31,8 @@ class LineParser {
 
   TouchRecording parse() {
     std::string line;
-    if (!nextLine(line) || line != HEADER) fail(std::string("expected \"") + HEADER + "\"");
+    if (!nextLine(line)) fail(std::string("expected \"") + FORMAT + " VERSION\"");
+    const int version = formatVersion(line);
     TouchRecording recording;
     for (;;) {
       if (!nextLine(line)) fail("the file ends without its \"end FRAMES\" line: cut short?");
@@ -40,7 +44,12 @@ class LineParser {
         if (nextLine(line)) fail("text after the end line");
         return recording;
       }
-      recording.touches.push_back(touch(first, words, recording));
+      const int frame = int(integer(first, "frame", 0, MAX_FRAME));
+      if (!recording.inputs.empty() && frame < recording.inputs.back().frame)
+        fail("frame " + first + " comes after a later frame");
+      TimedInput input = this->input(words, version);
+      input.frame = frame;
+      recording.inputs.push_back(input);
     }
   }
 
@@ -48,6 +57,7 @@ class LineParser {
   std::istream& m_in;
   int m_line = 0;
   std::set<int> m_down;
+  std::set<Key> m_keysDown;
 
   [[noreturn]] void fail(const std::string& reason) const {
     throw TouchRecordingError("line " + std::to_string(m_line) + ": " + reason);
@@ -74,12 +84,12 @@ class LineParser {
     return value;
   }
 
-  float coordinate(const std::string& word) const {
+  float number(const std::string& word, const char* what, float limit) const {
     char* end = nullptr;
     const float value = std::strtof(word.c_str(), &end);
     if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value) ||
-        std::fabs(value) > MAX_COORDINATE)
-      fail("bad position \"" + word + "\"");
+        std::fabs(value) > limit)
+      fail(std::string("bad ") + what + " \"" + word + "\"");
     return value;
   }
 
@@ -95,22 +105,80 @@ class LineParser {
     if (words >> extra) fail("unexpected \"" + extra + "\"");
   }
 
-  TimedTouch touch(const std::string& frameWord, std::istringstream& words, const TouchRecording& recording) {
-    std::string phaseWord, identity, x, y;
-    if (!(words >> phaseWord >> identity >> x >> y)) fail("expected FRAME PHASE ID X Y");
+  int formatVersion(const std::string& line) const {
+    std::istringstream words(line);
+    std::string format, version;
+    if (!(words >> format >> version) || format != FORMAT || (version != "1" && version != "2"))
+      fail(std::string("expected \"") + FORMAT + " 1\" or \"" + FORMAT + " 2\"");
     expectEnd(words);
-    TimedTouch timed;
-    timed.frame = int(integer(frameWord, "frame", 0, MAX_FRAME));
-    if (!recording.touches.empty() && timed.frame < recording.touches.back().frame)
-      fail("frame " + frameWord + " comes after a later frame");
-    timed.phase = phase(phaseWord);
-    timed.touch.identity = int(integer(identity, "touch identity", 1, MAX_IDENTITY));
-    timed.touch.location = {coordinate(x), coordinate(y)};
+    return version[0] - '0';
+  }
+
+  // Read as double: the replay tilts the device exactly as the recorded session did.
+  double component(const std::string& word) const {
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value) ||
+        std::fabs(value) > MAX_TILT)
+      fail("bad tilt \"" + word + "\"");
+    return value;
+  }
+
+  TimedInput input(std::istringstream& words, int version) {
+    std::string kind;
+    words >> kind;
+    if (kind == "key" || kind == "wheel" || kind == "tilt") {
+      if (version < 2) fail("keys, the wheel and tilt need version 2 of the format");
+      TimedInput input = kind == "key" ? key(words) : kind == "wheel" ? wheel(words) : tilt(words);
+      expectEnd(words);
+      return input;
+    }
+    return touch(kind, words);
+  }
+
+  TimedInput touch(const std::string& phaseWord, std::istringstream& words) {
+    std::string identity, x, y;
+    if (!(words >> identity >> x >> y)) fail("expected FRAME PHASE ID X Y");
+    expectEnd(words);
+    Touch touch;
+    touch.identity = int(integer(identity, "touch identity", 1, MAX_IDENTITY));
+    touch.location = {number(x, "position", MAX_COORDINATE), number(y, "position", MAX_COORDINATE)};
+    TimedInput timed = TimedInput::ofTouch(phase(phaseWord), touch);
     followPhase(timed);
     return timed;
   }
 
-  void followPhase(const TimedTouch& timed) {
+  TimedInput key(std::istringstream& words) {
+    std::string direction, name;
+    if (!(words >> direction >> name) || (direction != "down" && direction != "up"))
+      fail("expected FRAME key down|up NAME");
+    const std::optional<Key> key = keyNamed(name);
+    if (!key) fail("unknown key \"" + name + "\"");
+    const bool down = direction == "down";
+    if (down == (m_keysDown.count(*key) != 0))
+      fail(std::string("key ") + name + (down ? " is pressed while it is down" : " is not down"));
+    if (down)
+      m_keysDown.insert(*key);
+    else
+      m_keysDown.erase(*key);
+    return TimedInput::ofKey(*key, down);
+  }
+
+  TimedInput wheel(std::istringstream& words) const {
+    std::string steps;
+    if (!(words >> steps)) fail("expected FRAME wheel STEPS");
+    const long value = integer(steps, "wheel steps", -MAX_WHEEL_STEPS, MAX_WHEEL_STEPS);
+    if (value == 0) fail("a wheel turn of no steps");
+    return TimedInput::ofWheel(int(value));
+  }
+
+  TimedInput tilt(std::istringstream& words) const {
+    std::string x, y, z;
+    if (!(words >> x >> y >> z)) fail("expected FRAME tilt X Y Z");
+    return TimedInput::ofTilt({component(x), component(y), component(z)});
+  }
+
+  void followPhase(const TimedInput& timed) {
     const bool down = m_down.count(timed.touch.identity) != 0;
     const std::string which = "touch " + std::to_string(timed.touch.identity);
     if (timed.phase == TouchPhase::BEGAN) {
@@ -127,13 +195,42 @@ class LineParser {
     if (!(words >> count)) fail("expected \"end FRAMES\"");
     expectEnd(words);
     const int frames = int(integer(count, "frame count", 1, MAX_FRAME));
-    if (!recording.touches.empty() && recording.touches.back().frame > frames)
-      fail("a touch comes after the last frame");
+    if (!recording.inputs.empty() && recording.inputs.back().frame > frames)
+      fail("an input comes after the last frame");
     return frames;
   }
 };
 
 }  // namespace
+
+TimedInput TimedInput::ofTouch(TouchPhase phase, const Touch& touch) {
+  TimedInput input;
+  input.phase = phase;
+  input.touch = touch;
+  return input;
+}
+
+TimedInput TimedInput::ofKey(Key key, bool down) {
+  TimedInput input;
+  input.kind = Kind::KEY;
+  input.key = key;
+  input.down = down;
+  return input;
+}
+
+TimedInput TimedInput::ofWheel(int steps) {
+  TimedInput input;
+  input.kind = Kind::WHEEL;
+  input.steps = steps;
+  return input;
+}
+
+TimedInput TimedInput::ofTilt(const Acceleration& tilt) {
+  TimedInput input;
+  input.kind = Kind::TILT;
+  input.tilt = tilt;
+  return input;
+}
 
 const char* touchPhaseName(TouchPhase phase) {
   switch (phase) {
@@ -164,12 +261,30 @@ TouchRecording TouchRecording::read(const std::string& path) {
 }
 
 std::string TouchRecording::text() const {
-  std::string text = std::string(HEADER) + "\n# frame phase id x y\n";
-  char line[128];
-  for (const TimedTouch& timed : touches) {
+  std::string text =
+      std::string(FORMAT) + " " + std::to_string(VERSION) +
+      "\n# frame phase id x y | frame key down|up name | frame wheel steps | frame tilt x y z\n";
+  char line[160];
+  for (const TimedInput& input : inputs) {
     // Nine significant digits give back the same float.
-    std::snprintf(line, sizeof line, "%d %s %d %.9g %.9g\n", timed.frame, touchPhaseName(timed.phase),
-                  timed.touch.identity, double(timed.touch.location.x), double(timed.touch.location.y));
+    switch (input.kind) {
+      case TimedInput::Kind::TOUCH:
+        std::snprintf(line, sizeof line, "%d %s %d %.9g %.9g\n", input.frame, touchPhaseName(input.phase),
+                      input.touch.identity, double(input.touch.location.x), double(input.touch.location.y));
+        break;
+      case TimedInput::Kind::KEY:
+        std::snprintf(line, sizeof line, "%d key %s %s\n", input.frame, input.down ? "down" : "up",
+                      keyName(input.key));
+        break;
+      case TimedInput::Kind::WHEEL:
+        std::snprintf(line, sizeof line, "%d wheel %d\n", input.frame, input.steps);
+        break;
+      case TimedInput::Kind::TILT:
+        // Seventeen significant digits give back the same double.
+        std::snprintf(line, sizeof line, "%d tilt %.17g %.17g %.17g\n", input.frame, input.tilt.x,
+                      input.tilt.y, input.tilt.z);
+        break;
+    }
     text += line;
   }
   return text + "end " + std::to_string(frames) + "\n";
@@ -186,22 +301,24 @@ void TouchSession::startReplay(TouchRecording replay) {
   m_replaying = true;
 }
 
-void TouchSession::record(TouchPhase phase, const Touch& touch) {
-  if (m_recording) m_recorded.push_back(TimedTouch{m_frames, phase, touch});
+void TouchSession::record(TimedInput input) {
+  if (!m_recording) return;
+  input.frame = m_frames;
+  m_recorded.push_back(input);
 }
 
 TouchRecording TouchSession::recorded() const {
   TouchRecording recording;
-  recording.touches = m_recorded;
+  recording.inputs = m_recorded;
   recording.frames = m_frames;
   return recording;
 }
 
-std::vector<TimedTouch> TouchSession::takeDueTouches() {
-  std::vector<TimedTouch> due;
-  const std::vector<TimedTouch>& touches = m_replay.touches;
-  while (m_nextReplayed < touches.size() && touches[m_nextReplayed].frame <= m_frames)
-    due.push_back(touches[m_nextReplayed++]);
+std::vector<TimedInput> TouchSession::takeDueInputs() {
+  std::vector<TimedInput> due;
+  const std::vector<TimedInput>& inputs = m_replay.inputs;
+  while (m_nextReplayed < inputs.size() && inputs[m_nextReplayed].frame <= m_frames)
+    due.push_back(inputs[m_nextReplayed++]);
   return due;
 }
 

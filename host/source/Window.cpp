@@ -1,6 +1,7 @@
 #include "Presenter.h"
 #include "Video.h"
 
+#include <host/Accelerometer.h>
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/MoviePlayer.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -86,7 +88,7 @@ void Window::makeKeyAndVisible() {
   m_visible = true;
   video::applyIdleTimer(Application::shared().isIdleTimerDisabled());
   if (m_rootView) m_rootView->layoutSubviews();
-  scheduleReplayedTouches();
+  scheduleReplayedInputs();
 }
 
 void Window::orientationChanged() {
@@ -136,7 +138,7 @@ void Window::presentMovie(const uint8_t* pixels, int width, int height) {
 void Window::countFrame() {
   ++m_presentedFrames;
   Application::shared().touchSession().framePresented();
-  scheduleReplayedTouches();
+  scheduleReplayedInputs();
 }
 
 void Window::setUiWindow(ui::Window* ui) {
@@ -243,7 +245,11 @@ void Window::handleEvent(const SDL_Event& event) {
       ui::TextInput::typeText(event.text.text);
       break;
     case SDL_KEYDOWN:
+    case SDL_KEYUP:
       handleKey(event);
+      break;
+    case SDL_MOUSEWHEEL:
+      handleWheel(event);
       break;
     default:
       break;
@@ -295,8 +301,22 @@ void Window::handleFinger(const SDL_Event& event) {
 }
 
 void Window::handleKey(const SDL_Event& event) {
+  // While text is typed the keys edit it; the game gets none.
+  if (ui::TextInput::target()) {
+    if (event.type == SDL_KEYDOWN) handleEditingKey(event.key.keysym.sym);
+    return;
+  }
+  const bool down = event.type == SDL_KEYDOWN;
+  if (down && (event.key.keysym.mod & KMOD_CTRL) && handleTiltKey(event.key.keysym.sym)) return;
+  const std::optional<Key> key = keyOfSdlKeycode(event.key.keysym.sym);
+  // Held keys repeat; the game hears a key go down once, and up only after it went down.
+  if (!key || event.key.repeat || down == (m_keysDown.count(*key) != 0)) return;
+  deliverInput(TimedInput::ofKey(*key, down));
+}
+
+void Window::handleEditingKey(int keycode) {
   using Key = ui::KeyInput::Key;
-  switch (event.key.keysym.sym) {
+  switch (keycode) {
     case SDLK_BACKSPACE:
       ui::TextInput::pressKey(Key::BACKSPACE);
       break;
@@ -324,6 +344,38 @@ void Window::handleKey(const SDL_Event& event) {
   }
 }
 
+// Ctrl with an arrow tilts the device a step that way; Ctrl with Home holds it still again.
+bool Window::handleTiltKey(int keycode) {
+  const Acceleration& sample = Accelerometer::shared().sample();
+  double x = 0, y = 0;
+  switch (keycode) {
+    case SDLK_LEFT:
+      x = -Accelerometer::TILT_STEP;
+      break;
+    case SDLK_RIGHT:
+      x = Accelerometer::TILT_STEP;
+      break;
+    case SDLK_UP:
+      y = Accelerometer::TILT_STEP;
+      break;
+    case SDLK_DOWN:
+      y = -Accelerometer::TILT_STEP;
+      break;
+    case SDLK_HOME:
+      deliverInput(TimedInput::ofTilt(Acceleration()));
+      return true;
+    default:
+      return false;
+  }
+  deliverInput(TimedInput::ofTilt(Accelerometer::tilted(sample, x, y)));
+  return true;
+}
+
+void Window::handleWheel(const SDL_Event& event) {
+  const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+  if (steps != 0) deliverInput(TimedInput::ofWheel(steps));
+}
+
 void Window::updateTextInput() {
   const bool wanted = ui::TextInput::target() != nullptr;
   if (wanted == bool(SDL_IsTextInputActive())) return;
@@ -347,6 +399,7 @@ void Window::handleWindowEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       cancelTouches();
+      releaseKeys();
       break;
     default:
       break;
@@ -358,14 +411,51 @@ void Window::cancelTouches() {
   if (!touches.empty()) deliverInput(TouchPhase::CANCELLED, touches);
 }
 
+void Window::releaseKeys() {
+  const std::set<Key> held = m_keysDown;
+  for (Key key : held) deliverInput(TimedInput::ofKey(key, false));
+}
+
 void Window::deliverInput(TouchPhase phase, const std::vector<Touch>& touches) {
   if (!Application::shared().touchSession().isReplaying()) deliver(phase, touches);
+}
+
+void Window::deliverInput(const TimedInput& input) {
+  if (!Application::shared().touchSession().isReplaying()) deliver(input);
+}
+
+// Keys and the wheel go to the root view; a tilt is the device's.
+void Window::deliver(const TimedInput& input) {
+  if (input.kind == TimedInput::Kind::TOUCH) {
+    deliver(input.phase, {input.touch});
+    return;
+  }
+  Application::shared().touchSession().record(input);
+  if (input.kind == TimedInput::Kind::TILT) {
+    Accelerometer::shared().setSample(input.tilt);
+    return;
+  }
+  if (input.kind == TimedInput::Kind::KEY) {
+    if (input.down)
+      m_keysDown.insert(input.key);
+    else
+      m_keysDown.erase(input.key);
+  }
+  KeyHandler* handler = m_rootView ? m_rootView->keyHandler() : nullptr;
+  if (!handler) return;
+  if (input.kind == TimedInput::Kind::WHEEL)
+    handler->wheelTurned(input.steps);
+  else if (input.down)
+    handler->keyPressed(input.key);
+  else
+    handler->keyReleased(input.key);
 }
 
 // To the UI window when there is one (the root view's points are the window's), else to the view.
 void Window::deliver(TouchPhase phase, const std::vector<Touch>& touches) {
   if (touches.empty() || touches.front().identity == 0) return;
-  for (const Touch& touch : touches) Application::shared().touchSession().record(phase, touch);
+  for (const Touch& touch : touches)
+    Application::shared().touchSession().record(TimedInput::ofTouch(phase, touch));
   if (m_ui) {
     for (const Touch& touch : touches) m_ui->sendTouch(uiPhase(phase), touch.identity, touch.location);
     return;
@@ -388,16 +478,16 @@ void Window::deliver(TouchPhase phase, const std::vector<Touch>& touches) {
   }
 }
 
-// The frame thread posts the next frame only after this one has run, so the touches queued here
+// The frame thread posts the next frame only after this one has run, so the inputs queued here
 // reach the view first, as they did in the recorded session.
-void Window::scheduleReplayedTouches() {
+void Window::scheduleReplayedInputs() {
   TouchSession& session = Application::shared().touchSession();
   if (!session.isReplaying()) return;
-  std::vector<TimedTouch> due = session.takeDueTouches();
+  std::vector<TimedInput> due = session.takeDueInputs();
   if (due.empty()) return;
   RunLoop::main().perform(
       [this, due] {
-        for (const TimedTouch& timed : due) deliver(timed.phase, {timed.touch});
+        for (const TimedInput& input : due) deliver(input);
       },
       this);
 }

@@ -1,9 +1,13 @@
+#include "HostTestSupport.h"
+
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/LocalNotifications.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -70,6 +74,87 @@ TEST_F(LocalNotificationsTest, APastFireDateArrivesAtTheNextTurn) {
   scheduler.schedule(at(0, "overdue"));
   RunLoop::main().runPending();
   ASSERT_EQ(receiver.received.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs of the program, one after the other, each with its own scheduler over the same file.
+class KeptNotificationsTest : public LocalNotificationsTest {
+ protected:
+  std::string file;
+
+  void SetUp() override {
+    LocalNotificationsTest::SetUp();
+    file = hosttest::testFolder() + "/" + LocalNotificationScheduler::FILE_NAME;
+  }
+  LocalNotification named(int64_t micros, const char* body, const char* eventName) {
+    LocalNotification n = at(micros, body);
+    n.userInfo = std::map<std::string, std::string>{{"eventName", eventName}};
+    n.soundName = LocalNotification::DEFAULT_SOUND_NAME;
+    n.applicationIconBadgeNumber = 1;
+    return n;
+  }
+};
+
+TEST_F(KeptNotificationsTest, ScheduledInOneRunDeliveredInTheNext) {
+  {
+    LocalNotificationScheduler firstRun;
+    EXPECT_TRUE(firstRun.restore(file).empty());
+    firstRun.schedule(named(5000000, "come back", "energy"));
+    const uint64_t cancelled = firstRun.schedule(named(6000000, "never", "bonus"));
+    firstRun.schedule(named(2000000, "while away", "daily"));
+    firstRun.cancel(cancelled);
+  }  // the program ends
+  clock.set(3000000);
+  LocalNotificationScheduler secondRun;
+  const std::vector<LocalNotification> missed = secondRun.restore(file);
+  // What fell due in between is the launch's, not the delegate's.
+  ASSERT_EQ(missed.size(), 1u);
+  EXPECT_EQ(missed[0].alertBody, "while away");
+  ASSERT_EQ(secondRun.scheduledNotifications().size(), 1u);
+  RunLoop::main().runPending();
+  EXPECT_TRUE(receiver.received.empty());
+
+  clock.set(5000000);
+  RunLoop::main().runPending();
+  ASSERT_EQ(receiver.received.size(), 1u);
+  const LocalNotification& arrived = receiver.received[0];
+  EXPECT_EQ(arrived.alertBody, "come back");
+  EXPECT_EQ(arrived.userInfo->at("eventName"), "energy");
+  EXPECT_EQ(arrived.soundName, LocalNotification::DEFAULT_SOUND_NAME);
+  EXPECT_EQ(arrived.applicationIconBadgeNumber, 1);
+  // Delivered, it is gone from the file too.
+  LocalNotificationScheduler thirdRun;
+  EXPECT_TRUE(thirdRun.restore(file).empty());
+  EXPECT_TRUE(thirdRun.scheduledNotifications().empty());
+}
+
+TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
+  const char* damaged[] = {
+      "{\"version\": 1, \"notifications\": [{\"identifier\": 1, \"fireDate\": ",  // cut short
+      "{\"version\": 2, \"notifications\": []}",
+      "{\"version\": 1, \"notifications\": [{\"identifier\": 1}]}",
+      "[1, 2, 3]",
+      "{\"version\": 1, \"notifications\": [{\"identifier\": 0, \"fireDate\": 5, \"inDefaultTimeZone\": "
+      "true, "
+      "\"alertBody\": \"\", \"soundName\": \"\", \"applicationIconBadgeNumber\": 1}]}",
+  };
+  for (const char* text : damaged) {
+    std::ofstream(file, std::ios::trunc) << text;
+    LocalNotificationScheduler run;
+    EXPECT_TRUE(run.restore(file).empty()) << text;
+    EXPECT_TRUE(run.scheduledNotifications().empty()) << text;
+    std::ifstream aside(file + ".damaged");
+    std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, text);
+    // The schedule goes on in a fresh file.
+    run.schedule(named(5000000, "fresh", "e"));
+    LocalNotificationScheduler next;
+    next.restore(file);
+    EXPECT_EQ(next.scheduledNotifications().size(), 1u) << text;
+  }
 }
 
 }  // namespace

@@ -33,18 +33,18 @@ TEST(TouchRecordingTest, ReadsTouchesInOrderWithTheirFramesPhasesAndPlaces) {
   const TouchRecording recording = parse(
       "ve-touches 1\r\n# a comment\n\n  \n3 began 1 100 200\n3 began 2 0 0\n3 moved 1 101.5 -2\n"
       "4 cancelled 2 0 0\n5 ended 1 1e2 0.25\n5 began 1 7 8\nend 5\n");
-  ASSERT_EQ(recording.touches.size(), 6u);
+  ASSERT_EQ(recording.inputs.size(), 6u);
   EXPECT_EQ(recording.frames, 5);
-  const TimedTouch& moved = recording.touches[2];
+  const TimedInput& moved = recording.inputs[2];
   EXPECT_EQ(moved.frame, 3);
   EXPECT_EQ(moved.phase, TouchPhase::MOVED);
   EXPECT_EQ(moved.touch.identity, 1);
   EXPECT_FLOAT_EQ(moved.touch.location.x, 101.5f);
   EXPECT_FLOAT_EQ(moved.touch.location.y, -2.0f);
-  EXPECT_EQ(recording.touches[3].phase, TouchPhase::CANCELLED);
-  EXPECT_EQ(recording.touches[4].phase, TouchPhase::ENDED);
-  EXPECT_FLOAT_EQ(recording.touches[4].touch.location.x, 100.0f);
-  EXPECT_EQ(parse("ve-touches 1\nend 1\n").touches.size(), 0u);
+  EXPECT_EQ(recording.inputs[3].phase, TouchPhase::CANCELLED);
+  EXPECT_EQ(recording.inputs[4].phase, TouchPhase::ENDED);
+  EXPECT_FLOAT_EQ(recording.inputs[4].touch.location.x, 100.0f);
+  EXPECT_EQ(parse("ve-touches 1\nend 1\n").inputs.size(), 0u);
 }
 
 TEST(TouchRecordingTest, RefusesDamagedOrCutShortFilesNamingTheLine) {
@@ -52,8 +52,24 @@ TEST(TouchRecordingTest, RefusesDamagedOrCutShortFilesNamingTheLine) {
     std::string text;
     const char* message;
   } bad[] = {
-      {"", "line 0: expected \"ve-touches 1\""},
-      {"ve-touches 2\nend 1\n", "line 1: expected \"ve-touches 1\""},
+      {"", "line 0: expected \"ve-touches VERSION\""},
+      {"ve-touches 3\nend 1\n", "line 1: expected \"ve-touches 1\" or \"ve-touches 2\""},
+      {"ve-touches 2 2\nend 1\n", "line 1: unexpected \"2\""},
+      {"ve-touches 1\n3 key down BACK\nend 3\n", "line 2: keys, the wheel and tilt need version 2"},
+      {"ve-touches 1\n3 wheel 1\nend 3\n", "line 2: keys, the wheel and tilt need version 2"},
+      {"ve-touches 2\n3 key down ESCAPE\nend 3\n", "line 2: unknown key \"ESCAPE\""},
+      {"ve-touches 2\n3 key pressed BACK\nend 3\n", "line 2: expected FRAME key down|up NAME"},
+      {"ve-touches 2\n3 key down BACK extra\nend 3\n", "line 2: unexpected \"extra\""},
+      {"ve-touches 2\n3 key up MENU\nend 3\n", "line 2: key MENU is not down"},
+      {"ve-touches 2\n3 key down MENU\n4 key down MENU\nend 4\n",
+       "line 3: key MENU is pressed while it is down"},
+      {"ve-touches 2\n3 wheel 0\nend 3\n", "line 2: a wheel turn of no steps"},
+      {"ve-touches 2\n3 wheel 1001\nend 3\n", "line 2: bad wheel steps \"1001\""},
+      {"ve-touches 2\n3 wheel\nend 3\n", "line 2: expected FRAME wheel STEPS"},
+      {"ve-touches 2\n3 tilt 0 0\nend 3\n", "line 2: expected FRAME tilt X Y Z"},
+      {"ve-touches 2\n3 tilt 0 17 0\nend 3\n", "line 2: bad tilt \"17\""},
+      {"ve-touches 2\n3 tilt 0 nan 0\nend 3\n", "line 2: bad tilt \"nan\""},
+      {"ve-touches 2\n4 wheel 1\nend 3\n", "line 3: an input comes after the last frame"},
       {"ve-touches 1\n3 began 1 100 200\n", "the file ends without its \"end FRAMES\" line"},
       {"ve-touches 1\n3 began 1 100", "line 2: expected FRAME PHASE ID X Y"},
       {"ve-touches 1\n3 began 1 100 200 7\nend 3\n", "line 2: unexpected \"7\""},
@@ -73,7 +89,7 @@ TEST(TouchRecordingTest, RefusesDamagedOrCutShortFilesNamingTheLine) {
       {"ve-touches 1\n3 began 1 0 0\n4 began 1 0 0\nend 4\n", "line 3: touch 1 begins while it is down"},
       {"ve-touches 1\n3 began 1 0 0\nend\n", "line 3: expected \"end FRAMES\""},
       {"ve-touches 1\nend 0\n", "line 2: bad frame count \"0\""},
-      {"ve-touches 1\n3 began 1 0 0\nend 2\n", "line 3: a touch comes after the last frame"},
+      {"ve-touches 1\n3 began 1 0 0\nend 2\n", "line 3: an input comes after the last frame"},
       {"ve-touches 1\nend 3 4\n", "line 2: unexpected \"4\""},
       {"ve-touches 1\nend 3\n3 began 1 0 0\n", "line 3: text after the end line"},
       {"ve-touches 1\n3 began 1 0 0\0\nend 3\n"s, "line 2: bad position"},
@@ -84,25 +100,58 @@ TEST(TouchRecordingTest, RefusesDamagedOrCutShortFilesNamingTheLine) {
   }
 }
 
+TEST(TouchRecordingTest, VersionTwoReadsKeysTheWheelAndTiltBetweenTouches) {
+  const TouchRecording recording = parse(
+      "ve-touches 2\n1 began 1 5 5\n1 key down BACK\n2 wheel -3\n2 ended 1 5 5\n3 key up BACK\n"
+      "3 tilt -0.75 0.25 -0.5\n4 key down VOLUME_UP\nend 4\n");
+  ASSERT_EQ(recording.inputs.size(), 7u);
+  EXPECT_EQ(recording.inputs[0].kind, TimedInput::Kind::TOUCH);
+  EXPECT_EQ(recording.inputs[1].kind, TimedInput::Kind::KEY);
+  EXPECT_EQ(recording.inputs[1].key, Key::BACK);
+  EXPECT_TRUE(recording.inputs[1].down);
+  EXPECT_EQ(recording.inputs[2].kind, TimedInput::Kind::WHEEL);
+  EXPECT_EQ(recording.inputs[2].steps, -3);
+  EXPECT_EQ(recording.inputs[2].frame, 2);
+  EXPECT_FALSE(recording.inputs[4].down);
+  EXPECT_EQ(recording.inputs[5].kind, TimedInput::Kind::TILT);
+  EXPECT_EQ(recording.inputs[5].tilt.x, -0.75);
+  EXPECT_EQ(recording.inputs[5].tilt.y, 0.25);
+  EXPECT_EQ(recording.inputs[5].tilt.z, -0.5);
+  // A key may stay down at the end; every name of the table reads back as its key.
+  EXPECT_EQ(recording.inputs[6].key, Key::VOLUME_UP);
+  for (int k = 0; k < int(Key::COUNT); ++k) EXPECT_EQ(keyNamed(keyName(Key(k))), Key(k)) << keyName(Key(k));
+}
+
 TEST(TouchRecordingTest, WrittenTextReadsBackTheSameTouches) {
   TouchRecording recording = parse(TAP);
-  recording.touches[0].touch.location = {1.0f / 3.0f, 123456.7f / 10.0f};
+  recording.inputs[0].touch.location = {1.0f / 3.0f, 123456.7f / 10.0f};
   const TouchRecording again = parse(recording.text());
-  ASSERT_EQ(again.touches.size(), recording.touches.size());
-  for (size_t i = 0; i < again.touches.size(); ++i) {
-    EXPECT_EQ(again.touches[i].frame, recording.touches[i].frame);
-    EXPECT_EQ(again.touches[i].phase, recording.touches[i].phase);
-    EXPECT_EQ(again.touches[i].touch.location.x, recording.touches[i].touch.location.x);
-    EXPECT_EQ(again.touches[i].touch.location.y, recording.touches[i].touch.location.y);
+  ASSERT_EQ(again.inputs.size(), recording.inputs.size());
+  for (size_t i = 0; i < again.inputs.size(); ++i) {
+    EXPECT_EQ(again.inputs[i].frame, recording.inputs[i].frame);
+    EXPECT_EQ(again.inputs[i].phase, recording.inputs[i].phase);
+    EXPECT_EQ(again.inputs[i].touch.location.x, recording.inputs[i].touch.location.x);
+    EXPECT_EQ(again.inputs[i].touch.location.y, recording.inputs[i].touch.location.y);
   }
   EXPECT_EQ(again.frames, 9);
+
+  // Everything else of version 2 too, a tilt to the last bit of its double.
+  TouchRecording mixed =
+      parse("ve-touches 2\n0 key down SHIFT\n1 wheel 2\n1 key up SHIFT\n2 tilt 0 0 -1\nend 3\n");
+  mixed.inputs[3].tilt = {0.1, -1.0 / 3.0, -0.9};
+  const std::string text = mixed.text();
+  EXPECT_EQ(text.rfind("ve-touches 2\n", 0), 0u) << text;
+  EXPECT_EQ(parse(text).text(), text);
+  const TimedInput tilt = parse(text).inputs[3];
+  EXPECT_EQ(tilt.tilt.x, 0.1);
+  EXPECT_EQ(tilt.tilt.y, -1.0 / 3.0);
 }
 
 TEST(TouchRecordingTest, FilesAreReadAndWrittenWholeAndErrorsNameThem) {
   const std::string folder = hosttest::testFolder();
   const std::string path = folder + "/touches.txt";
   ASSERT_TRUE(parse(TAP).write(path));
-  EXPECT_EQ(TouchRecording::read(path).touches.size(), 3u);
+  EXPECT_EQ(TouchRecording::read(path).inputs.size(), 3u);
   try {
     TouchRecording::read(folder + "/missing.txt");
     FAIL() << "a missing file was read";
@@ -126,21 +175,24 @@ TEST(TouchRecordingTest, SessionHandsOutReplayedTouchesWhenTheirFrameComesAndRec
   EXPECT_TRUE(session.isReplaying());
   std::vector<size_t> counts;
   for (int frame = 0; frame <= 5; ++frame) {
-    counts.push_back(session.takeDueTouches().size());
+    counts.push_back(session.takeDueInputs().size());
     session.framePresented();
   }
   EXPECT_EQ(counts, std::vector<size_t>({1, 0, 2, 0, 2, 0}));
 
   TouchSession recorder;
-  recorder.record(TouchPhase::BEGAN, Touch{1, {1, 2}});  // not recording: dropped
+  recorder.record(TimedInput::ofTouch(TouchPhase::BEGAN, Touch{1, {1, 2}}));  // not recording: dropped
   recorder.startRecording();
   recorder.framePresented();
-  recorder.record(TouchPhase::BEGAN, Touch{1, {3, 4}});
+  recorder.record(TimedInput::ofTouch(TouchPhase::BEGAN, Touch{1, {3, 4}}));
+  recorder.record(TimedInput::ofKey(Key::MENU, true));
   recorder.framePresented();
-  recorder.record(TouchPhase::ENDED, Touch{1, {3, 4}});
+  recorder.record(TimedInput::ofTouch(TouchPhase::ENDED, Touch{1, {3, 4}}));
+  recorder.record(TimedInput::ofWheel(-1));
   recorder.framePresented();
-  EXPECT_EQ(recorder.recorded().text(),
-            "ve-touches 1\n# frame phase id x y\n1 began 1 3 4\n2 ended 1 3 4\nend 3\n");
+  const std::string text = recorder.recorded().text();
+  EXPECT_EQ(text.substr(text.find('\n', 14) + 1),
+            "1 began 1 3 4\n1 key down MENU\n2 ended 1 3 4\n2 wheel -1\nend 3\n");
 }
 
 }  // namespace

@@ -891,9 +891,26 @@ local function countTap()
   end
 end
 
+-- The Back key (Escape) pauses a level in play, resumes a paused one and backs out of the rest.
+local function handleBackKey()
+  if screen == "level" then
+    if level.paused then
+      resume()
+    elseif level.phase == "won" or level.phase == "lost" then
+      openLevelSelect()
+    else
+      pause()
+    end
+  elseif screen == "select" then
+    screen = "title"
+  end
+end
+
 -- A touch acts on the screen it lands on; the frame then shows the screen it leads to.
 local function handleInput(width, height)
-  if screen == "level" then
+  if keyPressed.KEY_BACK then
+    handleBackKey()
+  elseif screen == "level" then
     handleLevelInput(width, height)
   elseif keyPressed.LBUTTON then
     if screen == "title" then

@@ -757,6 +757,30 @@ case("pause stops the physics and blocks the launcher until resumed; going away 
   check(natives.named("setPhysicsEnabled")[3].args[1] == false, "leaving the game did not pause the level")
 end)
 
+case("the Back key pauses and resumes a level and backs out of the level select", function()
+  local function back(game, registry)
+    game.keyPressed.KEY_BACK = true
+    frame(game, registry)
+    game.keyPressed.KEY_BACK = false
+  end
+  local game, registry, _, natives = newGame({})
+  openLevel(game, registry)
+  natives.calls = {}
+  back(game, registry)
+  check(natives.named("setPhysicsEnabled")[1].args[1] == false, "Back did not pause")
+  check(drawnText(registry):find("PAUSED", 1, true), "no pause dialog")
+  back(game, registry)
+  check(natives.named("setPhysicsEnabled")[2].args[1] == true, "Back did not resume")
+  check(not drawnText(registry):find("PAUSED", 1, true), "the pause dialog stayed")
+
+  local menus, menuRegistry = newGame({})
+  frame(menus, menuRegistry, nil, TITLE_TAP)
+  frame(menus, menuRegistry, nil, false, true)
+  check(drawnText(menuRegistry):find("SELECT_LEVEL", 1, true), "not on the level select")
+  back(menus, menuRegistry)
+  check(not drawnText(menuRegistry):find("SELECT_LEVEL", 1, true), "still on the level select")
+end)
+
 case("the select screen switches sound and language and saves the choice", function()
   local game, registry, _, natives = newGame({})
   frame(game, registry, nil, TITLE_TAP)

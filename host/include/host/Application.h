@@ -2,6 +2,7 @@
 #define HOST_APPLICATION_H
 
 #include <host/Geometry.h>
+#include <host/LocalNotifications.h>
 #include <host/Options.h>
 #include <host/TouchRecording.h>
 
@@ -10,8 +11,6 @@
 #include <string>
 
 namespace host {
-
-struct LocalNotification;
 
 // What the application is told of its life, all on the main thread.
 class ApplicationDelegate {
@@ -87,6 +86,10 @@ class Application {
   bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
   void setIdleTimerDisabled(bool disabled);
 
+  // The local notifications that came due while the program was not running, as the launch found
+  // them (the schedule is taken up again before the delegate launches).
+  const std::vector<LocalNotification>& launchNotifications() const { return m_launchNotifications; }
+
   int applicationIconBadgeNumber() const { return m_badge; }
   void setApplicationIconBadgeNumber(int number) { m_badge = number; }
 
@@ -102,6 +105,7 @@ class Application {
   bool m_statusBarHidden = false;
   bool m_idleTimerDisabled = false;
   int m_badge = 0;
+  std::vector<LocalNotification> m_launchNotifications;
 
   // Launch, the main loop and termination.
   void live(ApplicationDelegate& delegate);

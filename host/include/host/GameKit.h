@@ -17,11 +17,12 @@ namespace host {
 // FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
 // reported today is loaded tomorrow, and so are the local player's friends. Every completion
 // handler and authentication- or player-change notification runs later on the main run loop,
-// never inside the call that asked. The local player is never under age. Once the UI's window
-// exists, the leaderboard and achievement views are the UI toolkit's stand-in screens, presented
-// modally over everything and closed by their "Done"; before, they show nothing. Either way
-// finishPresentedView() closes them too. It cannot reach other players, rank scores by time
-// scope, or show scores and achievements in its views. Main thread only.
+// never inside the call that asked. The local player is never under age. The leaderboard and
+// achievement views are the UI toolkit's screens (host/ui/GameCenterViewControllers.h) listing
+// what the file holds, presented modally in the UI's window (made over the program's window when
+// there is none yet) and closed by their "Done" or finishPresentedView(). Without the program's
+// window they show nothing. It cannot reach other players or rank scores by time scope. Main
+// thread only.
 class GameKit {
  public:
   static constexpr const char* FILE_NAME = "GameKit.json";

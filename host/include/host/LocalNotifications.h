@@ -25,13 +25,27 @@ struct LocalNotification {
   uint64_t identifier = 0;  // given when scheduled
 };
 
-// The system's list of an application's scheduled local notifications. A notification that comes
-// due while the application runs leaves the list and goes to the application delegate's
-// didReceiveLocalNotification on the main run loop. The desktop keeps the list only while the
-// program runs.
+// The system's list of an application's scheduled local notifications, kept across runs in
+// FILE_NAME of the user data folder (written whole after every change) once restore() named it. A
+// notification that comes due while the application runs leaves the list and goes to the
+// application delegate's didReceiveLocalNotification on the main run loop; while the application
+// is not active it is also shown on the desktop (see DesktopNotifications.h). Those that came due
+// while the program was not running are shown at the next start, when restore() finds them.
 class LocalNotificationScheduler {
  public:
+  static constexpr const char* FILE_NAME = "LocalNotifications.json";
+
   static LocalNotificationScheduler& shared();
+  LocalNotificationScheduler() = default;
+  ~LocalNotificationScheduler();
+  LocalNotificationScheduler(const LocalNotificationScheduler&) = delete;
+  LocalNotificationScheduler& operator=(const LocalNotificationScheduler&) = delete;
+
+  // Takes up the list kept in the file at path from earlier runs: arms those still to come and
+  // answers, shown on the desktop and left out of the list, those that came due in between. A
+  // damaged file is reported and set aside (renamed with ".damaged" after it) and the list starts
+  // empty. Changes are written to path from then on.
+  std::vector<LocalNotification> restore(const std::string& path);
 
   // Answers the identifier given to the scheduled copy.
   uint64_t schedule(const LocalNotification& notification);
@@ -48,9 +62,12 @@ class LocalNotificationScheduler {
   };
   std::vector<Entry> m_scheduled;
   uint64_t m_nextIdentifier = 1;
+  std::string m_file;  // empty: the list is not kept
 
   std::vector<Entry>::iterator find(uint64_t identifier);
+  void arm(const LocalNotification& notification);
   void deliver(uint64_t identifier);
+  void save() const;
 };
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #ifndef HOST_OPTIONS_H
 #define HOST_OPTIONS_H
 
+#include <host/Accelerometer.h>
 #include <host/LocationManager.h>
 
 #include <cstdint>
@@ -30,8 +31,9 @@ struct Options {
   bool textMessages = false;          // --text-messages: the text-message composer can send
   std::optional<Location> location;   // --location LAT,LON: where the location service says we are
   int gameCenterError = 0;            // --game-center-error CODE: the player's sign-in fails so
-  std::string recordFile;             // --record FILE: the session's touches, written at the end
-  std::string replayFile;             // --replay FILE: touches fed to the view instead of input
+  Acceleration tilt;                  // --tilt X,Y,Z: the accelerometer's sample at start, in g
+  std::string recordFile;             // --record FILE: the session's inputs, written at the end
+  std::string replayFile;             // --replay FILE: inputs fed to the view instead of the user's
   bool stats = false;                 // --stats: print where the frame time went at the end
   bool help = false;                  // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application

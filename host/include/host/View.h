@@ -2,6 +2,7 @@
 #define HOST_VIEW_H
 
 #include <host/Geometry.h>
+#include <host/Keys.h>
 
 #include <vector>
 
@@ -63,6 +64,9 @@ class View {
   TouchHandler* touchHandler() const { return m_touchHandler; }
   // handler is not owned.
   void setTouchHandler(TouchHandler* handler) { m_touchHandler = handler; }
+  KeyHandler* keyHandler() const { return m_keyHandler; }
+  // handler is not owned.
+  void setKeyHandler(KeyHandler* handler) { m_keyHandler = handler; }
 
   // Called when the view is shown and whenever its drawable must be rebuilt.
   virtual void layoutSubviews() {}
@@ -75,6 +79,7 @@ class View {
   ColorFormat m_colorFormat = ColorFormat::RGBA8;
   bool m_retainedBacking = false;
   TouchHandler* m_touchHandler = nullptr;
+  KeyHandler* m_keyHandler = nullptr;
 };
 
 }  // namespace host

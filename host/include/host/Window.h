@@ -2,6 +2,8 @@
 #define HOST_WINDOW_H
 
 #include <host/Geometry.h>
+#include <host/Keys.h>
+#include <host/TouchRecording.h>
 #include <host/TouchTracker.h>
 #include <host/View.h>
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 struct SDL_Window;
@@ -31,9 +34,11 @@ class Window;
 // The application's one window: an SDL window (on the desktop, or offscreen without a display)
 // that shows the root view's frames turned by the status bar orientation, at most 60 per second
 // (as fast as they come without a display, when frames advance the clock by a fixed step), and
-// turns mouse and finger input into the root view's touches. The touches go through the
-// application's touch session: recorded there, or, while it replays a recording, taken from it
-// instead of the input, each before the frame that followed it when it was recorded. With a UI
+// turns mouse and finger input into the root view's touches, and keys and the mouse wheel into its
+// key handler's (Ctrl with the arrows tilts the device instead, Ctrl with Home holds it still).
+// The inputs go through the application's touch session: recorded there, or, while it replays a
+// recording, taken from it instead of the user's, each before the frame that followed it when it
+// was recorded. With a UI
 // window attached, the UI's picture is shown over the game's frames (and over the last one again
 // while the game shows none), screenshots include it, and touches go to the UI window, which hands
 // the game those that hit no UI view.
@@ -69,7 +74,7 @@ class Window {
   // the last one again). It counts as a presented frame, for --frames, --screenshot and replays.
   void presentMovie(const uint8_t* pixels, int width, int height);
 
-  // Mouse, finger and window events from the main loop.
+  // Mouse, finger, key, wheel and window events from the main loop.
   void handleEvent(const SDL_Event& event);
 
   SDL_Window* sdlWindow() const { return m_window; }
@@ -86,6 +91,7 @@ class Window {
   View* m_rootView = nullptr;
   bool m_visible = false;
   TouchTracker m_touches;
+  std::set<Key> m_keysDown;
   std::mutex m_presenterMutex;  // the presenter is made by whichever thread presents first
   std::unique_ptr<Presenter> m_presenter;
   std::atomic<int> m_presentedFrames{0};
@@ -106,16 +112,24 @@ class Window {
   void handleMouse(const SDL_Event& event);
   void handleFinger(const SDL_Event& event);
   void handleWindowEvent(const SDL_Event& event);
-  // Editing keys and Return for the first responder's text.
+  // Editing keys and Return for the first responder's text; else the game's keys.
   void handleKey(const SDL_Event& event);
+  void handleEditingKey(int keycode);
+  // Whether the key (with Ctrl) tilted the device.
+  bool handleTiltKey(int keycode);
+  void handleWheel(const SDL_Event& event);
+  // Keys held when the window loses the input are released.
+  void releaseKeys();
   // SDL's text input runs while the first responder takes typing.
   void updateTextInput();
   void cancelTouches();
   // Input from the user: ignored while the session replays.
   void deliverInput(TouchPhase phase, const std::vector<Touch>& touches);
   void deliver(TouchPhase phase, const std::vector<Touch>& touches);
-  // Queues the replayed touches whose frame has come, to reach the view before the next frame.
-  void scheduleReplayedTouches();
+  void deliverInput(const TimedInput& input);
+  void deliver(const TimedInput& input);
+  // Queues the replayed inputs whose frame has come, to reach the view before the next frame.
+  void scheduleReplayedInputs();
   void paceFrame();
   // Ends the run after the frame of --frames, with shot as its screenshot.
   void finishFrame(const std::function<Picture()>& shot);

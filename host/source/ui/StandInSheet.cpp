@@ -39,8 +39,16 @@ void StandInSheet::addRow(std::string text, std::function<void()> onPress) {
   setNeedsLayout();
 }
 
+void StandInSheet::setContent(Ref<View> content) {
+  if (m_content) m_content->removeFromSuperview();
+  m_content = std::move(content);
+  addSubview(m_content);
+  setNeedsLayout();
+}
+
 void StandInSheet::layoutSubviews() {
   const float width = bounds().width;
+  if (m_content) m_content->setFrame({0, BAR_HEIGHT, width, bounds().height - BAR_HEIGHT});
   m_button->setFrame({width - BUTTON_WIDTH - MARGIN, MARGIN, BUTTON_WIDTH, BAR_HEIGHT - 2 * MARGIN});
   for (size_t i = 0; i < m_rows.size(); ++i)
     m_rows[i]->setFrame({0, BAR_HEIGHT + 1 + i * (ROW_HEIGHT + 1), width, ROW_HEIGHT});

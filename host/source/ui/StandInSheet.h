@@ -8,14 +8,16 @@
 
 namespace host::ui {
 
-// The look of the stand-in screens (image picker, composer, game service): a bar with a title and
-// one button over rows of plain text; the button and each row that has an action run it when
-// pressed.
+// The look of the toolkit's own screens (image picker, composer, game service): a bar with a title
+// and one button over rows of plain text, or over a content view that fills the rest; the button
+// and each row that has an action run it when pressed.
 class StandInSheet : public View {
  public:
   StandInSheet(const Rect& frame, std::string title, std::string buttonTitle, std::function<void()> onButton);
 
   void addRow(std::string text, std::function<void()> onPress = nullptr);
+  // content fills the sheet below its bar.
+  void setContent(Ref<View> content);
   void layoutSubviews() override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
 
@@ -23,6 +25,7 @@ class StandInSheet : public View {
   std::string m_title;
   Ref<View> m_button;
   std::vector<Ref<View>> m_rows;
+  Ref<View> m_content;
 };
 
 }  // namespace host::ui

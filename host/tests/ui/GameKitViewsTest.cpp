@@ -2,8 +2,18 @@
 // closed by their "Done".
 #include "ControllerTestSupport.h"
 
+#include "../HostTestSupport.h"
+
 #include <host/GameKit.h>
+#include <host/Paths.h>
 #include <host/ui/GameCenterViewControllers.h>
+#include <host/ui/Picture.h>
+#include <host/ui/Renderer.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -67,6 +77,66 @@ TEST_F(GameKitViewsTest, ANewViewReplacesTheShownOneAndAClosingOneFinishesNothin
   settle(300);
   EXPECT_EQ(finished, 1);
   EXPECT_NE(shownScreen<LeaderboardViewController>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The screens list what the service's file holds; each looks as its golden picture (written anew
+// with VE_UPDATE_GOLDEN=1 in the environment; look at it before committing it).
+class GameKitScreensTest : public GameKitViewsTest {
+ protected:
+  void SetUp() override {
+    GameKitViewsTest::SetUp();
+    host::Paths::setUserDataDirectory(hosttest::testFolder());
+    std::ofstream(hosttest::testFolder() + "/" + GameKit::FILE_NAME) << R"({
+      "categories": [["meadow", "Meadow"], ["total", "Total score"]],
+      "descriptions": [
+        {"identifier": "gem", "title": "Gem Breaker", "achievedDescription": "Break a gem"},
+        {"identifier": "win3", "title": "Three Wins", "achievedDescription": "Win three levels"},
+        {"identifier": "all", "title": "Full House", "achievedDescription": "Win with every pebble left"}],
+      "players": {"G:2": "Robin", "G:3": "Sasha", "G:4": "Kim"},
+      "scores": {"meadow": {"G:2": 41000, "G:1": 38500, "G:3": 52000, "G:4": 12000},
+                 "total": {"G:3": 99000}},
+      "achievements": {"G:1": {"gem": 100, "win3": 66.7}}})";
+    GameKit::shared().authenticate([](const auto&) {});
+    turn();
+  }
+
+  void expectGolden(const std::string& name) {
+    settle(400);
+    host::ui::Picture picture(320, 480);
+    host::ui::Renderer::render(window, picture, 1);
+    const std::string golden = std::string(VE_GOLDEN_DIR) + "/" + name;
+    const std::string shot = hosttest::testFolder() + "/" + name;
+    cairo_surface_write_to_png(picture.surface(), shot.c_str());
+    if (getenv("VE_UPDATE_GOLDEN")) cairo_surface_write_to_png(picture.surface(), golden.c_str());
+    cairo_surface_t* expected = cairo_image_surface_create_from_png(golden.c_str());
+    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << golden;
+    ASSERT_EQ(cairo_image_surface_get_width(expected), picture.width());
+    ASSERT_EQ(cairo_image_surface_get_height(expected), picture.height());
+    cairo_surface_flush(expected);
+    const uint8_t* want = cairo_image_surface_get_data(expected);
+    const int stride = cairo_image_surface_get_stride(expected);
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width() * 4; ++x)
+        if (std::abs(int(want[y * stride + x]) - int(picture.data()[y * picture.stride() + x])) > 24)
+          ++differing;
+    cairo_surface_destroy(expected);
+    EXPECT_LT(differing, picture.width() * picture.height() / 200) << shot << " differs from " << golden;
+  }
+};
+
+TEST_F(GameKitScreensTest, LeaderboardsRankTheScoresAndMarkThePlayersOwn) {
+  present(GameKit::View::LEADERBOARD);
+  expectGolden("game_service_leaderboards.png");
+}
+
+TEST_F(GameKitScreensTest, AchievementsShowWhatIsEarnedAndHowFarTheRestAre) {
+  present(GameKit::View::ACHIEVEMENTS);
+  expectGolden("game_service_achievements.png");
 }
 
 }  // namespace

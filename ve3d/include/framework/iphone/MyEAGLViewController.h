@@ -1,6 +1,7 @@
 #ifndef FRAMEWORK_IPHONE_MYEAGLVIEWCONTROLLER_H
 #define FRAMEWORK_IPHONE_MYEAGLVIEWCONTROLLER_H
 
+#include <framework/App.h>
 #include <gr/Context.h>
 #include <host/View.h>
 
@@ -9,8 +10,9 @@
 namespace framework {
 
 // The GL view's controller. It turns every touch into a framework::TouchEvent in screen pixels
-// for the application, and lets the first touch also act as the mouse with its left button.
-class MyEAGLViewController : public host::TouchHandler {
+// for the application, and lets the first touch also act as the mouse with its left button. The
+// desktop's keys reach the application as its key codes, and the mouse wheel as its wheel.
+class MyEAGLViewController : public host::TouchHandler, public host::KeyHandler {
  public:
   // Receives view's touches from now on (view is not owned).
   explicit MyEAGLViewController(host::View* view);
@@ -30,6 +32,13 @@ class MyEAGLViewController : public host::TouchHandler {
   // Reported to the application as ended.
   void touchesCancelled(const std::vector<host::Touch>& touches) override;
 
+  void keyPressed(host::Key key) override;
+  void keyReleased(host::Key key) override;
+  void wheelTurned(int steps) override;
+
+  // The application's key code for a desktop key.
+  static App::KeyType keyType(host::Key key);
+
  private:
   enum Phase { BEGAN, MOVED, ENDED };
 
@@ -39,6 +48,8 @@ class MyEAGLViewController : public host::TouchHandler {
   int m_singleTouch = 0;  // the identity of the touch acting as the mouse, 0 when none
 
   void deliver(const std::vector<host::Touch>& touches, Phase phase);
+  // Tells the application of a key going down or up, only when its state changes.
+  static void setKey(App::KeyType key, bool down);
 };
 
 }  // namespace framework

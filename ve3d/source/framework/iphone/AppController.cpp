@@ -54,9 +54,12 @@ AppController::~AppController() {
   teardown();
 }
 
+// A notification that came due while the program was not running launches it: it is only logged.
 void AppController::didFinishLaunching() {
   lowerBadge();
   lang::Debug::printf("UIApplication launching with options...\n");
+  for (const host::LocalNotification& notification : host::Application::shared().launchNotifications())
+    lang::Debug::printf("Launched by local notification: %s\n", notification.alertBody.c_str());
   applicationDidFinishLaunching();
 }
 

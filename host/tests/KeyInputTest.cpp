@@ -1,0 +1,196 @@
+// The window's keys, wheel and tilt keys in a real X window: the test starts an X server of its own
+// (Xvfb) and types with xdotool, as a user would.
+#include <host/Accelerometer.h>
+#include <host/Application.h>
+#include <host/Clock.h>
+#include <host/Window.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace host;
+
+struct KeyView : View, KeyHandler {
+  explicit KeyView(const Rect& frame) : View(frame) { setKeyHandler(this); }
+  std::vector<std::string> events;
+  void keyPressed(Key key) override { events.push_back(std::string("+") + keyName(key)); }
+  void keyReleased(Key key) override { events.push_back(std::string("-") + keyName(key)); }
+  void wheelTurned(int steps) override { events.push_back("wheel " + std::to_string(steps)); }
+};
+
+// An X server for the test's windows, on a display number it picks itself.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number and a line break once it takes connections.
+    std::string number;
+    char c;
+    while (m_pid > 0) {
+      const ssize_t n = read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) m_display = ":" + number;
+  }
+  ~XServer() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+  const std::string& display() const { return m_display; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+class KeyInputTest : public ::testing::Test {
+ protected:
+  const Rect frame{0, 0, 200, 300};
+  std::unique_ptr<XServer> server;
+  std::unique_ptr<Window> window;
+  KeyView view{frame};
+  std::string oldDisplay;
+
+  void SetUp() override {
+    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
+    server.reset(new XServer);
+    ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+    if (const char* display = getenv("DISPLAY")) oldDisplay = display;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    Options options;
+    options.screenScale = 1;
+    options.recordFile = "unused";  // the session records what the view is given
+    Application::shared().applyOptions(options);
+    window.reset(new Window(frame));
+    window->addSubview(&view);
+    window->makeKeyAndVisible();
+    // The server has no window manager: the keyboard goes where the pointer is.
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window->sdlWindow(), &x, &y);
+    type("mousemove --sync " + std::to_string(x + 20) + " " + std::to_string(y + 20));
+    pumpUntil([] { return true; });
+  }
+  void TearDown() override {
+    window.reset();
+    SDL_Quit();  // before its server goes
+    server.reset();
+    if (oldDisplay.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", oldDisplay.c_str(), 1);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    Accelerometer::shared().setSample(Acceleration());
+    Application::shared().applyOptions(Options());
+  }
+
+  static void type(const std::string& arguments) {
+    ASSERT_EQ(system(("xdotool " + arguments).c_str()), 0) << arguments;
+  }
+  // Hands the window its events until done() holds or a generous bound runs out.
+  template <class Done>
+  void pumpUntil(Done done) {
+    const int64_t deadline = Clock::now() + 20000000;
+    do {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) window->handleEvent(event);
+      if (done()) return;
+      SDL_Delay(5);
+    } while (Clock::now() < deadline);
+  }
+  // What the view heard, sorted: xdotool orders a modifier's release its own way.
+  std::vector<std::string> press(const std::string& keys, size_t events) {
+    view.events.clear();
+    type("key --clearmodifiers " + keys);
+    pumpUntil([&] { return view.events.size() >= events; });
+    std::sort(view.events.begin(), view.events.end());
+    return view.events;
+  }
+};
+
+TEST_F(KeyInputTest, KeysReachTheViewUnderTheNamesOfThePhone) {
+  const struct {
+    const char* typed;
+    std::vector<std::string> heard;
+  } table[] = {
+      {"Escape", {"+BACK", "-BACK"}},
+      {"F10", {"+MENU", "-MENU"}},
+      {"Menu", {"+MENU", "-MENU"}},
+      {"plus", {"+SHIFT", "+VOLUME_UP", "-SHIFT", "-VOLUME_UP"}},  // Shift and = on this keymap
+      {"equal", {"+VOLUME_UP", "-VOLUME_UP"}},
+      {"minus", {"+VOLUME_DOWN", "-VOLUME_DOWN"}},
+      {"KP_Add", {"+ADD", "-ADD"}},
+      {"KP_Subtract", {"+SUBTRACT", "-SUBTRACT"}},
+      {"XF86AudioRaiseVolume", {"+VOLUME_UP", "-VOLUME_UP"}},
+      {"XF86AudioLowerVolume", {"+VOLUME_DOWN", "-VOLUME_DOWN"}},
+      {"a", {"+A", "-A"}},
+      {"7", {"+7", "-7"}},
+      {"Return", {"+RETURN", "-RETURN"}},
+      {"shift+Left", {"+LEFT", "+SHIFT", "-LEFT", "-SHIFT"}},
+  };
+  for (const auto& row : table) {
+    std::vector<std::string> heard = row.heard;
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(press(row.typed, heard.size()), heard) << row.typed;
+  }
+  // A key the phone has no name for reaches nobody.
+  EXPECT_EQ(press("Scroll_Lock a", 2), (std::vector<std::string>{"+A", "-A"}));
+}
+
+TEST_F(KeyInputTest, TheWheelTurnsInStepsAndCtrlArrowsTiltTheDevice) {
+  view.events.clear();
+  type("click 4");
+  type("click 4");
+  type("click 5");
+  pumpUntil([&] { return view.events.size() >= 3; });
+  EXPECT_EQ(view.events, (std::vector<std::string>{"wheel 1", "wheel 1", "wheel -1"}));
+
+  // Ctrl reaches the game; the arrows with it tilt the device instead.
+  EXPECT_EQ(
+      press("ctrl+Left ctrl+Left ctrl+Up", 6),
+      (std::vector<std::string>{"+CONTROL", "+CONTROL", "+CONTROL", "-CONTROL", "-CONTROL", "-CONTROL"}));
+  EXPECT_DOUBLE_EQ(Accelerometer::shared().sample().x, -0.5);
+  EXPECT_DOUBLE_EQ(Accelerometer::shared().sample().y, 0.25);
+  EXPECT_NEAR(Accelerometer::shared().sample().z, -std::sqrt(1 - 0.25 - 0.0625), 1e-12);
+  press("ctrl+Home", 2);
+  EXPECT_DOUBLE_EQ(Accelerometer::shared().sample().x, 0);
+  EXPECT_DOUBLE_EQ(Accelerometer::shared().sample().z, -1);
+
+  // The session holds all of it for --record.
+  const std::string recorded = Application::shared().touchSession().recorded().text();
+  for (const char* line :
+       {"0 wheel 1\n", "0 wheel -1\n", "0 key down CONTROL\n", "0 tilt -0.25 0 -0.96", "0 tilt 0 0 -1\n"})
+    EXPECT_NE(recorded.find(line), std::string::npos) << line << " not in\n" << recorded;
+}
+
+}  // namespace
