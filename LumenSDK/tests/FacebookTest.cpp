@@ -187,6 +187,20 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
   EXPECT_EQ("token **** ****", m_log.back());
 }
 
+// With the browser engine: the user signs in on the service's log-in page by typing into its form;
+// the page leads to the redirect with the token, and the service hears of the identity.
+TEST_F(FacebookTest, SignInTypedIntoTheRealLogInPageTellsTheServiceOfTheIdentity) {
+  host::WebView::setScriptedPages(false);
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  ASSERT_TRUE(dialog());
+  ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
+  ASSERT_TRUE(delegateCalls(1));
+  const std::string expected =
+      std::string("login ") + BASE + "facebook_settings.cuid?facebookID=100042&facebookAccessToken=";
+  EXPECT_EQ(0u, m_delegate.calls[0].rfind(expected, 0)) << m_delegate.calls[0];
+  EXPECT_FALSE(session().userWasAskedForFacebookInput());
+}
+
 TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
   const host::Dictionary publish{{"name", "Level 3"}, {"href", "https://ex.test/l3"}};
   session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH,

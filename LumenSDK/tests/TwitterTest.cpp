@@ -156,6 +156,18 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   EXPECT_EQ(3u, twitterRequests().size());
 }
 
+// With the browser engine: the user signs in on the service's page by typing into its form, and
+// the dialog reads the PIN off the page that follows.
+TEST_F(TwitterLoginTest, SignInTypedIntoTheRealPageEndsWithThePinRead) {
+  host::WebView::setScriptedPages(false);
+  session().twitterLogin();
+  ASSERT_TRUE(run([&] { return dialog() && dialog()->webView(); }));
+  ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->webView()->page(), "quill-password"));
+  ASSERT_TRUE(delegateCalls(1));
+  EXPECT_EQ(0u, m_delegate.calls[0].rfind("login ", 0)) << m_delegate.calls[0];
+  EXPECT_TRUE(session().twitter().isLoggedIn());
+}
+
 // Twitter showed the PIN where the dialog cannot read it: the next link sends the user to type it.
 TEST_F(TwitterLoginTest, TypedPinCompletesTheLogIn) {
   host::WebView* page = openAuthorisationPage("Authorised. Your PIN is 765 4321");

@@ -14,8 +14,11 @@
 #include <host/RunLoop.h>
 #include <host/SystemLog.h>
 #include <host/UserDefaults.h>
+#include <host/WebView.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -61,6 +64,22 @@ class TwitterServiceTest : public ::testing::Test {
   std::string credentialFolder() const { return m_folder + "/credentials"; }
 
   bool run(const std::function<bool()>& done) { return runUntil(host::RunLoop::main(), done); }
+
+  // The user signs in on the service's log-in page shown in page (by the browser engine): taps the
+  // user name field at the page's top left, types a name, goes on to the password and sends it.
+  void signInOnPage(host::WebView& page, const std::string& password) {
+    auto answers = [&page](const char* script, const char* answer) {
+      return page.evaluateJavaScript(script) == std::optional<std::string>(answer);
+    };
+    ASSERT_TRUE(run([&] { return answers("document.forms.length", "1"); }));
+    page.pointer(host::WebView::PointerPhase::PRESS, {20, 15});
+    page.pointer(host::WebView::PointerPhase::RELEASE, {20, 15});
+    ASSERT_TRUE(run([&] { return answers("document.activeElement.id", "username"); }));
+    page.typeText("quill");
+    page.pressKey(host::WebView::Key::TAB);
+    page.typeText(password);
+    page.pressKey(host::WebView::Key::RETURN);
+  }
 
   // The service's records of the Twitter paths.
   std::vector<nlohmann::json> twitterRequests() const {

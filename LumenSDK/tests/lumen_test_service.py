@@ -182,6 +182,8 @@ class TwitterService:
 
     PATHS = ("/oauth/request_token", "/oauth/access_token", "/1/statuses/update.json")
     PIN = "7654321"
+    # The sign-in page takes any user name with this password.
+    PASSWORD = "quill-password"
     REFUSED_PIN = "0000000"
     HALF_PIN = "1111111"
     USER_ID = "4242"
@@ -297,6 +299,8 @@ class FacebookService:
     PAGES = ("/dialog/oauth", "/dialog/stream.publish")
     REQUESTS = ("/me", "/method/auth.expireSession")
     REDIRECT_PATH = "/connect/login_success.html"
+    # The log-in form takes any user name with this password.
+    PASSWORD = "quill-password"
     PERMISSIONS = "publish_stream,offline_access"
     USER_ID = "100042"
     SERVICE_ERROR_TOKEN = "service-error"
@@ -320,9 +324,9 @@ class FacebookService:
         return redirect, None
 
     @staticmethod
-    def page(title, links):
+    def page(title, links, form=""):
         anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{name}</a>' for name, href in links)
-        return f"<html><head><title>{title}</title></head><body>{anchors}</body></html>"
+        return f'<html><head><title>{title}</title></head><body style="margin:0">{form}{anchors}</body></html>'
 
     def token_from(self, headers):
         # The server reads header bytes as Latin-1; the client sends UTF-8.
@@ -373,7 +377,20 @@ class FacebookService:
         self.tokens.add(token)
         allow = redirect + "#access_token=" + urllib.parse.quote(token, safe="") + "&expires_in=0"
         deny = redirect + "?error_reason=user_denied&error=access_denied"
-        return 200, self.page("Log in", [("allow", allow), ("deny", deny)]), "text/html", None
+        if query.get("username") and query.get("password") == self.PASSWORD:
+            # Signed in: the page moves on to the redirect with the token.
+            return 200, (f'<html><head><meta http-equiv="refresh" content="0;url={html.escape(allow)}">'
+                         "<title>Signed in</title></head><body></body></html>"), "text/html", None
+        return 200, self.page("Log in", [("allow", allow), ("deny", deny)], self.login_form(query)), "text/html", None
+
+    @staticmethod
+    def login_form(query):
+        """A form for a user name and password that posts back to the log-in page."""
+        kept = {k: v for k, v in query.items() if k not in ("username", "password")}
+        action = "/dialog/oauth?" + urllib.parse.urlencode(kept)
+        field = '<input id="{0}" name="{0}" type="{1}" style="display:block;width:200px;height:30px">'
+        return (f'<form method="post" action="{html.escape(action)}">' + field.format("username", "text") +
+                field.format("password", "password") + '<input type="submit" value="Log in"></form>')
 
     def publish_page(self, query):
         redirect, problem = self.redirect_problem(query)
@@ -582,9 +599,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         headers = {k.lower(): v for k, v in self.headers.items()}
         path = url.path
+        if path == "/oauth/authorize":
+            return self.handle_authorize_page(query, body)
         if path in TwitterService.PATHS:
             return self.handle_twitter(host, path, headers, body)
         if FacebookService.owns(path):
+            if self.command == "POST":  # the log-in form's fields
+                query.update(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
             return self.handle_facebook(host, path, url.query, query, headers)
         prefix = next((p for p in ("/lumen/", "/plain/") if path.startswith(p)), None)
         endpoint = path[len(prefix):] if prefix else None
@@ -611,6 +632,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             "headers": headers, "body": body.decode("utf-8", "replace"),
                             "check": problem or "ok"})
         self.answer(code, text.encode())
+
+    def handle_authorize_page(self, query, body):
+        """Twitter's sign-in page for a request token: a form for a user name and password, whose
+        right answer gives the page that shows the PIN."""
+        fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace")))
+        if self.command == "POST" and fields.get("username") and fields.get("password") == TwitterService.PASSWORD:
+            page = ("<html><head><title>Authorized</title></head><body><p>You authorized the game. "
+                    "Your PIN: <code>%s</code>. Return to the game.</p></body></html>" % TwitterService.PIN)
+        else:
+            action = "/oauth/authorize?oauth_token=" + urllib.parse.quote(query.get("oauth_token", ""), safe="")
+            page = ('<html><head><title>Authorize</title></head><body style="margin:0">'
+                    '<form method="post" action="%s">'
+                    '<input id="username" name="username" style="display:block;width:200px;height:30px">'
+                    '<input id="password" name="password" type="password" '
+                    'style="display:block;width:200px;height:30px">'
+                    '<input type="submit" value="Authorize"></form></body></html>' % html.escape(action))
+        self.answer(200, page.encode(), content_type="text/html; charset=utf-8")
 
     def handle_facebook(self, host, path, raw_query, query, headers):
         code, text, content_type, problem = self.server.facebook.handle(path, query, headers)

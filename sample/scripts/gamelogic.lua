@@ -9,11 +9,11 @@
 -- highscores.lua, the player's choices in settings.lua.
 
 -- The file runs with the game's own table as its environment: the interpreter's globals (the
--- standard library, the resource registry res and the particle effects particles) are reached
--- through _G.
+-- standard library, the resource registry res, the particle effects particles and the web views'
+-- WebView) are reached through _G.
 local math, string, table, type, ipairs, pairs = _G.math, _G.string, _G.table, _G.type, _G.ipairs, _G.pairs
 local next, tostring, io = _G.next, _G.tostring, _G.io
-local res, particles = _G.res, _G.particles
+local res, particles, WebView = _G.res, _G.particles, _G.WebView
 
 local TEXTS = "TEXTS_BASIC"
 -- drawString shows the id itself for a text set that is not loaded: numbers are drawn so.
@@ -313,14 +313,48 @@ local function drawMeadow(width, height, layout)
   drawPanel("grass", 0, layout.groundY, width, height - layout.groundY)
 end
 
+-- "How to play": a page of the bundle over the title screen, shown once it loaded. Its button
+-- closes it through howToPlay, the one table the page may call.
+local HOW_TO_PLAY_PAGE = "pages/howto.html"
+local howToPlayView = nil
+-- A global of the interpreter: page calls are looked up from there.
+local howToPlay = {}
+_G.howToPlay = howToPlay
+
+function howToPlay.close()
+  if howToPlayView then
+    howToPlayView:delete()
+    howToPlayView = nil
+  end
+end
+
+local function openHowToPlay()
+  if howToPlayView then
+    return
+  end
+  -- 400 points wide (the fourth number) and 280 high, over the middle of the title screen.
+  howToPlayView = WebView.new(40, 20, 280, 400)
+  howToPlayView:allowCallsFromJavaScript("howToPlay")
+  howToPlayView:setOnPageLoadedCallback(function(view, ok, title)
+    if ok then
+      view:show()
+    else
+      log("how to play: the page did not load")
+      howToPlay.close()
+    end
+  end)
+  howToPlayView:loadPage(HOW_TO_PLAY_PAGE)
+end
+
 -- The way to the social-network client's screens, at the right between the banner and the
--- prompt; the game stops under them until they close (lumenUiDeactivated). Further down, beside
--- the prompt, the intro movie: the game stops while it plays.
+-- prompt (the game stops under them until they close: lumenUiDeactivated); further down, beside
+-- the prompt, the intro movie (the game stops while it plays); "How to play" at the left.
 local function titleButtons(width, height)
   local floor = math.floor
-  local x, buttonWidth, buttonHeight = floor(width * 0.78), floor(width * 0.19), floor(height * 0.1)
-  return { button(x, floor(height * 0.32), buttonWidth, buttonHeight, "FRIENDS", function() activateLumenUI() end),
-           button(x, floor(height * 0.58), buttonWidth, buttonHeight, "INTRO", function() playVideo(INTRO_MOVIE) end) }
+  local x, buttonY, buttonWidth, buttonHeight = floor(width * 0.78), floor(height * 0.32), floor(width * 0.19), floor(height * 0.1)
+  return { button(x, buttonY, buttonWidth, buttonHeight, "FRIENDS", function() activateLumenUI() end),
+           button(x, floor(height * 0.58), buttonWidth, buttonHeight, "INTRO", function() playVideo(INTRO_MOVIE) end),
+           button(floor(width * 0.03), buttonY, floor(width * 0.27), buttonHeight, "HOW_TO_PLAY", openHowToPlay) }
 end
 
 local function drawTitleScreen(width, height)

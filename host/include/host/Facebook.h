@@ -11,11 +11,10 @@
 //   HTTPS pages only; any other navigation is refused.
 // - Requests carry the access token in an "Authorization: OAuth" header bound to the API host,
 //   never in their URLs; the token is registered with SystemLog::hideSecret as soon as it is known.
-// What it cannot do: the web view stand-in has no browser engine, so the log-in and dialog pages
-// are the test's (WebView::setRemotePages) and their answers arrive through its navigation hooks;
-// no single sign-on through another application; the token is kept in memory only, for the run;
-// no log-out of its own: its owner drops the token, expires the session and deletes the cookies
-// as it sees fit. Main thread only; every callback comes on the main run loop.
+// What it cannot do: no single sign-on through another application; the token is kept in memory
+// only, for the run; no log-out of its own: its owner drops the token, expires the session and
+// deletes the cookies as it sees fit (the pages' own cookies live in the browser engine for the
+// run). Main thread only; every callback comes on the main run loop.
 
 #include <host/HttpClient.h>
 #include <host/Value.h>

@@ -2,6 +2,7 @@
 #include <pf/WebView.h>
 #include <pf/iphone/KSWebViewController.h>
 
+#include <framework/App.h>
 #include <host/AffineTransform.h>
 #include <host/Log.h>
 #include <host/Paths.h>
@@ -37,9 +38,17 @@ bool startsWith(const std::string& text, const char* prefix) {
 // Whether path lies inside folder, by their names ("..", ".", repeated "/" resolved).
 bool isInside(const std::string& path, const std::string& folder) {
   const std::filesystem::path inner = std::filesystem::path(path).lexically_normal();
-  const std::filesystem::path outer = std::filesystem::path(folder + "/").lexically_normal();
+  const std::filesystem::path outer = std::filesystem::absolute(folder + "/").lexically_normal();
   const std::string relative = inner.lexically_relative(outer).string();
   return !folder.empty() && !relative.empty() && !startsWith(relative, "..");
+}
+
+// A URL without a scheme names a file of the game's data folder.
+std::string absoluteUrl(const std::string& url) {
+  const framework::App* app = framework::App::get();
+  if (url.empty() || url.find(':') != std::string::npos || !app) return url;
+  const std::filesystem::path file = std::filesystem::absolute(app->path(url.c_str()).c_str());
+  return FILE_SCHEME + host::percentEncode(file.lexically_normal().string());
 }
 
 // Whether url is a file:// page inside the application's bundle.
@@ -93,7 +102,7 @@ void KSWebViewController::setAlpha(float alpha) {
 void KSWebViewController::loadUrl(const lang::String& url) {
   host::WebView* page = view();
   m_ownLoad = true;
-  page->loadRequest(url.c_str());
+  page->loadRequest(absoluteUrl(url.c_str()));
 }
 
 void KSWebViewController::reload() {

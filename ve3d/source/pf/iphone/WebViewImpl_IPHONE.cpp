@@ -2,6 +2,8 @@
 #include <pf/iphone/KSWebViewController.h>
 #include <pf/iphone/WebViewImpl.h>
 
+#include <host/Screen.h>
+#include <host/Window.h>
 #include <host/ui/GameView.h>
 #include <host/ui/Window.h>
 
@@ -14,13 +16,21 @@ namespace pf {
 
 namespace {
 
-// The UI window over the shell's GL view, where pages are shown; null without one.
+// The UI window over the shell's GL view, where pages are shown. When none is attached yet, the
+// first page attaches one, which the shell keeps showing until the program ends. Null without
+// the program's window.
 host::ui::Window* windowOver(host::View* glView) {
   for (host::ui::Window* window : host::ui::Window::windows()) {
     auto* gameView = dynamic_cast<host::ui::GameView*>(window->gameView());
     if (gameView && &gameView->glView() == glView) return window;
   }
-  return nullptr;
+  host::Window* shell = host::Window::main();
+  if (!shell || host::ui::Window::main()) return nullptr;
+  host::ui::Window* window = new host::ui::Window(host::Screen::main().bounds());
+  window->retain();  // for the program's life: the shell holds no reference of its own
+  window->makeKeyAndVisible();
+  shell->setUiWindow(window);
+  return windowOver(glView);
 }
 
 }  // namespace
