@@ -1,7 +1,9 @@
-// The host's HTTP client against the local test service: trust, redirects, cookies, failures.
+// The host's HTTP client against the local test service: trust, redirects, cookies, failures, and
+// the limits that hold against a hostile server.
 
 #include "LumenTestService.h"
 
+#include <host/Clock.h>
 #include <host/HttpClient.h>
 #include <host/NotificationCenter.h>
 #include <host/PercentEncoding.h>
@@ -23,6 +25,7 @@ struct Recorder : host::HttpConnectionDelegate {
   std::vector<long> statuses;
   std::string url;
   std::string body;
+  size_t largestDelivery = 0;
   bool finished = false;
   std::string error;
   std::function<void()> onData;
@@ -34,6 +37,7 @@ struct Recorder : host::HttpConnectionDelegate {
   }
   void didReceiveData(const char* bytes, size_t size) override {
     body.append(bytes, size);
+    largestDelivery = std::max(largestDelivery, size);
     if (onData) onData();
   }
   void didFinishLoading() override { finished = true; }
@@ -132,6 +136,74 @@ TEST_F(HostHttpClientTest, ARedirectThatCannotBeFollowedSaysSo) {
       m_service.origin() + "/plain/redirect?to=" + host::percentEncodeComponent("mailto:quill@lumen.test"));
   EXPECT_EQ(recorder.error, "cannot follow the redirect");
   EXPECT_FALSE(recorder.finished);
+}
+
+TEST_F(HostHttpClientTest, RedirectsFromHttpsToPlainHttpAreRefused) {
+  const std::string plain = "http://127.0.0.1:" + std::to_string(m_service.httpPort()) + "/redirect";
+  for (const char* method : {"GET", "POST"}) {
+    HttpRequest request;
+    request.method = method;
+    request.url = m_service.origin() + "/plain/redirect?code=307&to=" + host::percentEncodeComponent(plain);
+    request.body = "secret=1";
+    const Recorder recorder = run(request);
+    EXPECT_EQ(recorder.error, "redirect from https to plain http refused") << method;
+    EXPECT_TRUE(recorder.statuses.empty());
+  }
+  for (const nlohmann::json& record : m_service.requests())
+    EXPECT_NE(record["check"], "plain") << record.dump();
+}
+
+// What a hostile answer may make the client hold is a number of bytes: the body's limit.
+TEST_F(HostHttpClientTest, AnswersLargerThanTheLimitFailOnceTheLimitIsPassed) {
+  struct Case {
+    const char* endpoint;
+    size_t maxBodyBytes;
+  };
+  const Case cases[] = {
+      {"gzip-bomb", size_t(1) << 20},                     // 2 GiB once inflated
+      {"endless", size_t(1) << 20},                       // never ends
+      {"image-bomb", 1000},                               // declares a longer body than the limit
+      {"gzip-bomb?size=1048576", (size_t(1) << 20) - 1},  // one byte over, once inflated
+  };
+  for (const Case& c : cases) {
+    HttpRequest request;
+    request.url = m_service.origin() + "/plain/hostile/" + c.endpoint;
+    request.limits.maxBodyBytes = c.maxBodyBytes;
+    const Recorder recorder = run(request);
+    EXPECT_EQ(recorder.error, "answer larger than " + std::to_string(c.maxBodyBytes) + " bytes")
+        << c.endpoint;
+    EXPECT_LE(recorder.body.size(), c.maxBodyBytes) << c.endpoint;
+    EXPECT_LE(recorder.largestDelivery, c.maxBodyBytes) << c.endpoint;
+  }
+  HttpRequest whole;
+  whole.url = m_service.origin() + "/plain/hostile/gzip-bomb?size=1048576";
+  whole.limits.maxBodyBytes = size_t(1) << 20;
+  const Recorder exact = run(whole);
+  EXPECT_TRUE(exact.finished) << exact.error;
+  EXPECT_EQ(exact.body, std::string(size_t(1) << 20, '\0'));
+}
+
+TEST_F(HostHttpClientTest, ATrickleFailsAtItsDeadlineOnTheClientsClock) {
+  host::ManualClock clock(host::Clock::now());
+  const host::ScopedClock installed(clock);
+  HttpRequest request;
+  request.url = m_service.origin() + "/plain/hostile/trickle";
+  request.limits.deadlineSeconds = 30;
+  Recorder recorder;
+  ASSERT_NE(m_client.start(request, &recorder), 0u);
+  ASSERT_TRUE(runUntil(m_loop, [&] { return recorder.body.size() >= 2; }));
+  clock.advance(29 * 1000000);
+  m_loop.runPending();
+  EXPECT_FALSE(recorder.over());
+  clock.advance(1000000);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return recorder.over(); }));
+  EXPECT_EQ(recorder.error, "no whole answer within 30 seconds");
+  EXPECT_FALSE(recorder.finished);
+}
+
+TEST_F(HostHttpClientTest, AnOversizedHeaderIsSaidToBeOne) {
+  EXPECT_EQ(get(m_service.origin() + "/plain/hostile/big-header").error, "answer header too large");
+  EXPECT_TRUE(get(m_service.origin() + "/plain/hostile/big-header?size=1000").finished);
 }
 
 TEST_F(HostHttpClientTest, OneCookieStoreForEveryConnection) {

@@ -3,6 +3,7 @@
 
 #include "LMAbstractServerData.h"
 #include "LMRequestHeaders.h"
+#include "LMSkinnedView.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 
@@ -124,6 +125,45 @@ TEST_F(LMServerDataHTTPTest, AnswerBodyStaysForTheDelegateAndARedirectedPageTake
   auto post = object(m_service.baseUrl() + "redirect?to=status/200", LMAbstractServerData::NULL_POST);
   EXPECT_EQ(transfer(*post, true), Status::NETWORK_OP_REDIRECTED_NULL_POST);
   EXPECT_EQ(post->_url(), m_service.baseUrl() + "redirect?to=status/200");
+}
+
+TEST_F(LMServerDataHTTPTest, EachKindOfAnswerHasItsOwnLimit) {
+  const auto bomb = [this](size_t inflated) {
+    return m_service.baseUrl() + "hostile/gzip-bomb?size=" + std::to_string(inflated);
+  };
+  const size_t dataLimit = LMAbstractServerData::DATA_LIMITS.maxBodyBytes;
+  const size_t imageLimit = LMAbstractServerData::IMAGE_LIMITS.maxBodyBytes;
+  ASSERT_LT(dataLimit, imageLimit);
+  const struct {
+    int32_t type;
+    size_t inflated;
+    int32_t status;
+  } cases[] = {
+      {LMAbstractServerData::UI_DESCRIPTION, dataLimit, Status::NETWORK_OP_SUCCEEDED},
+      {LMAbstractServerData::UI_DESCRIPTION, dataLimit + 1, Status::NETWORK_OP_NO_ANSWER},
+      {LMAbstractServerData::LEADERBOARD, dataLimit + 1, Status::NETWORK_OP_NO_ANSWER},
+      {LMAbstractServerData::IMAGE, dataLimit + 1, Status::NETWORK_OP_SUCCEEDED},
+      {LMAbstractServerData::IMAGE, imageLimit + 1, Status::NETWORK_OP_NO_ANSWER},
+  };
+  for (const auto& c : cases) {
+    auto data = object(bomb(c.inflated), c.type);
+    EXPECT_EQ(transfer(*data), c.status) << c.type << " " << c.inflated;
+    EXPECT_EQ(data->_receivedData().size(), c.status == Status::NETWORK_OP_SUCCEEDED ? c.inflated : 0);
+  }
+  auto endless = object(m_service.baseUrl() + "hostile/endless", LMAbstractServerData::UI_DESCRIPTION);
+  EXPECT_EQ(transfer(*endless), Status::NETWORK_OP_NO_ANSWER);
+}
+
+TEST_F(LMServerDataHTTPTest, ServerImagesLargerThanTheScreensAreRefused) {
+  LMSkinnedView::installImageDecoder();
+  // 2048 x 2048 pixels fit; one more pixel a side does not.
+  for (const int side : {2048, 2049}) {
+    auto image = object(m_service.baseUrl() + "hostile/image-bomb?side=" + std::to_string(side),
+                        LMAbstractServerData::IMAGE);
+    ASSERT_EQ(transfer(*image), Status::NETWORK_OP_SUCCEEDED);
+    EXPECT_EQ(LMAbstractServerData::decodeImage(image->_receivedData()).isNull(), side > 2048) << side;
+  }
+  LMAbstractServerData::setImageDecoder(nullptr);
 }
 
 TEST_F(LMServerDataHTTPTest, PostsSendTheirBodyAndContentType) {

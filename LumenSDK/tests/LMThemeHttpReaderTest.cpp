@@ -4,16 +4,21 @@
 #include "LumenTestService.h"
 
 #include <HostTestSupport.h>
+#include <host/Clock.h>
+#include <host/HttpClient.h>
 #include <host/Json.h>
 #include <host/Paths.h>
+#include <host/PercentEncoding.h>
 #include <host/Screen.h>
 #include <host/SystemLog.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -90,16 +95,28 @@ TEST_F(LMThemeHttpReaderTest, AnswersThatAreNotWholeFilesGiveNothing) {
   ASSERT_GT(masterSize, 0u);
   const std::string untrusted =
       "https://127.0.0.1:" + std::to_string(m_service.untrustedPort()) + "/plain/echo";
+  // The service's own certificate is trusted, so that only the downgrade can fail.
+  const std::string trustedCa = host::HttpClient::shared().extraCaFile();
+  host::HttpClient::shared().setExtraCaFile(m_service.caFile());
+  const std::string downgrade =
+      m_service.origin() + "/plain/redirect?to=" + host::percentEncodeComponent(baseUrl() + "/master.ctd");
   struct Case {
     const char* name;
     std::string url;
     size_t maxBytes;
     bool readable;
+    const char* logged = "[LMThemeHttpReader]";  // what the log says of a failure
   };
   const std::vector<Case> cases = {
       {"a whole file", baseUrl() + "/master.ctd", masterSize, true},
       {"a missing file", baseUrl() + "/none.ctd", masterSize, false},
       {"a file over the size cap", baseUrl() + "/master.ctd", masterSize - 1, false},
+      {"a gzip bomb", origin(m_service.httpPort()) + "/hostile/gzip-bomb", masterSize, false,
+       "answer larger than"},
+      {"an endless answer", origin(m_service.httpPort()) + "/hostile/endless", masterSize, false,
+       "answer larger than"},
+      {"a redirect from https to http", downgrade, masterSize, false,
+       "redirect from https to plain http refused"},
       {"a cut-short answer", origin(m_service.httpPort()) + "/cut/master.ctd", masterSize, false},
       {"a refused connection", origin(lumentest::LumenTestService::closedPort()) + "/master.ctd", masterSize,
        false},
@@ -115,9 +132,29 @@ TEST_F(LMThemeHttpReaderTest, AnswersThatAreNotWholeFilesGiveNothing) {
     if (data) {
       EXPECT_EQ(std::string(data->begin(), data->end()), localFile("master.ctd"));
     } else {
-      EXPECT_NE(log().find("[LMThemeHttpReader]"), std::string::npos) << c.name << " is logged";
+      EXPECT_NE(log().find(c.logged), std::string::npos) << c.name << ": " << log();
     }
   }
+  host::HttpClient::shared().setExtraCaFile(trustedCa);
+}
+
+TEST_F(LMThemeHttpReaderTest, ATrickleEndsAtTheReadersDeadlineOnTheClock) {
+  host::ManualClock clock(host::Clock::now());
+  const host::ScopedClock installed(clock);
+  std::atomic<bool> read{false};
+  // The read blocks this thread: another moves the clock until it returns.
+  std::thread ticking([&] {
+    while (!read) {
+      clock.advance(1000000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const std::optional<host::Data> data = LMThemeHttpReader(LMThemeHttpReader::MAX_BYTES, 20)
+                                             .dataForURL(origin(m_service.httpPort()) + "/hostile/trickle");
+  read = true;
+  ticking.join();
+  EXPECT_FALSE(data);
+  EXPECT_NE(log().find("no whole answer within 20 seconds"), std::string::npos) << log();
 }
 
 TEST_F(LMThemeHttpReaderTest, PathsLeavingTheThemeAreRefusedBeforeAnyRequest) {

@@ -24,6 +24,7 @@ Endpoints (all under /lumen/):
                          404 whose body stops short of its length before the connection closes
   redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo")
   redirect-loop          redirects to itself
+  hostile/NAME           a hostile server's answers (see HOSTILE), also on the plain-HTTP listener
   fetch/page/NAME?cache=WORDS  a page description titled NAME whose "cache" text is WORDS
   fetch/image/NAME       an image's bytes
   fetch/garbled/NAME     200 with a body that is no envelope
@@ -65,7 +66,8 @@ arrived.
 A third listener speaks plain HTTP ("http_port" in service.json) for remote themes:
   theme/PATH             the file PATH of the THEME folder (404 when missing or outside it)
   cut/NAME               200 whose body stops short of its length before the connection closes
-  redirect?to=URL        302 with Location URL
+  redirect?to=URL        302 with Location URL (a POST is recorded with its body)
+  hostile/NAME           as on the HTTPS listeners
 
 Usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]
 CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
@@ -86,6 +88,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 LUMEN_VERSION = "2.3 build 0241"
 
@@ -567,6 +570,94 @@ def leaderboard_answer(query):
 READER_FAILURES = ("garbled", "malformed", "cut")
 
 
+# A hostile server's answers, for the client's limits:
+#   gzip-bomb?size=N    a gzip body (Content-Encoding gzip, chunked) that inflates to N zero bytes
+#                       (default 2 GiB: some 2 MB sent), made as it is sent
+#   endless             a chunked body that never ends
+#   trickle             a chunked body of 2 bytes every half second, never ending
+#   image-bomb?side=N   a PNG of N x N black pixels (default 16000: some 250 KB, 256 Mpx)
+#   big-header?size=N   an answer with a header line of N bytes (default 1 MB)
+HOSTILE = ("gzip-bomb", "endless", "trickle", "image-bomb", "big-header")
+
+
+def gzip_of_zeros(size):
+    packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+    block = bytes(1 << 20)
+    while size > 0:
+        yield packer.compress(block[:min(size, len(block))])
+        size -= len(block)
+    yield packer.flush()
+
+
+def endless(piece, pause=0):
+    while True:
+        yield piece
+        if pause:
+            time.sleep(pause)  # the server's own pace
+
+
+_png_bombs = {}
+
+
+def png_of_black(side):
+    """A grey PNG of side x side black pixels, made once per size."""
+    if side not in _png_bombs:
+        def chunk(kind, data):
+            return len(data).to_bytes(4, "big") + kind + data + zlib.crc32(kind + data).to_bytes(4, "big")
+        packer = zlib.compressobj(9)
+        row = bytes(side + 1)  # filter byte 0, then the row's pixels
+        pixels = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
+        header = side.to_bytes(4, "big") * 2 + bytes([8, 0, 0, 0, 0])
+        _png_bombs[side] = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) +
+                            chunk(b"IEND", b""))
+    return _png_bombs[side]
+
+
+def send_chunked(handler, pieces, headers=()):
+    """Answers 200 with pieces as a chunked body, until they end or the client hangs up."""
+    handler.send_response(200)
+    for name, value in headers:
+        handler.send_header(name, value)
+    handler.send_header("Transfer-Encoding", "chunked")
+    handler.end_headers()
+    handler.close_connection = True
+    try:
+        for piece in pieces:
+            if piece:
+                handler.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                handler.wfile.flush()
+        handler.wfile.write(b"0\r\n\r\n")
+    except OSError:  # the client went away, as it should
+        pass
+
+
+def answer_hostile(handler, name, query):
+    """One of the HOSTILE answers; answers whether name was one."""
+    if name == "gzip-bomb":
+        size = int(query.get("size", 2 << 30))
+        send_chunked(handler, gzip_of_zeros(size),
+                     [("Content-Type", "application/json"), ("Content-Encoding", "gzip")])
+    elif name == "endless":
+        send_chunked(handler, endless(b"x" * 65536), [("Content-Type", "application/json")])
+    elif name == "trickle":
+        send_chunked(handler, endless(b"ab", 0.5), [("Content-Type", "application/json")])
+    elif name == "image-bomb":
+        body = png_of_black(int(query.get("side", 16000)))
+        handler.send_response(200)
+        handler.send_header("Content-Type", "image/png")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    elif name == "big-header":
+        handler.send_response(200)
+        handler.send_header("X-Filler", "a" * int(query.get("size", 1 << 20)))
+        handler.send_header("Content-Length", "0")
+        handler.end_headers()
+    else:
+        return False
+    return True
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "LumenTest/1"
@@ -665,6 +756,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(code, text.encode(), content_type=content_type)
 
     def route(self, endpoint, query, headers, body):
+        if endpoint.startswith("hostile/") and answer_hostile(self, endpoint[len("hostile/"):], query):
+            return
         if self.route_fetch(endpoint, query) or self.route_phone_pages(endpoint) or \
                 self.route_pull_tab_pages(endpoint):
             return
@@ -819,18 +912,26 @@ class ThemeHandler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
-        self.server.record({"method": "GET", "host": (self.headers.get("Host") or "").rsplit(":", 1)[0],
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        self.server.record({"method": self.command,
+                            "host": (self.headers.get("Host") or "").rsplit(":", 1)[0],
                             "path": url.path, "query": url.query,
-                            "headers": {k.lower(): v for k, v in self.headers.items()}, "body": "",
-                            "check": "plain"})
+                            "headers": {k.lower(): v for k, v in self.headers.items()},
+                            "body": body.decode("utf-8", "replace"), "check": "plain"})
+        query = dict(urllib.parse.parse_qsl(url.query))
+        if url.path.startswith("/hostile/") and answer_hostile(self, url.path[len("/hostile/"):], query):
+            return
         if url.path.startswith("/theme/"):
             return self.serve_theme_file(urllib.parse.unquote(url.path[len("/theme/"):]))
         if url.path.startswith("/cut/"):
             return self.answer_cut_short()
         if url.path == "/redirect":
-            query = dict(urllib.parse.parse_qsl(url.query))
             return self.answer(302, b"", [("Location", query.get("to", "/theme/"))])
         self.answer(404, b"")
+
+    def do_POST(self):
+        self.do_GET()
 
     def serve_theme_file(self, relative):
         root = self.server.theme_folder

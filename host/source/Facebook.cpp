@@ -359,6 +359,7 @@ FacebookRequest* Facebook::requestWithMethodName(const std::string& method,
 }
 
 FacebookRequest* Facebook::startRequest(HttpRequest request, FacebookRequestDelegate* delegate) {
+  request.limits = FacebookRequest::LIMITS;
   // The token goes to the API host alone, never along a redirect, and never in an address.
   if (!m_accessToken.empty())
     request.setHeader("Authorization", "OAuth " + m_accessToken, HttpRequest::ORIGIN_ONLY);

@@ -23,6 +23,7 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 struct UrlParts {
   std::string origin;  // scheme://host:port, the port always written
   std::string host;
+  std::string scheme;  // in lower case
 };
 
 // Nothing when text is not an absolute URL.
@@ -37,12 +38,16 @@ std::optional<UrlParts> splitUrl(const std::string& text) {
       curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
       curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-    parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host};
+    parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host, scheme};
   curl_free(scheme);
   curl_free(host);
   curl_free(port);
   curl_url_cleanup(url);
   return parts;
+}
+
+std::string tooLarge(size_t maxBodyBytes) {
+  return "answer larger than " + std::to_string(maxBodyBytes) + " bytes";
 }
 
 void initialiseCurlOnce() {
@@ -86,8 +91,12 @@ struct HttpClient::Connection {
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   int redirects = 0;
+  RunLoop::TimerId deadline = 0;
   bool sawLocation = false;  // the current answer has a Location header
   bool redirecting = false;  // the current hop's answer is a redirect, its body is skipped
+  bool inBody = false;       // the current hop's header has ended
+  size_t bodyBytes = 0;      // of the current hop's answer, as delivered
+  std::string overLimit;     // why onBody stopped the transfer
   char errorText[CURL_ERROR_SIZE] = {};
   std::vector<HttpClientEvent> events;
 
@@ -130,8 +139,22 @@ HttpClient::ConnectionId HttpClient::start(const HttpRequest& request, HttpConne
   connection->origin = parts->origin;
   if (!addHop(*connection)) return 0;
   const ConnectionId id = connection->id;
+  const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
+  connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
   m_connections[id] = std::move(connection);
   return id;
+}
+
+void HttpClient::expire(ConnectionId id) {
+  auto it = m_connections.find(id);
+  if (it == m_connections.end()) return;
+  Connection& connection = *it->second;
+  connection.deadline = 0;  // it has fired
+  removeHop(connection);
+  connection.events.push_back(HttpClientEvent{
+      HttpClientEvent::FAIL, 0,
+      "no whole answer within " + std::to_string(connection.request.limits.deadlineSeconds) + " seconds"});
+  deliverEvents();
 }
 
 // Makes and adds the easy handle for the connection's current request.
@@ -177,6 +200,8 @@ bool HttpClient::addHop(Connection& connection) {
   curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpClient::onSslContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+  // A declared length over the limit fails before the body comes; onBody counts what does come.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TIMEOUT_SECONDS);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, TIMEOUT_SECONDS);
@@ -189,6 +214,9 @@ bool HttpClient::addHop(Connection& connection) {
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &connection);
   connection.easy = easy;
   connection.redirecting = false;
+  connection.inBody = false;
+  connection.bodyBytes = 0;
+  connection.overLimit.clear();
   connection.errorText[0] = '\0';
   if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
@@ -209,6 +237,7 @@ void HttpClient::cancel(ConnectionId id) {
   auto it = m_connections.find(id);
   if (it == m_connections.end()) return;
   removeHop(*it->second);
+  if (it->second->deadline) m_loop.cancelTimer(it->second->deadline);
   m_connections.erase(it);
 }
 
@@ -249,17 +278,29 @@ void HttpClient::finishHop(Connection& connection, int curlResult) {
   if (curlResult == CURLE_OK) {
     connection.events.push_back(HttpClientEvent{HttpClientEvent::FINISH, 0, ""});
   } else {
-    std::string message = curl_easy_strerror(static_cast<CURLcode>(curlResult));
-    if (connection.errorText[0]) message += std::string(": ") + connection.errorText;
-    connection.events.push_back(HttpClientEvent{HttpClientEvent::FAIL, 0, message});
+    connection.events.push_back(
+        HttpClientEvent{HttpClientEvent::FAIL, 0, failureText(connection, curlResult)});
   }
   removeHop(connection);
+}
+
+std::string HttpClient::failureText(const Connection& connection, int curlResult) {
+  if (!connection.overLimit.empty()) return connection.overLimit;
+  if (curlResult == CURLE_FILESIZE_EXCEEDED) return tooLarge(connection.request.limits.maxBodyBytes);
+  // libcurl takes header lines into a buffer of bounded size and calls a longer one "out of memory".
+  if (curlResult == CURLE_OUT_OF_MEMORY && !connection.inBody) return "answer header too large";
+  std::string message = curl_easy_strerror(static_cast<CURLcode>(curlResult));
+  if (connection.errorText[0]) message += std::string(": ") + connection.errorText;
+  return message;
 }
 
 const char* HttpClient::followRedirect(Connection& connection, long status, const std::string& location) {
   if (location.empty()) return "redirect without a location";
   if (++connection.redirects > MAX_REDIRECTS) return "too many redirects";
   HttpRequest& request = connection.request;
+  const std::optional<UrlParts> from = splitUrl(request.url), to = splitUrl(location);
+  if (from && to && from->scheme == "https" && to->scheme == "http")
+    return "redirect from https to plain http refused";
   request.url = location;
   connection.events.push_back(HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
   if ((status == 301 || status == 302 || status == 303) && request.method == "POST") {
@@ -432,6 +473,7 @@ size_t HttpClient::onHeader(char* bytes, size_t size, size_t count, void* data) 
     char* url = nullptr;
     curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return length;  // an interim answer; the real one follows
+    connection->inBody = true;
     connection->redirecting = status >= 300 && status < 400 && connection->sawLocation;
     if (connection->redirecting) return length;
     curl_easy_getinfo(connection->easy, CURLINFO_EFFECTIVE_URL, &url);
@@ -446,8 +488,16 @@ size_t HttpClient::onHeader(char* bytes, size_t size, size_t count, void* data) 
 size_t HttpClient::onBody(char* bytes, size_t size, size_t count, void* data) {
   auto* connection = static_cast<Connection*>(data);
   const size_t length = size * count;
-  if (connection->redirecting) return length;
   try {
+    // Counted before anything is kept (what one read inflates to can be far larger than the read),
+    // and for a redirect's skipped body too.
+    const size_t maxBodyBytes = connection->request.limits.maxBodyBytes;
+    if (length > maxBodyBytes - connection->bodyBytes) {
+      connection->overLimit = tooLarge(maxBodyBytes);
+      return 0;
+    }
+    connection->bodyBytes += length;
+    if (connection->redirecting) return length;
     std::vector<HttpClientEvent>& events = connection->events;
     if (events.empty() || events.back().kind != HttpClientEvent::DATA)
       events.push_back(HttpClientEvent{HttpClientEvent::DATA, 0, ""});

@@ -78,6 +78,10 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
 
   // Longer texts, or deeper ones than the JSON reader takes, do not decode.
   static constexpr size_t MAX_JSON_SIZE = size_t(16) << 20;
+  // What one transfer may take: an image's bytes, or the text of any other answer (a page, a
+  // reader's data, a post's reply), and the seconds of the whole transfer.
+  static constexpr host::HttpLimits IMAGE_LIMITS{size_t(8) << 20, 60};
+  static constexpr host::HttpLimits DATA_LIMITS{size_t(4) << 20, 30};
   // Archive keys.
   static constexpr const char* ARCHIVE_KEY = "LMAbstractServerData";
   static constexpr const char* ARCHIVE_IMAGE_KEY = "LMAbstractServerData_image";

@@ -65,6 +65,7 @@ host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
   host::HttpRequest request;
   request.method = method;
   request.url = m_url;
+  request.limits = m_dataType == IMAGE ? IMAGE_LIMITS : DATA_LIMITS;
   return request;
 }
 

@@ -146,6 +146,7 @@ void OAuth::sendSignedGet(const std::string& url, const Params& params, const st
                           Exchanged done) {
   host::HttpRequest request;
   request.url = url;
+  request.limits = LIMITS;
   // The signature is bound to this address: it never follows a redirect to another host.
   request.setHeader(AUTHORIZATION, oAuthHeaderForMethod("GET", url, params, tokenSecret),
                     host::HttpRequest::ORIGIN_ONLY);
@@ -197,6 +198,7 @@ void OAuth::postTwitterMessage(const std::string& message) {
   host::HttpRequest request;
   request.method = "POST";
   request.url = url;
+  request.limits = LIMITS;
   request.body = "status=" + encode(message);
   request.setHeader("Content-Type", "application/x-www-form-urlencoded");
   request.setHeader(AUTHORIZATION, oAuthHeaderForMethod("POST", url, {{"status", message}}),

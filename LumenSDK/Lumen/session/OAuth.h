@@ -36,6 +36,13 @@ class OAuth {
   static const char* const TOKEN_AUTHORIZED_KEY;  // "oauth_token_authorized", user defaults
   static const char* const USER_ID_KEY;           // "user_id", user defaults
   static const char* const SCREEN_NAME_KEY;       // "screen_name", user defaults
+  // An exchange's answer is a short form or JSON text.
+  static constexpr host::HttpLimits LIMITS{size_t(64) << 10, 30};
+
+  // A token exchange's answer: form pairs ("name=value&..."), taken as they stand.
+  using Pairs = std::map<std::string, std::string>;
+  // The answer's pairs when it is a 2xx one carrying both a token and its secret.
+  static std::optional<Pairs> grantedPairs(const host::HttpResponse* answer);
 
   // The exchanges' addresses are on the Twitter hosts of the client settings in force.
   OAuth(const std::string& consumerKey, const std::string& consumerSecret);
@@ -106,7 +113,6 @@ class OAuth {
   void set_delegate(OAuthTwitterCallbacks* delegate) { m_delegate = delegate; }
 
  private:
-  using Pairs = std::map<std::string, std::string>;
   using Exchanged = void (OAuth::*)(const host::HttpResponse* answer);
 
   const std::string m_consumerKey;
@@ -132,8 +138,6 @@ class OAuth {
   void requestTwitterTokenFinished(const host::HttpResponse* answer);
   void requestAuthorizeTwitterTokenWithVerifierFinished(const host::HttpResponse* answer);
   void postTwitterMessageFail(long status);
-  // The answer's pairs when it is a 2xx one carrying both a token and its secret.
-  static std::optional<Pairs> grantedPairs(const host::HttpResponse* answer);
   void takePairs(const Pairs& pairs);
 };
 

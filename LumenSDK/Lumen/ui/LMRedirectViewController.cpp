@@ -37,6 +37,7 @@ void LMRedirectViewController::loadView() {
 void LMRedirectViewController::viewDidLoad() {
   host::HttpRequest request;
   request.url = m_redirectUrl;
+  request.limits.deadlineSeconds = REDIRECT_SECONDS;
   m_connection = host::HttpClient::shared().start(request, this);
   if (!m_connection) didFailWithError("cannot load " + m_redirectUrl);
 }

@@ -15,6 +15,9 @@
 // loop.
 class LMRedirectViewController : public host::ui::ViewController, public host::HttpConnectionDelegate {
  public:
+  // The chain and its last page end within this time, or the cover goes.
+  static constexpr int REDIRECT_SECONDS = 30;
+
   // delegate is not owned. The request starts once the view has loaded.
   LMRedirectViewController(host::ui::Object* delegate, std::string redirectUrl);
   ~LMRedirectViewController() override;

@@ -645,7 +645,7 @@ const Image* LMSkinnedView::imageOf(const Value& value) {
 
 void LMSkinnedView::installImageDecoder() {
   LMAbstractServerData::setImageDecoder([](const host::Data& bytes) {
-    const Ref<Image> image = Image::fromData(bytes);
+    const Ref<Image> image = Image::fromData(bytes, Image::MAX_SCREEN_PIXELS);
     if (!image) return Value();
     // The shared pointer holds the image's reference until the last copy of the value goes.
     return Value(host::ObjectRef(std::shared_ptr<Image>(image.get(), [image](Image*) {})));

@@ -4,15 +4,11 @@
 #include <host/RunLoop.h>
 #include <host/SystemLog.h>
 
-#include <chrono>
-
 namespace {
 
-// One GET's answer, collected whole; done once it finished, failed or overflowed.
+// One GET's answer, collected whole; done once it finished or failed.
 class Download : public host::HttpConnectionDelegate {
  public:
-  explicit Download(size_t maxBytes) : m_maxBytes(maxBytes) {}
-
   bool done() const { return !m_failure.empty() || m_finished; }
   const std::string& failure() const { return m_failure; }
   std::optional<host::Data> body() const {
@@ -24,12 +20,7 @@ class Download : public host::HttpConnectionDelegate {
     if (status < 200 || status > 299) m_failure = "HTTP status " + std::to_string(status);
   }
   void didReceiveData(const char* bytes, size_t size) override {
-    if (done()) return;
-    if (size > m_maxBytes - m_body.size()) {
-      m_failure = "larger than " + std::to_string(m_maxBytes) + " bytes";
-      return;
-    }
-    m_body.append(bytes, size);
+    if (!done()) m_body.append(bytes, size);
   }
   void didFinishLoading() override {
     if (m_failure.empty()) m_finished = true;
@@ -39,7 +30,6 @@ class Download : public host::HttpConnectionDelegate {
   }
 
  private:
-  size_t m_maxBytes;
   std::string m_body;
   bool m_finished = false;
   std::string m_failure;
@@ -51,21 +41,18 @@ std::optional<host::Data> LMThemeHttpReader::dataForURL(const std::string& url) 
   host::RunLoop loop;
   host::HttpClient client(loop);
   client.setExtraCaFile(host::HttpClient::shared().extraCaFile());
-  Download download(m_maxBytes);
+  Download download;
   host::HttpRequest request;
   request.url = url;
+  request.limits = host::HttpLimits{m_maxBytes, m_timeoutSeconds};
   if (!client.start(request, &download)) {
     host::SystemLog::error("[LMThemeHttpReader] Cannot load " + url);
     return std::nullopt;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeoutSeconds);
-  while (!download.done() && std::chrono::steady_clock::now() < deadline) {
+  // The client's deadline ends the download at the latest.
+  while (!download.done()) {
     loop.runPending();
     if (!download.done()) loop.waitForWork(50 * 1000);
-  }
-  if (!download.done()) {
-    host::SystemLog::error("[LMThemeHttpReader] Timed out reading " + url);
-    return std::nullopt;
   }
   if (!download.failure().empty())
     host::SystemLog::error("[LMThemeHttpReader] Cannot read " + url + ": " + download.failure());

@@ -343,7 +343,7 @@ bool LMTheming::deviceIsDoubleResolution() {
 
 Ref<Image> LMTheming::doGetImageFromPath(const std::string& relativePath) {
   const std::optional<Data> bytes = readThemeFile(relativePath);
-  return bytes ? Image::fromData(*bytes) : nullptr;
+  return bytes ? Image::fromData(*bytes, Image::MAX_SCREEN_PIXELS) : nullptr;
 }
 
 Ref<Image> LMTheming::getImageFromPath(const std::string& path) {

@@ -74,6 +74,9 @@ struct FacebookHosts {
 // One graph or REST request; the Facebook object owns it until it is over.
 class FacebookRequest : public HttpConnectionDelegate {
  public:
+  // A graph or REST answer is a small JSON text.
+  static constexpr HttpLimits LIMITS{size_t(1) << 20, 30};
+
   FacebookRequest(const HttpRequest& request, FacebookRequestDelegate* delegate, Facebook& owner);
   ~FacebookRequest() override;
   FacebookRequest(const FacebookRequest&) = delete;

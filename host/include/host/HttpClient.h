@@ -7,8 +7,11 @@
 // system's trusted CAs plus one extra CA file given as a setting; nothing can switch that off.
 // Redirects are followed here rather than by libcurl, so that headers bound to the request's
 // origin never reach another host a redirect names; a 301/302/303 turns a POST into a GET, as
-// browsers do. A connection that ends is reported to Reachability (host unreachable after a
-// failure to resolve or connect, reachable after any answer).
+// browsers do, and a redirect from https to plain http is refused. Every request has limits: its
+// answer's body (counted as delivered, after content decoding) and the whole connection's time,
+// redirects included; a connection that goes past either fails. A connection that ends is
+// reported to Reachability (host unreachable after a failure to resolve or connect, reachable
+// after any answer).
 // What it cannot do: no authentication challenges other than server trust, no caching, no
 // persistent cookie file, no proxies of the platform's settings, no upload progress.
 
@@ -24,6 +27,17 @@
 
 namespace host {
 
+// What one connection may take before it fails: bytes of each answer's body as delivered (after
+// content decoding; a redirect's skipped body counts too), and seconds (by Clock::now()) from its
+// start to its end.
+struct HttpLimits {
+  size_t maxBodyBytes;
+  int deadlineSeconds;
+};
+
+// For requests that name no limits of their own.
+constexpr HttpLimits DEFAULT_HTTP_LIMITS{size_t(16) << 20, 120};
+
 struct HttpRequest {
   enum Scope { ANY_HOST, ORIGIN_ONLY };
   struct Header {
@@ -36,6 +50,7 @@ struct HttpRequest {
   std::string url;
   std::string body;
   std::vector<Header> headers;  // in the order they were first set
+  HttpLimits limits = DEFAULT_HTTP_LIMITS;
 
   // Sets a header, replacing one of the same name (compared without case). An ORIGIN_ONLY header
   // goes only to the scheme, host and port of url, never to a host a redirect leads to.
@@ -55,7 +70,10 @@ class HttpConnectionDelegate {
   virtual void didReceiveResponse(long status, const std::string& url) = 0;
   virtual void didReceiveData(const char* bytes, size_t size) = 0;
   virtual void didFinishLoading() = 0;
-  // message describes the failure for the log; it never holds request headers or bodies.
+  // message describes the failure for the log; it never holds request headers or bodies. A
+  // connection past its limits fails with "answer larger than N bytes" or "no whole answer within N
+  // seconds"; a redirect from https to http with "redirect from https to plain http refused"; an
+  // answer whose header is larger than libcurl takes with "answer header too large".
   virtual void didFailWithError(const std::string& message) = 0;
 };
 
@@ -110,10 +128,13 @@ class HttpClient {
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
 
   bool addHop(Connection& connection);
+  // Fails the connection at once: its deadline came.
+  void expire(ConnectionId id);
   void removeHop(Connection& connection);
   void socketAction(int fd, int events);
   void deliverEvents();
   void finishHop(Connection& connection, int curlResult);
+  static std::string failureText(const Connection& connection, int curlResult);
   // Starts the hop to a redirect's location; answers why it cannot, or null when the hop runs.
   const char* followRedirect(Connection& connection, long status, const std::string& location);
 

@@ -19,8 +19,8 @@ struct HttpResponse {
 
 // Requests whose answers are wanted whole rather than as they arrive: each completion gets the
 // status and body once the connection is over, or nothing (and the failure's description for the
-// log) when no answer came. The object owns its running requests: when it goes, they are
-// cancelled and their completions never run.
+// log) when no answer came or it went past the request's limits. The object owns its running
+// requests: when it goes, they are cancelled and their completions never run.
 class HttpTransfers {
  public:
   using Completion =

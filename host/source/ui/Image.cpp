@@ -14,12 +14,12 @@ Image::~Image() {
   cairo_surface_destroy(m_surface);
 }
 
-Ref<Image> Image::fromData(const uint8_t* data, size_t size) {
+Ref<Image> Image::fromData(const uint8_t* data, size_t size, uint64_t maxPixels) {
   cairo_surface_t* surface = nullptr;
   if (ImageCodec::isPng(data, size))
-    surface = ImageCodec::decodePng(data, size);
+    surface = ImageCodec::decodePng(data, size, maxPixels);
   else if (ImageCodec::isJpeg(data, size))
-    surface = ImageCodec::decodeJpeg(data, size);
+    surface = ImageCodec::decodeJpeg(data, size, maxPixels);
   return surface ? make<Image>(surface, 1.0f) : nullptr;
 }
 

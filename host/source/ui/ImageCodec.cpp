@@ -15,9 +15,17 @@ namespace host::ui {
 
 namespace {
 
-// Larger pictures are refused before any pixel memory is taken: a corrupt header can claim up to
-// 65535 x 65535 pixels.
-const uint64_t MAX_JPEG_PIXELS = uint64_t(8192) * 8192;
+// A PNG's size as its first chunk (IHDR, which must come first) declares it; 0 when there is no
+// such chunk, which libpng then refuses anyway.
+uint64_t pngPixels(const uint8_t* data, size_t size) {
+  const size_t SIGNATURE = 8, WIDTH = SIGNATURE + 8, HEIGHT = WIDTH + 4;
+  if (size < HEIGHT + 4 || memcmp(data + SIGNATURE + 4, "IHDR", 4) != 0) return 0;
+  const auto bigEndian = [data](size_t at) {
+    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+           data[at + 3];
+  };
+  return uint64_t(bigEndian(WIDTH)) * bigEndian(HEIGHT);
+}
 
 struct ReadCursor {
   const uint8_t* data;
@@ -86,7 +94,8 @@ bool ImageCodec::isJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
 }
 
-cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size) {
+cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
+  if (pngPixels(data, size) > maxPixels) return nullptr;
   ReadCursor cursor{data, size, 0};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -105,7 +114,7 @@ cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size) {
   return argb;
 }
 
-cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size) {
+cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels) {
   jpeg_decompress_struct info;
   JpegError error;
   setUpErrors(error);
@@ -119,7 +128,7 @@ cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  if (uint64_t(info.image_width) * info.image_height > MAX_JPEG_PIXELS) {
+  if (uint64_t(info.image_width) * info.image_height > maxPixels) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }

@@ -183,6 +183,15 @@ TEST(DrawingTest, ImagesRoundTripThroughPngAndJpegAndBadBytesGiveNothing) {
   EXPECT_FALSE(Image::fromData(huge));
 }
 
+TEST(DrawingTest, PicturesOverTheCallersLimitAreRefused) {
+  const Ref<Image> original = quarters(114);
+  const uint64_t pixels = 114 * 114;
+  for (const std::vector<uint8_t>& bytes : {original->pngData(), original->jpegData(0.8f)}) {
+    EXPECT_TRUE(Image::fromData(bytes, pixels)) << bytes.size();
+    EXPECT_FALSE(Image::fromData(bytes, pixels - 1)) << bytes.size();
+  }
+}
+
 TEST(DrawingTest, ResizeAndCropKeepTheRightPixels) {
   const Ref<Image> original = quarters(40);
   const Ref<Image> half = original->resized({20, 20}, /*smooth=*/false);

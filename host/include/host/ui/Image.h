@@ -22,9 +22,17 @@ class Image : public Object {
   Image(cairo_surface_t* surface, float scale);
   ~Image() override;
 
-  // A PNG or JPEG picture; null when the bytes are neither or do not decode.
-  static Ref<Image> fromData(const uint8_t* data, size_t size);
-  static Ref<Image> fromData(const std::vector<uint8_t>& data) { return fromData(data.data(), data.size()); }
+  // The most pixels a decoded picture may have: any picture (a photo, say), and one the service or a
+  // theme sends for the screens, which is never larger than the largest screen's 2048 x 1536.
+  static constexpr uint64_t MAX_PIXELS = uint64_t(8192) * 8192;
+  static constexpr uint64_t MAX_SCREEN_PIXELS = uint64_t(2048) * 2048;
+
+  // A PNG or JPEG picture; null when the bytes are neither, do not decode, or declare more than
+  // maxPixels pixels (refused from the header, before any pixel memory is taken).
+  static Ref<Image> fromData(const uint8_t* data, size_t size, uint64_t maxPixels = MAX_PIXELS);
+  static Ref<Image> fromData(const std::vector<uint8_t>& data, uint64_t maxPixels = MAX_PIXELS) {
+    return fromData(data.data(), data.size(), maxPixels);
+  }
 
   Size size() const;
   float scale() const { return m_scale; }

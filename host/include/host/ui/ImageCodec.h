@@ -11,15 +11,16 @@ namespace host::ui {
 
 // PNG (through cairo's reader and writer, over libpng) and JPEG (libjpeg) to and from ARGB32
 // surfaces. Corrupt or truncated input gives null, never a crash: libjpeg's errors return through
-// its setjmp boundary and nothing throws through either library. JPEG pictures of more than 8192 x
-// 8192 pixels are refused.
+// its setjmp boundary and nothing throws through either library. A picture whose header declares
+// more than the caller's number of pixels is refused before any pixel memory is taken (a corrupt or
+// hostile header can claim 65535 x 65535).
 class ImageCodec {
  public:
   static bool isPng(const uint8_t* data, size_t size);
   static bool isJpeg(const uint8_t* data, size_t size);
   // A new surface, or null.
-  static cairo_surface_t* decodePng(const uint8_t* data, size_t size);
-  static cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size);
+  static cairo_surface_t* decodePng(const uint8_t* data, size_t size, uint64_t maxPixels);
+  static cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels);
   // Empty on failure.
   static std::vector<uint8_t> encodePng(cairo_surface_t* surface);
   // quality from 0 to 1.
