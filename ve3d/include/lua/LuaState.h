@@ -174,6 +174,8 @@ class LuaState : public lang::Object {
   Memory m_memory;
   lua_State* m_lua;
   LuaTable m_globals;
+  // Registry reference of the message handler of callProtected.
+  int m_traceError = -1;
   // The exception a published function turned into a script error, kept until that error reaches
   // the panic function unprotected (or a protected call took it).
   std::exception_ptr m_pendingException;

@@ -146,6 +146,8 @@ void LuaState::openLibraries() {
   }
   lua_pushcfunction(m_lua, &nativeFunction<&scriptError>);
   lua_setfield(m_lua, LUA_GLOBALSINDEX, "error");
+  lua_pushcfunction(m_lua, &traceError);
+  m_traceError = luaL_ref(m_lua, LUA_REGISTRYINDEX);
   lua_pushlightuserdata(m_lua, m_lua);
   lua_pushlightuserdata(m_lua, this);
   lua_rawset(m_lua, LUA_REGISTRYINDEX);
@@ -193,7 +195,9 @@ void LuaState::handleLoadResult(int status, LuaTable* env) {
 // error arose.
 void LuaState::callProtected(int nargs) {
   const int handler = lua_gettop(m_lua) - nargs;
-  lua_pushcfunction(m_lua, &traceError);
+  // Made once: nothing here may allocate, for an allocation refused outside the protected call
+  // would unwind the caller's script frames.
+  lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_traceError);
   lua_insert(m_lua, handler);
   const int status = lua_pcall(m_lua, nargs, 0, handler);
   if (status == 0) {
