@@ -67,7 +67,7 @@ A third listener speaks plain HTTP ("http_port" in service.json) for remote them
   cut/NAME               200 whose body stops short of its length before the connection closes
   redirect?to=URL        302 with Location URL
 
-Usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]
+Usage: lumen_service.py WORK CREDENTIALS.json [THEME]
 CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
                    "twitter_consumer_key", "twitter_consumer_secret", "facebook_app_id" (optional)}
 """
@@ -846,7 +846,7 @@ class Server(http.server.ThreadingHTTPServer):
 
 def main():
     if len(sys.argv) not in (3, 4):
-        sys.stderr.write("usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]\n")
+        sys.stderr.write("usage: lumen_service.py WORK CREDENTIALS.json [THEME]\n")
         return 2
     work, credentials_file = sys.argv[1], sys.argv[2]
     theme_folder = sys.argv[3] if len(sys.argv) == 4 else None
