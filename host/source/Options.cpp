@@ -101,6 +101,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.replayFile = args.valueOf(option);
     } else if (option == "--stats") {
       options.stats = true;
+    } else if (option == "--client-settings") {
+      options.clientSettingsFile = args.valueOf(option);
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
@@ -137,6 +139,8 @@ const char* Options::usage() {
          "  --text-messages       text messages can be sent (the composer answers \"sent\")\n"
          "  --location LAT,LON    the location service reports this place (default: no location)\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
+         "  --client-settings FILE  the social-network client's settings (its service, ids and\n"
+         "                        keys; default: lumen-settings.json in the bundle)\n"
          "  -- ARGS...            arguments for the application itself\n";
 }
 

@@ -1,5 +1,6 @@
 #include "LMGenericTableViewController.h"
 
+#include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
 #include "LMLoginHandler.h"
@@ -225,7 +226,9 @@ void LMGenericTableViewController::fetchUpdateNotification(const Notification& n
           m_progressIndicator->removeFromSuperview();
           m_progressIndicator = nullptr;
         }
-        showDialog(LMTheming::uiDescriptionForNoConnection(), nullptr);
+        showDialog(LMClientSettings::current().hasService() ? LMTheming::uiDescriptionForNoConnection()
+                                                            : LMTheming::uiDescriptionForNoService(),
+                   nullptr);
         setPendingLink(std::string(GO_BACK_LINK), Value(), std::nullopt, host::Rect::null());
         if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
         break;

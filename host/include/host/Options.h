@@ -33,6 +33,7 @@ struct Options {
   std::string recordFile;             // --record FILE: the session's touches, written at the end
   std::string replayFile;             // --replay FILE: touches fed to the view instead of input
   bool stats = false;                 // --stats: print where the frame time went at the end
+  std::string clientSettingsFile;     // --client-settings FILE: instead of the bundle's
   bool help = false;                  // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
 
