@@ -40,9 +40,10 @@ namespace {
 const int32_t PREFETCH_BASE_PRIORITY = 100;
 const char* const BACK_BAR_TYPE = "back_bar";
 
+// Never destroyed: the last controllers can be let go by other objects' destructors at exit.
 std::set<const LMGenericTableViewController*>& liveControllers() {
-  static std::set<const LMGenericTableViewController*> controllers;
-  return controllers;
+  static auto* controllers = new std::set<const LMGenericTableViewController*>;
+  return *controllers;
 }
 
 LMFetchManagerLink& fetchManager() {
