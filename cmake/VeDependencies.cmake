@@ -40,6 +40,7 @@ pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
 # SDL2 (the host's window, its OpenGL ES contexts and input) and OpenSSL's libcrypto (digests).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
 find_package(OpenSSL REQUIRED)
 # libcurl (OpenSSL flavour): the host's HTTP client for the social-network client.
 find_package(CURL REQUIRED)

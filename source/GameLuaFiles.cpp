@@ -10,6 +10,7 @@
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
+#include <host/Paths.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
@@ -19,6 +20,11 @@
 #include <lang/Debug.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -52,6 +58,23 @@ bool readEncipheredTable(lua::LuaTable& table, const lang::Array<unsigned char>&
   } catch (const lua::LuaException&) {
     return false;
   }
+}
+
+// Renames the damaged file at path to path.damaged-TIME and says so on the standard error.
+void setAside(const std::string& path, const std::string& reason) {
+  char time[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", std::localtime(&now));
+  const std::string kept = path + ".damaged-" + time;
+  std::error_code error;
+  std::filesystem::rename(path, kept, error);
+  const std::string name = host::Paths::applicationName();
+  if (error)
+    fprintf(stderr, "%s: %s is damaged (%s) and cannot be set aside (%s); starting afresh\n", name.c_str(),
+            path.c_str(), reason.c_str(), error.message().c_str());
+  else
+    fprintf(stderr, "%s: %s is damaged (%s); kept as %s, starting afresh\n", name.c_str(), path.c_str(),
+            reason.c_str(), kept.c_str());
 }
 
 void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
@@ -155,18 +178,31 @@ void GameLua::createAssets() {
   for (const auto& [track, limit] : CLIP_COUNT_LIMITS) output->setClipCountLimit(track, limit);
 }
 
-// Under the save key, else under the device key, else as plain text; whatever fails to open or
-// read leaves the table as far as it got (empty for a missing file).
+// Under the save key, else under the device key, else as plain text; a missing file is an empty
+// table. A file that is there but reads in none of these ways still holds what the player earned:
+// it is reported and set aside before the game starts afresh, so that the next save cannot bury it.
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
-  lua::LuaTable table(luaState());
+  const std::string path = io::AppDataInputStream::pathOf(file).c_str();
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return lua::LuaTable(luaState());
+  std::string reason = "it cannot be read";
   try {
     io::AppDataInputStream in(file);
     const lang::Array<unsigned char> bytes = DataFile::readWhole(in);
-    if (!readEncipheredTable(table, bytes, m_saveKey) && !readEncipheredTable(table, bytes, m_deviceKey))
-      readTableText(table, bytes.data(), bytes.size());
-  } catch (...) {
+    for (const lang::Array<unsigned char>* key : {&m_saveKey, &m_deviceKey}) {
+      lua::LuaTable table(luaState());
+      if (readEncipheredTable(table, bytes, *key)) return table;
+    }
+    lua::LuaTable table(luaState());
+    readTableText(table, bytes.data(), bytes.size());
+    return table;
+  } catch (const lua::LuaException&) {
+    reason = "it is no table under any key";
+  } catch (const lang::Throwable& e) {
+    reason = e.getMessage().format().c_str();
   }
-  return table;
+  setAside(path, reason);
+  return lua::LuaTable(luaState());
 }
 
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail).

@@ -7,9 +7,11 @@
 
 #include <GameSettings.h>
 #include <host/Geometry.h>
+#include <host/Paths.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,6 +276,42 @@ TEST_F(GameEndToEndTest, ARecordedThrowWinsTheFirstLevelAndTheBestScoreIsKept) {
   writeText(titleTap, "ve-touches 1\n10 began 1 160 240\n12 ended 1 160 240\nend 30\n");
   ASSERT_EQ(replay(titleTap, folder + "/select.png", {}, "", nextLog), 0);
   EXPECT_EQ(gametest::readFile(nextLog), "best level_1_1: 13160, 3 stars\n");
+}
+
+// A best scores file that reads in no way is the player's all the same: it is set aside, kept
+// whole, and the game starts afresh beside it.
+TEST_F(GameEndToEndTest, ADamagedBestScoresFileIsSetAsideBeforeTheNextSave) {
+  const std::string documents = folder + "/Documents", highscores = documents + "/highscores.lua";
+  const std::string damage("\x17\x01 level_1_1 = { score = \x02", 22);
+  host::Paths::makeDirectories(documents);
+  writeText(highscores, damage);
+  playRecording("level1_win.txt");
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+    if (entry.path().filename().string().rfind("highscores.lua.damaged-", 0) == 0)
+      kept.push_back(entry.path().string());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(gametest::readFile(kept[0]), damage);
+  EXPECT_NE(savedFile(highscores).find("score = 13160"), std::string::npos);
+}
+
+// What would cost the session or another run's files is refused before the game starts: a
+// recording that cannot be written, a user data folder another run holds.
+TEST_F(GameEndToEndTest, ARunThatCouldNotKeepItsFilesIsRefusedAtStart) {
+  const std::string shot = folder + "/never.png";
+  EXPECT_EQ(
+      runProgram(VE_GAME, {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder, "--frames", "5",
+                           "--screenshot", shot, "--record", folder + "/no/such/folder/touches.txt"}),
+      1);
+  EXPECT_FALSE(std::filesystem::exists(shot));
+
+  const int held = open((folder + "/lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(runFrames(5, shot), 1);
+  EXPECT_FALSE(std::filesystem::exists(shot));
+  close(held);
+  EXPECT_EQ(runFrames(5, shot), 0);
 }
 
 // Three pebbles thrown short: the level is lost and no best score is saved.

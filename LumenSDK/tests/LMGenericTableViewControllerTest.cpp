@@ -1,3 +1,4 @@
+#include "LMClientSettings.h"
 #include "LMSkinnedTableViewCell.h"
 #include "LMTabLoadingView.h"
 #include "NavTestSupport.h"
@@ -169,6 +170,26 @@ TEST_F(LMGenericTableViewControllerTest, NoDataOffersTheNoConnectionDialogWhoseA
   EXPECT_EQ(m_calls, std::vector<std::string>{"failed"});
   EXPECT_EQ(page->_modalViewController(), nullptr);
   EXPECT_EQ(page->totalHeight(), LMGenericTableViewController::MIN_TOTAL_HEIGHT);
+}
+
+// A game whose settings name no service cannot reach one: saying that the Internet is away
+// would send the player looking for a fault that is not there.
+TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhetherTheSettingsNameAService) {
+  const LMClientSettings installed = LMClientSettings::current();
+  for (const auto& [serviceHost, title] :
+       {std::pair<std::string, std::string>{"", "No Service"}, {"127.0.0.1:4433", "Internet Unavailable"}}) {
+    LMClientSettings settings;
+    if (!serviceHost.empty()) settings.setServiceHost(serviceHost);
+    LMClientSettings::install(settings);
+    const std::string url = base() + "offline.cuid";
+    auto page = show(std::make_shared<LMUIDescription>(url, 10, 0));
+    notify(url, 0);
+    ASSERT_NE(page->_modalViewController(), nullptr);
+    EXPECT_EQ(page->_modalViewController()->currentUIDescription()->flatUIElement()["title"].stringValue(),
+              title);
+    page->view()->removeFromSuperview();
+  }
+  LMClientSettings::install(installed);
 }
 
 // A transfer that cannot even start (a link that is no URL) is announced inside the call that

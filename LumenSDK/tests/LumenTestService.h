@@ -1,7 +1,7 @@
 #ifndef LUMENSDK_TESTS_LUMENTESTSERVICE_H
 #define LUMENSDK_TESTS_LUMENTESTSERVICE_H
 
-// Starts the local test service (lumen_test_service.py) for one test and stops it, and runs a run
+// Starts the local test service (service/lumen_service.py) for one test and stops it, and runs a run
 // loop until a condition holds, within a bound. Failures to start fail the test fatally.
 
 #include <host/RunLoop.h>

@@ -19,6 +19,10 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -46,6 +50,7 @@ void installSignalHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal went away: end and save as for the others
 }
 
 }  // namespace
@@ -67,7 +72,7 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
     printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
     return 0;
   }
-  if (!startReplay(name)) return EXIT_FAILED;
+  if (!startReplay(name) || !checkRecordingFile(name) || !lockUserData(name)) return EXIT_FAILED;
   installSignalHandlers();
   m_exitStatus = EXIT_OK;
   m_delegate = &delegate;
@@ -94,6 +99,42 @@ bool Application::startReplay(const std::string& name) {
     fprintf(stderr, "%s: cannot replay %s\n", name.c_str(), e.what());
     return false;
   }
+}
+
+bool Application::checkRecordingFile(const std::string& name) const {
+  const std::string& file = m_options.recordFile;
+  if (file.empty()) return true;
+  const bool existed = access(file.c_str(), F_OK) == 0;
+  const int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    fprintf(stderr, "%s: cannot write the recording %s: %s\n", name.c_str(), file.c_str(), strerror(errno));
+    return false;
+  }
+  close(descriptor);
+  if (!existed) unlink(file.c_str());
+  return true;
+}
+
+bool Application::lockUserData(const std::string& name) {
+  const std::string folder = Paths::userDataDirectory();
+  if (!Paths::makeDirectories(folder)) {
+    fprintf(stderr, "%s: cannot make the user data folder %s: %s (--user-data DIR names another)\n",
+            name.c_str(), folder.c_str(), strerror(errno));
+    return false;
+  }
+  const std::string lockFile = folder + "/lock";
+  if (m_userDataLock < 0) m_userDataLock = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (m_userDataLock < 0) {
+    fprintf(stderr, "%s: cannot open %s: %s\n", name.c_str(), lockFile.c_str(), strerror(errno));
+    return false;
+  }
+  if (flock(m_userDataLock, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK)
+    fprintf(stderr, "%s: another run of %s is using %s; only one may run on a user data folder\n",
+            name.c_str(), name.c_str(), folder.c_str());
+  else
+    fprintf(stderr, "%s: cannot lock %s: %s\n", name.c_str(), lockFile.c_str(), strerror(errno));
+  return false;
 }
 
 int Application::finishSession(const std::string& name) {

@@ -87,10 +87,17 @@ std::string Paths::documentsDirectory() {
 }
 
 bool Paths::makeDirectories(const std::string& path) {
+  // errno tells the first step that failed, not the "missing" of every step after it.
+  int firstError = 0;
+  auto make = [&](const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST && !firstError) firstError = errno;
+  };
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  mkdir(path.c_str(), 0700);
-  return isDirectory(path);
+    make(path.substr(0, slash));
+  make(path);
+  if (isDirectory(path)) return true;
+  errno = firstError ? firstError : ENOTDIR;
+  return false;
 }
 
 }  // namespace host

@@ -3,9 +3,13 @@
 #include <host/Log.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace host {
 namespace video {
@@ -16,27 +20,69 @@ bool isHeadlessDriver(const char* name) {
   return name && (!strcmp(name, "offscreen") || !strcmp(name, "dummy"));
 }
 
+// The display the environment names ("" for none): X's, else Wayland's.
+std::string displayName() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* name = getenv(variable);
+    if (name && *name) return name;
+  }
+  return "";
+}
+
 bool hasDisplay() {
-  const char* x11 = getenv("DISPLAY");
-  const char* wayland = getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
+  return !displayName().empty();
+}
+
+// SDL's drivers for the displays the environment names, in SDL's own order of preference.
+std::string displayDrivers() {
+  std::string drivers;
+  for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* name = getenv(variable);
+    if (name && *name) drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+  }
+  return drivers;
+}
+
+std::function<void()>& displayLost() {
+  static std::function<void()> lost;
+  return lost;
+}
+
+bool s_displayLost = false;
+
+// Xlib's own way out is exit() from inside the call that failed, with every thread still running:
+// the error handler only tells, and the exit handler returns instead.
+int onIOError(Display* display) {
+  static bool told = false;
+  if (!told) log("the connection to the display %s broke", DisplayString(display));
+  told = true;
+  return 0;
+}
+
+void onDisplayLost(Display*, void*) {
+  if (s_displayLost) return;
+  s_displayLost = true;
+  if (displayLost()) displayLost()();
 }
 
 }  // namespace
 
-bool start() {
-  if (isStarted()) return true;
-  // The application handles SIGINT and SIGTERM itself; a mouse never acts as a finger (fingers
-  // do act as the mouse, and those mouse events are told apart and dropped).
+void start() {
+  if (isStarted()) return;
+  // The application handles its signals itself; a mouse never acts as a finger (fingers do act as
+  // the mouse, and those mouse events are told apart and dropped).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (!hasDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  log("SDL video failed (%s), trying the offscreen driver", SDL_GetError());
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  log("SDL video failed: %s", SDL_GetError());
-  return false;
+  const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool onDisplay = hasDisplay() && !isHeadlessDriver(chosen);
+  if (!onDisplay) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // Left to itself SDL would go on from a display that fails to drivers that show nothing.
+  if (onDisplay && !chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, displayDrivers().c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+  if (onDisplay)
+    throw std::runtime_error("cannot open the display " + displayName() + ": " + SDL_GetError() +
+                             " (--headless runs without one)");
+  throw std::runtime_error(std::string("cannot start the offscreen video driver: ") + SDL_GetError());
 }
 
 bool isStarted() {
@@ -44,12 +90,26 @@ bool isStarted() {
 }
 
 void stop() {
-  if (isStarted()) SDL_Quit();
+  // SDL's X driver takes a dead connection for a live one.
+  if (isStarted() && !s_displayLost) SDL_Quit();
+}
+
+bool isDisplayLost() {
+  return s_displayLost;
 }
 
 bool isOffscreen() {
   if (isStarted()) return isHeadlessDriver(SDL_GetCurrentVideoDriver());
   return isHeadlessDriver(SDL_GetHint(SDL_HINT_VIDEODRIVER)) || !hasDisplay();
+}
+
+void watchDisplay(SDL_Window* window, std::function<void()> lost) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  displayLost() = std::move(lost);
+  XSetIOErrorHandler(onIOError);
+  XSetIOErrorExitHandler(info.info.x11.display, onDisplayLost, nullptr);
 }
 
 void applyIdleTimer(bool disabled) {

@@ -1,17 +1,26 @@
 #ifndef HOST_SOURCE_VIDEO_H
 #define HOST_SOURCE_VIDEO_H
 
+#include <functional>
+
+struct SDL_Window;
+
 namespace host {
 namespace video {
 
-// Starts SDL's video, falling back to the offscreen driver when there is no display. Answers
-// false, after logging why, when not even that starts.
-bool start();
+// Starts SDL's video, on the offscreen driver when there is no display or it was asked for.
+// Throws std::runtime_error naming the display when the one named cannot be opened.
+void start();
 bool isStarted();
-// Closes every window and SDL itself.
+// Closes every window and SDL itself (nothing once the display is lost: the process ends).
 void stop();
 // Whether SDL draws without a display: the offscreen or dummy driver runs, or would be chosen.
 bool isOffscreen();
+// Calls lost (on the main thread, from inside whatever X call found it) when the connection to
+// window's display breaks, instead of ending the process there; X calls made after that fail
+// quietly, so the application can end in its own way.
+void watchDisplay(SDL_Window* window, std::function<void()> lost);
+bool isDisplayLost();
 // SDL's screen saver follows the application's idle timer.
 void applyIdleTimer(bool disabled);
 

@@ -51,7 +51,7 @@ ui::Touch::Phase uiPhase(TouchPhase phase) {
 }  // namespace
 
 Window::Window(const Rect& frame) : m_frame(frame) {
-  if (!video::start()) throw std::runtime_error("no video driver for the window");
+  video::start();
   // The window's GL contexts (the application's and the presenting one) are OpenGL ES 1.1.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
@@ -67,6 +67,7 @@ Window::Window(const Rect& frame) : m_frame(frame) {
                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!m_window) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
   if (offscreen) SDL_SetWindowSize(m_window, width, height);
+  video::watchDisplay(m_window, [] { Application::shared().terminate(); });
   s_main = this;
 }
 
@@ -74,7 +75,7 @@ Window::~Window() {
   setUiWindow(nullptr);
   RunLoop::main().cancelPerforms(this);
   m_presenter.reset();
-  SDL_DestroyWindow(m_window);
+  if (!video::isDisplayLost()) SDL_DestroyWindow(m_window);
   if (s_main == this) s_main = nullptr;
 }
 

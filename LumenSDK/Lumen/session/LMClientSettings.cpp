@@ -2,6 +2,7 @@
 
 #include "LMSessionLog.h"
 
+#include <host/Application.h>
 #include <host/Paths.h>
 
 #include <nlohmann/json.hpp>
@@ -78,8 +79,11 @@ std::optional<std::string> readText(const nlohmann::json& settings, const char* 
 std::mutex s_currentMutex;
 std::optional<LMClientSettings> s_current;
 
-LMClientSettings loadFromBundle() {
-  const std::string path = host::Paths::bundleDirectory() + "/" + LMClientSettings::FILE_NAME;
+// The file the command line names, else the bundle's.
+LMClientSettings loadConfigured() {
+  const std::string& named = host::Application::shared().options().clientSettingsFile;
+  const std::string path =
+      named.empty() ? host::Paths::bundleDirectory() + "/" + LMClientSettings::FILE_NAME : named;
   try {
     return LMClientSettings::load(path);
   } catch (const LMClientSettings::Damaged& damage) {
@@ -187,13 +191,17 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
 
 LMClientSettings LMClientSettings::current() {
   std::lock_guard<std::mutex> lock(s_currentMutex);
-  if (!s_current) s_current = loadFromBundle();
+  if (!s_current) s_current = loadConfigured();
   return *s_current;
 }
 
 void LMClientSettings::install(const LMClientSettings& settings) {
   std::lock_guard<std::mutex> lock(s_currentMutex);
   s_current = settings;
+}
+
+bool LMClientSettings::hasService() const {
+  return m_serviceHost != DEFAULT_SERVICE_HOST;
 }
 
 std::string LMClientSettings::serviceBaseUrl() const {

@@ -33,8 +33,9 @@ class LMClientSettings {
   // The defaults overridden by the file at path; a missing file keeps the defaults.
   static LMClientSettings load(const std::string& path);
 
-  // The settings in force: those installed, else the bundle's file read on first use (a damaged
-  // file is reported on the log and the defaults stand).
+  // The settings in force: those installed, else on first use the file the command line names
+  // (--client-settings) or the bundle's (a damaged file is reported on the log and the defaults
+  // stand).
   static LMClientSettings current();
   static void install(const LMClientSettings& settings);
 
@@ -54,6 +55,9 @@ class LMClientSettings {
   // A PEM file of CA certificates the client trusts besides the system's; empty for none.
   const std::string& extraCaFile() const { return m_extraCaFile; }
   void setExtraCaFile(const std::string& path) { m_extraCaFile = path; }
+
+  // Whether a service host was set: without one the client reaches nobody.
+  bool hasService() const;
 
   // "https://", the service host and "/lumen/": every page, post and signed address of the client
   // is this base followed by a path.

@@ -1,5 +1,6 @@
 #include "LMGenericTableViewController.h"
 
+#include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
 #include "LMLoginHandler.h"
@@ -39,9 +40,10 @@ namespace {
 const int32_t PREFETCH_BASE_PRIORITY = 100;
 const char* const BACK_BAR_TYPE = "back_bar";
 
+// Never destroyed: the last controllers can be let go by other objects' destructors at exit.
 std::set<const LMGenericTableViewController*>& liveControllers() {
-  static std::set<const LMGenericTableViewController*> controllers;
-  return controllers;
+  static auto* controllers = new std::set<const LMGenericTableViewController*>;
+  return *controllers;
 }
 
 LMFetchManagerLink& fetchManager() {
@@ -225,7 +227,9 @@ void LMGenericTableViewController::fetchUpdateNotification(const Notification& n
           m_progressIndicator->removeFromSuperview();
           m_progressIndicator = nullptr;
         }
-        showDialog(LMTheming::uiDescriptionForNoConnection(), nullptr);
+        showDialog(LMClientSettings::current().hasService() ? LMTheming::uiDescriptionForNoConnection()
+                                                            : LMTheming::uiDescriptionForNoService(),
+                   nullptr);
         setPendingLink(std::string(GO_BACK_LINK), Value(), std::nullopt, host::Rect::null());
         if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
         break;

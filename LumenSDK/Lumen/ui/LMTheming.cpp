@@ -462,6 +462,11 @@ std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForNoConnection() {
       "OK");
 }
 
+std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForNoService() {
+  return uiDescriptionForOneButtonDialog(
+      "No Service", "\nThis game has no service configured.\n\nIts client settings name none.", "OK");
+}
+
 void LMTheming::addBackButtonBarToUiDescription(LMUIDescription* description) {
   if (!description || description->numberOfGroups() < 1) return;
   const Value firstElementType = description->elementTypeForItem(0, 0);

@@ -108,6 +108,8 @@ class LMTheming : public LMThemeManagerLink {
                                                                 const std::string& body);
   static std::shared_ptr<LMUIDescription> uiDescriptionForFullScreenSplash(bool landscape, bool onTablet);
   static std::shared_ptr<LMUIDescription> uiDescriptionForNoConnection();
+  // Said instead of the above when the client's settings name no service.
+  static std::shared_ptr<LMUIDescription> uiDescriptionForNoService();
   static void addBackButtonBarToUiDescription(LMUIDescription* description);
 
  private:

@@ -33,12 +33,12 @@ class Application {
 
   // The whole life of the process: reads the options (see Options), launches the delegate, makes
   // it active and runs the main run loop, delivering window events and touches, until the window
-  // is closed, SIGINT or SIGTERM arrives, the frame count of --frames is reached or terminate() is
-  // called; then the delegate resigns active and terminates. Answers the exit status: 0, 2 for bad
-  // options (EXIT_BAD_OPTIONS), or the status given to terminate() (EXIT_FAILED when the
-  // screenshot of --frames could not be written); EXIT_FAILED too when the file of --replay
-  // cannot be replayed (nothing is launched) or the one of --record cannot be written. name
-  // names the window and the default user data folder.
+  // is closed or its display lost, SIGINT, SIGTERM or SIGHUP arrives, the frame count of --frames is reached
+  // or terminate() is called; then the delegate resigns active and terminates. Answers the exit status: 0, 2
+  // for bad options (EXIT_BAD_OPTIONS), or the status given to terminate() (EXIT_FAILED when the screenshot
+  // of --frames could not be written); EXIT_FAILED too when the file of --replay cannot be replayed, the one
+  // of --record cannot be written or the user data folder cannot be made or is in use by another run (in
+  // these three nothing is launched). name names the window and the default user data folder.
   int run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name);
 
   // Takes the options in force without running (run() does this itself). A fresh touch session
@@ -111,6 +111,14 @@ class Application {
   void live(ApplicationDelegate& delegate);
   // The replay named by the options; false after reporting a file that cannot be replayed.
   bool startReplay(const std::string& name);
+  // False after reporting that the file of --record cannot be written: found at the end, that
+  // would cost the session.
+  bool checkRecordingFile(const std::string& name) const;
+  // Takes the user data folder for this run, making it when missing; false after reporting that
+  // it cannot be made or that another run holds it (two runs would overwrite each other's files).
+  // The lock goes with the process, however it ends.
+  bool lockUserData(const std::string& name);
+  int m_userDataLock = -1;
   // What the options ask for at the end: the recording written, the frame times shown. Answers
   // the exit status.
   int finishSession(const std::string& name);

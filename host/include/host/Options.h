@@ -35,6 +35,7 @@ struct Options {
   std::string recordFile;             // --record FILE: the session's inputs, written at the end
   std::string replayFile;             // --replay FILE: inputs fed to the view instead of the user's
   bool stats = false;                 // --stats: print where the frame time went at the end
+  std::string clientSettingsFile;     // --client-settings FILE: instead of the bundle's
   bool help = false;                  // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
 

@@ -24,7 +24,8 @@ class Paths {
   // <user data>/Documents, created when missing.
   static std::string documentsDirectory();
 
-  // Creates path and its missing parents; answers whether it exists as a folder afterwards.
+  // Creates path and its missing parents; answers whether it exists as a folder afterwards (when
+  // not, errno says why).
   static bool makeDirectories(const std::string& path);
 };
 

@@ -11,6 +11,8 @@ class AppDataInputStream : public InputStream {
  public:
   // The folder names are joined to; separate from the output class's root.
   static void setRootPath(const lang::String& path);
+  // The root joined with name, as the constructor opens it.
+  static lang::String pathOf(const lang::String& name);
 
   // Opens the root joined with name (see io::PathName, whose errors pass out unchanged); throws
   // io::IOException "Failed to open {0}" with the joined path, shortened past 128 bytes.

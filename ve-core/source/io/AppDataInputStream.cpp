@@ -9,7 +9,11 @@ void AppDataInputStream::setRootPath(const lang::String& path) {
   m_rootPath = path;
 }
 
-AppDataInputStream::AppDataInputStream(const lang::String& name) : m_file(PathName(m_rootPath, name).path()) {
+lang::String AppDataInputStream::pathOf(const lang::String& name) {
+  return PathName(m_rootPath, name).path();
+}
+
+AppDataInputStream::AppDataInputStream(const lang::String& name) : m_file(pathOf(name)) {
   m_file.openForReading(m_file.name());
 }
 

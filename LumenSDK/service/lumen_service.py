@@ -4,7 +4,10 @@
 At start it makes a throw-away CA and a server certificate for 127.0.0.1 and localhost (openssl),
 and a self-signed certificate no one trusts; it listens on a free port (HTTPS, trusted through the
 CA) and on a second one (HTTPS, the untrusted certificate), and writes
-{"port", "untrusted_port", "ca_file"} to WORK/service.json once both listen.
+{"port", "untrusted_port", "ca_file"} to WORK/service.json once both listen, after the settings
+that point a client at it, WORK/lumen-settings.json (the file the client reads, mode 0600: it holds
+the credentials). WORK is made when missing. The service ends on SIGTERM or SIGINT, and when the
+process that started it ends.
 
 Every request under /lumen/ must carry the client's "x-lumen-" headers with the device secret the
 credentials give; signed endpoints must carry the right "sig". A request that fails a check is
@@ -69,7 +72,7 @@ A third listener speaks plain HTTP ("http_port" in service.json) for remote them
   redirect?to=URL        302 with Location URL (a POST is recorded with its body)
   hostile/NAME           as on the HTTPS listeners
 
-Usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]
+Usage: lumen_service.py WORK CREDENTIALS.json [THEME]
 CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
                    "twitter_consumer_key", "twitter_consumer_secret", "facebook_app_id" (optional)}
 """
@@ -985,12 +988,18 @@ class Server(http.server.ThreadingHTTPServer):
 
 def main():
     if len(sys.argv) not in (3, 4):
-        sys.stderr.write("usage: lumen_test_service.py WORK CREDENTIALS.json [THEME]\n")
+        sys.stderr.write("usage: lumen_service.py WORK CREDENTIALS.json [THEME]\n")
         return 2
     work, credentials_file = sys.argv[1], sys.argv[2]
     theme_folder = sys.argv[3] if len(sys.argv) == 4 else None
-    with open(credentials_file) as f:
-        credentials = json.load(f)
+    try:
+        with open(credentials_file) as f:
+            credentials = json.load(f)
+        os.makedirs(work, mode=0o700, exist_ok=True)
+    except (OSError, ValueError) as e:
+        sys.stderr.write("lumen_service.py: %s\n" % e)
+        return 1
+    starter = os.getppid()
     checker, twitter, facebook = Checker(credentials), TwitterService(credentials), FacebookService(credentials)
     ca_file, certificate, rogue = make_certificates(work)
 
@@ -1007,18 +1016,39 @@ def main():
         server.work = work
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    ready = os.path.join(work, "service.json")
-    with open(ready + ".tmp", "w") as f:
-        json.dump({"port": servers[0].server_address[1], "untrusted_port": servers[1].server_address[1],
-                   "http_port": servers[2].server_address[1], "ca_file": ca_file}, f)
-    os.rename(ready + ".tmp", ready)
+    port = servers[0].server_address[1]
+    write_whole(os.path.join(work, "lumen-settings.json"), client_settings(credentials, port, ca_file))
+    write_whole(os.path.join(work, "service.json"),
+                {"port": port, "untrusted_port": servers[1].server_address[1],
+                 "http_port": servers[2].server_address[1], "ca_file": ca_file})
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
-    while not stop.wait(0.05):
+    while not stop.wait(0.05) and os.getppid() == starter:
         pass
     return 0  # the serving threads are daemons: they end with the process
+
+
+def client_settings(credentials, port, ca_file):
+    """The client's settings for this service: every host of the client is this listener."""
+    host = "127.0.0.1:%d" % port
+    settings = {"service_host": host, "extra_ca_file": ca_file,
+                "twitter_web_host": host, "twitter_api_host": host, "twitter_mobile_host": host,
+                "facebook_web_host": host, "facebook_api_host": host}
+    for key in ("app_id", "secret_key", "signing_strings", "twitter_consumer_key",
+                "twitter_consumer_secret", "facebook_app_id"):
+        if key in credentials:
+            settings[key] = credentials[key]
+    return settings
+
+
+def write_whole(path, value):
+    """Writes value as JSON, readable by the owner only, replacing path only once complete."""
+    temporary = path + ".tmp"
+    with open(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+        json.dump(value, f)
+    os.rename(temporary, path)
 
 
 if __name__ == "__main__":
