@@ -200,6 +200,28 @@ TEST_F(GameEndToEndTest, TheDemoLevelLooksAsItsGoldenPicture) {
   EXPECT_EQ(differing, 0u) << "channels off by more than " << tolerance;
 }
 
+// The title's INTRO button, replayed: the session ends in the middle of the intro movie, which
+// covers the window (its sun where the title has its banner, its sky where the title has the
+// button); a second replay shows the same picture.
+TEST_F(GameEndToEndTest, TheIntroMoviePlaysOverTheTitleAndReplaysAlike) {
+  const std::string touches = std::string(VE_SAMPLE_DIR) + "/replays/intro.txt";
+  const std::string first = folder + "/intro1.png", second = folder + "/intro2.png";
+  ASSERT_EQ(replay(touches, first, {"--scale", "1"}), 0);
+  ASSERT_EQ(replay(touches, second, {"--scale", "1"}), 0);
+  hosttest::RgbaPicture picture, again;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(first, &picture));
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(second, &again));
+  ASSERT_EQ(picture.width, 480u);
+  ASSERT_EQ(picture.height, 320u);
+  const auto near = [&](int x, int y, int r, int g, int b) {
+    const uint8_t* p = &picture.pixels[(size_t(y) * picture.width + x) * 4];
+    return std::abs(p[0] - r) < 20 && std::abs(p[1] - g) < 20 && std::abs(p[2] - b) < 20;
+  };
+  EXPECT_TRUE(near(408, 64, 255, 230, 90)) << "the sun";
+  EXPECT_TRUE(near(420, 200, 40, 110, 200)) << "the sky";
+  EXPECT_TRUE(picture.pixels == again.pixels);
+}
+
 // The UI toolkit's demonstration: the game with a table in a popover over it. Beside the popover
 // the picture is the game's; inside it are the popover's dark chrome, the table's white rows with
 // their text and the selected row's tint. ui-demo.png stays in the test's folder for a person to see.

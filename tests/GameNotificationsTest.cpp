@@ -3,11 +3,14 @@
 
 #include "GameTestSupport.h"
 
+#include <audio/iPhone/OpenALDevice.h>
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/LocalNotifications.h>
 #include <host/RunLoop.h>
 #include <pf/iphone/LocalNotificationsImpl.h>
+
+#include <chrono>
 
 namespace {
 
@@ -112,6 +115,29 @@ TEST_F(GameNotificationsTest, VideoPausesTheGameUntilItsPlaybackEnds) {
   host::RunLoop::main().runPending();  // the stand-in's playback ends on the next turn
   EXPECT_EQ(os.calls, (std::vector<std::string>{"stopUpdate", "startUpdate"}));
   EXPECT_TRUE(app->audioActive());
+}
+
+// The sample's intro (3 s) plays silent here (no sound device): the game gets its frames and sound
+// back once, when the movie has played to its end by the clock.
+TEST_F(GameNotificationsTest, TheGameComesBackOnceAfterTheWholeMovie) {
+  host::Paths::makeDirectories(data + "/movies");
+  gametest::writeFile(data + "/movies/intro.mp4",
+                      gametest::readFile(VE_BUNDLE_DIR "/data_iphone/movies/intro.mp4"));
+  audio::OpenALDevice::setFactory(
+      [] { return lang::Ptr<audio::OpenALDevice>(new audio::OpenALDevice(nullptr, nullptr)); });
+  start();
+  app->activateAudio(true);
+  os.calls.clear();
+  const int64_t started = clock.nowMicros();
+  run("playVideo('movies/intro.mp4')");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (os.calls.size() < 2 && std::chrono::steady_clock::now() < deadline) runLoopAfter(16667);
+  audio::OpenALDevice::setFactory(nullptr);
+  EXPECT_EQ(os.calls, (std::vector<std::string>{"stopUpdate", "startUpdate"}));
+  EXPECT_GE(clock.nowMicros() - started, 3000000);
+  EXPECT_TRUE(app->audioActive());
+  for (int i = 0; i < 10; ++i) runLoopAfter(16667);
+  EXPECT_EQ(os.calls.size(), 2u);
 }
 
 }  // namespace

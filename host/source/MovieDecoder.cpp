@@ -81,10 +81,10 @@ class FileInput : public Input {
   }
   int64_t seek(int64_t offset, int whence) override {
     if (whence == AVSEEK_SIZE) {
-      const long here = ftell(m_file);
-      if (fseek(m_file, 0, SEEK_END) != 0) return -1;
-      const long size = ftell(m_file);
-      fseek(m_file, here, SEEK_SET);
+      const off_t here = ftello(m_file);
+      if (fseeko(m_file, 0, SEEK_END) != 0) return AVERROR(EIO);
+      const off_t size = ftello(m_file);
+      fseeko(m_file, here, SEEK_SET);
       return size;
     }
     return fseeko(m_file, offset, whence) == 0 ? int64_t(ftello(m_file)) : AVERROR(EIO);

@@ -218,8 +218,10 @@ TEST_F(MoviePlayerTest, PicturesKeepToTheSoundOverAMinute) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << player->currentPlaybackTimeMicros();
     sound.render(LoopbackSound::RATE / 50);
     runFrame();
-    // The pictures due may still be decoding.
+    // The pictures due may still be decoding; a little sound plays on meanwhile, so that the
+    // decoder, which may wait for room for its sound, goes on.
     ASSERT_TRUE(runFramesUntil([&] {
+      sound.render(LoopbackSound::RATE / 1000);
       const host::MoviePicture& shown = player->shownPicture();
       const int64_t due = shown.rgba.empty() ? 0 : shown.timeMicros;
       return !observer.received.empty() || due + pictureMicros > player->currentPlaybackTimeMicros();

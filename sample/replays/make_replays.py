@@ -21,6 +21,7 @@ TITLE_TAP = (240, 160)
 LEVEL_CARDS = {1: (89, 147), 2: (240, 147), 3: (391, 147)}
 RESUME_BUTTON = (240, 176)
 PAUSE_BUTTON = (455, 20)
+INTRO_BUTTON = (420, 201)
 
 
 def view_point(point):
@@ -89,6 +90,12 @@ throw of level1_win.txt. Written by make_replays.py.""").tap(10, TITLE_TAP).tap(
         .tap(40, LEVEL_CARDS[1]),
         lambda s: throw(s, 60, (55, -30)),
         320,
+    ),
+    "intro.txt": (
+        Session("""The title's INTRO button: the intro movie plays over the game, and the session ends
+in the middle of it (the movie is 180 frames long). Written by make_replays.py.""").tap(10, INTRO_BUTTON),
+        lambda s: s,
+        100,
     ),
 }
 
