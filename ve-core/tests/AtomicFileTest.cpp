@@ -8,6 +8,7 @@
 #include <io/IOException.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,4 +149,35 @@ TEST_F(AtomicFileTest, ErrorsComeWithTheirReason) {
   EXPECT_EQ(file.stream(), nullptr);
   EXPECT_EQ(fileText(path("save.lua")), "the old save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
+}
+
+// A write whose process died leaves its new file; the next write of the same name removes it, and
+// leaves alone a write under way, other files' new files and names that only look alike.
+TEST_F(AtomicFileTest, TheNextWriteRemovesWhatKilledWritesLeft) {
+  const pid_t child = fork();
+  if (child == 0) {
+    io::AtomicFile killed;
+    FILE* out = killed.open(path("save.lua"));
+    if (out && fputs("half a secret", out) >= 0 && fflush(out) == 0) _exit(0);  // no commit, no destructor
+    _exit(1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  iotest::writeFile(path(".other.lua.abcdef"), "another file's write");
+  iotest::writeFile(path(".save.lua.abc"), "not a new file of ours");
+  ASSERT_EQ(names().size(), 4u);
+
+  io::AtomicFile underWay;
+  FILE* other = underWay.open(path("save.lua"));
+  ASSERT_NE(other, nullptr);
+  ASSERT_GE(fputs("a write under way", other), 0);
+  ASSERT_EQ(fflush(other), 0);
+  ASSERT_EQ(names().size(), 4u);  // the killed write's file is gone, this one is there
+
+  ASSERT_TRUE(io::writeWholeFile(path("save.lua"), "the new save", 12));
+  EXPECT_EQ(names().size(), 4u);  // the write under way is left alone
+  ASSERT_TRUE(underWay.commit());
+  EXPECT_EQ(fileText(path("save.lua")), "a write under way");
+  EXPECT_EQ(names(), (std::vector<std::string>{".other.lua.abcdef", ".save.lua.abc", "save.lua"}));
 }
