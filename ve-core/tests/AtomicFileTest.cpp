@@ -8,7 +8,6 @@
 #include <io/IOException.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,16 +153,7 @@ TEST_F(AtomicFileTest, ErrorsComeWithTheirReason) {
 // A write whose process died leaves its new file; the next write of the same name removes it, and
 // leaves alone a write under way, other files' new files and names that only look alike.
 TEST_F(AtomicFileTest, TheNextWriteRemovesWhatKilledWritesLeft) {
-  const pid_t child = fork();
-  if (child == 0) {
-    io::AtomicFile killed;
-    FILE* out = killed.open(path("save.lua"));
-    if (out && fputs("half a secret", out) >= 0 && fflush(out) == 0) _exit(0);  // no commit, no destructor
-    _exit(1);
-  }
-  int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(savetest::abandonWholeWrite(path("save.lua"), "half a secret"));
   iotest::writeFile(path(".other.lua.abcdef"), "another file's write");
   iotest::writeFile(path(".save.lua.abc"), "not a new file of ours");
   ASSERT_EQ(names().size(), 4u);
