@@ -172,9 +172,12 @@ TEST_F(GameLuaFilesTest, PersistentFilesReadWithSaveKeyThenDeviceKeyThenPlain) {
     testing::internal::CaptureStdout();
     start();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("highscores"), std::string::npos) << c.label;
-    const lua::LuaTable highscores = scripts().getTable("highscores");
-    EXPECT_EQ(highscores.getNumber("level"), c.filled ? 4.0f : 0.0f) << c.label;
-    EXPECT_EQ(highscores.size(), c.filled ? 2 : 0) << c.label;
+    {
+      // Let go of the table before its interpreter ends with the game.
+      const lua::LuaTable highscores = scripts().getTable("highscores");
+      EXPECT_EQ(highscores.getNumber("level"), c.filled ? 4.0f : 0.0f) << c.label;
+      EXPECT_EQ(highscores.size(), c.filled ? 2 : 0) << c.label;
+    }
     app.reset();
   }
   // Missing files give empty tables.

@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -148,11 +146,7 @@ class LMPadTabControllerTest : public skintest::SkinTest {
   }
   // Until the tab press's hop back to the main thread has run.
   void waitForTabHop() {
-    for (int i = 0; i < 2000 && m_controller->_backgroundThreadRunning(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      turn();
-    }
-    ASSERT_FALSE(m_controller->_backgroundThreadRunning());
+    ASSERT_TRUE(turnUntil([this] { return !m_controller->_backgroundThreadRunning(); }));
   }
 
   std::string shownUrl() const {
@@ -470,9 +464,10 @@ TEST_F(LMPadTabControllerTest, OnlyAFreshlyCachedNavigationDescriptionFeedsTheBa
 
 TEST_F(LMPadTabControllerTest, ModeSwitchesRebuildTheBarAndOpenTheirPages) {
   LMPadTabController& controller = open(std::string("splashtab"));
-  LMSkinnedView* firstBar = controller._leftBarView();
+  // Held, so that the bar can be asked after the controller let go of it.
+  const host::ui::Ref<LMSkinnedView> firstBar(controller._leftBarView());
   controller.activateBasicNavUiWithTab(true);
-  EXPECT_EQ(controller._outgoingBarView(), firstBar);
+  EXPECT_EQ(controller._outgoingBarView(), firstBar.get());
   EXPECT_EQ(*controller._leftBarSkin(), skin("padnav_basic_left"));
   EXPECT_EQ(shownUrl(), url("logout"));
   EXPECT_EQ(controller._leftBarView()->depressedButton(), "splashtab");

@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -119,11 +117,7 @@ class LMPullTabViewControllerTest : public skintest::SkinTest, public LMPullTabV
   }
   // Turns the main loop until the tab's page, handed over by another thread, is pushed.
   void waitForTabPage() {
-    for (int i = 0; i < 500 && m_controller->_backgroundThreadRunning(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      turn();
-    }
-    ASSERT_FALSE(m_controller->_backgroundThreadRunning());
+    ASSERT_TRUE(turnUntil([this] { return !m_controller->_backgroundThreadRunning(); }));
   }
   // The expanded overlay of the "lumen" strip on edge with its first tab's page shown.
   Controller& openOnPage(int edge = 0) {
@@ -605,12 +599,12 @@ TEST_F(LMPullTabViewControllerTest, PagesOpenAndStackInsideTheStrip) {
 
   // Back from a page's back bar: the page slides out over the one before, which lies below it.
   overlay.pushView(page(tabUrl("second.cuid")), std::nullopt, 0);
-  host::ui::View* leaving = overlay._primaryViewController()->view();
+  const host::ui::Ref<host::ui::View> leaving(overlay._primaryViewController()->view());
   overlay.genericTableViewControllerGotBackNav();
   ASSERT_TRUE(overlay._incomingViewController());
   const auto& strip = overlay._portraitPullTabView()->subviews();
   EXPECT_LT(std::find(strip.begin(), strip.end(), overlay._incomingViewController()->view()),
-            std::find(strip.begin(), strip.end(), leaving));
+            std::find(strip.begin(), strip.end(), leaving.get()));
   EXPECT_EQ(leaving->transform(), overlay.transformForAnimation(false));
   animate(400000);
   EXPECT_EQ(shownUrl(), tabUrl("profile.cuid"));
@@ -947,10 +941,7 @@ TEST_F(LMPullTabViewControllerTest, PicturesFromThePhonesPickerArePostedAndShown
     const host::ui::Ref<host::ui::View> underlayView = underlay->view();
     EXPECT_EQ(underlayView->superview(), m_window.get());
     uitest::expectRect(underlayView->frame(), {0, 0, 320, 480});
-    for (int i = 0; i < 500 && !underlay->modalViewController(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      turn();
-    }
+    turnUntil([underlay] { return underlay->modalViewController() != nullptr; });
     auto* picker = dynamic_cast<host::ui::ImagePickerController*>(underlay->modalViewController());
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->delegate(), &overlay);

@@ -22,10 +22,12 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace skintest {
 
@@ -138,6 +140,16 @@ class SkinTest : public lumentest::SessionTest {
 
   // One turn of the main run loop: queued work, due timers, then layout and display.
   void turn() { host::RunLoop::main().runPending(); }
+  // Turns the main run loop until done() holds, waiting for work of other threads as long as a
+  // loaded machine may take; answers done().
+  bool turnUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      turn();
+    }
+    return done();
+  }
   // Ends the running animations and lets their delegates hear it, so that none outlives the test.
   void endAnimations() {
     host::ui::Animation::setEnabled(false);

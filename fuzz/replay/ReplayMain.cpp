@@ -1,24 +1,66 @@
 // Runs a fuzz target's entry point over every file in the folders given, so that seeds and
-// inputs that once crashed stay tested in the ordinary (non-clang) build.
+// inputs that once crashed stay tested in the ordinary (non-clang) build. One program holds every
+// target's entry point (each compiled under the name fuzz_<target>, listed in FuzzTargets.inc).
 //
-//   replay-<name> <seed folder> <regression folder>
+//   fuzz-replay <target> <seed folder> <regression folder>
 //
 // Every folder given must exist, and the seed folder must hold at least one input: a renamed or
 // lost folder fails the test instead of replaying nothing. Names starting with '.' are skipped,
 // so that a regression folder without inputs yet can be kept by a placeholder (.keep).
+// The readers' memory bound holds here too: the replay fails when the process's peak resident size
+// passed MAX_RESIDENT_MB (not checked under a sanitizer, whose own memory counts there).
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#define FUZZ_TARGET(name) extern "C" int fuzz_##name(const uint8_t* data, size_t size);
+#include "FuzzTargets.inc"
+#undef FUZZ_TARGET
 
 namespace {
 
-// Replays the inputs of folder; -1 when the folder or one of its files cannot be opened.
-int replayFolder(const char* folder) {
+using EntryPoint = int (*)(const uint8_t* data, size_t size);
+
+struct Target {
+  const char* name;
+  EntryPoint run;
+};
+
+#define FUZZ_TARGET(name) {#name, fuzz_##name},
+const Target TARGETS[] = {
+#include "FuzzTargets.inc"
+};
+#undef FUZZ_TARGET
+
+const long MAX_RESIDENT_MB = 256;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool MEMORY_CHECKED = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+const bool MEMORY_CHECKED = false;
+#else
+const bool MEMORY_CHECKED = true;
+#endif
+#else
+const bool MEMORY_CHECKED = true;
+#endif
+
+long peakResidentMb() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// Replays the inputs of folder; -1 when the folder or one of its files cannot be opened, or an
+// input took the process past its memory bound.
+int replayFolder(EntryPoint run, const char* folder) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error) {
@@ -34,24 +76,40 @@ int replayFolder(const char* folder) {
       return -1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    run(bytes.data(), bytes.size());
     ++count;
+    if (MEMORY_CHECKED && peakResidentMb() > MAX_RESIDENT_MB) {
+      std::fprintf(stderr, "replay: %s took the process to %ld MB (at most %ld)\n", entry.path().c_str(),
+                   peakResidentMb(), MAX_RESIDENT_MB);
+      return -1;
+    }
   }
   return count;
+}
+
+const Target* findTarget(const char* name) {
+  for (const Target& target : TARGETS)
+    if (std::strcmp(target.name, name) == 0) return &target;
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: replay <seed folder> [<regression folder> ...]\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: fuzz-replay <target> <seed folder> [<regression folder> ...]\n");
+    return 2;
+  }
+  const Target* target = findTarget(argv[1]);
+  if (!target) {
+    std::fprintf(stderr, "replay: no fuzz target %s\n", argv[1]);
     return 2;
   }
   int total = 0;
-  for (int i = 1; i < argc; ++i) {
-    int count = replayFolder(argv[i]);
+  for (int i = 2; i < argc; ++i) {
+    int count = replayFolder(target->run, argv[i]);
     if (count < 0) return 1;
-    if (i == 1 && count == 0) {
+    if (i == 2 && count == 0) {
       std::fprintf(stderr, "replay: no seeds in %s\n", argv[i]);
       return 1;
     }

@@ -101,6 +101,8 @@ bool FileCredentialStore::write(const std::string& name, const std::string& secr
 
 bool FileCredentialStore::remove(const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  // A write killed midway may have left the secret in a new file beside the store's.
+  io::removeStaleTemporaries(path());
   Secrets secrets = readSecrets(path());
   if (secrets.erase(name) == 0) return true;
   return writeSecrets(path(), secrets);

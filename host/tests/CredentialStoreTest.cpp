@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <io/AtomicFile.h>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +26,27 @@ class CredentialStoreTest : public ::testing::Test {
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
   }
   void TearDown() override { host::SystemLog::setSink(nullptr); }
+
+  static std::vector<std::string> fileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.push_back(entry.path().filename());
+    return names;
+  }
+
+  // A write of the store's file killed midway: a child process writes text into the new file and
+  // ends without putting it in place.
+  void abandonWrite(const std::string& path, const std::string& text) {
+    const pid_t child = fork();
+    if (child == 0) {
+      io::AtomicFile file;
+      FILE* out = file.open(path);
+      _exit(out && fputs(text.c_str(), out) >= 0 && fflush(out) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_EQ(0, status);
+  }
 
   mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -67,6 +95,23 @@ TEST_F(CredentialStoreTest, DamagedFileReadsAsEmpty) {
   }
   ASSERT_TRUE(store.write("token", "fresh"));
   EXPECT_EQ("fresh", store.read("token").value_or(""));
+}
+
+// A write killed midway leaves its new file, secret included; the next write removes it, and so
+// does a remove (log-out) even when nothing was kept under the name.
+TEST_F(CredentialStoreTest, KilledWritesLeaveNoSecretBehind) {
+  host::FileCredentialStore store(m_folder);
+  ASSERT_TRUE(store.write("token", "t-1"));
+  for (const bool byWrite : {true, false}) {
+    SCOPED_TRACE(byWrite ? "write" : "remove");
+    abandonWrite(store.path(), "{\"token\":\"s3cr3t\"}");
+    ASSERT_EQ(2u, fileNames(m_folder).size());
+    if (byWrite)
+      ASSERT_TRUE(store.write("token", "t-2"));
+    else
+      ASSERT_TRUE(store.remove("nothing kept"));
+    EXPECT_EQ(std::vector<std::string>{host::FileCredentialStore::FILE_NAME}, fileNames(m_folder));
+  }
 }
 
 // Without a session bus that answers, there is no Secret Service to use and the file store serves.

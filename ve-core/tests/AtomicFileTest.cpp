@@ -149,3 +149,25 @@ TEST_F(AtomicFileTest, ErrorsComeWithTheirReason) {
   EXPECT_EQ(fileText(path("save.lua")), "the old save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
 }
+
+// A write whose process died leaves its new file; the next write of the same name removes it, and
+// leaves alone a write under way, other files' new files and names that only look alike.
+TEST_F(AtomicFileTest, TheNextWriteRemovesWhatKilledWritesLeft) {
+  ASSERT_TRUE(savetest::abandonWholeWrite(path("save.lua"), "half a secret"));
+  iotest::writeFile(path(".other.lua.abcdef"), "another file's write");
+  iotest::writeFile(path(".save.lua.abc"), "not a new file of ours");
+  ASSERT_EQ(names().size(), 4u);
+
+  io::AtomicFile underWay;
+  FILE* other = underWay.open(path("save.lua"));
+  ASSERT_NE(other, nullptr);
+  ASSERT_GE(fputs("a write under way", other), 0);
+  ASSERT_EQ(fflush(other), 0);
+  ASSERT_EQ(names().size(), 4u);  // the killed write's file is gone, this one is there
+
+  ASSERT_TRUE(io::writeWholeFile(path("save.lua"), "the new save", 12));
+  EXPECT_EQ(names().size(), 4u);  // the write under way is left alone
+  ASSERT_TRUE(underWay.commit());
+  EXPECT_EQ(fileText(path("save.lua")), "a write under way");
+  EXPECT_EQ(names(), (std::vector<std::string>{".other.lua.abcdef", ".save.lua.abc", "save.lua"}));
+}

@@ -7,6 +7,7 @@
 // writer too.
 
 #include <gtest/gtest.h>
+#include <io/AtomicFile.h>
 
 #include <dirent.h>
 #include <signal.h>
@@ -38,6 +39,19 @@ inline std::string fileText(const std::string& path, bool* exists = nullptr) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// What a writer killed midway leaves: a child process starts replacing path whole with text, writes
+// it out and ends without committing. Answers whether the child did so.
+inline bool abandonWholeWrite(const std::string& path, const std::string& text) {
+  const pid_t child = fork();
+  if (child == 0) {
+    io::AtomicFile file;
+    FILE* out = file.open(path);
+    _exit(out && fputs(text.c_str(), out) >= 0 && fflush(out) == 0 ? 0 : 1);  // no destructor runs
+  }
+  int status = -1;
+  return child > 0 && waitpid(child, &status, 0) == child && status == 0;
 }
 
 inline std::string describe(const KillTally& tally) {

@@ -260,9 +260,12 @@ TEST(PngReader, RefusesSizesTheDataCannotHold) {
   Png png;
   png.pixels = {1, 2, 3, 4};
   std::vector<uint8_t> file = png.encode();
-  // 20000 x 20000 RGBA is 1.6e9 bytes: more than deflate can pack into the few bytes left.
-  EXPECT_EQ("Failed to read 1.55039e+06 bytes from huge.png",
-            headerError(withSize(file, 20000, 20000), io::FILEFORMAT_PNG, "huge.png"));
+  // 4000 x 4000 RGBA is 6.4e7 bytes: more than deflate can pack into the few bytes left.
+  EXPECT_EQ("Failed to read 62015 bytes from huge.png",
+            headerError(withSize(file, 4000, 4000), io::FILEFORMAT_PNG, "huge.png"));
+  // Above 4096 x 4096 pixels an image is refused whatever the file holds.
+  EXPECT_EQ("Image size 4097x4096 too large in huge.png",
+            headerError(withSize(file, 4097, 4096), io::FILEFORMAT_PNG, "huge.png"));
   EXPECT_EQ("Image size 70000x70000 too large in huge.png",
             headerError(withSize(file, 70000, 70000), io::FILEFORMAT_PNG, "huge.png"));
 }

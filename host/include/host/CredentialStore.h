@@ -35,7 +35,9 @@ class CredentialStore {
 };
 
 // Secrets in one JSON file, replaced whole on every change (a new file, synced, renamed over the
-// old one). A damaged file reads as empty and is logged. Safe from any thread.
+// old one). A damaged file reads as empty and is logged. The new files of writes killed midway
+// are removed by the next write and by every remove (log-out), so no secret outlives them there.
+// Safe from any thread.
 class FileCredentialStore : public CredentialStore {
  public:
   static const char* const FOLDER_NAME;

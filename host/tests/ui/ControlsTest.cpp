@@ -104,15 +104,15 @@ TEST_F(ControlsTest, ControlsSendTouchDownAndUpInsideAndHighlightWhileInside) {
 
 TEST_F(ControlsTest, AnActionMayRemoveItsControl) {
   Ref<Button> button = make<Button>(Rect{10, 10, 100, 40});
+  const size_t shown = window.subviews().size();
   window.addSubview(button);
-  Button* raw = button.get();
   button->addTarget(
       this, [](Control& sender, host::ui::Event*) { sender.removeFromSuperview(); },
       Control::TOUCH_UP_INSIDE);
-  button = nullptr;
+  button = nullptr;  // the window holds it alone; the action lets go of the last reference
   window.sendTouch(Touch::BEGAN, 1, {20, 20});
   window.sendTouch(Touch::ENDED, 1, {20, 20});
-  EXPECT_EQ(raw->superview(), nullptr);
+  EXPECT_EQ(window.subviews().size(), shown);
   host::RunLoop::main().runPending();
 }
 

@@ -29,6 +29,10 @@ class ImageReader : public lang::Object {
     int height = 0;
   };
 
+  // The most pixels a surface may have (4096x4096, 64 MB at 32 bits per pixel): more than any
+  // screen or texture of the game, and a bound on what a small file can make the reader hold.
+  static constexpr int64_t MAX_SURFACE_PIXELS = int64_t(1) << 24;
+
   // The stream is borrowed: the caller keeps it alive and closes it.
   ImageReader(io::InputStream* in, io::FileFormat fileFormat);
   ~ImageReader() override;
@@ -107,7 +111,8 @@ class ImageReader : public lang::Object {
   void readRows(unsigned char* bits, int pitch, gr::SurfaceFormat format, const void* palette,
                 gr::SurfaceFormat paletteFormat);
 
-  // Refuses a size whose bytes, at 32 bits per pixel or format's if wider, overflow an int.
+  // Refuses a size of more than MAX_SURFACE_PIXELS pixels, or whose bytes, at 32 bits per pixel
+  // or format's if wider, overflow an int.
   void checkSurfaceSize(int64_t width, int64_t height, gr::SurfaceFormat format) const;
   // Refuses a header that promises more bytes than the stream has left.
   void requireData(int64_t bytes) const;

@@ -8,11 +8,11 @@
 namespace io {
 
 // Replaces a file as a whole: the old file stays untouched until the new one is complete. The
-// bytes go to a new file of a unique name (".<name>.XXXXXX") in the same folder; commit() flushes
-// it, syncs it to the disk, closes it and renames it over the old name, then syncs the folder.
-// When any step fails, or the object goes without a commit, the new file is removed and the old
-// one is as it was. A process killed while writing leaves the old file and, at worst, its hidden
-// new file beside it.
+// bytes go to a new file of a unique name (".<name>.XXXXXX") in the same folder, locked (flock)
+// while it is written; commit() flushes it, syncs it to the disk, renames it over the old name and
+// closes it, then syncs the folder. When any step fails, or the object goes without a commit, the
+// new file is removed and the old one is as it was. A process killed while writing leaves the old
+// file and, at worst, its hidden new file beside it, which the next write of the same name removes.
 //
 // Some names cannot be replaced and are written in place instead (opened with "wb" as before, and
 // never removed): an existing name that is not a regular file (a device such as /dev/null or
@@ -50,6 +50,11 @@ class AtomicFile {
   std::string m_path;       // the name the bytes are for (a link's target when it was followed)
   std::string m_temporary;  // the new file's name; empty when writing in place
 };
+
+// Removes the new files that killed writes of path left beside it: those whose lock no live writer
+// holds (and that hold bytes, or have been empty for a while). Writes under way are left alone.
+// errno is left as it was.
+void removeStaleTemporaries(const std::string& path);
 
 // Writes size bytes at data as the whole file at path through io::AtomicFile; false with errno
 // set when that failed.

@@ -186,8 +186,10 @@ unsigned ImageReader::getUInt32LE(const void* bytes, int offset) {
 void ImageReader::checkSurfaceSize(int64_t width, int64_t height, gr::SurfaceFormat format) const {
   // Callers size their buffers with int byte counts, at 32 bits per pixel or the stored format's;
   // one row must fit even when there are no rows (its pitch is an int too).
-  int64_t maxPixels = static_cast<int64_t>(INT_MAX) * 8 / std::max(32, format.bitsPerPixel());
-  if (width < 0 || height < 0 || (width > 0 && std::max<int64_t>(height, 1) > maxPixels / width))
+  int64_t maxBytesPixels = static_cast<int64_t>(INT_MAX) * 8 / std::max(32, format.bitsPerPixel());
+  if (width < 0 || height < 0 ||
+      (width > 0 &&
+       (std::max<int64_t>(height, 1) > maxBytesPixels / width || height > MAX_SURFACE_PIXELS / width)))
     throw io::IOException(lang::Format("Image size {0,#}x{1,#} too large in {2}", static_cast<double>(width),
                                        static_cast<double>(height), m_in->toString()));
 }

@@ -22,6 +22,16 @@ namespace {
 const int PNG_SIGNATURE_BYTES = 8;
 // Deflate cannot pack more than 1032 bytes into one: a bound on what a file of n bytes can hold.
 const int64_t MAX_DEFLATE_RATIO = 1032;
+// libpng's own limits, so that no chunk's claimed length makes it allocate or read much: the
+// largest chunk it may hold (a palette and its transparency take 1 KB), the ancillary chunks it may
+// keep, and the image's sides (the surface size check refuses large images with a clearer message).
+const png_alloc_size_t MAX_CHUNK_BYTES = 64 * 1024;
+const png_uint_32 MAX_KEPT_CHUNKS = 32;
+const png_uint_32 MAX_SIDE = 1 << 20;
+// The ancillary chunks the reader has no use for (all but tRNS): libpng skips them unread.
+const png_byte SKIPPED_CHUNKS[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0"
+    "tEXt\0tIME\0zTXt";
 
 // libpng's I/O and error pointer: what its callbacks leave for our side once setjmp returns, since
 // nothing may be thrown through libpng's C frames.
@@ -44,6 +54,10 @@ class PngReadStructs {
     }
     png_set_read_fn(m_png, &source, readfunc);
     png_set_sig_bytes(m_png, PNG_SIGNATURE_BYTES);
+    png_set_chunk_malloc_max(m_png, MAX_CHUNK_BYTES);
+    png_set_chunk_cache_max(m_png, MAX_KEPT_CHUNKS);
+    png_set_user_limits(m_png, MAX_SIDE, MAX_SIDE);
+    png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, SKIPPED_CHUNKS, sizeof SKIPPED_CHUNKS / 5);
   }
   ~PngReadStructs() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
 

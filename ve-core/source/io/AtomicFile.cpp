@@ -1,6 +1,8 @@
 #include <io/AtomicFile.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +22,17 @@ const int NAME_ATTEMPTS = 100;
 // The longest part of the file's name that goes into its temporary name (names are at most 255
 // bytes).
 const size_t NAME_KEPT = 200;
+// The letters of a temporary name's random suffix.
+const char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const size_t SUFFIX_LENGTH = 6;
+// An empty temporary file whose lock is free may be one whose writer has not locked it yet; it is
+// taken for stale once it is this old.
+const time_t EMPTY_STALE_SECONDS = 10;
 
 // Six letters or digits, different on every call of every process.
 std::string randomSuffix() {
-  static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::atomic<unsigned long> s_counter{0};
-  unsigned char bytes[6];
+  unsigned char bytes[SUFFIX_LENGTH];
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -37,7 +44,7 @@ std::string randomSuffix() {
     }
   }
   std::string suffix;
-  for (unsigned char byte : bytes) suffix += LETTERS[byte % (sizeof LETTERS - 1)];
+  for (unsigned char byte : bytes) suffix += SUFFIX_LETTERS[byte % (sizeof SUFFIX_LETTERS - 1)];
   return suffix;
 }
 
@@ -56,7 +63,48 @@ void syncFolder(const std::string& folder) {
   close(fd);
 }
 
+// The part of a temporary name before its suffix: ".<name>." in the file's folder.
+std::string temporaryStem(const std::string& name) {
+  return "." + name.substr(0, NAME_KEPT) + ".";
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& stem) {
+  if (entry.size() != stem.size() + SUFFIX_LENGTH || entry.compare(0, stem.size(), stem) != 0) return false;
+  return entry.find_first_not_of(SUFFIX_LETTERS, stem.size()) == std::string::npos;
+}
+
+// Whether the temporary file entry in the folder open as folderFd belongs to no writer: its
+// writer's lock is free and it holds bytes (or has been empty too long to be a write starting).
+bool isStale(int folderFd, const char* entry) {
+  const int fd = openat(folderFd, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool stale = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (stale && info.st_size == 0) stale = time(nullptr) - info.st_mtime >= EMPTY_STALE_SECONDS;
+  close(fd);
+  return stale;
+}
+
 }  // namespace
+
+void removeStaleTemporaries(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return;
+  const std::string stem = temporaryStem(name);
+  const int error = errno;
+  DIR* folder = opendir(folderOf(path).c_str());
+  if (!folder) {
+    errno = error;
+    return;
+  }
+  while (const dirent* entry = readdir(folder)) {
+    if (isTemporaryOf(entry->d_name, stem) && isStale(dirfd(folder), entry->d_name))
+      unlinkat(dirfd(folder), entry->d_name, 0);
+  }
+  closedir(folder);
+  errno = error;
+}
 
 AtomicFile::~AtomicFile() {
   discard();
@@ -89,7 +137,8 @@ FILE* AtomicFile::open(const std::string& path) {
   }
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
 
-  const std::string stem = folderOf(target) + "/." + name.substr(0, NAME_KEPT) + ".";
+  removeStaleTemporaries(target);
+  const std::string stem = folderOf(target) + "/" + temporaryStem(name);
   int fd = -1;
   std::string temporary;
   for (int attempt = 0; fd < 0 && attempt < NAME_ATTEMPTS; ++attempt) {
@@ -98,6 +147,9 @@ FILE* AtomicFile::open(const std::string& path) {
     if (fd < 0 && errno != EEXIST) return nullptr;
   }
   if (fd < 0) return nullptr;
+  // Held until the file is renamed or removed: it tells a live write from one whose process died.
+  // (Where the file system has no locks, no temporary file is ever taken for stale.)
+  flock(fd, LOCK_EX | LOCK_NB);
   if (exists) {
     // The new file takes the old one's owner (where allowed) and permissions.
     (void)!fchown(fd, info.st_uid, info.st_gid);
@@ -123,7 +175,6 @@ bool AtomicFile::commit() {
   }
   FILE* file = m_file;
   m_file = nullptr;
-  bool done = false;
   int error = 0;
   if (std::ferror(file))
     error = EIO;  // a write failed earlier, perhaps leaving nothing buffered
@@ -131,31 +182,24 @@ bool AtomicFile::commit() {
     error = errno;
   else if (!m_temporary.empty() && fsync(fileno(file)) != 0)
     error = errno;
-  else
-    done = true;
-  if (std::fclose(file) != 0 && done) done = false, error = errno;
-  if (m_temporary.empty()) {
-    if (!done) errno = error;
-    return done;
-  }
-  if (done && std::rename(m_temporary.c_str(), m_path.c_str()) != 0) done = false, error = errno;
-  if (!done) {
-    unlink(m_temporary.c_str());
-    m_temporary.clear();
-    errno = error;
-    return false;
-  }
+  // Renamed while still open and locked, so that no other write takes it for a stale one.
+  else if (!m_temporary.empty() && std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    error = errno;
+  const bool renamed = error == 0 && !m_temporary.empty();
+  if (std::fclose(file) != 0 && error == 0 && !renamed) error = errno;
+  if (error != 0 && !m_temporary.empty()) unlink(m_temporary.c_str());
+  if (renamed) syncFolder(folderOf(m_path));
   m_temporary.clear();
-  syncFolder(folderOf(m_path));
-  return true;
+  errno = error;
+  return error == 0;
 }
 
 void AtomicFile::discard() {
   if (!m_file) return;
   const int error = errno;
+  if (!m_temporary.empty()) unlink(m_temporary.c_str());
   std::fclose(m_file);
   m_file = nullptr;
-  if (!m_temporary.empty()) unlink(m_temporary.c_str());
   m_temporary.clear();
   errno = error;
 }
