@@ -156,7 +156,7 @@ TEST_F(GameEndToEndTest, ARecordedSessionReplaysToTheSamePicture) {
 TEST_F(GameEndToEndTest, ReplayedKeysWheelAndTiltReachTheGameAndAreRecordedAgain) {
   const std::string session = folder + "/keys.txt", recorded = folder + "/again.txt";
   const std::string inputs =
-      "3 key down VOLUME_DOWN\n4 key up VOLUME_DOWN\n6 key down SUBTRACT\n7 key up SUBTRACT\n"
+      "3 key down VOLUME_DOWN\n4 key up VOLUME_DOWN\n6 key down VOLUME_DOWN\n7 key up VOLUME_DOWN\n"
       "8 wheel 2\n9 tilt -0.90000000000000002 0 -0.43588989435406728\n12 key down BACK\n13 key up BACK\n"
       "20 tilt 0 0 -1\nend 30\n";
   writeText(session, "ve-touches 2\n" + inputs);

@@ -8,6 +8,7 @@
 #include <host/FrameStats.h>
 #include <host/GameKit.h>
 #include <host/LocationManager.h>
+#include <host/Log.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
@@ -39,6 +40,20 @@ namespace {
 const int64_t EVENT_POLL_MICROS = 2000;
 
 volatile sig_atomic_t s_signalled = 0;
+
+const char* orientationName(InterfaceOrientation orientation) {
+  switch (orientation) {
+    case INTERFACE_PORTRAIT:
+      return "portrait";
+    case INTERFACE_PORTRAIT_UPSIDE_DOWN:
+      return "portrait upside down";
+    case INTERFACE_LANDSCAPE_RIGHT:
+      return "landscape right";
+    case INTERFACE_LANDSCAPE_LEFT:
+      return "landscape left";
+  }
+  return "an unknown orientation";
+}
 
 void onTerminationSignal(int) {
   s_signalled = 1;
@@ -227,7 +242,10 @@ void Application::exitProcess(int status) {
   std::exit(status);
 }
 
+// The desktop's screen does not turn with the device, so a turn while the application runs is told.
 void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
+  if (m_active && orientation != m_statusBarOrientation)
+    log("the screen turned to %s", orientationName(orientation));
   m_statusBarOrientation = orientation;
   Device::setOrientation(DeviceOrientation(orientation));
   if (Window* window = Window::main()) window->orientationChanged();

@@ -9,15 +9,14 @@ namespace host {
 namespace {
 
 const char* const NAMES[] = {
-    "A",           "B",      "C",        "D",      "E",        "F",      "G",         "H",        "I",
-    "J",           "K",      "L",        "M",      "N",        "O",      "P",         "Q",        "R",
-    "S",           "T",      "U",        "V",      "W",        "X",      "Y",         "Z",        "0",
-    "1",           "2",      "3",        "4",      "5",        "6",      "7",         "8",        "9",
-    "F1",          "F2",     "F3",       "F4",     "F5",       "F6",     "F7",        "F8",       "F9",
-    "F11",         "F12",    "LEFT",     "RIGHT",  "UP",       "DOWN",   "PAGEUP",    "PAGEDOWN", "HOME",
-    "END",         "INSERT", "DELETE",   "RETURN", "TAB",      "SPACE",  "BACKSPACE", "PAUSE",    "SHIFT",
-    "CONTROL",     "ALT",    "MULTIPLY", "ADD",    "SUBTRACT", "DIVIDE", "BACK",      "MENU",     "VOLUME_UP",
-    "VOLUME_DOWN",
+    "A",       "B",      "C",        "D",      "E",    "F",     "G",         "H",           "I",
+    "J",       "K",      "L",        "M",      "N",    "O",     "P",         "Q",           "R",
+    "S",       "T",      "U",        "V",      "W",    "X",     "Y",         "Z",           "0",
+    "1",       "2",      "3",        "4",      "5",    "6",     "7",         "8",           "9",
+    "F1",      "F2",     "F3",       "F4",     "F5",   "F6",    "F7",        "F8",          "F9",
+    "F11",     "F12",    "LEFT",     "RIGHT",  "UP",   "DOWN",  "PAGEUP",    "PAGEDOWN",    "HOME",
+    "END",     "INSERT", "DELETE",   "RETURN", "TAB",  "SPACE", "BACKSPACE", "PAUSE",       "SHIFT",
+    "CONTROL", "ALT",    "MULTIPLY", "DIVIDE", "BACK", "MENU",  "VOLUME_UP", "VOLUME_DOWN",
 };
 static_assert(std::size(NAMES) == size_t(Key::COUNT), "one name per key");
 
@@ -53,8 +52,8 @@ const SdlKey SDL_KEYS[] = {
     {SDLK_LALT, Key::ALT},
     {SDLK_RALT, Key::ALT},
     {SDLK_KP_MULTIPLY, Key::MULTIPLY},
-    {SDLK_KP_PLUS, Key::ADD},
-    {SDLK_KP_MINUS, Key::SUBTRACT},
+    {SDLK_KP_PLUS, Key::VOLUME_UP},
+    {SDLK_KP_MINUS, Key::VOLUME_DOWN},
     {SDLK_KP_DIVIDE, Key::DIVIDE},
     {SDLK_ESCAPE, Key::BACK},
     {SDLK_AC_BACK, Key::BACK},

@@ -302,16 +302,17 @@ void Window::handleFinger(const SDL_Event& event) {
 }
 
 void Window::handleKey(const SDL_Event& event) {
-  // While text is typed the keys edit it; the game gets none.
-  if (ui::TextInput::target()) {
-    if (event.type == SDL_KEYDOWN) handleEditingKey(event.key.keysym.sym);
+  const bool down = event.type == SDL_KEYDOWN;
+  const std::optional<Key> key = keyOfSdlKeycode(event.key.keysym.sym);
+  const bool held = key && m_keysDown.count(*key) != 0;
+  // While text is typed the keys edit it; the game only gets the release of a key it holds.
+  if (ui::TextInput::target() && !(held && !down)) {
+    if (down) handleEditingKey(event.key.keysym.sym);
     return;
   }
-  const bool down = event.type == SDL_KEYDOWN;
   if (down && (event.key.keysym.mod & KMOD_CTRL) && handleTiltKey(event.key.keysym.sym)) return;
-  const std::optional<Key> key = keyOfSdlKeycode(event.key.keysym.sym);
   // Held keys repeat; the game hears a key go down once, and up only after it went down.
-  if (!key || event.key.repeat || down == (m_keysDown.count(*key) != 0)) return;
+  if (!key || event.key.repeat || down == held) return;
   deliverInput(TimedInput::ofKey(*key, down));
 }
 

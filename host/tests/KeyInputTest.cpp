@@ -149,8 +149,8 @@ TEST_F(KeyInputTest, KeysReachTheViewUnderTheNamesOfThePhone) {
       {"plus", {"+SHIFT", "+VOLUME_UP", "-SHIFT", "-VOLUME_UP"}},  // Shift and = on this keymap
       {"equal", {"+VOLUME_UP", "-VOLUME_UP"}},
       {"minus", {"+VOLUME_DOWN", "-VOLUME_DOWN"}},
-      {"KP_Add", {"+ADD", "-ADD"}},
-      {"KP_Subtract", {"+SUBTRACT", "-SUBTRACT"}},
+      {"KP_Add", {"+VOLUME_UP", "-VOLUME_UP"}},
+      {"KP_Subtract", {"+VOLUME_DOWN", "-VOLUME_DOWN"}},
       {"XF86AudioRaiseVolume", {"+VOLUME_UP", "-VOLUME_UP"}},
       {"XF86AudioLowerVolume", {"+VOLUME_DOWN", "-VOLUME_DOWN"}},
       {"a", {"+A", "-A"}},

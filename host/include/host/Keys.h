@@ -8,7 +8,7 @@ namespace host {
 
 // The keys the desktop hands the application, named for what they do. Escape (and the keyboard's
 // Back key) is the phone's BACK, the Menu key and F10 its MENU, the media volume keys and + and -
-// of the main keys its volume keys; the keypad's + and - are ADD and SUBTRACT.
+// (of the main keys or the keypad) its volume keys.
 enum class Key {
   A,
   B,
@@ -76,8 +76,6 @@ enum class Key {
   CONTROL,
   ALT,
   MULTIPLY,
-  ADD,
-  SUBTRACT,
   DIVIDE,
   BACK,
   MENU,

@@ -129,10 +129,6 @@ App::KeyType MyEAGLViewController::keyType(host::Key key) {
       return App::KEY_ALT;
     case Key::MULTIPLY:
       return App::KEY_MULTIPLY;
-    case Key::ADD:
-      return App::KEY_ADD;
-    case Key::SUBTRACT:
-      return App::KEY_SUBTRACT;
     case Key::DIVIDE:
       return App::KEY_DIVIDE;
     case Key::BACK:
