@@ -159,20 +159,13 @@ const char* Options::usage() {
          "  --text-messages       text messages can be sent (the composer answers \"sent\")\n"
          "  --location LAT,LON    the location service reports this place (default: no location)\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
-         "  --tilt X,Y,Z          the device's acceleration in g (default 0,0,-1: lying still, face
-"
-         "                        up); in the window Ctrl+arrows tilt it by 0.25 g, Ctrl+Home resets
-"
-         "  --client-settings FILE  the social-network client's settings (its service, ids and
-"
-         "                        keys; default: lumen-settings.json in the bundle)
-"
-         "  -- ARGS...            arguments for the application itself
-"
-         "keys: Escape is Back, Menu or F10 is Menu, + and - (or the volume keys) set the volume;
-"
-         "the mouse wheel zooms (with Shift finer, with Ctrl not at all)
-";
+         "  --tilt X,Y,Z          the device's acceleration in g (default 0,0,-1: lying still, face\n"
+         "                        up); in the window Ctrl+arrows tilt it by 0.25 g, Ctrl+Home resets\n"
+         "  --client-settings FILE  the social-network client's settings (its service, ids and\n"
+         "                        keys; default: lumen-settings.json in the bundle)\n"
+         "  -- ARGS...            arguments for the application itself\n"
+         "keys: Escape is Back, Menu or F10 is Menu, + and - (or the volume keys) set the volume;\n"
+         "the mouse wheel zooms (with Shift finer, with Ctrl not at all)\n";
 }
 
 }  // namespace host
