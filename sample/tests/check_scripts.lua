@@ -489,7 +489,9 @@ case("start-up loads every asset, the audio output first, and leaves the globals
     check(type(game[name]) == "function", "no callback " .. name)
   end
   for name in pairs(globals) do
-    check(name == "res" or name == "particles" or _G[name] ~= nil, "the scripts wrote the interpreter's global " .. name)
+    -- howToPlay is published on purpose: the "How to play" page's calls are looked up among the globals.
+    check(name == "res" or name == "particles" or name == "howToPlay" or _G[name] ~= nil,
+          "the scripts wrote the interpreter's global " .. name)
   end
 end)
 
@@ -533,7 +535,7 @@ case("the title screen shows its panels at the documented points", function()
       check(shown == probe[1], string.format("%dx%d: (%d, %d) shows %s, not %s", size[1], size[2],
                                              probe[2], probe[3], tostring(shown), probe[1]))
     end
-    check(drawnText(registry) == "TITLE PROMPT_START FRIENDS INTRO", "texts drawn: " .. drawnText(registry))
+    check(drawnText(registry) == "TITLE PROMPT_START FRIENDS INTRO HOW_TO_PLAY", "texts drawn: " .. drawnText(registry))
   end
 end)
 
@@ -580,7 +582,7 @@ case("the title's intro button plays the intro movie and stays on the title", fu
   for _, draw in ipairs(registry.draws) do
     if draw.sprite == "button" then buttons[#buttons + 1] = draw end
   end
-  check(#buttons == 2, "title buttons drawn: " .. #buttons)
+  check(#buttons == 3, "title buttons drawn: " .. #buttons)
   frame(game, registry, nil, { buttons[2].left + 2, buttons[2].top + 2 })
   local played = natives.named("playVideo")
   check(#played == 1 and played[1].args[1] == "movies/intro.mp4", "the intro was not played")
@@ -800,7 +802,7 @@ case("the select screen switches sound and language and saves the choice", funct
   frame(unknown, unknownRegistry)
   check(unknownRegistry.locale == "en_EN", "a language the texts lack was applied")
   frame(game, registry, nil, BACK_BUTTON)
-  check(drawnText(registry) == "TITLE PROMPT_START FRIENDS INTRO", "BACK did not return to the title")
+  check(drawnText(registry) == "TITLE PROMPT_START FRIENDS INTRO HOW_TO_PLAY", "BACK did not return to the title")
 end)
 
 case("a level whose object names a missing definition is reported and still plays", function()
