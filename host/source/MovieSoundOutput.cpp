@@ -2,8 +2,7 @@
 
 #include "MovieStream.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/alext.h>
+#include <host/OpenALThreadContext.h>
 
 namespace host {
 
@@ -12,21 +11,6 @@ namespace {
 // About 0.35 s of sound at 1024 samples a buffer, played from 3.
 const int BUFFER_COUNT = 16;
 const int START_BUFFERS = 3;
-
-// Binds the context to the calling thread for a scope: the game's own output may have made
-// another context current for the process.
-class ThreadContext {
- public:
-  explicit ThreadContext(ALCcontext* context) : m_previous(alcGetThreadContext()) {
-    alcSetThreadContext(context);
-  }
-  ~ThreadContext() { alcSetThreadContext(m_previous); }
-  ThreadContext(const ThreadContext&) = delete;
-  ThreadContext& operator=(const ThreadContext&) = delete;
-
- private:
-  ALCcontext* m_previous;
-};
 
 }  // namespace
 
@@ -37,7 +21,7 @@ int MovieSoundOutput::deviceRate(ALCcontext* context) {
 }
 
 MovieSoundOutput::MovieSoundOutput(ALCcontext* context, int rate) : m_context(context), m_rate(rate) {
-  ThreadContext bound(m_context);
+  OpenALThreadContext bound(m_context);
   alGenSources(1, &m_source);
   alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
   alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
@@ -46,7 +30,7 @@ MovieSoundOutput::MovieSoundOutput(ALCcontext* context, int rate) : m_context(co
 }
 
 MovieSoundOutput::~MovieSoundOutput() {
-  ThreadContext bound(m_context);
+  OpenALThreadContext bound(m_context);
   alSourceStop(m_source);
   alSourcei(m_source, AL_BUFFER, 0);
   alDeleteSources(1, &m_source);
@@ -72,7 +56,7 @@ void MovieSoundOutput::reclaimPlayed() {
 }
 
 void MovieSoundOutput::feed(MovieStream& stream) {
-  ThreadContext bound(m_context);
+  OpenALThreadContext bound(m_context);
   reclaimPlayed();
   MovieSound sound;
   while (!m_free.empty() && stream.takeSound(sound)) {
@@ -88,7 +72,7 @@ void MovieSoundOutput::feed(MovieStream& stream) {
 }
 
 bool MovieSoundOutput::position(int64_t& micros) {
-  ThreadContext bound(m_context);
+  OpenALThreadContext bound(m_context);
   reclaimPlayed();
   if (m_queued.empty() || sourceInt(AL_SOURCE_STATE) != AL_PLAYING) return false;
   micros = m_queued.front().timeMicros + int64_t(sourceInt(AL_SAMPLE_OFFSET)) * 1000000 / m_rate;
@@ -96,7 +80,7 @@ bool MovieSoundOutput::position(int64_t& micros) {
 }
 
 bool MovieSoundOutput::isIdle() {
-  ThreadContext bound(m_context);
+  OpenALThreadContext bound(m_context);
   reclaimPlayed();
   return m_queued.empty();
 }

@@ -1,6 +1,7 @@
 #include <audio/iPhone/AudioOutputImpl.h>
 
 #include <host/AudioSession.h>
+#include <host/OpenALThreadContext.h>
 #include <lang/Functor.h>
 
 #define AL_ALEXT_PROTOTYPES
@@ -27,22 +28,6 @@ ALenum alFormat(const AudioConfiguration& config) {
 int frameBytes(const AudioConfiguration& config) {
   return config.channels * (config.bitsPerSample / 8);
 }
-
-// Binds an output's context to the calling thread for a scope. Several outputs may be started at
-// once, each with its own context, and the process-wide current context is whichever started last.
-class ThreadContext {
- public:
-  explicit ThreadContext(ALCcontext* context) : m_previous(alcGetThreadContext()) {
-    alcSetThreadContext(context);
-  }
-  ~ThreadContext() { alcSetThreadContext(m_previous); }
-
-  ThreadContext(const ThreadContext&) = delete;
-  ThreadContext& operator=(const ThreadContext&) = delete;
-
- private:
-  ALCcontext* m_previous;
-};
 
 }  // namespace
 
@@ -109,13 +94,13 @@ void AudioOutputImpl::stopOutput() {
 void AudioOutputImpl::setMasterVolume(float volume) {
   m_masterGain = volume;
   if (m_running && hasContext()) {
-    ThreadContext bound(m_device->context());
+    host::OpenALThreadContext bound(m_device->context());
     alSourcef(m_source, AL_GAIN, volume);
   }
 }
 
 void AudioOutputImpl::threadFunc() {
-  ThreadContext bound(m_device->context());
+  host::OpenALThreadContext bound(m_device->context());
   while (m_running) {
     m_device->awaitPlayback();
     if (hasContext()) {
@@ -150,7 +135,7 @@ void AudioOutputImpl::stopRunning() {
 
 void AudioOutputImpl::startSource() {
   ALCcontext* context = m_device->context();
-  ThreadContext bound(context);
+  host::OpenALThreadContext bound(context);
   alcMakeContextCurrent(context);
   alcProcessContext(context);
   alGenBuffers(BUFFER_COUNT, m_buffers);
@@ -191,7 +176,7 @@ void AudioOutputImpl::refillSource() {
 
 void AudioOutputImpl::stopSource() {
   ALCcontext* context = m_device->context();
-  ThreadContext bound(context);
+  host::OpenALThreadContext bound(context);
   alSourceStop(m_source);
   for (int poll = 0; poll < MAX_STOP_POLLS && sourceInt(AL_SOURCE_STATE) == AL_PLAYING; ++poll)
     lang::Thread::yield();
