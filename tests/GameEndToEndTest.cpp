@@ -4,6 +4,8 @@
 // levels that leave the game playable, and the UI toolkit's demonstration over it.
 
 #include "GameTestSupport.h"
+// After the engine's headers: fcntl.h's LOCK_READ and LOCK_WRITE macros clash with their names.
+#include "DataTestSupport.h"
 
 #include <GameSettings.h>
 #include <host/Geometry.h>
@@ -319,9 +321,16 @@ TEST_F(GameEndToEndTest, ADamagedBestScoresFileIsSetAsideBeforeTheNextSave) {
 }
 
 // What would cost the session or another run's files is refused before the game starts: a
-// recording that cannot be written, a user data folder another run holds.
+// recording that cannot be written, a user data folder another run holds; and a bundle folder that
+// is not there, named in the message.
 TEST_F(GameEndToEndTest, ARunThatCouldNotKeepItsFilesIsRefusedAtStart) {
   const std::string shot = folder + "/never.png";
+  const std::string noBundle = folder + "/no-bundle";
+  const datatest::ProgramRun missing = datatest::runProgram(
+      {VE_GAME, "--headless", "--bundle", noBundle, "--user-data", folder, "--frames", "5"}, folder);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("bundle not found: " + noBundle + "\n"), std::string::npos) << missing.err;
+
   EXPECT_EQ(
       runProgram(VE_GAME, {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder, "--frames", "5",
                            "--screenshot", shot, "--record", folder + "/no/such/folder/touches.txt"}),
@@ -348,9 +357,6 @@ TEST_F(GameEndToEndTest, ARecordedSessionOfShortThrowsLosesTheFirstLevel) {
   EXPECT_FALSE(std::ifstream(folder + "/Documents/highscores.lua").good());
 }
 
-// A copy of the bundle with a level that is no script at all, one that places a
-// block of a kind it never defines and a start-up table that is no script: each
-// is reported, and the game plays on.
 // A failure inside a frame (a level without the joints the scripts walk) is reported, the player's
 // settings are saved, and the program ends normally.
 TEST_F(GameEndToEndTest, AFailureInsideAFrameIsReportedAndTheSettingsSaved) {
@@ -369,6 +375,9 @@ TEST_F(GameEndToEndTest, AFailureInsideAFrameIsReportedAndTheSettingsSaved) {
   EXPECT_GT(savedNumber("playtime"), 0.0f);
 }
 
+// A copy of the bundle with a level that is no script at all, one that places a
+// block of a kind it never defines and a start-up table that is no script: each
+// is reported, and the game plays on.
 TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
   const std::string bundle = folder + "/bundle";
   std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);

@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,7 +88,8 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
     printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
     return 0;
   }
-  if (!startReplay(name) || !checkRecordingFile(name) || !lockUserData(name)) return EXIT_FAILED;
+  if (!checkBundle(name) || !startReplay(name) || !checkRecordingFile(name) || !lockUserData(name))
+    return EXIT_FAILED;
   installSignalHandlers();
   m_exitStatus = EXIT_OK;
   m_delegate = &delegate;
@@ -100,6 +102,14 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
   m_delegate = nullptr;
   video::stop();
   return finishSession(name);
+}
+
+bool Application::checkBundle(const std::string& name) const {
+  const std::string& folder = m_options.bundleDirectory;
+  struct stat status;
+  if (folder.empty() || (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) return true;
+  fprintf(stderr, "%s: bundle not found: %s\n", name.c_str(), folder.c_str());
+  return false;
 }
 
 bool Application::startReplay(const std::string& name) {

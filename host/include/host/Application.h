@@ -109,6 +109,9 @@ class Application {
 
   // Launch, the main loop and termination.
   void live(ApplicationDelegate& delegate);
+  // False after reporting that the bundle folder of --bundle is missing: the game would fail on
+  // its first data file with a message that names none.
+  bool checkBundle(const std::string& name) const;
   // The replay named by the options; false after reporting a file that cannot be replayed.
   bool startReplay(const std::string& name);
   // False after reporting that the file of --record cannot be written: found at the end, that
