@@ -313,7 +313,12 @@ TEST_F(WebEngineTest, TouchesAndTypingReachThePage) {
   ASSERT_TRUE(hosttest::runUntil([&] {
     return view->evaluateJavaScript("document.activeElement.id") == std::optional<std::string>("name");
   }));
+  // Each step is awaited: the page takes keys one by one, and "Zoë " is on the way to "Zoë 1".
   view->typeText("Zoë 1");
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    return view->evaluateJavaScript("document.getElementById('name').value") ==
+           std::optional<std::string>("Zoë 1");
+  }));
   view->pressKey(WebView::Key::BACKSPACE);
   ASSERT_TRUE(hosttest::runUntil([&] {
     return view->evaluateJavaScript("document.getElementById('name').value") ==
