@@ -11,6 +11,7 @@
 #include <host/GameKit.h>
 #include <host/RunLoop.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -34,9 +35,15 @@ class GameCenterTest : public GameFixture {
     GameKit::shared().reset();
   }
 
-  // Turns the main run loop until nothing more arrives.
+  // Turns the main run loop until a turn runs nothing. All of the service's work is queued on this
+  // thread, so that turn comes; the bound only turns a loop that never rests into a failure.
   void settle() {
-    for (int turn = 0; turn < 50 && host::RunLoop::main().runPending(); ++turn) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (host::RunLoop::main().runPending()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the main run loop is still busy after a minute";
+        return;
+      }
     }
   }
   GameApp* startAndSettle() {

@@ -173,6 +173,7 @@ TEST_F(LMDataStoreTest, ThreadsChangingAndWritingAtOnceLoseNothing) {
 }
 
 TEST_F(LMDataStoreTest, AWriterKilledMidWriteLeavesTheOldStoreOrTheNewWhole) {
+  if (!savetest::childrenCanBeTraced()) GTEST_SKIP() << savetest::UNTRACEABLE;
   auto archiveOf = [](const std::string& fill) {
     const host::Data bytes = *host::KeyedArchive::archivedData(
         Dictionary{{"payload", std::string(200000, fill[0])}, {LMDataStore::FIRST_RUN, fill}});
@@ -180,14 +181,12 @@ TEST_F(LMDataStoreTest, AWriterKilledMidWriteLeavesTheOldStoreOrTheNewWhole) {
   };
   const std::string versions[2] = {archiveOf("a"), archiveOf("b")};
   LMDataStore store;
-  savetest::KillTally tally = savetest::killDuringRewrites(
-      m_file, versions, 60, [&store](const std::string&, const std::string& text) {
+  savetest::expectOldOrNewWhole(
+      savetest::killDuringRewrites(m_file, versions, [&store](const std::string&, const std::string& text) {
         store.set_dictionary(
             *host::KeyedArchive::unarchive(host::Data(text.begin(), text.end()))->dictionary());
         if (!store.writeToFile()) throw std::runtime_error("write failed");
-      });
-  EXPECT_EQ(tally.corrupted, 0) << savetest::describe(tally);
-  EXPECT_GT(tally.oldOrNew[0] + tally.oldOrNew[1], 0) << savetest::describe(tally);
+      }));
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST(RunLoopTest, ATimerThatMissedSeveralPeriodsFiresOnceOverSeveralTurns) {
 }
 
 TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {
-  // Due exactly now, and overdue; a wait that missed the timer would take its whole bound.
+  // Due exactly now, and overdue; a wait that missed the timer would take its whole bound, a
+  // minute, which no loaded machine's scheduling delay comes near.
   for (int64_t late : {0, 5}) {
     ManualClock clock;
     ScopedClock installed(clock);
@@ -143,8 +144,8 @@ TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {
     loop.addTimer(10, false, [] {});
     clock.advance(10 + late);
     const auto start = std::chrono::steady_clock::now();
-    loop.waitForWork(5 * 1000000LL);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << late;
+    loop.waitForWork(60 * 1000000LL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << late;
     EXPECT_TRUE(loop.runPending());
   }
 }

@@ -1,34 +1,35 @@
 #ifndef KILLDURINGSAVE_H
 #define KILLDURINGSAVE_H
 
-// The kill-during-save trial of a whole-file writer: a child process rewrites one file over and
-// over, alternating between two versions, and is killed (SIGKILL) at a random moment; after each
-// kill the file must hold one of the two versions, whole. The ve3d tests run it on the Lua table
-// writer too.
+// The kill-during-save trial of a whole-file writer: a child process replaces a file, one version
+// by the other, and is killed (SIGKILL) just before one of its system calls, the trial repeated for
+// every system call of the rewrite in turn; after each kill the file must hold one of the two
+// versions, whole. A killed process changes the file system only through the system calls it made,
+// so these kills stand for every moment a kill could land. The ve3d and client tests run it on
+// their own writers too.
 
 #include <gtest/gtest.h>
 #include <io/AtomicFile.h>
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 
 namespace savetest {
 
 struct KillTally {
-  int trials = 0;
-  int oldOrNew[2] = {0, 0};  // kills after which the file held versions[0], versions[1]
-  int corrupted = 0;         // kills after which it held anything else (or was missing)
+  int kills = 0;
+  int keptOld = 0;    // kills after which the file held the version it held before the rewrite
+  int tookNew = 0;    // kills after which it held the version being written
+  int corrupted = 0;  // kills after which it held anything else (or was missing)
   std::string firstCorruption;
   int leftovers = 0;  // other files the killed writers left in the folder, then removed
 };
@@ -56,100 +57,155 @@ inline bool abandonWholeWrite(const std::string& path, const std::string& text) 
 
 inline std::string describe(const KillTally& tally) {
   std::ostringstream out;
-  out << tally.corrupted << " of " << tally.trials << " kills left a damaged file (" << tally.oldOrNew[0]
-      << " first version, " << tally.oldOrNew[1] << " second; first damage: " << tally.firstCorruption
-      << "); " << tally.leftovers << " temporary files left by killed writers";
+  out << tally.corrupted << " of " << tally.kills << " kills left a damaged file (" << tally.keptOld
+      << " the old version, " << tally.tookNew << " the new; first damage: " << tally.firstCorruption << "); "
+      << tally.leftovers << " temporary files left by killed writers";
   return out.str();
 }
 
-// Puts a version into path (a file alone in its folder), then runs up to trials kills of a child
-// that calls rewrite(path, versions[...]) in a loop, alternating, and tells the parent of each
-// rewrite done. Each child is killed after 0, 1 or 2 rewrites (at random) and a random time within
-// one more (as long as a rewrite takes on the parent), so that the kills land on both sides of
-// every step of a rewrite, and both versions are seen. Past budget (a slow disk) the trials stop
-// once a third of them ran. A rewrite that throws ends the child with status 3, which fails the
-// test.
-inline KillTally killDuringRewrites(
-    const std::string& path, const std::string (&versions)[2], int trials,
-    const std::function<void(const std::string&, const std::string&)>& rewrite,
-    std::chrono::milliseconds budget = std::chrono::milliseconds(2500)) {
-  using Clock = std::chrono::steady_clock;
-  KillTally tally;
-  rewrite(path, versions[1]);
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < 4; ++i) rewrite(path, versions[i % 2]);
-  const auto period = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start) / 4;
-  EXPECT_EQ(fileText(path), versions[1]) << "the writer does not write what it is given";
+// Exit statuses of the traced child other than a rewrite done.
+const int CHILD_UNTRACEABLE = 4;
+const int CHILD_REWRITE_THREW = 3;
 
-  const unsigned seed = std::random_device()();
-  ::testing::Test::RecordProperty("kill_seed", std::to_string(seed));
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> rewritesBeforeKill(0, 2);
-  std::uniform_int_distribution<long> delay(0, period.count() + 20);
-  int current = 1;  // the version on the file
-  const Clock::time_point end = Clock::now() + budget;
-  for (int trial = 0; trial < trials && (trial < trials / 3 || Clock::now() < end); ++trial) {
-    int ready[2];
-    if (pipe(ready) != 0) {
-      ADD_FAILURE() << "no pipe";
-      break;
+// A child process that stops, traced by this one, and then calls work and ends (status 0, or
+// CHILD_REWRITE_THREW when work throws).
+inline pid_t forkTracedChild(const std::function<void()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(CHILD_UNTRACEABLE);
+    raise(SIGSTOP);  // until the parent starts counting system calls
+    try {
+      work();
+    } catch (...) {
+      _exit(CHILD_REWRITE_THREW);
     }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(ready[0]);
-      const ssize_t told = write(ready[1], "r", 1);
-      (void)told;
-      try {
-        for (int next = 1 - current;; next = 1 - next) {
-          rewrite(path, versions[next]);
-          const ssize_t toldDone = write(ready[1], "d", 1);
-          (void)toldDone;
-        }
-      } catch (...) {
-        _exit(3);
-      }
+    _exit(0);
+  }
+  return child;
+}
+
+// Whether this machine lets a process trace its children (a locked-down container may not).
+inline bool childrenCanBeTraced() {
+  const pid_t child = forkTracedChild([] {});
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  if (!WIFSTOPPED(status)) return false;
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return true;
+}
+
+// Runs a child of forkTracedChild from system call to system call and kills it on entering its
+// call number `at` (counted from 0 after its stop), before the call does anything. Answers whether
+// it was killed there; when it ended first, *ended holds its wait status.
+inline bool killAtSystemCall(pid_t child, int at, int* ended) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+    *ended = status;
+    return false;
+  }
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int entered = 0;
+  long deliver = 0;  // a signal the child was sent on its way, passed on
+  for (;;) {
+    ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(deliver));
+    deliver = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+      *ended = status;
+      return false;
     }
-    close(ready[1]);
-    char byte;
-    for (int heard = rewritesBeforeKill(random) + 1; heard > 0; --heard) {
-      if (read(ready[0], &byte, 1) != 1) break;  // the child ended early: the status check tells
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);
+      continue;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    kill(child, SIGKILL);
-    close(ready[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFSIGNALED(status)) ADD_FAILURE() << "the writing child ended by itself, status " << status;
-    ++tally.trials;
-    bool exists = false;
-    const std::string text = fileText(path, &exists);
-    if (exists && text == versions[0]) {
-      current = 0;
-      ++tally.oldOrNew[0];
-    } else if (exists && text == versions[1]) {
-      current = 1;
-      ++tally.oldOrNew[1];
-    } else {
-      if (tally.corrupted++ == 0)
-        tally.firstCorruption = exists ? std::to_string(text.size()) + " bytes" : std::string("no file");
-      rewrite(path, versions[current]);  // the next trial starts from a whole version again
+    __ptrace_syscall_info info{};
+    const bool entering = ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
+                          info.op == PTRACE_SYSCALL_INFO_ENTRY;
+    if (entering && entered++ == at) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return true;
     }
   }
+}
 
-  // Writers killed before renaming leave their temporary files: count them and clear the folder.
+// Removes every file of path's folder but path's own; answers how many there were.
+inline int removeOtherFiles(const std::string& path) {
   const std::string folder = path.substr(0, path.rfind('/'));
   const std::string name = path.substr(path.rfind('/') + 1);
+  int removed = 0;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* entry = readdir(dir)) {
       const std::string other = entry->d_name;
       if (other == "." || other == ".." || other == name) continue;
-      ++tally.leftovers;
+      ++removed;
       std::remove((folder + "/" + other).c_str());
     }
     closedir(dir);
   }
+  return removed;
+}
+
+// Kills a child that calls rewrite(path, versions[to]) over versions[1 - to], once before each of
+// its system calls in turn, until a rewrite runs whole. Each trial starts from versions[1 - to]
+// alone in path's folder: what killed writers left is counted and removed first.
+inline void killAtEveryStep(const std::string& path, const std::string (&versions)[2], int to,
+                            const std::function<void(const std::string&, const std::string&)>& rewrite,
+                            KillTally& tally) {
+  const int from = 1 - to;
+  // A bound far past any rewrite's system calls, so that a writer that never ends fails the test.
+  const int MAX_SYSTEM_CALLS = 1000000;
+  for (int at = 0; at < MAX_SYSTEM_CALLS; ++at) {
+    if (fileText(path) != versions[from]) rewrite(path, versions[from]);
+    tally.leftovers += removeOtherFiles(path);
+    const pid_t child = forkTracedChild([&] { rewrite(path, versions[to]); });
+    int ended = 0;
+    if (!killAtSystemCall(child, at, &ended)) {
+      if (!WIFEXITED(ended) || WEXITSTATUS(ended) != 0)
+        ADD_FAILURE() << "the rewriting child failed, wait status " << ended;
+      else
+        EXPECT_EQ(fileText(path), versions[to]) << "the writer does not write what it is given";
+      return;
+    }
+    ++tally.kills;
+    bool exists = false;
+    const std::string text = fileText(path, &exists);
+    if (exists && text == versions[from]) {
+      ++tally.keptOld;
+    } else if (exists && text == versions[to]) {
+      ++tally.tookNew;
+    } else if (tally.corrupted++ == 0) {
+      tally.firstCorruption = (exists ? std::to_string(text.size()) + " bytes" : std::string("no file")) +
+                              " after a kill before system call " + std::to_string(at) +
+                              " of a rewrite to version " + std::to_string(to);
+    }
+  }
+  ADD_FAILURE() << "the rewrite did not end within " << MAX_SYSTEM_CALLS << " system calls";
+}
+
+// The whole trial: path (a file alone in its folder) rewritten both ways, killed at every step;
+// path holds versions[1] after it.
+inline KillTally killDuringRewrites(
+    const std::string& path, const std::string (&versions)[2],
+    const std::function<void(const std::string&, const std::string&)>& rewrite) {
+  KillTally tally;
+  killAtEveryStep(path, versions, 0, rewrite, tally);
+  killAtEveryStep(path, versions, 1, rewrite, tally);
+  tally.leftovers += removeOtherFiles(path);
   return tally;
 }
+
+// Checks a trial's tally: no kill damaged the file, and kills landed on both sides of the moment
+// the new version took the old one's place.
+inline void expectOldOrNewWhole(const KillTally& tally) {
+  ::testing::Test::RecordProperty("kill_tally", describe(tally));
+  EXPECT_EQ(tally.corrupted, 0) << describe(tally);
+  EXPECT_GT(tally.keptOld, 0) << describe(tally);
+  EXPECT_GT(tally.tookNew, 0) << describe(tally);
+}
+
+const char* const UNTRACEABLE =
+    "this machine does not let a process trace its children (ptrace), which the kill trial needs";
 
 }  // namespace savetest
 

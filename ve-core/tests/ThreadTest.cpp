@@ -153,7 +153,7 @@ TEST(ThreadTest, NonJoiningDestructorReturnsAtOnce) {
   // Released on a helper thread, so that a destructor that waits for the blocked thread fails the
   // test within the bound instead of hanging it; the gate then opens either way.
   auto released = std::async(std::launch::async, [&] { thread = nullptr; });
-  const bool returned = released.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  const bool returned = released.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   EXPECT_FALSE(gate.isFinished());
   gate.openGate();
   released.get();

@@ -1,4 +1,4 @@
-// A save written as Lua table text through io::FileOutputStream, killed at random moments: the
+// A save written as Lua table text through io::FileOutputStream, killed at every step: the
 // file is always one whole save, which reads back.
 
 #include "KillDuringSave.h"
@@ -17,6 +17,7 @@ namespace {
 struct LuaTableSaveTest : LuaFixture {};
 
 TEST_F(LuaTableSaveTest, AKilledSaveLeavesTheOldOrTheNewText) {
+  if (!savetest::childrenCanBeTraced()) GTEST_SKIP() << savetest::UNTRACEABLE;
   // Two saves of many entries: the writer hands the stream one small piece at a time.
   run("first, second = {}, {}\n"
       "for i = 1, 400 do first['level' .. i] = {stars = i % 4, name = 'first'} end\n"
@@ -27,17 +28,12 @@ TEST_F(LuaTableSaveTest, AKilledSaveLeavesTheOldOrTheNewText) {
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/save.lua";
 
-  savetest::KillTally tally = savetest::killDuringRewrites(
-      path, versions, 60,
-      [&](const std::string& path, const std::string& text) {
+  savetest::expectOldOrNewWhole(
+      savetest::killDuringRewrites(path, versions, [&](const std::string& path, const std::string& text) {
         io::FileOutputStream out(path.c_str());
         global(text == versions[0] ? "first" : "second").write(&out, 0, false);
         out.close();
-      },
-      std::chrono::milliseconds(1500));
-  ::testing::Test::RecordProperty("kill_tally", savetest::describe(tally));
-  EXPECT_EQ(0, tally.corrupted) << savetest::describe(tally);
-  EXPECT_GT(tally.oldOrNew[0] * tally.oldOrNew[1], 0) << savetest::describe(tally);
+      }));
 
   lua::LuaTable back(&state);
   io::FileInputStream in(path.c_str());
