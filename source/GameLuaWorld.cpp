@@ -51,8 +51,7 @@ bool ignores(const GameLua::RenderObjectData* object, const GameLua::RenderObjec
 
 // The multiplier of the material in the factor table's list, 1 when it gives none.
 float multiplierOf(const lua::LuaTable& factors, const char* list, const lang::String& material) {
-  const lua::LuaTable multipliers = factors.getTable(list);
-  return multipliers.isNumber(material) ? multipliers.getNumber(material) : 1.0f;
+  return numberOr(factors.getTable(list), material, 1.0f);
 }
 
 }  // namespace

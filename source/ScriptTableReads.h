@@ -7,7 +7,7 @@
 // Numeric strings count as numbers; only true and false count as booleans. Keys are names or positions.
 template <class Key>
 float numberOr(const lua::LuaTable& table, Key key, float otherwise) {
-  return table.isNumber(key) ? table.getNumber(key) : otherwise;
+  return table.getNumber(key, otherwise);
 }
 
 template <class Key>

@@ -262,6 +262,12 @@ TEST_F(LuaObjectTest, CallPassesArgumentsInOrderAndRestoresTheStack) {
       "function object.hello() got = 'hello' end");
   object.call("collision", lang::String("bird"), lang::String("block"), 2.5f, true);
   EXPECT_EQ("birdblock2.5true", str(state.globals().getString("got")));
+  // The same name object with new text in place.
+  lang::String bird("bird");
+  object.call("collision", bird, lang::String("block"), 1.0f, false);
+  bird = "birds";
+  object.call("collision", bird, lang::String("block"), 1.0f, false);
+  EXPECT_EQ("birdsblock1false", str(state.globals().getString("got")));
   object.call("update", 0.25f, 0.5f);
   EXPECT_EQ(0.75f, state.globals().getNumber("got"));
   object.call("hello");

@@ -4,6 +4,8 @@
 
 #include <lua.h>
 
+#include <cstring>
+
 using luatest::LuaFixture;
 using luatest::messageOf;
 using luatest::str;
@@ -36,6 +38,9 @@ TEST_F(LuaTableTest, LooseReadsConvertAsTheInterpreterDoes) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(c.number, t.getNumber(c.key));
     EXPECT_EQ(c.number, t.getNumber(lang::String(c.key)));
+    const float numberOrFallback = c.isNumber ? c.number : -1.0f;
+    EXPECT_EQ(numberOrFallback, t.getNumber(c.key, -1));
+    EXPECT_EQ(numberOrFallback, t.getNumber(lang::String(c.key), -1));
     EXPECT_EQ(c.text, str(t.getString(c.key)));
     EXPECT_EQ(c.truth, t.getBoolean(c.key));
     EXPECT_EQ(c.truth, t.getBoolean(lang::String(c.key)));
@@ -50,6 +55,9 @@ TEST_F(LuaTableTest, LooseReadsConvertAsTheInterpreterDoes) {
   }
   EXPECT_EQ("one", str(t.getString(1)));
   EXPECT_EQ(2.0f, t.getNumber(2));
+  EXPECT_EQ(2.0f, t.getNumber(2, -1));
+  EXPECT_EQ(-1.0f, t.getNumber(1, -1));
+  EXPECT_EQ(-1.0f, t.getNumber(9, -1));
   EXPECT_TRUE(t.isNumber(2));
   EXPECT_TRUE(t.isString(1));
   EXPECT_TRUE(t.isString(2));
@@ -106,6 +114,53 @@ TEST_F(LuaTableTest, WritesStoreEveryKindOfKeyAndValue) {
   EXPECT_FALSE(t.isTable("p") || t.isTable("q") || t.isTable("r"));
   EXPECT_EQ(8, t.size());
   EXPECT_EQ(0, state.top());
+}
+
+// Keys are kept interned by the address they come from: the text there decides, whatever the
+// address pushed before.
+TEST_F(LuaTableTest, KeysAreTheirTextWhateverAddressTheyComeFrom) {
+  run("k = { a = 1, ab = 2, abc = 3, b = 4, [string.rep('x', 100)] = 5 }");
+  lua::LuaTable t = global("k");
+  char key[128] = "ab";
+  struct Case {
+    const char* text;
+    float value;
+  };
+  // Longer, shorter, the same length, too long to be kept, and the first again.
+  const Case cases[] = {{"ab", 2}, {"abc", 3}, {"a", 1}, {"b", 4}, {"ba", 0}, {"", 0}, {"ab", 2}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      std::strcpy(key, c.text);
+      EXPECT_EQ(c.value, t.getNumber(key));
+    }
+    std::memset(key, 'x', 100);
+    key[100] = 0;
+    EXPECT_EQ(5.0f, t.getNumber(key));
+  }
+
+  // A name's inline text changes in place; writes take the new text too.
+  lang::String name("ab");
+  EXPECT_EQ(2.0f, t.getNumber(name));
+  name = "abc";
+  EXPECT_EQ(3.0f, t.getNumber(name));
+  t.setNumber(name.c_str(), 30);
+  EXPECT_EQ(30.0f, t.getNumber("abc"));
+  EXPECT_EQ(0, state.top());
+}
+
+// A handle holds its table alive, and only while it exists: a released reference lets the
+// interpreter collect the table.
+TEST_F(LuaTableTest, AReleasedHandleLetsItsTableBeCollected) {
+  run("weak = setmetatable({}, { __mode = 'v' }) weak[1] = {}");
+  lua::LuaTable weak = global("weak");
+  {
+    lua::LuaTable held = weak.getTable(1);
+    run("collectgarbage()");
+    EXPECT_TRUE(weak.isTable(1));
+  }
+  run("collectgarbage()");
+  EXPECT_FALSE(weak.isTable(1));
 }
 
 TEST_F(LuaTableTest, SizeCountsEveryKey) {

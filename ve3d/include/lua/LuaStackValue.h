@@ -27,7 +27,8 @@ struct LuaStackValue<bool> {
 template <>
 struct LuaStackValue<lang::String> {
   static lang::String read(LuaState* state, int index) { return lang::String(state->toString(index)); }
-  static void push(LuaState* state, const lang::String& value) { state->pushString(value); }
+  // Mostly names: kept interned.
+  static void push(LuaState* state, const lang::String& value) { state->pushKey(value.c_str()); }
 };
 
 template <>

@@ -9,9 +9,11 @@
 
 #include <lua.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <vector>
 
 namespace io {
 class InputStream;
@@ -136,6 +138,25 @@ class LuaState : public lang::Object {
   void newTable();
   // Nil for a null or empty handle.
   static void pushTable(lua_State* lua, const LuaTable* table);
+  // Pushes the string text as pushString does. Keys and names the native side passes again and
+  // again are kept interned: found by their address and checked by their text, they are pushed
+  // from the registry without the interpreter hashing and looking them up each time.
+  void pushKey(const char* text) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    const KeptKey& key = m_keptKeys[keptKeyIndex(address)];
+    // The address alone proves nothing: the text there may have changed since.
+    if (text && key.address == address && isKeptText(text, key))
+      lua_rawgeti(m_lua, LUA_REGISTRYINDEX, key.reference);
+    else
+      pushAndKeepKey(text);
+  }
+
+  // Pops the value on top of the stack, which must not be nil, into a registry slot of its own and
+  // answers the slot. A released slot is kept, holding false, and handed out again: a short-lived
+  // handle costs a store each way instead of the auxiliary library's free-list bookkeeping.
+  int popReference();
+  // The slot's value may be collected; the slot goes back to popReference. Never fails.
+  void releaseReference(int reference);
 
   // The table operations check that index holds a table.
   void setTable(int index);
@@ -164,6 +185,19 @@ class LuaState : public lang::Object {
     LuaFunctor functor;
   };
 
+  // One kept key: the address it was last pushed from (only ever compared), and the interned text
+  // the registry slot holds (alive as long as the slot holds it).
+  struct KeptKey {
+    uintptr_t address = 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    int reference = -1;
+  };
+  // Keys are kept in a small table indexed by address, a newer key taking over the entry; longer
+  // ones are pushed plainly, so the registry holds at most KEPT_KEYS short strings for it.
+  static constexpr size_t KEPT_KEYS = 256;
+  static constexpr size_t KEPT_KEY_LENGTH = 64;
+
   // The allocator's count; first, since the interpreter's creation allocates through it.
   struct Memory {
     size_t used = 0;
@@ -180,8 +214,26 @@ class LuaState : public lang::Object {
   // the panic function unprotected (or a protected call took it).
   std::exception_ptr m_pendingException;
   lang::String m_pendingMessage;
+  std::array<KeptKey, KEPT_KEYS> m_keptKeys;
+  // Released slots of popReference, with room reserved for every slot it handed out, so that a
+  // release never allocates.
+  std::vector<int> m_freeReferences;
+  size_t m_references = 0;
 
   void openLibraries();
+  static size_t keptKeyIndex(uintptr_t address) {
+    // Fibonacci hashing: the top bits of the product spread nearby addresses over the table.
+    static_assert(KEPT_KEYS == 256, "the index is the product's top byte");
+    return static_cast<size_t>((uint64_t{address} * UINT64_C(0x9E3779B97F4A7C15)) >> 56);
+  }
+  // Compared a byte at a time up to the first difference: a shorter text is never read past its end
+  // (the kept text holds no zero before its own end). Keys are short; this beats a library call.
+  static bool isKeptText(const char* text, const KeptKey& key) {
+    for (size_t i = 0; i <= key.length; ++i)
+      if (text[i] != key.text[i]) return false;
+    return true;
+  }
+  void pushAndKeepKey(const char* text);
   void load(io::InputStream* in, int size, const lang::String& name, LuaTable* env, bool acceptPrecompiled);
   static LuaState* fromInterpreter(lua_State* lua);
   [[noreturn]] void throwTypeMismatch(int index, Type expected, int found) const;

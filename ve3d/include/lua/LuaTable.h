@@ -61,6 +61,10 @@ class LuaTable : public lang::Object {
   float getNumber(int index) const;
   float getNumber(const char* key) const;
   float getNumber(const lang::String& key) const;
+  // What isNumber accepts, read as getNumber reads it; otherwise the fallback. One lookup.
+  float getNumber(int index, float otherwise) const;
+  float getNumber(const char* key, float otherwise) const;
+  float getNumber(const lang::String& key, float otherwise) const;
   // Strings and numbers as the interpreter formats them; anything else is the empty string.
   lang::String getString(int index) const;
   lang::String getString(const char* key) const;

@@ -394,6 +394,44 @@ void LuaState::pushTable(lua_State* lua, const LuaTable* table) {
     lua_pushnil(lua);
 }
 
+// The entry for text's address is taken over by text, pushed the interpreter's way.
+void LuaState::pushAndKeepKey(const char* text) {
+  lua_pushstring(m_lua, text);
+  size_t length = 0;
+  const char* interned = lua_tolstring(m_lua, -1, &length);
+  if (!interned || length > KEPT_KEY_LENGTH) return;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+  KeptKey& key = m_keptKeys[keptKeyIndex(address)];
+  lua_pushvalue(m_lua, -1);
+  if (key.reference < 0)
+    key.reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+  else
+    lua_rawseti(m_lua, LUA_REGISTRYINDEX, key.reference);
+  key.address = address;
+  key.text = interned;
+  key.length = length;
+}
+
+int LuaState::popReference() {
+  if (m_freeReferences.empty()) {
+    if (m_freeReferences.capacity() <= m_references) m_freeReferences.reserve(2 * m_references + 16);
+    const int reference = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+    ++m_references;
+    return reference;
+  }
+  const int reference = m_freeReferences.back();
+  lua_rawseti(m_lua, LUA_REGISTRYINDEX, reference);
+  m_freeReferences.pop_back();
+  return reference;
+}
+
+void LuaState::releaseReference(int reference) {
+  // False, not nil: a nil slot would be the auxiliary library's to hand out again.
+  lua_pushboolean(m_lua, false);
+  lua_rawseti(m_lua, LUA_REGISTRYINDEX, reference);
+  m_freeReferences.push_back(reference);
+}
+
 void LuaState::setTable(int index) {
   checkType(index, TYPE_TABLE);
   lua_settable(m_lua, index);

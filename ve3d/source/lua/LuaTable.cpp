@@ -9,23 +9,22 @@
 #include "DataReadLimits.h"
 #include "LuaTableWriter.h"
 
-#include <lauxlib.h>
 #include <lua.h>
 
 namespace lua {
 
 namespace {
 
-void pushKey(lua_State* lua, const char* key) {
-  lua_pushstring(lua, key);
+void pushKey(LuaState* state, const char* key) {
+  state->pushKey(key);
 }
 
-void pushKey(lua_State* lua, const lang::String& key) {
-  lua_pushstring(lua, key.c_str());
+void pushKey(LuaState* state, const lang::String& key) {
+  state->pushKey(key.c_str());
 }
 
-void pushKey(lua_State* lua, int key) {
-  lua_pushinteger(lua, key);
+void pushKey(LuaState* state, int key) {
+  lua_pushinteger(state->interpreter(), key);
 }
 
 bool isBooleanValue(lua_State* lua) {
@@ -52,6 +51,10 @@ float numberValue(lua_State* lua) {
   return lua_tonumber(lua, -1);
 }
 
+auto numberValueOr(float otherwise) {
+  return [otherwise](lua_State* lua) { return isNumberValue(lua) ? numberValue(lua) : otherwise; };
+}
+
 lang::String textValue(lua_State* lua) {
   size_t length = 0;
   const char* text = lua_tolstring(lua, -1, &length);
@@ -75,15 +78,13 @@ LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
 
 LuaTable::LuaTable(LuaState* state) : m_state(state), m_ref(-1) {
   if (!state) return;
-  lua_State* lua = interpreter();
-  lua_createtable(lua, 0, 0);
-  m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+  lua_createtable(interpreter(), 0, 0);
+  m_ref = state->popReference();
 }
 
 LuaTable::LuaTable(LuaState* state, int index) : m_state(state), m_ref(-1) {
-  lua_State* lua = interpreter();
-  lua_pushvalue(lua, index);
-  m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+  lua_pushvalue(interpreter(), index);
+  m_ref = state->popReference();
 }
 
 LuaTable::LuaTable(const LuaTable& other) : LuaTable() {
@@ -98,9 +99,8 @@ LuaTable& LuaTable::operator=(const LuaTable& other) {
   LuaState* state = nullptr;
   int ref = -1;
   if (other.m_state && other.m_ref >= 0) {
-    lua_State* lua = other.interpreter();
-    other.pushSelf(lua);
-    ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+    other.pushSelf(other.interpreter());
+    ref = other.m_state->popReference();
     state = other.m_state;
   }
   releaseTable();
@@ -118,14 +118,14 @@ void LuaTable::pushSelf(lua_State* lua) const {
 }
 
 void LuaTable::releaseTable() {
-  if (m_ref >= 0) luaL_unref(interpreter(), LUA_REGISTRYINDEX, m_ref);
+  if (m_ref >= 0) m_state->releaseReference(m_ref);
   m_ref = -1;
 }
 
 void LuaTable::pushMember(const char* name) const {
   lua_State* lua = interpreter();
   pushSelf(lua);
-  lua_pushstring(lua, name);
+  m_state->pushKey(name);
   lua_rawget(lua, -2);
   lua_remove(lua, -2);
 }
@@ -135,7 +135,7 @@ auto LuaTable::readAt(const K& key, Read read) const {
   lua_State* lua = interpreter();
   LuaStackRestore guard(lua);
   pushSelf(lua);
-  pushKey(lua, key);
+  pushKey(m_state, key);
   lua_rawget(lua, -2);
   return read(lua);
 }
@@ -157,7 +157,7 @@ void LuaTable::writeAt(const K& key, Push push) {
   lua_State* lua = interpreter();
   LuaStackRestore guard(lua);
   pushSelf(lua);
-  pushKey(lua, key);
+  pushKey(m_state, key);
   push(lua);
   lua_rawset(lua, -3);
 }
@@ -232,6 +232,18 @@ float LuaTable::getNumber(const char* key) const {
 
 float LuaTable::getNumber(const lang::String& key) const {
   return readAt(key, numberValue);
+}
+
+float LuaTable::getNumber(int index, float otherwise) const {
+  return readAt(index, numberValueOr(otherwise));
+}
+
+float LuaTable::getNumber(const char* key, float otherwise) const {
+  return readAt(key, numberValueOr(otherwise));
+}
+
+float LuaTable::getNumber(const lang::String& key, float otherwise) const {
+  return readAt(key, numberValueOr(otherwise));
 }
 
 lang::String LuaTable::getString(int index) const {
