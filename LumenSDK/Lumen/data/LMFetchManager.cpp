@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -27,9 +28,21 @@ bool isBaseDataPage(const LMAbstractServerData& data) {
   return page && page->isCacheControlInitial();
 }
 
+// The URLs of one service share their beginnings and differ at their ends: compared from the end,
+// most of them differ at the first character looked at. The queue and the caches are walked by
+// URL at every answer.
+bool beginsWith(const std::string& url, const std::string& start) {
+  return url.size() >= start.size() &&
+         std::equal(start.rbegin(), start.rend(), std::make_reverse_iterator(url.begin() + start.size()));
+}
+
+bool sameUrl(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && beginsWith(a, b);
+}
+
 const LMServerDataPtr* findUrl(const std::vector<LMServerDataPtr>& list, const std::string& url) {
   const auto found = std::find_if(list.begin(), list.end(),
-                                  [&url](const LMServerDataPtr& data) { return data->_url() == url; });
+                                  [&url](const LMServerDataPtr& data) { return sameUrl(data->_url(), url); });
   return found == list.end() ? nullptr : &*found;
 }
 
@@ -41,7 +54,7 @@ void addOnce(std::vector<LMServerDataPtr>& cache, const LMServerDataPtr& data) {
 // inside a name covers no longer name ("page/p1" does not cover "page/p10").
 bool urlIsUnder(const std::string& url, const std::string& prefix) {
   static const char* const BOUNDARIES = "/?#&=";
-  if (!host::startsWith(url, prefix)) return false;
+  if (!beginsWith(url, prefix)) return false;
   if (url.size() == prefix.size() || prefix.empty()) return true;
   return std::strchr(BOUNDARIES, prefix.back()) || std::strchr(BOUNDARIES, url[prefix.size()]);
 }
@@ -292,9 +305,11 @@ void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
 }
 
 void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
+  // An object without data equals no other.
+  const bool hasData = data._mainDataDictionary().has_value();
   m_fetchQueue.erase(std::remove_if(m_fetchQueue.begin(), m_fetchQueue.end(),
-                                    [&data](const LMServerDataPtr& queued) {
-                                      return queued.get() == &data || queued->isEqual(data);
+                                    [&](const LMServerDataPtr& queued) {
+                                      return queued.get() == &data || (hasData && queued->isEqual(data));
                                     }),
                      m_fetchQueue.end());
 }
