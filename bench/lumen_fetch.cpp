@@ -2,7 +2,8 @@
 // (queued at the prefetch priority, headers and signatures added by the session, answers decoded
 // and cached, a notice per URL), beside the same GETs with the same headers made with plain
 // libcurl multi, one after the other on one connection. Both sides run on this thread; the
-// service runs in its own process.
+// service runs in its own process, so the ratio compares this process's CPU time: the wall time
+// is mostly the service's.
 #include "RatioReporter.h"
 
 #include "LMClientSettings.h"
@@ -151,7 +152,7 @@ void BM_PlainCurlMulti(benchmark::State& state) {
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("lumen_fetch_1000_pages", BM_FetchManager, BM_PlainCurlMulti);
   benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
+  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -1,8 +1,9 @@
-// One UI frame of a 200-view tree (20 rows of a text cell and its badge, each row also holding a
-// coloured bar and an icon square, under a window of ten panels) in which one view animates:
-// the end-of-turn passes (layout, display of the views marked, animation tick), the render of the
-// damaged part into the UI layer and its packed copy for the upload. The baseline repaints the
-// same tree whole: every view draws again, the whole layer renders and copies.
+// UI frames of a 200-view tree (20 rows of a text cell and its badge, each row also holding a
+// coloured bar and an icon square, under a window of ten panels): one in which one view animates,
+// one in which nothing changed. A frame is the end-of-turn passes (layout, display of the views
+// marked, animation tick), then, when something changed, the render of the damaged part into the
+// UI layer and its packed copy for the upload. The baseline repaints the same tree whole: every
+// view draws again, the whole layer renders and copies.
 #include "RatioReporter.h"
 
 #include <host/Clock.h>
@@ -65,7 +66,7 @@ struct Scene {
   std::vector<ui::View*> views;
   Ref<ui::View> mover;
 
-  Scene() {
+  explicit Scene(bool sliding) {
     window.setGameView(&glView);
     // 10 panels of 2 rows; each row: a cell with text, a badge with text, a bar, an icon: 10 + 20 * 4 + ...
     for (int p = 0; p < 10; ++p) {
@@ -97,6 +98,7 @@ struct Scene {
     RunLoop::main().runPending();
     Renderer::render(window, layer, SCALE);
     window.takeDamage();
+    if (!sliding) return;
     // One long slide: every frame shows it a little further on.
     Animation::begin("slide");
     Animation::setDuration(1e6);
@@ -115,6 +117,16 @@ struct Scene {
     parent.addSubview(std::move(view));
   }
 
+  // The window's frame: its end-of-turn passes, then the changed part rendered and copied.
+  void frame() {
+    clock.advance(FRAME_MICROS);
+    RunLoop::main().runPending();
+    const Rect damage = window.takeDamage();
+    if (damage.isNull()) return;
+    Renderer::render(window, layer, SCALE, damage);
+    copyForUpload(damage);
+  }
+
   // The rows of damage (window points) copied tightly packed, as the presenter uploads them.
   void copyForUpload(const Rect& damage) {
     const Rect pixels = Rect{damage.x * SCALE, damage.y * SCALE, damage.width * SCALE, damage.height * SCALE}
@@ -130,20 +142,25 @@ struct Scene {
 };
 
 void BM_DamageFrame(benchmark::State& state) {
-  Scene scene;
+  Scene scene(true);
   for (auto _ : state) {
-    scene.clock.advance(FRAME_MICROS);
-    RunLoop::main().runPending();
-    const Rect damage = scene.window.takeDamage();
-    Renderer::render(scene.window, scene.layer, SCALE, damage);
-    scene.copyForUpload(damage);
+    scene.frame();
+    benchmark::DoNotOptimize(scene.upload.data());
+  }
+  state.counters["views"] = double(scene.views.size());
+}
+
+void BM_UnchangedFrame(benchmark::State& state) {
+  Scene scene(false);
+  for (auto _ : state) {
+    scene.frame();
     benchmark::DoNotOptimize(scene.upload.data());
   }
   state.counters["views"] = double(scene.views.size());
 }
 
 void BM_FullRepaint(benchmark::State& state) {
-  Scene scene;
+  Scene scene(true);
   for (auto _ : state) {
     scene.clock.advance(FRAME_MICROS);
     for (ui::View* view : scene.views) view->setNeedsDisplay();
@@ -160,6 +177,7 @@ void BM_FullRepaint(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("ui_frame_200_views_one_animating", BM_DamageFrame, BM_FullRepaint);
+  bench::RatioReporter::registerPair("ui_frame_200_views_nothing_changed", BM_UnchangedFrame, BM_FullRepaint);
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);

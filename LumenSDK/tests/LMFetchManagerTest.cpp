@@ -262,6 +262,20 @@ TEST_F(LMFetchManagerTest, ARefreshWithoutBytesKeepsTheCachedObjectOnce) {
   EXPECT_EQ(m_notices, (std::vector<Notice>(2, Notice{known->_url(), known->_url(), 1, ""})));
 }
 
+// A refreshed or cleared URL takes its own query and sub-paths along, never a page whose name
+// merely begins with its name: "p1" answering late must leave "p10" cached.
+TEST_F(LMFetchManagerTest, AnAnswerReplacesWhatLiesUnderItsUrlOnly) {
+  for (const char* name : {"p10", "p1/part", "p1?cache=mutable", "p2", "p20"})
+    manager().queueServerData(std::make_shared<LMUIDescription>(m_base + "fetch/page/" + name, 10, 0),
+                              LMFetchManager::PRIORITY_PAGE, 0);
+  ASSERT_TRUE(settle());
+  manager().queueServerData(page("p1"), LMFetchManager::PRIORITY_PAGE, 0);
+  ASSERT_TRUE(settle());
+  manager().clearUrlFromCache(pageUrl("p2"));
+  EXPECT_EQ(urlsOf(manager()._temporaryDataCache()),
+            (std::vector<std::string>{pageUrl("p1"), pageUrl("p10"), pageUrl("p20")}));
+}
+
 TEST_F(LMFetchManagerTest, CleaningKeepsWhatItShould) {
   const auto banner = std::make_shared<LMImageData>(m_base + "fetch/image/advert_global.img");
   for (const LMServerDataPtr& data :

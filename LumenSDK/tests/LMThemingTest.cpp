@@ -370,6 +370,31 @@ TEST_F(LMThemingTest, ARemoteThemeIsReadFromItsBaseURL) {
   EXPECT_FALSE(fs::exists(LMTheming::themeRootPath()));
 }
 
+TEST_F(LMThemingTest, EachThemeImageIsDecodedOnceUntilTheThemeChanges) {
+  const std::string folder = useTheme({{"images/a.png", pngOfSize(4, 4)}});
+  const host::ui::Ref<host::ui::Image> first = theming().getImageFromPath("theme://images/a.png");
+  writeFile(folder + "/images/a.png", pngOfSize(6, 6));
+  EXPECT_EQ(theming().getImageFromPath("theme://images/a.png").get(), first.get())
+      << "the file is not read again";
+
+  auto reader = std::make_shared<FakeRemoteReader>();
+  for (const char* theme : {"http://themes.test/a", "http://themes.test/b"})
+    reader->files[std::string(theme) + "/images/a.png"] = pngOfSize(2, 2);
+  LMTheming::setRemoteReader(reader);
+  auto readsOf = [&reader](const std::string& url) {
+    return std::count(reader->asked.begin(), reader->asked.end(), url);
+  };
+  for (const char* theme :
+       {"http://themes.test/a", "http://themes.test/a", "http://themes.test/b", "http://themes.test/a"}) {
+    theming().setCurrentTheme(std::string(theme));
+    for (int draw = 0; draw < 3; ++draw) ASSERT_TRUE(theming().getImageFromPath("theme://images/a.png"));
+  }
+  EXPECT_NE(theming().getImageFromPath("theme://images/a.png").get(), first.get());
+  // Once while the theme stays; again after another theme was current.
+  EXPECT_EQ(readsOf("http://themes.test/a/images/a.png"), 2);
+  EXPECT_EQ(readsOf("http://themes.test/b/images/a.png"), 1);
+}
+
 TEST_F(LMThemingTest, BuiltInDescriptionsNameTheirSkins) {
   const std::shared_ptr<LMUIDescription> noConnection = LMTheming::uiDescriptionForNoConnection();
   EXPECT_EQ(noConnection->_fetchPriority(), 10000);

@@ -26,6 +26,8 @@ std::mutex s_mutex;
 std::string s_systemVersion = "4.1";
 std::string s_model = "iPhone";
 DeviceOrientation s_orientation = DEVICE_ORIENTATION_PORTRAIT;
+std::string s_identifierPath;  // the file s_identifier was last read from or written to
+std::string s_identifier;
 const float TABLET_MIN_WIDTH = 768;
 
 bool isIdentifier(const std::string& text) {
@@ -108,8 +110,11 @@ void Device::setModel(const std::string& model) {
 }
 
 std::string Device::machine() {
-  struct utsname system;
-  return uname(&system) == 0 ? system.machine : "";
+  static const std::string machine = [] {
+    struct utsname system;
+    return uname(&system) == 0 ? std::string(system.machine) : std::string();
+  }();
+  return machine;
 }
 
 std::string Device::operatingSystemVersionString() {
@@ -120,12 +125,16 @@ std::string Device::uniqueIdentifier() {
   std::lock_guard<std::mutex> lock(s_mutex);
   const std::string folder = Paths::userDataDirectory();
   const std::string path = folder + "/device-identifier";
+  // Every request of the client names the device: the file is read once per folder.
+  if (path == s_identifierPath) return s_identifier;
   std::string id = readIdentifier(path);
   if (!isIdentifier(id)) {
     id = randomIdentifier();
     Paths::makeDirectories(folder);
     storeIdentifier(path, id);
   }
+  s_identifierPath = path;
+  s_identifier = id;
   return id;
 }
 

@@ -36,6 +36,8 @@ RunLoop::~RunLoop() {
 }
 
 void RunLoop::wake() {
+  // Only the owner waits on the descriptor, and it is not waiting while it adds work itself.
+  if (isOwnerThread()) return;
   const uint64_t one = 1;
   // A full counter already wakes the waiter; nothing else can fail here.
   [[maybe_unused]] ssize_t written = write(m_wakeFd, &one, sizeof one);

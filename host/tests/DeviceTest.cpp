@@ -20,6 +20,9 @@ TEST(DeviceTest, IdentifierIsMadeOnceAndKeptInTheUserDataFolder) {
   std::string stored;
   std::ifstream(folder + "/device-identifier") >> stored;
   EXPECT_EQ(stored, id);
+  // Read once per folder: every request of the client names the device.
+  std::ofstream(folder + "/device-identifier") << std::string(40, 'a') << "\n";
+  EXPECT_EQ(Device::uniqueIdentifier(), id);
 
   host::Paths::setUserDataDirectory(hosttest::testFolder() + "/other");
   EXPECT_NE(Device::uniqueIdentifier(), id);  // random, not the machine's

@@ -14,6 +14,8 @@
 #include <host/Text.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -26,14 +28,35 @@ bool isBaseDataPage(const LMAbstractServerData& data) {
   return page && page->isCacheControlInitial();
 }
 
+// The URLs of one service share their beginnings and differ at their ends: compared from the end,
+// most of them differ at the first character looked at. The queue and the caches are walked by
+// URL at every answer.
+bool beginsWith(const std::string& url, const std::string& start) {
+  return url.size() >= start.size() &&
+         std::equal(start.rbegin(), start.rend(), std::make_reverse_iterator(url.begin() + start.size()));
+}
+
+bool sameUrl(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && beginsWith(a, b);
+}
+
 const LMServerDataPtr* findUrl(const std::vector<LMServerDataPtr>& list, const std::string& url) {
   const auto found = std::find_if(list.begin(), list.end(),
-                                  [&url](const LMServerDataPtr& data) { return data->_url() == url; });
+                                  [&url](const LMServerDataPtr& data) { return sameUrl(data->_url(), url); });
   return found == list.end() ? nullptr : &*found;
 }
 
 void addOnce(std::vector<LMServerDataPtr>& cache, const LMServerDataPtr& data) {
   if (std::find(cache.begin(), cache.end(), data) == cache.end()) cache.push_back(data);
+}
+
+// Whether url is prefix or lies under it: its query, fragment or sub-paths. A prefix that ends
+// inside a name covers no longer name ("page/p1" does not cover "page/p10").
+bool urlIsUnder(const std::string& url, const std::string& prefix) {
+  static const char* const BOUNDARIES = "/?#&=";
+  if (!beginsWith(url, prefix)) return false;
+  if (url.size() == prefix.size() || prefix.empty()) return true;
+  return std::strchr(BOUNDARIES, prefix.back()) || std::strchr(BOUNDARIES, url[prefix.size()]);
 }
 
 // The host of "host:port".
@@ -133,26 +156,33 @@ void LMFetchManager::startTransfers() {
   writeToFile();
   if (m_fetchQueue.empty()) return;
   sortFetchQueue();
+  // Chosen before any of them starts: a transfer that cannot start reports at once, and its
+  // handling may change the queue (the pass it asks for then runs after this one).
+  std::vector<LMServerDataPtr> starting;
   int budget = FETCH_BUDGET;
-  // A transfer that cannot start reports at once, and its handling may change the queue.
-  const std::vector<LMServerDataPtr> pass = m_fetchQueue;
-  for (const LMServerDataPtr& data : pass) {
+  for (const LMServerDataPtr& data : m_fetchQueue) {
     if (budget <= 0 && data->_fetchPriority() > PRIORITY_PAGE) continue;
-    if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS || !isQueued(data)) continue;
-    if (!data->_networkOpInProgress()) {
-      if (data->_postData())
-        data->initiatePostWithDelegate(this);
-      else
-        data->initiateGetWithDelegate(this);
-    }
+    if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS) continue;
+    if (!data->_networkOpInProgress()) starting.push_back(data);
     --budget;
+  }
+  for (const LMServerDataPtr& data : starting) {
+    if (!isQueued(data) || data->_networkOpInProgress()) continue;
+    if (data->_postData())
+      data->initiatePostWithDelegate(this);
+    else
+      data->initiateGetWithDelegate(this);
   }
 }
 
+// The queue is sorted at every pass and changes little between passes: mostly it is in order
+// already.
 void LMFetchManager::sortFetchQueue() {
-  std::stable_sort(
-      m_fetchQueue.begin(), m_fetchQueue.end(),
-      [](const LMServerDataPtr& a, const LMServerDataPtr& b) { return a->fetchComparator(*b) < 0; });
+  const auto before = [](const LMServerDataPtr& a, const LMServerDataPtr& b) {
+    return a->fetchComparator(*b) < 0;
+  };
+  if (!std::is_sorted(m_fetchQueue.begin(), m_fetchQueue.end(), before))
+    std::stable_sort(m_fetchQueue.begin(), m_fetchQueue.end(), before);
 }
 
 void LMFetchManager::removeFetchQueueDelegates() {
@@ -275,9 +305,11 @@ void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
 }
 
 void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
+  // An object without data equals no other.
+  const bool hasData = data._mainDataDictionary().has_value();
   m_fetchQueue.erase(std::remove_if(m_fetchQueue.begin(), m_fetchQueue.end(),
-                                    [&data](const LMServerDataPtr& queued) {
-                                      return queued.get() == &data || queued->isEqual(data);
+                                    [&](const LMServerDataPtr& queued) {
+                                      return queued.get() == &data || (hasData && queued->isEqual(data));
                                     }),
                      m_fetchQueue.end());
 }
@@ -367,7 +399,7 @@ void LMFetchManager::clearUrl(const std::string& urlPrefix, std::vector<LMServer
   std::vector<LMServerDataPtr> cleared;
   cache.erase(std::remove_if(cache.begin(), cache.end(),
                              [&](const LMServerDataPtr& data) {
-                               if (!host::startsWith(data->_url(), urlPrefix)) return false;
+                               if (!urlIsUnder(data->_url(), urlPrefix)) return false;
                                cleared.push_back(data);
                                return true;
                              }),

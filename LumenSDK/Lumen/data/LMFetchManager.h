@@ -86,7 +86,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void clearDataWithCompleteClean(bool complete) override;
   // Both caches are emptied at the first successful transfer.
   void clearDataOnFirstConnection() { m_shouldClearOnInitialConnection = true; }
-  // Drops from both caches (not the queue) every object whose URL begins with urlPrefix.
+  // Drops from both caches (not the queue) every object whose URL is urlPrefix or lies under it
+  // (its query or sub-paths; "p1" does not cover "p10").
   void clearUrlFromCache(const std::string& urlPrefix) override;
   LMServerDataPtr findInTemporaryCache(const Picker& picks) const override;
   void removeFromTemporaryCache(const Picker& picks) override;
@@ -123,7 +124,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void startTransfers();
   void sortFetchQueue();
   void removeFetchQueueDelegates();
-  // Cancels and drops every object of cache whose URL begins with urlPrefix.
+  // Cancels and drops every object of cache whose URL is urlPrefix or lies under it.
   static void clearUrl(const std::string& urlPrefix, std::vector<LMServerDataPtr>& cache);
   // Keeps only base-data pages and the splash banner and page.
   static void clearUnwantedItemsFromCache(std::vector<LMServerDataPtr>& cache);

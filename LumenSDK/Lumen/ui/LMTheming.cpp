@@ -92,7 +92,7 @@ std::optional<std::string> LMTheming::setCurrentTheme(const std::optional<std::s
   if (!name) return m_currentTheme;
   if (host::startsWith(*name, REMOTE_PREFIX)) {
     m_currentThemeIsHttp = true;
-    m_currentTheme = name;
+    makeCurrent(*name);
     return m_currentTheme;
   }
   if (!isSinglePathComponent(*name)) {
@@ -100,18 +100,24 @@ std::optional<std::string> LMTheming::setCurrentTheme(const std::optional<std::s
     return m_currentTheme;
   }
   if (isThemeAvailableLocally(*name)) {
-    m_currentTheme = name;
+    makeCurrent(*name);
     return m_currentTheme;
   }
   deleteFilesInFolder(themeRootPath());
+  m_imageCache.clear();  // their files are gone
   LMError error;
   std::string archivePath;
   if (unzipThemeToLocalStore(*name, &error, &archivePath))
-    m_currentTheme = name;
+    makeCurrent(*name);
   else
     host::SystemLog::error("Unable to get data for theme '" + *name + "' - " + error.localizedDescription +
                            " " + archivePath);
   return m_currentTheme;
+}
+
+void LMTheming::makeCurrent(const std::string& name) {
+  if (m_currentTheme != name) m_imageCache.clear();
+  m_currentTheme = name;
 }
 
 bool LMTheming::validateTheme(LMError* error) {
@@ -342,8 +348,13 @@ bool LMTheming::deviceIsDoubleResolution() {
 }
 
 Ref<Image> LMTheming::doGetImageFromPath(const std::string& relativePath) {
+  const std::string location = themeLocation(relativePath);
+  if (const auto cached = m_imageCache.find(location); cached != m_imageCache.end()) return cached->second;
   const std::optional<Data> bytes = readThemeFile(relativePath);
-  return bytes ? Image::fromData(*bytes, Image::MAX_SCREEN_PIXELS) : nullptr;
+  Ref<Image> image = bytes ? Image::fromData(*bytes, Image::MAX_SCREEN_PIXELS) : nullptr;
+  // Only pictures are kept: a file that is missing now may be written later (a half-size copy).
+  if (image) m_imageCache.emplace(location, image);
+  return image;
 }
 
 Ref<Image> LMTheming::getImageFromPath(const std::string& path) {
@@ -384,6 +395,8 @@ void LMTheming::resizeThemeImage(const std::string& plainPath, const std::string
   if (png.empty() || !io::writeWholeFile(themeLocation(plainPath), png.data(), png.size())) return;
   std::error_code ignored;
   std::filesystem::remove(themeLocation(doublePath), ignored);
+  m_imageCache.erase(themeLocation(doublePath));
+  m_imageCache[themeLocation(plainPath)] = small;
 }
 
 // --- capabilities ---------------------------------------------------------------------------

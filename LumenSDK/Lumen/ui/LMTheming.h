@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class LMUIDescription;
@@ -115,6 +116,9 @@ class LMTheming : public LMThemeManagerLink {
  private:
   LMTheming() = default;
 
+  // Makes name the current theme; the decoded images go when it is another one.
+  void makeCurrent(const std::string& name);
+
   std::optional<host::Data> readThemeFile(const std::string& relativePath);
   std::string themeLocation(const std::string& relativePath) const;
   bool skinHasItem(const std::string& skinId, const std::string& itemId);
@@ -127,6 +131,8 @@ class LMTheming : public LMThemeManagerLink {
   bool m_currentThemeIsHttp = false;
   int m_deviceIsDoubleResolution = 0;  // 0 not yet known, 1 normal screen, 2 double resolution
   host::Dictionary m_skinDescriptionCache;
+  // Decoded images by their file's location, so that drawing never decodes a theme image again.
+  std::unordered_map<std::string, host::ui::Ref<host::ui::Image>> m_imageCache;
   std::optional<std::string> m_themeCapsCache;
 };
 
