@@ -1,9 +1,13 @@
-# One static library per module folder, sources found under source/, public headers under include/,
-# and one test program per module from <module>/tests/*.cpp.
+# One static library per module folder, sources found under source/ (but those EXCLUDE names, which
+# a smaller library of the folder builds), public headers under include/, and one test program per
+# module from <module>/tests/*.cpp.
 
 function(ve_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
