@@ -1,9 +1,13 @@
-# One static library per module folder, sources found under source/, public headers under include/,
-# and one test program per module from <module>/tests/*.cpp.
+# One static library per module folder, sources found under source/ (but those EXCLUDE names, which
+# a smaller library of the folder builds), public headers under include/; its test support from
+# <module>/tests/support/, and one test program per module from <module>/tests/*.cpp.
 
 function(ve_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
@@ -15,6 +19,67 @@ function(ve_module name)
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
 endfunction()
 
+# Test programs, benchmarks and the fuzz replay keep line tables only: enough for backtraces and
+# stepping by line, where full debug info costs a third more compile time and four times the disk.
+function(ve_line_tables_only target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
+# Every unit of a test program parses GoogleTest, GoogleMock and the same standard headers: they
+# are precompiled once and every test program reuses them. GCC takes a precompiled header only
+# where each definition it was made with is the same, so a target with no definitions of its own
+# makes it. The libraries' units gain nothing from precompiling. It pays in a fresh build (CI,
+# scripts/test); ccache does not cache a unit built on a precompiled header unless told to be
+# sloppy about it, so under ccache it is off by default.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(pch_default OFF)
+else()
+  set(pch_default ON)
+endif()
+option(VE_PCH "Precompile the test programs' common headers" ${pch_default})
+
+# The flags every test program and its precompiled headers are built with (GoogleTest's programs
+# are threaded).
+function(ve_test_flags target)
+  ve_line_tables_only(${target})
+  target_compile_options(${target} PRIVATE -pthread)
+endfunction()
+
+function(ve_test_program target)
+  ve_test_flags(${target})
+  if(NOT VE_PCH)
+    return()
+  endif()
+  if(NOT TARGET ve-test-pch)
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/ve-test-pch.cpp" CONTENT "// Makes the test programs' precompiled headers.\n")
+    add_library(ve-test-pch OBJECT "${CMAKE_BINARY_DIR}/ve-test-pch.cpp")
+    target_link_libraries(ve-test-pch PRIVATE GTest::gmock)
+    ve_test_flags(ve-test-pch)
+    target_precompile_headers(ve-test-pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <map> <memory> <string>
+                                                  <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ve-test-pch)
+endfunction()
+
+# A module's test support, in <module>/tests/support/: the library that its own tests and other
+# modules' tests and benchmarks link (headers only, or with sources of its own).
+function(ve_test_support module)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp")
+  if(sources)
+    add_library(${module}-test-support STATIC ${sources})
+    ve_line_tables_only(${module}-test-support)
+    # Its scratch files go beside the module's tests' (named after the test that writes them).
+    target_compile_definitions(${module}-test-support PRIVATE VE_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-work")
+    set(scope PUBLIC)
+  else()
+    add_library(${module}-test-support INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${module}-test-support ${scope} "${CMAKE_CURRENT_SOURCE_DIR}/tests/support")
+  target_link_libraries(${module}-test-support ${scope} ${module} ${ARG_DEPENDS} GTest::gtest)
+endfunction()
+
 function(ve_module_tests module)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
@@ -23,6 +88,10 @@ function(ve_module_tests module)
   endif()
   add_executable(${module}-tests ${tests})
   target_link_libraries(${module}-tests PRIVATE ${module} ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  ve_test_program(${module}-tests)
+  if(TARGET ${module}-test-support)
+    target_link_libraries(${module}-tests PRIVATE ${module}-test-support)
+  endif()
   target_compile_definitions(${module}-tests PRIVATE
     VE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VE_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-work")

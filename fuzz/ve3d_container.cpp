@@ -10,7 +10,7 @@
 #include <game/TextGroupSet.h>
 #include <lang/Throwable.h>
 
-#include "../ve3d/tests/Recording2DContext.h"
+#include "Recording2DContext.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,6 @@
 #define CIPHER_H
 
 #include <lang/Array.h>
-#include <lang/String.h>
 
 // The cipher of the game's data files and the player's saves: AES-256 in CBC mode with PKCS#7
 // padding and an all-zero initialisation vector. A key shorter than 32 bytes acts as if padded
@@ -12,8 +11,5 @@ bool encrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned c
              lang::Array<unsigned char>& out);
 bool decrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& in,
              lang::Array<unsigned char>& out);
-
-// The device's unique identifier as text: the shell's stored random device id.
-lang::String getUniqueID();
 
 #endif

@@ -1,7 +1,5 @@
 #include "Cipher.h"
 
-#include <host/Device.h>
-
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -54,8 +52,4 @@ bool encrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned c
 bool decrypt(const lang::Array<unsigned char>& key, const lang::Array<unsigned char>& in,
              lang::Array<unsigned char>& out) {
   return crypt(Direction::DECRYPT, key, in, out);
-}
-
-lang::String getUniqueID() {
-  return host::Device::uniqueIdentifier().c_str();
 }

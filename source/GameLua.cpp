@@ -3,6 +3,7 @@
 #include <Cipher.h>
 #include <GameApp.h>
 #include <GameSettings.h>
+#include <UniqueID.h>
 
 #include <framework/OSInterface.h>
 #include <game/Resources.h>

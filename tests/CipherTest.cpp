@@ -1,6 +1,7 @@
 #include "Cipher.h"
 
 #include "DataTestSupport.h"
+#include "UniqueID.h"
 
 #include <host/Device.h>
 #include <host/Paths.h>

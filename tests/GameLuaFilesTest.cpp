@@ -2,6 +2,7 @@
 // file names scripts may not use.
 
 #include "GameTestSupport.h"
+#include "UniqueID.h"
 
 #include <malloc.h>
 #include <sys/stat.h>

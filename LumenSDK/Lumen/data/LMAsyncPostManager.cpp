@@ -203,7 +203,7 @@ void LMAsyncPostManager::doWriteToFileFromTimer() {
 
 host::Array LMAsyncPostManager::archivedQueue() const {
   host::Array archived;
-  for (const LMServerDataPtr& data : m_serverDataArray) archived.push_back(data->encodeWithCoder());
+  for (const LMServerDataPtr& data : m_serverDataArray) archived.emplace_back(data->encodeWithCoder());
   return archived;
 }
 

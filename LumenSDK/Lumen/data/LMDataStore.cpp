@@ -88,7 +88,7 @@ void LMDataStore::logUsageData(Array& record, bool immediately) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Value& log = m_dictionary[CURRENT_USAGE_DATA];
     if (!log.array()) log = Array();
-    log.array()->push_back(record);
+    log.array()->emplace_back(record);
   }
   if (immediately) {
     writeToFile();

@@ -2,7 +2,7 @@
 // closed by their "Done".
 #include "ControllerTestSupport.h"
 
-#include "../HostTestSupport.h"
+#include "HostTestSupport.h"
 
 #include <host/GameKit.h>
 #include <host/Paths.h>

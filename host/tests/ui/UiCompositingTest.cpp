@@ -1,6 +1,6 @@
 // The UI layer over the game's frame in the desktop window, drawn with OpenGL ES on SDL's
 // offscreen driver.
-#include "../HostTestSupport.h"
+#include "HostTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Clock.h>

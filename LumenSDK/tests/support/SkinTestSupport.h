@@ -8,6 +8,7 @@
 #include "LMSkinnedView.h"
 #include "LMTheming.h"
 #include "SessionTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Reachability.h>
@@ -18,7 +19,6 @@
 #include <host/ui/GameView.h>
 #include <host/ui/Image.h>
 #include <host/ui/Window.h>
-#include <ui/UiTestSupport.h>
 
 #include <cairo.h>
 

@@ -1,0 +1,7 @@
+#include "UniqueID.h"
+
+#include <host/Device.h>
+
+lang::String getUniqueID() {
+  return host::Device::uniqueIdentifier().c_str();
+}
