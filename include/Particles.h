@@ -53,7 +53,7 @@ class Particles : public lua::LuaObject {
     float angle;     // radians
     float angleVel;  // radians per second
     float scaleBegin, scaleEnd, scale;
-    float age, lifeTime;   // seconds
+    float age, lifeTime;      // seconds
     game::HeldSprite sprite;  // empty when its sheet or name is not loaded: then it is not drawn
     const ParticleSystemData* system;
     int frame;        // 1-based place of the shown sprite in the definition's list (1 unless animated)
@@ -63,10 +63,6 @@ class Particles : public lua::LuaObject {
     const lang::String& systemName() const { return system->name; }
     const lang::String& spriteName() const { return system->sprites[spriteIndex]; }
   };
-
-  // No burst grows the live list past this many particles, forced or not: the list "cannot grow"
-  // and lang::OutOfMemoryException is raised, keeping the particles emitted before.
-  static constexpr int MAX_LIVE_PARTICLES = 1 << 20;
 
   // Publishes the table as the global particles with its three functions. game and resources must
   // outlive the object. The limits start at 40, 0.5 and 125.

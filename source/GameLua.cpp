@@ -1,4 +1,5 @@
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <Cipher.h>
 #include <GameApp.h>
@@ -20,13 +21,12 @@
 #include <cstdio>
 
 // The physics world's largest move of a body in one step, and its square; the solver reads both.
-float b2_maxTranslation = 2.0f;
+float b2_maxTranslation = WorldSettings::DEFAULT_MAX_TRANSLATION;
 float b2_maxTranslationSquared = b2_maxTranslation * b2_maxTranslation;
 
 namespace {
 
 const int KEY_SIZE = 32;
-const b2Vec2 GRAVITY(0.0f, 20.0f);  // y grows downwards, as on the screen
 
 // The player's persistent tables: file in the documents folder and the global that holds it.
 const std::pair<const char*, const char*> PERSISTENT_TABLES[] = {
@@ -75,8 +75,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
   createWorld();
   loadPersistentTables();
   m_particles = std::make_unique<Particles>(state, this, m_resources);
-  m_particles->setSoftLimit(40, 0.5f);
-  m_particles->setHardLimit(125);
   m_videoPlayer = new pf::VideoPlayer();
   m_appSettings = new pf::AppSettings();
   m_localNotifications = new pf::LocalNotifications();
@@ -212,7 +210,7 @@ void GameLua::publishTables() {
 }
 
 void GameLua::createWorld() {
-  m_world = new b2World(GRAVITY);
+  m_world = new b2World(b2Vec2(WorldSettings::GRAVITY_X, WorldSettings::GRAVITY_Y));
   m_world->SetAllowSleeping(true);
   m_world->SetContactListener(this);
   m_world->SetContactFilter(this);

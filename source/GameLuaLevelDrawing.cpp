@@ -4,6 +4,7 @@
 // trajectories, low birds and the objects drawn with them, high objects, particles.
 
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <game/Anchor.h>
 #include <game/Resources.h>
@@ -14,19 +15,13 @@
 
 namespace {
 
-// An object is drawn in level units at this many times its physics position, whatever the physics
-// scale.
-const float LEVEL_UNITS_PER_METRE = 20.0f;
-// Objects whose z order truncates to more than this are high: drawn above the birds.
-const int HIGHEST_LOW_LAYER = 4;
-
 const game::Anchor PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
 
 using Record = GameLua::RenderObjectData;
 
 // A z order that is not a number counts as 0 (low), as the engine truncates script numbers.
 bool isLow(const Record& record) {
-  return lang::Integer::saturate(record.zOrder) <= HIGHEST_LOW_LAYER;
+  return lang::Integer::saturate(record.zOrder) <= WorldSettings::HIGHEST_LOW_LAYER;
 }
 
 // Static: a body of mass 0. Records without a sprite or a body are never drawn.
@@ -47,7 +42,8 @@ void setPose(gr::RenderState2D& state, const Record& record) {
 // The sprite turned by the object's angle about its pivot, which lands on the object's position.
 void drawObject(gr::Context* context, const Record& record) {
   setPose(context->getRenderState2D(), record);
-  record.sprite->draw(context, LEVEL_UNITS_PER_METRE * record.x, LEVEL_UNITS_PER_METRE * record.y, PIVOT);
+  record.sprite->draw(context, WorldSettings::LEVEL_UNITS_PER_METRE * record.x,
+                      WorldSettings::LEVEL_UNITS_PER_METRE * record.y, PIVOT);
 }
 
 void setView(gr::RenderState2D& state, float left, float top, float scale) {
@@ -69,8 +65,9 @@ void GameLua::drawGame() {
     if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
     if (record->texture) {
       setPose(state, *record);
-      m_maskedImage->add(LEVEL_UNITS_PER_METRE * record->x, LEVEL_UNITS_PER_METRE * record->y,
-                         record->texture, record->sprite.get());
+      m_maskedImage->add(WorldSettings::LEVEL_UNITS_PER_METRE * record->x,
+                         WorldSettings::LEVEL_UNITS_PER_METRE * record->y, record->texture,
+                         record->sprite.get());
     } else {
       drawObject(m_context, *record);
     }
@@ -115,8 +112,8 @@ void GameLua::drawGame() {
     }
     setPose(state, *record);
     setView(state, m_topLeftX * 0.5f, m_topLeftY * 0.5f, 2.0f * m_worldScale);
-    record->sprite->draw(m_context, 0.5f * LEVEL_UNITS_PER_METRE * record->x,
-                         0.5f * LEVEL_UNITS_PER_METRE * record->y, PIVOT);
+    record->sprite->draw(m_context, 0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->x,
+                         0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->y, PIVOT);
     setView(state, m_topLeftX, m_topLeftY, m_worldScale);
   }
 

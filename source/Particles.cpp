@@ -1,4 +1,5 @@
 #include <Particles.h>
+#include <WorldSettings.h>
 
 #include <GameLua.h>
 
@@ -20,10 +21,6 @@
 
 namespace {
 
-const float DEFAULT_SOFT_LIMIT_RATIO = 0.5f;
-const int DEFAULT_SOFT_LIMIT = 40;
-const int DEFAULT_HARD_LIMIT = 125;
-
 // A draw in [low, high].
 float randomIn(float low, float high) {
   return low + math::RandomUtil::random() * (high - low);
@@ -40,9 +37,9 @@ Particles::Particles(lua::LuaState* state, GameLua* game, game::Resources* resou
     : lua::LuaObject(state),
       m_gameLua(game),
       m_resources(resources),
-      m_softLimitRatio(DEFAULT_SOFT_LIMIT_RATIO),
-      m_softLimit(DEFAULT_SOFT_LIMIT),
-      m_hardLimit(DEFAULT_HARD_LIMIT) {
+      m_softLimitRatio(WorldSettings::DEFAULT_SOFT_LIMIT_RATIO),
+      m_softLimit(WorldSettings::DEFAULT_SOFT_LIMIT),
+      m_hardLimit(WorldSettings::DEFAULT_HARD_LIMIT) {
   registerMethod("addParticles", this, &Particles::addParticles);
   registerMethod("setSoftLimit", this, &Particles::setSoftLimit);
   registerMethod("setHardLimit", this, &Particles::setHardLimit);
@@ -79,7 +76,7 @@ void Particles::addParticles(const lang::String& name, float count, float x, flo
   // A definition without sprites has nothing to show: its bursts emit nothing.
   if (system->sprites.isEmpty()) return;
   for (int i = 0; float(i) < count; ++i) {
-    if (m_liveParticles.size() >= MAX_LIVE_PARTICLES) lang::throw_OutOfMemoryException();
+    if (m_liveParticles.size() >= WorldSettings::MAX_LIVE_PARTICLES) lang::throw_OutOfMemoryException();
     emit(system, x, y, width, height, angle);
   }
 }

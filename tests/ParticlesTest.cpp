@@ -4,6 +4,7 @@
 #include "PhysicsTestSupport.h"
 
 #include <Particles.h>
+#include <WorldSettings.h>
 
 #include <lang/Math.h>
 #include <lang/OutOfMemoryException.h>
@@ -304,7 +305,7 @@ TEST_F(ParticlesTest, AMassExpiryKeepsTheRestInOrder) {
 TEST_F(ParticlesTest, ARunawayForcedBurstStopsAtTheListsLimit) {
   fill(10);
   EXPECT_THROW(add("'still', 1/0, 0, -10, 0, 0, 0, true"), lang::OutOfMemoryException);
-  EXPECT_EQ(liveCount(), Particles::MAX_LIVE_PARTICLES);  // the ones emitted before stay
+  EXPECT_EQ(liveCount(), WorldSettings::MAX_LIVE_PARTICLES);  // the ones emitted before stay
   particles().clearAll();
   EXPECT_EQ(liveCount(), 0);
 }
