@@ -48,7 +48,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_themeColor{0, 0, 0},
       m_groundColor{0, 0, 0},
       m_rollingSounds{-1, -1, -1},
-      m_world(nullptr),
       m_objectsTable(state),
       m_clippedTextTable(state),
       m_physicsScale(1.0f),
@@ -60,7 +59,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_topLeftY(0),
       m_accumulator(0),
       m_worldScale(1.0f),
-      m_currentTrajectory(0),
       m_maskedImage(new MaskedImage(context)),
       m_levelLeft(0),
       m_levelRight(0),
@@ -74,7 +72,10 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
   publishTables();
   createWorld();
   loadPersistentTables();
-  m_particles = std::make_unique<Particles>(state, this, m_resources);
+  m_particles = std::make_unique<Particles>(m_resources, [this](const lang::String& name) {
+    return ParticlesBinding::readDefinition(*this, name);
+  });
+  m_particlesBinding = std::make_unique<ParticlesBinding>(state, *m_particles);
   m_videoPlayer = new pf::VideoPlayer();
   m_appSettings = new pf::AppSettings();
   m_localNotifications = new pf::LocalNotifications();
@@ -85,8 +86,6 @@ GameLua::~GameLua() {
   m_localNotifications->removeListener(this);
   savePersistentTables();
   deleteAllObjects();
-  delete m_world;
-  m_particles.reset();
 }
 
 // The content and save keys are the game's settings (built-in values, or the settings file in the
@@ -210,7 +209,7 @@ void GameLua::publishTables() {
 }
 
 void GameLua::createWorld() {
-  m_world = new b2World(b2Vec2(WorldSettings::GRAVITY_X, WorldSettings::GRAVITY_Y));
+  m_world = std::make_unique<b2World>(b2Vec2(WorldSettings::GRAVITY_X, WorldSettings::GRAVITY_Y));
   m_world->SetAllowSleeping(true);
   m_world->SetContactListener(this);
   m_world->SetContactFilter(this);

@@ -73,8 +73,7 @@ void GameLua::loadLevel(const lang::String& name) {
   m_particles->clearAll();
   m_particles->setSoftLimit(WorldSettings::DEFAULT_SOFT_LIMIT, WorldSettings::DEFAULT_SOFT_LIMIT_RATIO);
   m_particles->setHardLimit(WorldSettings::DEFAULT_HARD_LIMIT);
-  for (lang::Array<math::float2>& points : m_trajectoryPoints) points.clear();
-  for (lang::Array<math::float2>& puffs : m_trajectoryPuffs) puffs.clear();
+  m_trajectories.clear();
 
   lang::Debug::printf("Loading level from file...\n");
   try {

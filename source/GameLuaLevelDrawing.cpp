@@ -84,15 +84,7 @@ void GameLua::drawGame() {
 
   // Trajectories, unturned (the pivot stays the last object's).
   state.setAngle(0.0f);
-  static const lang::String TRAIL[] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"};
-  static const lang::String PUFF("BIRD_SPECIAL");
-  for (int list = 0; list < 6; ++list) {
-    const lang::Array<math::float2>& points = m_trajectoryPoints[list];
-    for (int j = 0; j < points.size(); ++j)
-      m_resources->drawSprite(TRAIL[j % 3], points[j].x, points[j].y, PIVOT);
-    for (const math::float2& puff : m_trajectoryPuffs[list])
-      m_resources->drawSprite(PUFF, puff.x, puff.y, PIVOT);
-  }
+  m_trajectories.draw(*m_resources);
 
   // Pass 3: low birds and the objects drawn with them, whatever their mass.
   for (const auto& entry : m_renderObjects) {
@@ -117,9 +109,21 @@ void GameLua::drawGame() {
     setView(state, m_topLeftX, m_topLeftY, m_worldScale);
   }
 
-  m_particles->draw(m_context);
+  drawParticles();
 }
 
 void GameLua::drawParticles() {
-  m_particles->draw(m_context);
+  m_particles->draw(m_context, m_topLeftX, m_topLeftY, m_worldScale);
+}
+
+void GameLua::startNewTrajectory() {
+  m_trajectories.startNew();
+}
+
+void GameLua::addToTrajectory(float kind, float x, float y) {
+  m_trajectories.addPoint(kind, x, y);
+}
+
+void GameLua::addPuffToTrajectory(float kind, float x, float y) {
+  m_trajectories.addPuff(kind, x, y);
 }

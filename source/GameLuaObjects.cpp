@@ -12,7 +12,10 @@
 #include <lang/Math.h>
 #include <lua/LuaException.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,7 +111,7 @@ void GameLua::createObject(const ObjectShape& shape, const lang::String& name, c
     destroyObject(name);
     dropPhysicsJointsOf(name);
   }
-  RenderObjectData* record = new RenderObjectData();
+  RenderObjectData* record = m_objectStore.emplace_back(std::make_unique<RenderObjectData>()).get();
   m_renderObjects[name] = record;
   b2Body* body = createBody(record, shape.shape, x, y, density, friction, restitution);
 
@@ -312,13 +315,15 @@ void GameLua::destroyObject(const lang::String& name) {
   }
   m_world->DestroyBody(record->body);
   m_renderObjects.remove(name);
-  delete record;
+  auto owned =
+      std::find_if(m_objectStore.begin(), m_objectStore.end(),
+                   [record](const std::unique_ptr<RenderObjectData>& kept) { return kept.get() == record; });
+  std::swap(*owned, m_objectStore.back());
+  m_objectStore.pop_back();
 }
 
 void GameLua::deleteAllObjects() {
-  for (auto& entry : m_renderObjects) {
-    m_world->DestroyBody(entry.value->body);
-    delete entry.value;
-  }
+  for (const std::unique_ptr<RenderObjectData>& record : m_objectStore) m_world->DestroyBody(record->body);
+  m_objectStore.clear();
   m_renderObjects.clear();
 }

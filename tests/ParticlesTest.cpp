@@ -219,7 +219,7 @@ TEST_F(ParticlesTest, DefinitionsWithoutSpritesToShowEmitNothingOrInvisibleParti
   EXPECT_EQ(particles().system("empty")->sprites.size(), 0);
   add("'spread', 5, 0, -10, 0, 0, 0, true");  // its sheet is not loaded
   ASSERT_EQ(liveCount(), 5);
-  for (const Particles::ParticleData& p : live()) EXPECT_EQ(p.sprite.get(), nullptr);
+  for (const Particles::ParticleData& p : live()) EXPECT_EQ(particles().spriteOf(p), nullptr);
   scripts().update(0.1f);  // physics is off: nothing moves
   run("setPhysicsEnabled(true)");
   scripts().update(0.1f);
@@ -237,7 +237,7 @@ TEST_F(ParticlesTest, UpdateMovesTurnsAndScales) {
   EXPECT_EQ(p.vx, 10.0f);
   EXPECT_EQ(p.angle, 0.0f);
   EXPECT_EQ(p.scale, 1.0f);
-  EXPECT_EQ(p.frame, 1);
+  EXPECT_EQ(p.frame(), 1);
   EXPECT_STREQ(p.systemName().c_str(), "fixed");
   EXPECT_STREQ(p.spriteName().c_str(), "a");
   particles().update(0.5f);
@@ -259,7 +259,7 @@ TEST_F(ParticlesTest, AnimatedParticlesStepThroughTheirSpritesOverTheirLifetime)
     particles().update(0.25f);
     ASSERT_EQ(liveCount(), 1) << step;
     EXPECT_STREQ(live()[0].spriteName().c_str(), expected[step]) << "age " << 0.25f * (step + 1);
-    EXPECT_EQ(live()[0].frame, expected[step][0] - 'a' + 1);
+    EXPECT_EQ(live()[0].frame(), expected[step][0] - 'a' + 1);
   }
   particles().update(0.25f);
   EXPECT_EQ(liveCount(), 0);
@@ -369,7 +369,7 @@ TEST_F(ParticlesTest, RandomNumbersAreDrawnInTheSpecifiedOrder) {
   EXPECT_FLOAT_EQ(p.scaleBegin, 0.5f + r[6]);
   EXPECT_FLOAT_EQ(p.scaleEnd, 2 + r[7]);
   EXPECT_EQ(p.spriteIndex, int(r[8] * 3));
-  EXPECT_EQ(p.frame, 1);
+  EXPECT_EQ(p.frame(), 1);
   // An animated particle draws no number for its sprite, which is the first.
   std::srand(99);
   add("'dust', 1, 0, -10, 0, 0, 0, true");
