@@ -53,11 +53,12 @@ class Particles {
     float angle;     // radians
     float angleVel;  // radians per second
     float scaleBegin, scaleEnd, scale;
-    float age, lifeTime;  // seconds
+    float age;  // seconds
     const ParticleSystemData* system;
     int spriteIndex;  // 0-based place of the shown sprite in the definition's list
     int hold;         // the sprite hold it uses; -1 when its sheet or name is not loaded: not drawn
 
+    float lifeTime() const { return system->lifeTime; }
     bool animated() const { return system->animateOverLifeTime; }
     // 1-based place of the shown sprite in the definition's list (1 unless animated).
     int frame() const { return animated() ? spriteIndex + 1 : 1; }
@@ -96,7 +97,7 @@ class Particles {
   // Empties the live list (its storage kept); definitions and limits stay.
   void clearAll();
 
-  const lang::Array<ParticleData>& liveParticles() const { return m_liveParticles; }
+  const std::vector<ParticleData>& liveParticles() const { return m_liveParticles; }
   // The sprite the particle shows, or null; valid while the particle lives.
   game::Sprite* spriteOf(const ParticleData& particle) const {
     return particle.hold < 0 ? nullptr : m_holds[particle.hold].sprite.get();
@@ -118,7 +119,7 @@ class Particles {
 
   game::Resources* m_resources;
   DefinitionSource m_definitions;
-  lang::Array<ParticleData> m_liveParticles;
+  std::vector<ParticleData> m_liveParticles;     // dropping the tail costs nothing: plain data
   std::deque<ParticleSystemData> m_systemStore;  // stable addresses for the particles' pointers
   lang::Hashtable<lang::String, const ParticleSystemData*> m_systems;
   std::vector<SpriteHold> m_holds;

@@ -46,7 +46,7 @@ void Particles::setHardLimit(float count) {
 }
 
 void Particles::clearAll() {
-  m_liveParticles.resize(0);
+  m_liveParticles.clear();
   m_holds.clear();
   m_freeHolds.clear();
   m_holdOfSprite.clear();
@@ -65,7 +65,7 @@ void Particles::addParticles(const lang::String& name, float count, float x, flo
   // A definition without sprites has nothing to show: its bursts emit nothing.
   if (system.sprites.isEmpty()) return;
   for (int i = 0; float(i) < count; ++i) {
-    if (m_liveParticles.size() >= WorldSettings::MAX_LIVE_PARTICLES) lang::throw_OutOfMemoryException();
+    if (int(m_liveParticles.size()) >= WorldSettings::MAX_LIVE_PARTICLES) lang::throw_OutOfMemoryException();
     emit(system, x, y, width, height, angle);
   }
 }
@@ -103,7 +103,6 @@ void Particles::emit(const ParticleSystemData& system, float x, float y, float w
   p.scaleEnd = randomIn(system.minScaleEnd, system.maxScaleEnd);
   p.scale = p.scaleBegin;
   p.age = 0;
-  p.lifeTime = system.lifeTime;
   p.system = &system;
   const int sprites = system.sprites.size();
   int index = 0;
@@ -115,7 +114,7 @@ void Particles::emit(const ParticleSystemData& system, float x, float y, float w
   }
   p.spriteIndex = index;
   p.hold = holdSprite(system, index);
-  m_liveParticles.add(p);
+  m_liveParticles.push_back(p);
 }
 
 // One more user of the hold of the system's sprite at index, made when none holds it yet.
@@ -153,24 +152,24 @@ void Particles::dropUnusedHolds() {
 // the dropped ones left, so a frame costs O(n) however many expire, and the order is kept.
 void Particles::update(float dt) {
   ParticleData* particles = m_liveParticles.data();
-  const int count = m_liveParticles.size();
+  const int count = int(m_liveParticles.size());
   int kept = 0;
   bool holdsEmptied = false;
   for (int i = 0; i < count; ++i) {
     ParticleData& p = particles[i];
     p.age += dt;
+    const ParticleSystemData& system = *p.system;
     // The y test uses the position reached in the previous frame.
-    if (p.age > p.lifeTime || p.y > 0) {
+    if (p.age > system.lifeTime || p.y > 0) {
       if (p.hold >= 0 && --m_holds[p.hold].users == 0) holdsEmptied = true;
       continue;
     }
-    const ParticleSystemData& system = *p.system;
     p.vx += system.gravityX * dt;
     p.vy += system.gravityY * dt;
     p.x += p.vx * dt;
     p.y += p.vy * dt;
     p.angle += p.angleVel * dt;
-    const float t = p.age / p.lifeTime;
+    const float t = p.age / system.lifeTime;
     p.scale = p.scaleBegin + t * (p.scaleEnd - p.scaleBegin);
     if (system.animateOverLifeTime) {
       // Each sprite shows for an equal share of the lifetime, its end included; NaN shows the first.

@@ -56,7 +56,7 @@ class ParticlesTest : public GameFixture {
   }
 
   Particles& particles() { return scripts().particles(); }
-  const lang::Array<Particles::ParticleData>& live() { return particles().liveParticles(); }
+  const std::vector<Particles::ParticleData>& live() { return particles().liveParticles(); }
   int liveCount() { return live().size(); }
   // particles.addParticles(name, count, x, y, width, height, angle, force) with the arguments given.
   void add(const std::string& arguments) { run("_G.particles.addParticles(" + arguments + ")"); }
@@ -146,7 +146,7 @@ TEST_F(ParticlesTest, LevelLoadEmptiesTheListAndResetsTheLimitsButKeepsDefinitio
   EXPECT_EQ(particles().hardLimit(), 125);
   add("'fixed', 1, 0, -10, 0, 0, 0, false");
   ASSERT_EQ(liveCount(), 1);
-  EXPECT_EQ(live()[0].lifeTime, 1.0f);  // read once, before the change and the reload
+  EXPECT_EQ(live()[0].lifeTime(), 1.0f);  // read once, before the change and the reload
 }
 
 TEST_F(ParticlesTest, DefinitionsAreReadFieldByField) {
