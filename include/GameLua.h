@@ -3,6 +3,8 @@
 
 #include <MaskedImage.h>
 #include <Particles.h>
+#include <ParticlesBinding.h>
+#include <Trajectories.h>
 
 #include <box2d/box2d.h>
 #include <game/HeldSprite.h>
@@ -21,6 +23,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 class GameApp;
 class GameCenter;
@@ -61,7 +64,7 @@ class GameLua : public lua::LuaObject,
     b2Body* body;
     game::HeldSprite sprite;
     lang::Ptr<gr::Image> texture;  // held like the sprite: it outlives a released sheet
-    float radius;  // -1 for boxes and polygons
+    float radius;                  // -1 for boxes and polygons
     float x, y, angle;
     float zOrder;
     bool velocityQueued;
@@ -230,9 +233,7 @@ class GameLua : public lua::LuaObject,
   void startNewTrajectory();
   void addToTrajectory(float kind, float x, float y);
   void addPuffToTrajectory(float kind, float x, float y);
-  // Lists 0 to 5 of points and puffs, whichever trajectory is current.
-  const lang::Array<math::float2>& trajectoryPoints(int list) const { return m_trajectoryPoints[list]; }
-  const lang::Array<math::float2>& trajectoryPuffs(int list) const { return m_trajectoryPuffs[list]; }
+  const Trajectories& trajectories() const { return m_trajectories; }
 
   // Level drawing (drawGameNative): objects, masked images, trajectories and particles in their fixed
   // passes under the view; drawParticlesNative draws the particles alone.
@@ -336,7 +337,7 @@ class GameLua : public lua::LuaObject,
   void setLeaderboardScores(lang::Array<ScoreData> scores, const lang::String& category, int range,
                             int localRank, int localScore);
   void setLeaderboardCategories(
-      lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String> >& categories);
+      lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories);
   void highScoresPosted(const lang::String& category);
 
  private:
@@ -344,6 +345,7 @@ class GameLua : public lua::LuaObject,
   GameApp* m_app;
   game::Resources* m_resources;
   std::unique_ptr<Particles> m_particles;
+  std::unique_ptr<ParticlesBinding> m_particlesBinding;
   lua::LuaTable m_keyPressedTable;
   lua::LuaTable m_keyReleasedTable;
   lua::LuaTable m_keyHoldTable;
@@ -356,7 +358,9 @@ class GameLua : public lua::LuaObject,
   lang::Array<ThemeLayerData> m_foregroundLayers;
   lang::Array<math::float2> m_polygonVertices;
   int m_rollingSounds[3];
-  b2World* m_world;
+  std::unique_ptr<b2World> m_world;
+  // The records, owned here; the table finds them by name and keeps the drawing order.
+  std::vector<std::unique_ptr<RenderObjectData>> m_objectStore;
   lang::Hashtable<lang::String, RenderObjectData*> m_renderObjects;
   lang::Array<RenderObjectData*> m_birds;
   lang::Array<jointData> m_joints;
@@ -375,9 +379,7 @@ class GameLua : public lua::LuaObject,
   float m_topLeftY;
   float m_accumulator;
   float m_worldScale;
-  lang::Array<math::float2> m_trajectoryPoints[6];
-  lang::Array<math::float2> m_trajectoryPuffs[6];
-  int m_currentTrajectory;
+  Trajectories m_trajectories;
   lang::Ptr<MaskedImage> m_maskedImage;
   int m_levelLeft;
   int m_levelRight;
@@ -445,9 +447,6 @@ class GameLua : public lua::LuaObject,
   void drawUntiledImage(const ThemeLayerData& layer);
   void drawThemeSprites(const ThemeLayerData& layer, float offsetFactor);
   void fillGround();
-
-  // Trajectories: lists is the points' or the puffs' six.
-  void addToCurrentTrajectory(lang::Array<math::float2>* lists, float kind, float x, float y);
 
   // Levels.
   void writeTextFile(const lang::String& path, const lua::LuaTable& table);

@@ -5,30 +5,30 @@
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/String.h>
-#include <lua/LuaObject.h>
 
-class GameLua;
+#include <deque>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace game {
 class Resources;
+class Sprite;
 }  // namespace game
 namespace gr {
 class Context;
 }
-namespace lua {
-class LuaState;
-}
 
-// The game's 2D sprite particles. Scripts describe particle systems in particleTable.particles
-// (by name) and emit bursts with particles.addParticles; every live particle moves under its
-// system's gravity, turns, scales, steps through its sprites when animated and is dropped when its
-// lifetime is over or it passes below y = 0. Each is drawn as one sprite under the game's view.
-// A soft limit (bursts above it are scaled down) and a hard limit bound the live particles unless a
-// burst is forced. The object's script table is the global particles. Main thread only.
-class Particles : public lua::LuaObject {
+// The level's 2D sprite particles. Systems are described by name (read on first use through the
+// definition source) and emit bursts; every live particle moves under its system's gravity, turns,
+// scales, steps through its sprites when animated and is dropped when its lifetime is over or it
+// passes below y = 0. Each is drawn as one sprite under the level's view. A soft limit (bursts
+// above it are scaled down) and a hard limit bound the live particles unless a burst is forced.
+// Knows nothing of scripts: ParticlesBinding publishes it. Main thread only.
+class Particles {
  public:
-  // One system definition, read from its script table the first time its name is emitted and kept
-  // unchanged until the object goes.
+  // One system definition, read the first time its name is emitted and kept unchanged until the
+  // object goes.
   struct ParticleSystemData {
     lang::String name;
     lang::Array<lang::String> sprites;
@@ -44,41 +44,42 @@ class Particles : public lua::LuaObject {
     float angleMinEmitter = 0, angleMaxEmitter = 360;  // degrees
   };
 
-  // One live particle: its names are those of its definition, which outlives it, so moving
-  // particles about copies no text. It holds its sprite, which stays drawable while the particle
-  // lives, whatever the registry does with the sheet.
+  // One live particle, plain data so that a frame moves and drops thousands at memcpy cost: its
+  // names are those of its definition, which outlives it, and its sprite is held for it by the
+  // Particles object (see spriteOf), whatever the registry does with the sheet meanwhile.
   struct ParticleData {
     float x, y;      // level units, y downwards
     float vx, vy;    // units per second
     float angle;     // radians
     float angleVel;  // radians per second
     float scaleBegin, scaleEnd, scale;
-    float age, lifeTime;   // seconds
-    game::HeldSprite sprite;  // empty when its sheet or name is not loaded: then it is not drawn
+    float age;  // seconds
     const ParticleSystemData* system;
-    int frame;        // 1-based place of the shown sprite in the definition's list (1 unless animated)
     int spriteIndex;  // 0-based place of the shown sprite in the definition's list
-    bool animated;
+    int hold;         // the sprite hold it uses; -1 when its sheet or name is not loaded: not drawn
 
+    float lifeTime() const { return system->lifeTime; }
+    bool animated() const { return system->animateOverLifeTime; }
+    // 1-based place of the shown sprite in the definition's list (1 unless animated).
+    int frame() const { return animated() ? spriteIndex + 1 : 1; }
     const lang::String& systemName() const { return system->name; }
     const lang::String& spriteName() const { return system->sprites[spriteIndex]; }
   };
 
-  // No burst grows the live list past this many particles, forced or not: the list "cannot grow"
-  // and lang::OutOfMemoryException is raised, keeping the particles emitted before.
-  static constexpr int MAX_LIVE_PARTICLES = 1 << 20;
+  // Reads the definition of a name; raises the error of a definition that cannot be read.
+  using DefinitionSource = std::function<ParticleSystemData(const lang::String& name)>;
 
-  // Publishes the table as the global particles with its three functions. game and resources must
-  // outlive the object. The limits start at 40, 0.5 and 125.
-  Particles(lua::LuaState* state, GameLua* game, game::Resources* resources);
-  ~Particles() override;
+  // resources must outlive the object. The limits start at the world settings' defaults.
+  Particles(game::Resources* resources, DefinitionSource definitions);
   Particles(const Particles&) = delete;
   Particles& operator=(const Particles&) = delete;
 
   // Emits a burst of the named system at (x, y): count particles (a fraction counts as one more),
   // scaled down above the soft limit and cut at the hard limit unless force is set, born in the
   // width x height rectangle centred on (x, y) turned by angle (radians). A definition that cannot
-  // be read raises lua::LuaException; one whose sprite list is empty emits nothing.
+  // be read raises its source's error; one whose sprite list is empty emits nothing. No burst grows
+  // the live list past WorldSettings::MAX_LIVE_PARTICLES: lang::OutOfMemoryException is raised,
+  // keeping the particles emitted before.
   void addParticles(const lang::String& name, float count, float x, float y, float width, float height,
                     float angle, bool force);
   // Counts are truncated toward zero (saturating; NaN gives 0); the ratio is kept as given.
@@ -89,13 +90,18 @@ class Particles : public lua::LuaObject {
   // lifetime or below y = 0 (as they stood before this step) in one pass that keeps the order of
   // the others.
   void update(float dt);
-  // Draws every particle with a sprite and a non-zero scale, oldest first, under the game's view;
-  // leaves the render state as the last one drawn set it.
-  void draw(gr::Context* context);
+  // Draws every particle with a sprite and a non-zero scale, oldest first, under the view that
+  // shows the level point (X, Y) at (scale (X - left), scale (Y - top)); leaves the render state
+  // as the last one drawn set it.
+  void draw(gr::Context* context, float left, float top, float scale) const;
   // Empties the live list (its storage kept); definitions and limits stay.
   void clearAll();
 
-  const lang::Array<ParticleData>& liveParticles() const { return m_liveParticles; }
+  const std::vector<ParticleData>& liveParticles() const { return m_liveParticles; }
+  // The sprite the particle shows, or null; valid while the particle lives.
+  game::Sprite* spriteOf(const ParticleData& particle) const {
+    return particle.hold < 0 ? nullptr : m_holds[particle.hold].sprite.get();
+  }
   // The definition of name, or null when it has not been read yet.
   const ParticleSystemData* system(const lang::String& name) const { return m_systems.get(name); }
   int softLimit() const { return m_softLimit; }
@@ -103,18 +109,30 @@ class Particles : public lua::LuaObject {
   int hardLimit() const { return m_hardLimit; }
 
  private:
-  GameLua* m_gameLua;
+  // One sprite held for the live particles that show it, counted here rather than per particle:
+  // dropping a particle is a plain decrement, and the sprite (with its sheet) goes once none
+  // shows it.
+  struct SpriteHold {
+    game::HeldSprite sprite;
+    int users = 0;
+  };
+
   game::Resources* m_resources;
-  lang::Array<ParticleData> m_liveParticles;
-  lang::Hashtable<lang::String, ParticleSystemData*> m_systems;
+  DefinitionSource m_definitions;
+  std::vector<ParticleData> m_liveParticles;     // dropping the tail costs nothing: plain data
+  std::deque<ParticleSystemData> m_systemStore;  // stable addresses for the particles' pointers
+  lang::Hashtable<lang::String, const ParticleSystemData*> m_systems;
+  std::vector<SpriteHold> m_holds;
+  std::vector<int> m_freeHolds;
+  std::unordered_map<const game::Sprite*, int> m_holdOfSprite;
   float m_softLimitRatio;
   int m_softLimit;
   int m_hardLimit;
 
-  ParticleSystemData* definition(const lang::String& name);
-  ParticleSystemData* readDefinition(const lang::String& name) const;
-  void emit(ParticleSystemData* system, float x, float y, float width, float height, float angle);
-  game::Sprite* spriteOf(const ParticleSystemData& system, int index) const;
+  const ParticleSystemData& definition(const lang::String& name);
+  void emit(const ParticleSystemData& system, float x, float y, float width, float height, float angle);
+  int holdSprite(const ParticleSystemData& system, int index);
+  void dropUnusedHolds();
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <Cipher.h>
 #include <GameApp.h>
@@ -21,13 +22,12 @@
 #include <cstdio>
 
 // The physics world's largest move of a body in one step, and its square; the solver reads both.
-float b2_maxTranslation = 2.0f;
+float b2_maxTranslation = WorldSettings::DEFAULT_MAX_TRANSLATION;
 float b2_maxTranslationSquared = b2_maxTranslation * b2_maxTranslation;
 
 namespace {
 
 const int KEY_SIZE = 32;
-const b2Vec2 GRAVITY(0.0f, 20.0f);  // y grows downwards, as on the screen
 
 // The player's persistent tables: file in the documents folder and the global that holds it.
 const std::pair<const char*, const char*> PERSISTENT_TABLES[] = {
@@ -49,7 +49,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_themeColor{0, 0, 0},
       m_groundColor{0, 0, 0},
       m_rollingSounds{-1, -1, -1},
-      m_world(nullptr),
       m_objectsTable(state),
       m_clippedTextTable(state),
       m_physicsScale(1.0f),
@@ -61,7 +60,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_topLeftY(0),
       m_accumulator(0),
       m_worldScale(1.0f),
-      m_currentTrajectory(0),
       m_maskedImage(new MaskedImage(context)),
       m_levelLeft(0),
       m_levelRight(0),
@@ -75,9 +73,10 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
   publishTables();
   createWorld();
   loadPersistentTables();
-  m_particles = std::make_unique<Particles>(state, this, m_resources);
-  m_particles->setSoftLimit(40, 0.5f);
-  m_particles->setHardLimit(125);
+  m_particles = std::make_unique<Particles>(m_resources, [this](const lang::String& name) {
+    return ParticlesBinding::readDefinition(*this, name);
+  });
+  m_particlesBinding = std::make_unique<ParticlesBinding>(state, *m_particles);
   m_videoPlayer = new pf::VideoPlayer();
   m_appSettings = new pf::AppSettings();
   m_localNotifications = new pf::LocalNotifications();
@@ -88,8 +87,6 @@ GameLua::~GameLua() {
   m_localNotifications->removeListener(this);
   savePersistentTables();
   deleteAllObjects();
-  delete m_world;
-  m_particles.reset();
 }
 
 // The content and save keys are the game's settings (built-in values, or the settings file in the
@@ -213,7 +210,7 @@ void GameLua::publishTables() {
 }
 
 void GameLua::createWorld() {
-  m_world = new b2World(GRAVITY);
+  m_world = std::make_unique<b2World>(b2Vec2(WorldSettings::GRAVITY_X, WorldSettings::GRAVITY_Y));
   m_world->SetAllowSleeping(true);
   m_world->SetContactListener(this);
   m_world->SetContactFilter(this);

@@ -3,6 +3,7 @@
 // scripts' joint table objects.joints[name].
 
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <lang/Format.h>
 #include <lang/Math.h>
@@ -19,12 +20,6 @@ enum JointType { DISTANCE = 1, WELD = 2, REVOLUTE = 3, PRISMATIC = 4, TIMED = 5 
 enum CoordType { BODY_ORIGINS = 0, WORLD_POINTS = 1, BODY_POINTS = 2 };
 // Stack slots of the world points a distance joint of WORLD_POINTS takes: x1, y1, x2, y2.
 const int FIRST_WORLD_POINT_SLOT = 6;
-
-const float DEFAULT_FREQUENCY = 4.0f;
-const float DEFAULT_DAMPING_RATIO = 0.5f;
-const float DEFAULT_MAX_TORQUE = 10000.0f;
-const float DEFAULT_PRISMATIC_UPPER_LIMIT = 5.0f;
-const float DEFAULT_DESTROY_TIMER = 1.0f;
 
 struct Anchors {
   float x1, y1, x2, y2;
@@ -51,10 +46,11 @@ struct Drive {
 Drive readDrive(const lua::LuaTable& table, bool prismatic) {
   return {booleanOr(table, "motor", prismatic),
           numberOr(table, "motorSpeed", 0),
-          numberOr(table, "maxTorque", DEFAULT_MAX_TORQUE),
+          numberOr(table, "maxTorque", WorldSettings::DEFAULT_MAX_TORQUE),
           booleanOr(table, "limit", prismatic),
           numberOr(table, "lowerLimit", 0),
-          numberOr(table, "upperLimit", prismatic ? DEFAULT_PRISMATIC_UPPER_LIMIT : lang::Math::PI),
+          numberOr(table, "upperLimit",
+                   prismatic ? WorldSettings::DEFAULT_PRISMATIC_UPPER_LIMIT : lang::Math::PI),
           booleanOr(table, "backAndForth", prismatic)};
 }
 
@@ -212,8 +208,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
           break;
       }
       def.minLength = def.maxLength = def.length;
-      record.frequency = numberOr(description, "frequency", DEFAULT_FREQUENCY);
-      record.dampingRatio = numberOr(description, "dampingRatio", DEFAULT_DAMPING_RATIO);
+      record.frequency = numberOr(description, "frequency", WorldSettings::DEFAULT_FREQUENCY);
+      record.dampingRatio = numberOr(description, "dampingRatio", WorldSettings::DEFAULT_DAMPING_RATIO);
       b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(m_world->CreateJoint(&def));
       tuneDistanceJoint(joint, record.frequency, record.dampingRatio);
       record.joint = joint;
@@ -273,7 +269,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
     }
     default:
       writeAnchors(table, given);
-      table.setNumber("destroyTimer", numberOr(description, "destroyTimer", DEFAULT_DESTROY_TIMER));
+      table.setNumber("destroyTimer",
+                      numberOr(description, "destroyTimer", WorldSettings::DEFAULT_DESTROY_TIMER));
       break;
   }
   (type == TIMED ? m_timedJoints : m_joints).add(record);

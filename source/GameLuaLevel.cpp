@@ -3,6 +3,7 @@
 // plain table text.
 
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <DataFile.h>
 
@@ -13,8 +14,6 @@
 #include <lua/LuaState.h>
 
 namespace {
-
-const float DEFAULT_MAX_TRANSLATION = 2.0f;
 
 // Sets the flag for its lifetime, so that no way out of a level load leaves contacts ignored.
 class FlagWhileAlive {
@@ -65,17 +64,16 @@ void GameLua::loadLevel(const lang::String& name) {
   m_worldTable = world;
   m_deadBlocksTable = deadBlocks;
   m_blockTable = blocks;
-  setMaxTranslation(DEFAULT_MAX_TRANSLATION);
+  setMaxTranslation(WorldSettings::DEFAULT_MAX_TRANSLATION);
 
   lang::Debug::printf("Removing physics objects...\n");
   deleteAllObjects();
   m_joints.clear();
   m_timedJoints.clear();
   m_particles->clearAll();
-  m_particles->setSoftLimit(40, 0.5f);
-  m_particles->setHardLimit(125);
-  for (lang::Array<math::float2>& points : m_trajectoryPoints) points.clear();
-  for (lang::Array<math::float2>& puffs : m_trajectoryPuffs) puffs.clear();
+  m_particles->setSoftLimit(WorldSettings::DEFAULT_SOFT_LIMIT, WorldSettings::DEFAULT_SOFT_LIMIT_RATIO);
+  m_particles->setHardLimit(WorldSettings::DEFAULT_HARD_LIMIT);
+  m_trajectories.clear();
 
   lang::Debug::printf("Loading level from file...\n");
   try {

@@ -4,6 +4,7 @@
 // trajectories, low birds and the objects drawn with them, high objects, particles.
 
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <game/Anchor.h>
 #include <game/Resources.h>
@@ -14,19 +15,13 @@
 
 namespace {
 
-// An object is drawn in level units at this many times its physics position, whatever the physics
-// scale.
-const float LEVEL_UNITS_PER_METRE = 20.0f;
-// Objects whose z order truncates to more than this are high: drawn above the birds.
-const int HIGHEST_LOW_LAYER = 4;
-
 const game::Anchor PIVOT(game::Anchor::VPIVOT, game::Anchor::HPIVOT);
 
 using Record = GameLua::RenderObjectData;
 
 // A z order that is not a number counts as 0 (low), as the engine truncates script numbers.
 bool isLow(const Record& record) {
-  return lang::Integer::saturate(record.zOrder) <= HIGHEST_LOW_LAYER;
+  return lang::Integer::saturate(record.zOrder) <= WorldSettings::HIGHEST_LOW_LAYER;
 }
 
 // Static: a body of mass 0. Records without a sprite or a body are never drawn.
@@ -47,7 +42,8 @@ void setPose(gr::RenderState2D& state, const Record& record) {
 // The sprite turned by the object's angle about its pivot, which lands on the object's position.
 void drawObject(gr::Context* context, const Record& record) {
   setPose(context->getRenderState2D(), record);
-  record.sprite->draw(context, LEVEL_UNITS_PER_METRE * record.x, LEVEL_UNITS_PER_METRE * record.y, PIVOT);
+  record.sprite->draw(context, WorldSettings::LEVEL_UNITS_PER_METRE * record.x,
+                      WorldSettings::LEVEL_UNITS_PER_METRE * record.y, PIVOT);
 }
 
 void setView(gr::RenderState2D& state, float left, float top, float scale) {
@@ -69,8 +65,9 @@ void GameLua::drawGame() {
     if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
     if (record->texture) {
       setPose(state, *record);
-      m_maskedImage->add(LEVEL_UNITS_PER_METRE * record->x, LEVEL_UNITS_PER_METRE * record->y,
-                         record->texture, record->sprite.get());
+      m_maskedImage->add(WorldSettings::LEVEL_UNITS_PER_METRE * record->x,
+                         WorldSettings::LEVEL_UNITS_PER_METRE * record->y, record->texture,
+                         record->sprite.get());
     } else {
       drawObject(m_context, *record);
     }
@@ -87,15 +84,7 @@ void GameLua::drawGame() {
 
   // Trajectories, unturned (the pivot stays the last object's).
   state.setAngle(0.0f);
-  static const lang::String TRAIL[] = {"TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3"};
-  static const lang::String PUFF("BIRD_SPECIAL");
-  for (int list = 0; list < 6; ++list) {
-    const lang::Array<math::float2>& points = m_trajectoryPoints[list];
-    for (int j = 0; j < points.size(); ++j)
-      m_resources->drawSprite(TRAIL[j % 3], points[j].x, points[j].y, PIVOT);
-    for (const math::float2& puff : m_trajectoryPuffs[list])
-      m_resources->drawSprite(PUFF, puff.x, puff.y, PIVOT);
-  }
+  m_trajectories.draw(*m_resources);
 
   // Pass 3: low birds and the objects drawn with them, whatever their mass.
   for (const auto& entry : m_renderObjects) {
@@ -115,14 +104,26 @@ void GameLua::drawGame() {
     }
     setPose(state, *record);
     setView(state, m_topLeftX * 0.5f, m_topLeftY * 0.5f, 2.0f * m_worldScale);
-    record->sprite->draw(m_context, 0.5f * LEVEL_UNITS_PER_METRE * record->x,
-                         0.5f * LEVEL_UNITS_PER_METRE * record->y, PIVOT);
+    record->sprite->draw(m_context, 0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->x,
+                         0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->y, PIVOT);
     setView(state, m_topLeftX, m_topLeftY, m_worldScale);
   }
 
-  m_particles->draw(m_context);
+  drawParticles();
 }
 
 void GameLua::drawParticles() {
-  m_particles->draw(m_context);
+  m_particles->draw(m_context, m_topLeftX, m_topLeftY, m_worldScale);
+}
+
+void GameLua::startNewTrajectory() {
+  m_trajectories.startNew();
+}
+
+void GameLua::addToTrajectory(float kind, float x, float y) {
+  m_trajectories.addPoint(kind, x, y);
+}
+
+void GameLua::addPuffToTrajectory(float kind, float x, float y) {
+  m_trajectories.addPuff(kind, x, y);
 }

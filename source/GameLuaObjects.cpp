@@ -2,6 +2,7 @@
 // object table objects.world[name], kept in step; their setters, queries and removal.
 
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include <game/Resources.h>
 #include <game/SpriteSheet.h>
@@ -11,14 +12,13 @@
 #include <lang/Math.h>
 #include <lua/LuaException.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
-const float BIRD_ANGULAR_DAMPING = 2.0f;
-const float DEFAULT_ANGULAR_DAMPING = 1.0f;
-// A circle on this drawing layer passes through immovable objects.
-const int LAYER_IGNORING_IMMOVABLE = 999;
 const int MIN_POLYGON_VERTICES = 3;
 
 enum ObjectParameter { DRAW_WITH_BIRDS = 1, BODY_TYPE = 2 };
@@ -72,12 +72,12 @@ void GameLua::createCircleLua(const lang::String& name, const lang::String& spri
                               float zOrder) {
   b2CircleShape circle;
   circle.m_radius = radius;
-  const bool ignoresImmovable = lang::Integer::saturate(zOrder) == LAYER_IGNORING_IMMOVABLE;
+  const bool ignoresImmovable = lang::Integer::saturate(zOrder) == WorldSettings::LAYER_IGNORING_IMMOVABLE;
   createObject({"circle", circle, 0, 0, radius, true, bird, true, ignoresImmovable}, name, sprite, x, y,
                density, friction, restitution, zOrder);
   if (!bird) return;
   RenderObjectData* record = findObject(name);
-  record->body->SetAngularDamping(BIRD_ANGULAR_DAMPING);
+  record->body->SetAngularDamping(WorldSettings::BIRD_ANGULAR_DAMPING);
   m_birds.add(record);
 }
 
@@ -99,7 +99,7 @@ void GameLua::createPolygonLua(const lang::String& name, const lang::String& spr
   RenderObjectData* record = findObject(name);
   if (sprite.length() && !record->sprite) lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
   // A bird polygon turns like a bird but stays out of the bird list.
-  if (bird) record->body->SetAngularDamping(BIRD_ANGULAR_DAMPING);
+  if (bird) record->body->SetAngularDamping(WorldSettings::BIRD_ANGULAR_DAMPING);
 }
 
 // An object made under a name already in use replaces the earlier one, whose body goes first.
@@ -111,7 +111,7 @@ void GameLua::createObject(const ObjectShape& shape, const lang::String& name, c
     destroyObject(name);
     dropPhysicsJointsOf(name);
   }
-  RenderObjectData* record = new RenderObjectData();
+  RenderObjectData* record = m_objectStore.emplace_back(std::make_unique<RenderObjectData>()).get();
   m_renderObjects[name] = record;
   b2Body* body = createBody(record, shape.shape, x, y, density, friction, restitution);
 
@@ -159,7 +159,7 @@ b2Body* GameLua::createBody(RenderObjectData* record, const b2Shape& shape, floa
   b2BodyDef bodyDef;
   bodyDef.type = density == 0 ? b2_staticBody : b2_dynamicBody;
   bodyDef.position.Set(x, y);
-  bodyDef.angularDamping = DEFAULT_ANGULAR_DAMPING;
+  bodyDef.angularDamping = WorldSettings::DEFAULT_ANGULAR_DAMPING;
   b2Body* body = m_world->CreateBody(&bodyDef);
   b2FixtureDef fixtureDef;
   fixtureDef.shape = &shape;
@@ -315,13 +315,15 @@ void GameLua::destroyObject(const lang::String& name) {
   }
   m_world->DestroyBody(record->body);
   m_renderObjects.remove(name);
-  delete record;
+  auto owned =
+      std::find_if(m_objectStore.begin(), m_objectStore.end(),
+                   [record](const std::unique_ptr<RenderObjectData>& kept) { return kept.get() == record; });
+  std::swap(*owned, m_objectStore.back());
+  m_objectStore.pop_back();
 }
 
 void GameLua::deleteAllObjects() {
-  for (auto& entry : m_renderObjects) {
-    m_world->DestroyBody(entry.value->body);
-    delete entry.value;
-  }
+  for (const std::unique_ptr<RenderObjectData>& record : m_objectStore) m_world->DestroyBody(record->body);
+  m_objectStore.clear();
   m_renderObjects.clear();
 }

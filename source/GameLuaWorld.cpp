@@ -3,6 +3,7 @@
 // rolling sounds; and the collisions, which deal damage and reach the scripts from inside a step.
 
 #include <GameLua.h>
+#include <WorldSettings.h>
 
 #include "ScriptTableReads.h"
 
@@ -17,22 +18,6 @@
 
 namespace {
 
-const float STEP = 1.0f / 30.0f;
-const int VELOCITY_ITERATIONS = 10;
-const int POSITION_ITERATIONS = 10;
-// Only steps that leave at most this much time behind capture poses: the two newest steps.
-const float CAPTURE_LIMIT = 2.0f / 30.0f;
-// The float just below 30, so that a full step's worth of leftover time stays below 1.
-const float STEPS_PER_SECOND = 29.999998f;
-const float FROZEN_BELOW_Y = 20.0f;
-const float TOLERANCE_SPEED_SQUARED = 0.0005f;
-const float MOVING_SPEED_SQUARED = 9.0f;
-const float MOVING_SPIN = 0.1f;
-const float ROLLING_VOLUME_FACTOR = 0.0025f;
-const float DAMAGE_PER_MOMENTUM = 0.1f;
-const float LEGACY_SLOW_DOWN = 17.5f;
-const float SCORE_PER_DAMAGE = 10.0f;
-const int ROLLING_TRACK = 2;
 // By material: 1 wood, 2 rock, 3 light.
 const char* const ROLLING_SOUNDS[] = {"wood_rolling", "rock_rolling", "light_rolling"};
 
@@ -76,15 +61,15 @@ void GameLua::setMaxTranslation(float value) {
 // Every accumulated step runs; the frame's dt is already limited by the shell.
 void GameLua::stepWorld(float dt) {
   m_accumulator += dt;
-  while (m_accumulator >= STEP) {
+  while (m_accumulator >= WorldSettings::STEP) {
     stepOnce();
-    m_accumulator -= STEP;
+    m_accumulator -= WorldSettings::STEP;
     call("removeBlocks");
     applyQueuedVelocities();
-    if (m_accumulator <= CAPTURE_LIMIT) capturePoses();
+    if (m_accumulator <= WorldSettings::CAPTURE_LIMIT) capturePoses();
   }
   m_world->ClearForces();
-  interpolatePoses(m_accumulator * STEPS_PER_SECOND, dt);
+  interpolatePoses(m_accumulator * WorldSettings::STEPS_PER_SECOND, dt);
   float rollingVolumes[3] = {0, 0, 0};
   publishObjectFlags(rollingVolumes);
   publishJointAnchors();
@@ -93,7 +78,7 @@ void GameLua::stepWorld(float dt) {
 
 // A callback's failure waits until the world is unlocked again, then goes on to the caller.
 void GameLua::stepOnce() {
-  m_world->Step(STEP, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
+  m_world->Step(WorldSettings::STEP, WorldSettings::VELOCITY_ITERATIONS, WorldSettings::POSITION_ITERATIONS);
   if (m_stepFailure) std::rethrow_exception(std::exchange(m_stepFailure, nullptr));
 }
 
@@ -158,7 +143,7 @@ void GameLua::publishObjectFlags(float rollingVolumes[3]) {
       const float mass = body->GetMass();
       if (mass > 0) {
         // Set here, never cleared.
-        if (record->y > FROZEN_BELOW_Y) table.setBoolean("frozen", true);
+        if (record->y > WorldSettings::FROZEN_BELOW_Y) table.setBoolean("frozen", true);
         if (record->x < m_levelLeft) table.setBoolean("frozen", true);
         if (record->x > m_levelRight) table.setBoolean("frozen", true);
       }
@@ -166,14 +151,18 @@ void GameLua::publishObjectFlags(float rollingVolumes[3]) {
       const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y;
       const float spin = body->GetAngularVelocity();
       const bool jointless = body->GetJointList() == nullptr;
-      if (speedSquared > TOLERANCE_SPEED_SQUARED && !record->bird && jointless) aboveTolerance = true;
-      if (speedSquared > MOVING_SPEED_SQUARED || (spin > MOVING_SPIN && jointless)) moving = true;
+      if (speedSquared > WorldSettings::TOLERANCE_SPEED_SQUARED && !record->bird && jointless)
+        aboveTolerance = true;
+      if (speedSquared > WorldSettings::MOVING_SPEED_SQUARED ||
+          (spin > WorldSettings::MOVING_SPIN && jointless))
+        moving = true;
       if (record->bird) {
         table.setNumber("xVel", velocity.x);
         table.setNumber("yVel", velocity.y);
         table.setNumber("angle", record->angle);
       } else if (record->rolling && record->material >= 1 && record->material <= 3) {
-        const float volume = std::min(record->radius * mass * ROLLING_VOLUME_FACTOR * std::fabs(spin), 1.0f);
+        const float volume =
+            std::min(record->radius * mass * WorldSettings::ROLLING_VOLUME_FACTOR * std::fabs(spin), 1.0f);
         float& loudest = rollingVolumes[record->material - 1];
         loudest = std::max(loudest, volume);
       }
@@ -210,7 +199,7 @@ void GameLua::playRollingSounds(const float volumes[3]) {
     } else if (m_resources->isAudioPlaying(sound)) {
       m_resources->getAudioOutput()->setClipVolume(m_rollingSounds[i], volumes[i]);
     } else {
-      m_rollingSounds[i] = m_resources->playAudio(sound, volumes[i], true, ROLLING_TRACK);
+      m_rollingSounds[i] = m_resources->playAudio(sound, volumes[i], true, WorldSettings::ROLLING_TRACK);
     }
   }
 }
@@ -263,8 +252,8 @@ void GameLua::BeginContact(b2Contact* contact) {
 void GameLua::birdHitsBird(RenderObjectData* a, RenderObjectData* b) {
   const b2Vec2 velocityA = a->body->GetLinearVelocity(), velocityB = b->body->GetLinearVelocity();
   const RenderObjectData* faster = velocityA.LengthSquared() > velocityB.LengthSquared() ? a : b;
-  const float damage =
-      faster->body->GetLinearVelocity().Length() * faster->body->GetMass() * DAMAGE_PER_MOMENTUM;
+  const float damage = faster->body->GetLinearVelocity().Length() * faster->body->GetMass() *
+                       WorldSettings::DAMAGE_PER_MOMENTUM;
   call("birdCollision", a->name, b->name, damage, 0.0f);
 }
 
@@ -280,7 +269,7 @@ void GameLua::birdHitsBlock(RenderObjectData* bird, RenderObjectData* block, b2C
   const bool legacy = bird->objectTable.isBoolean("useLegacyCollisionPath");
   const b2Vec2 velocity = bird->body->GetLinearVelocity();
   const float mass = bird->body->GetMass();
-  const float damage = velocity.Length() * mass * DAMAGE_PER_MOMENTUM * damageMultiplier;
+  const float damage = velocity.Length() * mass * WorldSettings::DAMAGE_PER_MOMENTUM * damageMultiplier;
 
   float dealt = 0;
   lua::LuaTable target = m_worldTable.getTable(block->name);
@@ -294,7 +283,7 @@ void GameLua::birdHitsBlock(RenderObjectData* bird, RenderObjectData* block, b2C
       if (left <= 0) {
         m_deadBlocksTable.setTable(block->name, target);
         if (legacy) {
-          const float factor = std::min(-left / (damage * mass) * LEGACY_SLOW_DOWN, 1.0f);
+          const float factor = std::min(-left / (damage * mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f);
           b2Body* body = getBody(bird->name);
           if (body->GetType() != b2_staticBody) body->SetLinearVelocity(factor * velocity);
         } else {
@@ -315,14 +304,14 @@ void GameLua::birdHitsBlock(RenderObjectData* bird, RenderObjectData* block, b2C
 void GameLua::blockHitsBlock(RenderObjectData* a, RenderObjectData* b) {
   const b2Vec2 momentum =
       a->body->GetMass() * a->body->GetLinearVelocity() - b->body->GetMass() * b->body->GetLinearVelocity();
-  const float impact = momentum.Length() * DAMAGE_PER_MOMENTUM;
+  const float impact = momentum.Length() * WorldSettings::DAMAGE_PER_MOMENTUM;
   lua::LuaTable blocks = getTable("scoreTable").getTable("blocks");
   const float score = blocks.getNumber("score");
   float damage = 0;
   const bool absorbedA = takeImpact(a, impact, damage);
   const bool absorbedB = takeImpact(b, impact, damage);
   call("blockCollision", a->name, b->name, impact, !(absorbedA && absorbedB));
-  if (damage > 0) blocks.setNumber("score", score + std::floor(damage) * SCORE_PER_DAMAGE);
+  if (damage > 0) blocks.setNumber("score", score + std::floor(damage) * WorldSettings::SCORE_PER_DAMAGE);
 }
 
 // True when the block's defence absorbs the whole impact; a block without a strength absorbs

@@ -10,6 +10,9 @@
 
 #include <Particles.h>
 
+#include <game/SpriteSheet.h>
+#include <lang/Ptr.h>
+
 #include <ve3d_writer.h>
 
 #include <malloc.h>
@@ -206,6 +209,20 @@ TEST_F(GameLuaLevelDrawingTest, SheetsReleasedOrReloadedStillDrawForTheirHolders
     mallopt(M_PERTURB, 0);
     EXPECT_TRUE(shows(concentric(160, 240, {{48, CYAN}, {24, BLUE}, {8, MAGENTA}}))) << change;
   }
+}
+
+// The particles hold a released sheet only while one of them shows it: once they are gone, so is
+// their hold, and the sheet can go.
+TEST_F(GameLuaLevelDrawingTest, ParticlesLetGoOfAReleasedSheetOnceTheyAreGone) {
+  run("_G.res.createSpriteSheet('sprites.dat') freshLevel()\n"
+      "_G.particles.addParticles('spark', 3, 160, 240, 0, 0, 0, true)");
+  ASSERT_EQ(liveCount(), 3);
+  const lang::Ptr<game::SpriteSheet> sheet = particles().spriteOf(particles().liveParticles()[0])->getSheet();
+  run("_G.res.releaseSpriteSheet('sprites')");
+  EXPECT_GT(sheet->referenceCount(), 1);
+  particles().update(0.1f);  // below y = 0: every one goes
+  EXPECT_EQ(liveCount(), 0);
+  EXPECT_EQ(sheet->referenceCount(), 1);
 }
 
 // The level point (X, Y) shows at (s (X - x), s (Y - y)); objects stand at 20 times their physics

@@ -12,8 +12,8 @@ using gametest::PhysicsFixture;
 class GameLuaTrajectoriesTest : public PhysicsFixture {
  protected:
   // List number list of points and of puffs, as "x,y;" items.
-  std::string pointsOf(int list) { return listText(scripts().trajectoryPoints(list)); }
-  std::string puffsOf(int list) { return listText(scripts().trajectoryPuffs(list)); }
+  std::string pointsOf(int list) { return listText(scripts().trajectories().points(list)); }
+  std::string puffsOf(int list) { return listText(scripts().trajectories().puffs(list)); }
   std::string listText(const lang::Array<math::float2>& points) {
     std::string items;
     for (const math::float2& p : points)

@@ -4,6 +4,7 @@
 #include "PhysicsTestSupport.h"
 
 #include <Particles.h>
+#include <WorldSettings.h>
 
 #include <lang/Math.h>
 #include <lang/OutOfMemoryException.h>
@@ -55,7 +56,7 @@ class ParticlesTest : public GameFixture {
   }
 
   Particles& particles() { return scripts().particles(); }
-  const lang::Array<Particles::ParticleData>& live() { return particles().liveParticles(); }
+  const std::vector<Particles::ParticleData>& live() { return particles().liveParticles(); }
   int liveCount() { return live().size(); }
   // particles.addParticles(name, count, x, y, width, height, angle, force) with the arguments given.
   void add(const std::string& arguments) { run("_G.particles.addParticles(" + arguments + ")"); }
@@ -145,7 +146,7 @@ TEST_F(ParticlesTest, LevelLoadEmptiesTheListAndResetsTheLimitsButKeepsDefinitio
   EXPECT_EQ(particles().hardLimit(), 125);
   add("'fixed', 1, 0, -10, 0, 0, 0, false");
   ASSERT_EQ(liveCount(), 1);
-  EXPECT_EQ(live()[0].lifeTime, 1.0f);  // read once, before the change and the reload
+  EXPECT_EQ(live()[0].lifeTime(), 1.0f);  // read once, before the change and the reload
 }
 
 TEST_F(ParticlesTest, DefinitionsAreReadFieldByField) {
@@ -218,7 +219,7 @@ TEST_F(ParticlesTest, DefinitionsWithoutSpritesToShowEmitNothingOrInvisibleParti
   EXPECT_EQ(particles().system("empty")->sprites.size(), 0);
   add("'spread', 5, 0, -10, 0, 0, 0, true");  // its sheet is not loaded
   ASSERT_EQ(liveCount(), 5);
-  for (const Particles::ParticleData& p : live()) EXPECT_EQ(p.sprite.get(), nullptr);
+  for (const Particles::ParticleData& p : live()) EXPECT_EQ(particles().spriteOf(p), nullptr);
   scripts().update(0.1f);  // physics is off: nothing moves
   run("setPhysicsEnabled(true)");
   scripts().update(0.1f);
@@ -236,7 +237,7 @@ TEST_F(ParticlesTest, UpdateMovesTurnsAndScales) {
   EXPECT_EQ(p.vx, 10.0f);
   EXPECT_EQ(p.angle, 0.0f);
   EXPECT_EQ(p.scale, 1.0f);
-  EXPECT_EQ(p.frame, 1);
+  EXPECT_EQ(p.frame(), 1);
   EXPECT_STREQ(p.systemName().c_str(), "fixed");
   EXPECT_STREQ(p.spriteName().c_str(), "a");
   particles().update(0.5f);
@@ -258,7 +259,7 @@ TEST_F(ParticlesTest, AnimatedParticlesStepThroughTheirSpritesOverTheirLifetime)
     particles().update(0.25f);
     ASSERT_EQ(liveCount(), 1) << step;
     EXPECT_STREQ(live()[0].spriteName().c_str(), expected[step]) << "age " << 0.25f * (step + 1);
-    EXPECT_EQ(live()[0].frame, expected[step][0] - 'a' + 1);
+    EXPECT_EQ(live()[0].frame(), expected[step][0] - 'a' + 1);
   }
   particles().update(0.25f);
   EXPECT_EQ(liveCount(), 0);
@@ -304,7 +305,7 @@ TEST_F(ParticlesTest, AMassExpiryKeepsTheRestInOrder) {
 TEST_F(ParticlesTest, ARunawayForcedBurstStopsAtTheListsLimit) {
   fill(10);
   EXPECT_THROW(add("'still', 1/0, 0, -10, 0, 0, 0, true"), lang::OutOfMemoryException);
-  EXPECT_EQ(liveCount(), Particles::MAX_LIVE_PARTICLES);  // the ones emitted before stay
+  EXPECT_EQ(liveCount(), WorldSettings::MAX_LIVE_PARTICLES);  // the ones emitted before stay
   particles().clearAll();
   EXPECT_EQ(liveCount(), 0);
 }
@@ -368,7 +369,7 @@ TEST_F(ParticlesTest, RandomNumbersAreDrawnInTheSpecifiedOrder) {
   EXPECT_FLOAT_EQ(p.scaleBegin, 0.5f + r[6]);
   EXPECT_FLOAT_EQ(p.scaleEnd, 2 + r[7]);
   EXPECT_EQ(p.spriteIndex, int(r[8] * 3));
-  EXPECT_EQ(p.frame, 1);
+  EXPECT_EQ(p.frame(), 1);
   // An animated particle draws no number for its sprite, which is the first.
   std::srand(99);
   add("'dust', 1, 0, -10, 0, 0, 0, true");
