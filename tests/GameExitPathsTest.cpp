@@ -161,8 +161,8 @@ TEST_F(GameExitPathsTest, TheWindowHasTheGamesNameAndKeepsItsPictureWholeWhenRes
   EXPECT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$"}));
 
   // 1000 by 400 at the screen's top left: the 480 by 320 picture at 1.25 is 600 by 400 from x 200.
-  ASSERT_TRUE(run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(game), "windowmove", "%@",
-                   "0", "0", "windowsize", "%@", "1000", "400"}));
+  ASSERT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$", "windowmove", "%@", "0", "0",
+                   "windowsize", "%@", "1000", "400"}));
   const std::string shot = folder + "/screen.png";
   hosttest::RgbaPicture screen;
   const auto red = [&](int x, int y) { return int(screen.pixels[(size_t(y) * screen.width + x) * 4]); };
