@@ -4,7 +4,10 @@
 //   drawing functions the scripts call made to do nothing (the screen is still cleared, presented
 //   and flushed); the difference is the drawing's share;
 // - the same frame with 1,000 extra wooden cubes in a pile beside it with 100, for the growth with
-//   the number of bodies.
+//   the number of bodies;
+// - the same frame on the shell's own screen (the offscreen window, the context drawing straight
+//   into it), presented as the shell presents it, beside the very same frame whose present is a
+//   bare swap of the window: the present's own cost.
 // Every iteration is one frame; the level is opened and the pebble thrown again every
 // FRAMES_PER_ROUND frames, outside the timing. A frame's time is the process's CPU time, Mesa's
 // rasterizer threads included (the benchmarks' manual time: the "Time" column and the ratios); each
@@ -15,6 +18,11 @@
 #include "ScratchGame.h"
 
 #include <GameApp.h>
+#include <host/Application.h>
+#include <host/GLContext.h>
+#include <host/Window.h>
+
+#include <SDL.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,9 +115,55 @@ class SampleGame : public bench::ScratchGame {
   bool m_inLevel = false;
 };
 
-// Frames of the busiest level on the offscreen screen, waiting for GL after each.
+// The shell's screen at 480 x 320 pixels: the offscreen window and its GL context, which draws
+// straight into the window's framebuffer; present ends each frame.
+struct WindowScreen {
+  explicit WindowScreen(void (*present)()) {
+    host::Options options;
+    options.headless = true;
+    options.fixedFrameStep = true;  // frames are not paced
+    options.screenScale = 1;
+    host::Application::shared().applyOptions(options);
+    window = std::make_unique<host::Window>(host::Rect{0, 0, bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT});
+    gl = host::GLContext::create(1);
+    if (!gl || !host::GLContext::setCurrent(gl.get()))
+      throw std::runtime_error("no GL context for the window");
+    const host::Letterbox box = window->framebufferPlacement().box;
+    EAGLBackbufferFrameBuffer = 0;
+    gr::EAGLBackbufferPlacement = {0, box.x, box.y, box.width, box.height};
+    context = static_cast<gr::EGL_Context*>(gr::EGL_createContext(bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT,
+                                                                  gr::Context::ORIENTATION_0, present));
+  }
+  ~WindowScreen() {
+    context = nullptr;
+    host::GLContext::setCurrent(nullptr);
+  }
+
+  std::unique_ptr<host::Window> window;
+  std::unique_ptr<host::GLContext> gl;
+  lang::Ptr<gr::EGL_Context> context;
+};
+
+void presentAsTheShell() {
+  host::GLContext::current()->presentRenderbuffer();
+}
+
+void swapOnly() {
+  SDL_GL_SwapWindow(host::Window::main()->sdlWindow());
+}
+
+struct ShellScreen : WindowScreen {
+  ShellScreen() : WindowScreen(presentAsTheShell) {}
+};
+
+struct BareSwapScreen : WindowScreen {
+  BareSwapScreen() : WindowScreen(swapOnly) {}
+};
+
+// Frames of the busiest level on Screen, waiting for GL after each.
+template <class Screen = bench::OffscreenScreen>
 void playFrames(benchmark::State& state, int extraCubes, bool drawing) {
-  bench::OffscreenScreen screen;
+  Screen screen;
   SampleGame game(screen.context.get());
   if (!drawing) game.run(SKIP_DRAWING);
   std::vector<double> frameSeconds;
@@ -146,6 +202,14 @@ void BM_Frame100Cubes(benchmark::State& state) {
   playFrames(state, 100, true);
 }
 
+void BM_FramePresentedByTheShell(benchmark::State& state) {
+  playFrames<ShellScreen>(state, 0, true);
+}
+
+void BM_FramePresentedByABareSwap(benchmark::State& state) {
+  playFrames<BareSwapScreen>(state, 0, true);
+}
+
 void registerPair(const std::string& name, benchmark::internal::Function* engine,
                   benchmark::internal::Function* baseline) {
   for (const auto& [role, side] :
@@ -162,6 +226,7 @@ int main(int argc, char** argv) {
   registerPair("busiest_level_frame_vs_without_drawing", BM_BusiestLevelFrame,
                BM_BusiestLevelFrameWithoutDrawing);
   registerPair("frame_1000_vs_100_extra_cubes", BM_Frame1000Cubes, BM_Frame100Cubes);
+  registerPair("frame_presented_vs_bare_swap", BM_FramePresentedByTheShell, BM_FramePresentedByABareSwap);
   benchmark::Initialize(&argc, argv);
   // Manual time: the ratios compare the process's CPU time per frame.
   bench::RatioReporter reporter(bench::Clock::REAL_TIME);

@@ -8,9 +8,9 @@
 
 // The game's build settings that must not be constants scattered in code: the content key the
 // data files are enciphered with, the save key of the player's files, the analytics keys of the
-// two editions and the rating prompt's store page and network test page. The values the build
-// ships are the built-in defaults; a settings file beside the data (FILE_NAME in the bundle
-// folder) overrides them, so the game and the data packer always agree.
+// two editions, the rating prompt's store page and network test page, and the game's display name. The values
+// the build ships are the built-in defaults; a settings file beside the data (FILE_NAME in the bundle folder)
+// overrides them, so the game and the data packer always agree.
 class GameSettings {
  public:
   static const char* const FILE_NAME;
@@ -37,6 +37,8 @@ class GameSettings {
   const std::string& storeHost() const { return m_storeHost; }
   int storeAppId() const { return m_storeAppId; }
   const std::string& networkTestURL() const { return m_networkTestURL; }
+  // The game's name as the player sees it: one line, at most 64 bytes.
+  const std::string& displayName() const { return m_displayName; }
 
  private:
   lang::Array<unsigned char> m_contentKey;  // 32 bytes
@@ -46,6 +48,7 @@ class GameSettings {
   std::string m_storeHost;
   int m_storeAppId;
   std::string m_networkTestURL;
+  std::string m_displayName;
 };
 
 #endif

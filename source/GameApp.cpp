@@ -332,7 +332,8 @@ bool GameApp::activateAudio(bool active) {
 
 namespace framework {
 
-void configure(App::Configuration& config, OSInterface&) {
+void configure(App::Configuration& config, OSInterface& os) {
+  config.name = GameSettings::loadFromBundle(os.getDefaultDataPath()).displayName().c_str();
   config.orientation = 3;
   config.fullscreen = true;
   s_datapath = "data_iphone";

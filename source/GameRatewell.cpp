@@ -10,16 +10,10 @@
 #define GAME_VERSION "1.0"
 #endif
 
-namespace {
-
-const char* const DISPLAY_NAME = "Plumbrook";
-
-}  // namespace
-
 void GameRatewell::appStarted(const GameSettings& settings) {
   lang::Debug::printf("Notifying Ratewell of app launch\n");
-  Ratewell::appLaunched(
-      {DISPLAY_NAME, GAME_VERSION, settings.storeHost(), settings.storeAppId(), settings.networkTestURL()});
+  Ratewell::appLaunched({settings.displayName(), GAME_VERSION, settings.storeHost(), settings.storeAppId(),
+                         settings.networkTestURL()});
 }
 
 void GameRatewell::appStopping() {

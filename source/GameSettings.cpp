@@ -25,6 +25,8 @@ const char* const DEFAULT_ANALYTICS_KEY_LITE = "PLUMBROOK0LITE000001";
 const char* const DEFAULT_STORE_HOST = "store.invalid";
 const int DEFAULT_STORE_APP_ID = 1;
 const char* const DEFAULT_NETWORK_TEST_URL = "http://network-test.invalid/";
+const char* const DEFAULT_DISPLAY_NAME = "Plumbrook";
+const size_t MAX_DISPLAY_NAME_BYTES = 64;
 
 const char* const CONTENT_KEY = "content_key";
 const char* const SAVE_KEY = "save_key";
@@ -33,6 +35,7 @@ const char* const ANALYTICS_KEY_LITE = "analytics_key_lite";
 const char* const STORE_HOST = "store_host";
 const char* const STORE_APP_ID = "store_app_id";
 const char* const NETWORK_TEST_URL = "network_test_url";
+const char* const DISPLAY_NAME = "display_name";
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -90,6 +93,13 @@ bool isWebAddress(const std::string& text) {
          std::none_of(text.begin(), text.end(), [](char c) { return c <= ' ' || c == 0x7f; });
 }
 
+// Shown as it is in the window's title and the rating prompt's question: one line of text.
+bool isDisplayName(const std::string& text) {
+  return !text.empty() && text.size() <= MAX_DISPLAY_NAME_BYTES &&
+         std::none_of(text.begin(), text.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < ' ' || c == 0x7f; });
+}
+
 lang::String readText(const lang::String& path) {
   io::FileInputStream file(path);
   std::string text(file.available(), '\0');
@@ -125,7 +135,8 @@ GameSettings::GameSettings()
       m_analyticsKeyLite(DEFAULT_ANALYTICS_KEY_LITE),
       m_storeHost(DEFAULT_STORE_HOST),
       m_storeAppId(DEFAULT_STORE_APP_ID),
-      m_networkTestURL(DEFAULT_NETWORK_TEST_URL) {
+      m_networkTestURL(DEFAULT_NETWORK_TEST_URL),
+      m_displayName(DEFAULT_DISPLAY_NAME) {
   parseKey(DEFAULT_CONTENT_KEY, m_contentKey);
   parseKey(DEFAULT_SAVE_KEY, m_saveKey);
 }
@@ -159,6 +170,7 @@ GameSettings GameSettings::load(const lang::String& path) {
   overrideText(parsed, STORE_APP_ID, isStoreAppId, "a number of at most 9 digits", appId);
   settings.m_storeAppId = std::stoi(appId);
   overrideText(parsed, NETWORK_TEST_URL, isWebAddress, "an http or https address", settings.m_networkTestURL);
+  overrideText(parsed, DISPLAY_NAME, isDisplayName, "one line of at most 64 bytes", settings.m_displayName);
   return settings;
 }
 
@@ -171,6 +183,8 @@ lang::String GameSettings::toText() const {
       ANALYTICS_KEY + " = " + m_analyticsKey + "\n" + ANALYTICS_KEY_LITE + " = " + m_analyticsKeyLite + "\n" +
       "-- The rating prompt: the store's web host, the game's number there, and the page that tests\n" +
       "-- the network.\n" + STORE_HOST + " = " + m_storeHost + "\n" + STORE_APP_ID + " = " +
-      std::to_string(m_storeAppId) + "\n" + NETWORK_TEST_URL + " = " + m_networkTestURL + "\n";
+      std::to_string(m_storeAppId) + "\n" + NETWORK_TEST_URL + " = " + m_networkTestURL + "\n" +
+      "-- The game's name as the player sees it: the window's title and the rating prompt's question.\n" +
+      DISPLAY_NAME + " = " + m_displayName + "\n";
   return lang::String(text.data(), static_cast<int>(text.size()));
 }

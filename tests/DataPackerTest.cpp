@@ -75,6 +75,16 @@ TEST_F(DataPackerTest, WritesTheBuiltInSettingsForTheBuild) {
   EXPECT_EQ(datatest::toText(GameSettings().saveKey()), datatest::toText(written.saveKey()));
 }
 
+// A game's few own settings become a whole settings file, the rest as the build ships them.
+TEST_F(DataPackerTest, WritesTheBuiltInSettingsOverriddenByAGamesOwn) {
+  iotest::writeFile(path("own.properties"), "display_name = Topple Town\n");
+  ASSERT_EQ(
+      0, vepack({"--settings", path("own.properties"), "--write-settings", path("game.properties")}).status);
+  const GameSettings written = GameSettings::load(path("game.properties").c_str());
+  EXPECT_EQ("Topple Town", written.displayName());
+  EXPECT_EQ(datatest::toText(GameSettings().contentKey()), datatest::toText(written.contentKey()));
+}
+
 TEST_F(DataPackerTest, FailuresExitNonZeroWithAMessageAndLeaveTheOutputAlone) {
   iotest::writeFile(path("in.lua"), SCRIPT);
   iotest::writeFile(path("out.lua"), "previous");

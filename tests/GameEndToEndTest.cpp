@@ -97,7 +97,8 @@ TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBac
   hosttest::RgbaPicture picture;
   ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
   ASSERT_GT(picture.width, picture.height);  // the landscape start
-  const int w = int(picture.width), h = int(picture.height), ground = int(std::floor(0.8 * h));
+  // The window's pixels at its scale; 4 of them at 480 by 320 are inset from an edge.
+  const int w = int(picture.width), h = int(picture.height), ground = int(std::floor(0.8 * h)), inset = h / 80;
   auto expectColour = [&](const char* what, int x, int y, int r, int g, int b) {
     const uint8_t* p = &picture.pixels[(y * w + x) * 4];
     EXPECT_NEAR(p[0], r, 8) << what;
@@ -106,8 +107,8 @@ TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBac
   };
   expectColour("sky", int(0.05 * w), int(0.45 * h), 40, 110, 200);
   expectColour("grass", int(0.05 * w), int(0.95 * h), 70, 170, 60);
-  expectColour("banner", int(0.1 * w) + 4, int(0.08 * h) + 4, 250, 200, 30);
-  expectColour("wood", int(0.72 * w), ground - 4, 180, 120, 60);
+  expectColour("banner", int(0.1 * w) + inset, int(0.08 * h) + inset, 250, 200, 30);
+  expectColour("wood", int(0.72 * w), ground - inset, 180, 120, 60);
   expectColour("pebble", int(0.25 * w), ground - 10, 220, 60, 60);
   // The title's white ink on the banner.
   int white = 0;

@@ -1,6 +1,7 @@
 // The game program in a window on a display of its own (Xvfb, started here), ended in each of the
 // ways a desktop ends a program: every way ends it normally and saves the player's settings. And
-// a display that cannot be opened is said, not played on unseen.
+// a display that cannot be opened is said, not played on unseen. The window carries the game's
+// name and keeps its picture whole when it is resized.
 
 #include "GameTestSupport.h"
 
@@ -141,6 +142,42 @@ TEST_F(GameExitPathsTest, EveryWayOutEndsNormallyAndSaves) {
     EXPECT_EQ(finish(game), 0);
     EXPECT_TRUE(std::filesystem::exists(settingsFile));
   }
+}
+
+// The window is titled with the display name of the bundle's settings; made wider than the picture
+// by the desktop, it shows the picture whole in its middle with black bars beside it.
+TEST_F(GameExitPathsTest, TheWindowHasTheGamesNameAndKeepsItsPictureWholeWhenResized) {
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const pid_t game = startGame(server.display());
+  ASSERT_GT(game, 0);
+  const bool shown = waitFor([&] { return windowShown(server.display(), game); });
+  if (!shown) kill(game, SIGKILL);
+  ASSERT_TRUE(shown) << "the game's window did not appear";
+  const auto run = [&](std::vector<std::string> args) {
+    const pid_t tool = spawn(std::move(args), server.display(), "/dev/null");
+    return tool > 0 && finish(tool) == 0;
+  };
+  EXPECT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$"}));
+
+  // 1000 by 400 at the screen's top left: the 480 by 320 picture at 1.25 is 600 by 400 from x 200.
+  ASSERT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$", "windowmove", "%@", "0", "0",
+                   "windowsize", "%@", "1000", "400"}));
+  const std::string shot = folder + "/screen.png";
+  hosttest::RgbaPicture screen;
+  const auto red = [&](int x, int y) { return int(screen.pixels[(size_t(y) * screen.width + x) * 4]); };
+  const auto green = [&](int x, int y) { return int(screen.pixels[(size_t(y) * screen.width + x) * 4 + 1]); };
+  const auto black = [&](int x, int y) { return red(x, y) == 0 && green(x, y) == 0; };
+  const bool letterboxed = waitFor([&] {
+    if (!run({"import", "-window", "root", shot})) return false;
+    screen = hosttest::RgbaPicture();
+    hosttest::readPng(shot, &screen);
+    return screen.width >= 1000 && black(100, 200) && black(190, 200) && black(810, 200) && black(990, 200) &&
+           !black(250, 200) && !black(500, 200) && !black(750, 200);
+  });
+  EXPECT_TRUE(letterboxed) << "see " << shot;
+  kill(game, SIGTERM);
+  EXPECT_EQ(finish(game), 0);
 }
 
 TEST_F(GameExitPathsTest, ADisplayThatCannotBeOpenedIsSaidAndTheGameEnds) {

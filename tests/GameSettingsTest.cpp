@@ -94,16 +94,19 @@ TEST_F(GameSettingsTest, ServiceSettingsHaveTheirFormAndReadBack) {
   EXPECT_NE(defaults.analyticsKey(false), defaults.analyticsKey(true));
   const GameSettings changed = loadText(
       "analytics_key = ABCDEFGHIJ0123456789\nanalytics_key_lite = LITE0123456789ABCDEF\n"
-      "store_host = reviews.example\nstore_app_id = 343200656\nnetwork_test_url = https://test.example/\n");
+      "store_host = reviews.example\nstore_app_id = 343200656\nnetwork_test_url = https://test.example/\n"
+      "display_name = Topple Town\n");
   EXPECT_EQ(changed.analyticsKey(false), "ABCDEFGHIJ0123456789");
   EXPECT_EQ(changed.analyticsKey(true), "LITE0123456789ABCDEF");
   EXPECT_EQ(changed.storeHost(), "reviews.example");
   EXPECT_EQ(changed.storeAppId(), 343200656);
   EXPECT_EQ(changed.networkTestURL(), "https://test.example/");
+  EXPECT_EQ(defaults.displayName(), "Plumbrook");
   const GameSettings back = loadText(changed.toText().c_str());
   EXPECT_EQ(back.analyticsKey(true), changed.analyticsKey(true));
   EXPECT_EQ(back.storeAppId(), changed.storeAppId());
   EXPECT_EQ(back.networkTestURL(), changed.networkTestURL());
+  EXPECT_EQ(back.displayName(), "Topple Town");
 
   const struct {
     const char* text;
@@ -115,6 +118,10 @@ TEST_F(GameSettingsTest, ServiceSettingsHaveTheirFormAndReadBack) {
       {"store_app_id = 12a\n", "store_app_id is not a number of at most 9 digits"},
       {"store_app_id = 12345678901\n", "store_app_id is not a number of at most 9 digits"},
       {"network_test_url = file:///etc/passwd\n", "network_test_url is not an http or https address"},
+      {"display_name = \n", "display_name is not one line of at most 64 bytes"},
+      {"display_name = Tab\there\n", "display_name is not one line of at most 64 bytes"},
+      {"display_name = 12345678901234567890123456789012345678901234567890123456789012345\n",
+       "display_name is not one line of at most 64 bytes"},
   };
   for (const auto& c : damaged) {
     SCOPED_TRACE(c.text);

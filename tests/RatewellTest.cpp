@@ -1,8 +1,10 @@
 // The rating prompt: launches counted per version, the thresholds, the network test and the three
 // answers, with a clock moved by hand and the main run loop turned by the test.
 
-#include "HostTestSupport.h"
+#include "GameTestSupport.h"
 
+#include <GameRatewell.h>
+#include <GameSettings.h>
 #include <Ratewell.h>
 
 #include <host/AlertView.h>
@@ -61,6 +63,23 @@ TEST_F(RatewellTest, TheEleventhLaunchOfAVersionAsks) {
   // "Remind me later" stores nothing: the next launch asks again.
   EXPECT_EQ(launch(), 1u);
   EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), 12);
+}
+
+// The game asks about itself by the display name of its settings.
+TEST_F(RatewellTest, TheGameAsksByTheDisplayNameOfItsSettings) {
+  const std::string file = hosttest::testFolder() + "/" + GameSettings::FILE_NAME;
+  gametest::writeFile(file, "display_name = Topple Town\nnetwork_test_url = http://test.example/\n");
+  const GameSettings settings = GameSettings::load(file.c_str());
+  host::AlertView::setHeadlessAnswer("Remind me later");
+  for (int i = 0; i < 11; ++i) {
+    GameRatewell::appStarted(settings);
+    GameRatewell::appStopping();
+    host::RunLoop::main().runPending();
+    host::RunLoop::main().runPending();
+  }
+  ASSERT_EQ(host::AlertView::shownAlerts().size(), 1u);
+  EXPECT_EQ(host::AlertView::shownAlerts().back().title(),
+            "If you like Topple Town, please rate it. Thanks!");
 }
 
 TEST_F(RatewellTest, MoreThanAWeekAfterTheFirstLaunchAsksWhateverTheCount) {

@@ -4,7 +4,9 @@
 //                                                   archive with the one LZMA entry named after
 //                                                   input, enciphered under the content key
 //   vepack [--settings FILE] --unpack <data file>   prints the Lua text of a data file
-//   vepack --write-settings <output>                writes the built-in settings as a settings file
+//   vepack [--settings FILE] --write-settings <output>
+//                                                   writes the settings as a whole settings file:
+//                                                   the built-in ones, overridden by FILE's
 //
 // The content key comes from the settings file given, or else from the built-in settings. Output
 // files replace an existing file only once written whole. Every failure exits with status 1.
@@ -29,7 +31,7 @@ namespace {
 const char* const USAGE =
     "usage: vepack [--settings FILE] <input.lua> <output>\n"
     "       vepack [--settings FILE] --unpack <data file>\n"
-    "       vepack --write-settings <output>\n";
+    "       vepack [--settings FILE] --write-settings <output>\n";
 
 struct Command {
   std::string settingsFile;  // empty: the built-in settings
@@ -53,7 +55,6 @@ bool parseArguments(int argc, char** argv, Command& command) {
       command.files.push_back(arg);
   }
   if (command.unpack && command.writeSettings) return false;
-  if (command.writeSettings && !command.settingsFile.empty()) return false;
   return command.files.size() == (command.unpack || command.writeSettings ? 1u : 2u);
 }
 
@@ -74,7 +75,7 @@ std::string readFile(const std::string& path) {
 
 void run(const Command& command) {
   if (command.writeSettings) {
-    const lang::String text = GameSettings().toText();
+    const lang::String text = settingsOf(command).toText();
     datapack::writeFileAtomically(command.files[0],
                                   datapack::Bytes(text.c_str(), text.c_str() + text.length()));
     return;

@@ -166,4 +166,17 @@ Point portraitFromWindow(Point window, InterfaceOrientation orientation) {
   }
 }
 
+int quarterTurnsInWindow(InterfaceOrientation orientation) {
+  switch (orientation) {
+    case INTERFACE_LANDSCAPE_LEFT:
+      return 1;
+    case INTERFACE_PORTRAIT_UPSIDE_DOWN:
+      return 2;
+    case INTERFACE_LANDSCAPE_RIGHT:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace host

@@ -1,11 +1,11 @@
 #include "Presenter.h"
 
+#include <host/Letterbox.h>
 #include <host/ui/LayerPublisher.h>
 
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -39,10 +39,12 @@ void reserve(Texture& texture, int width, int height, GLenum format) {
   const int textureWidth = powerOfTwoAtLeast(width);
   const int textureHeight = powerOfTwoAtLeast(height);
   glBindTexture(GL_TEXTURE_2D, texture.name);
-  if (textureWidth != texture.textureWidth || textureHeight != texture.textureHeight) {
+  if (textureWidth != texture.textureWidth || textureHeight != texture.textureHeight ||
+      format != texture.format) {
     glTexImage2D(GL_TEXTURE_2D, 0, format, textureWidth, textureHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
     texture.textureWidth = textureWidth;
     texture.textureHeight = textureHeight;
+    texture.format = format;
   }
   texture.width = width;
   texture.height = height;
@@ -61,7 +63,9 @@ void setUpTexture(unsigned int& name) {
 
 Presenter::Presenter(SDL_Window* window) : m_window(window) {
   SDL_GLContext previous = SDL_GL_GetCurrentContext();
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, previous ? 1 : 0);
   m_context = SDL_GL_CreateContext(window);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   if (!m_context)
     throw std::runtime_error(std::string("cannot create the presenting GL context: ") + SDL_GetError());
   setUpState();
@@ -115,8 +119,31 @@ void Presenter::showMoviePicture(const uint8_t* pixels, int width, int height) {
   SDL_GL_SwapWindow(m_window);
 }
 
+void Presenter::keepDrawnFrame(const Letterbox& box) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  // The application's context: its texture unit and binding stay as they were.
+  GLint unit = 0, binding = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  // The window's framebuffer has no alpha to copy.
+  reserve(m_game, box.width, box.height, GL_RGB);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, box.x, box.y, box.width, box.height);
+  m_game.turned = true;
+  glBindTexture(GL_TEXTURE_2D, GLuint(binding));
+  glActiveTexture(GLenum(unit));
+}
+
+void Presenter::drawUiOver(const Letterbox& box, InterfaceOrientation orientation, ui::LayerPublisher& ui) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  CurrentContext current(m_window, m_context);
+  glViewport(box.x, box.y, box.width, box.height);
+  drawUi(orientation, ui);
+}
+
 void Presenter::upload(const uint8_t* pixels, int width, int height) {
   reserve(m_game, width, height, GL_RGBA);
+  m_game.turned = false;
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 }
 
@@ -127,23 +154,29 @@ void Presenter::uploadUi(ui::LayerPublisher& ui) {
   });
 }
 
+// The window is cleared black, then the picture drawn into its letterbox: the game's frame when there
+// is one, else the UI layer's, turned with the status bar.
 void Presenter::draw(InterfaceOrientation orientation, ui::LayerPublisher* ui) {
-  int drawableWidth, drawableHeight;
-  SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
-  glViewport(0, 0, drawableWidth, drawableHeight);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (m_game.width > 0) drawTurned(m_game, true, orientation);
-  if (!ui) return;
+  const bool game = m_game.width > 0 || !ui;
+  const float width = float(game ? m_game.width : ui->width());
+  const float height = float(game ? m_game.height : ui->height());
+  const bool turn = isLandscape(orientation) && !(game && m_game.turned);
+  clearAndFit(turn ? height : width, turn ? width : height);
+  if (m_game.width > 0) drawTurned(m_game, true, m_game.turned ? INTERFACE_PORTRAIT : orientation);
+  if (ui) drawUi(orientation, *ui);
+}
+
+void Presenter::drawUi(InterfaceOrientation orientation, ui::LayerPublisher& ui) {
   // Kept up to date even while it shows nothing, so that it is whole when it shows again.
-  uploadUi(*ui);
-  if (!ui->hasContent()) return;
+  uploadUi(ui);
+  if (!ui.hasContent()) return;
   glEnable(GL_BLEND);
   drawTurned(m_ui, false, orientation);
   glDisable(GL_BLEND);
 }
 
 void Presenter::drawTurned(const Texture& texture, bool rowsFromBottom, InterfaceOrientation orientation) {
-  // The window's corners as a strip: top left, bottom left, top right, bottom right.
+  // The picture's corners as a strip: top left, bottom left, top right, bottom right.
   static const Point corners[4] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   GLfloat positions[8];
   GLfloat texCoords[8];
@@ -158,22 +191,23 @@ void Presenter::drawTurned(const Texture& texture, bool rowsFromBottom, Interfac
   drawQuad(texture, positions, texCoords);
 }
 
-void Presenter::drawFitted(const Texture& texture) {
+void Presenter::clearAndFit(float pictureWidth, float pictureHeight) {
   int drawableWidth, drawableHeight;
   SDL_GL_GetDrawableSize(m_window, &drawableWidth, &drawableHeight);
   glViewport(0, 0, drawableWidth, drawableHeight);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (texture.width <= 0 || drawableWidth <= 0 || drawableHeight <= 0) return;
-  // The picture's half size in the window's -1..1 coordinates, fitted whole.
-  const float scale =
-      std::min(float(drawableWidth) / float(texture.width), float(drawableHeight) / float(texture.height));
-  const float halfWidth = texture.width * scale / float(drawableWidth);
-  const float halfHeight = texture.height * scale / float(drawableHeight);
+  const Letterbox box = Letterbox::fit(drawableWidth, drawableHeight, pictureWidth, pictureHeight);
+  // GL counts rows from the bottom.
+  glViewport(box.x, drawableHeight - box.y - box.height, box.width, box.height);
+}
+
+void Presenter::drawFitted(const Texture& texture) {
+  clearAndFit(float(texture.width), float(texture.height));
+  if (texture.width <= 0) return;
   const float right = float(texture.width) / float(texture.textureWidth);
   const float bottom = float(texture.height) / float(texture.textureHeight);
   // Top left, bottom left, top right, bottom right; the texture's first row is the top one.
-  const GLfloat positions[8] = {-halfWidth, halfHeight, -halfWidth, -halfHeight,
-                                halfWidth,  halfHeight, halfWidth,  -halfHeight};
+  const GLfloat positions[8] = {-1, 1, -1, -1, 1, 1, 1, -1};
   const GLfloat texCoords[8] = {0, 0, 0, bottom, right, 0, right, bottom};
   drawQuad(texture, positions, texCoords);
 }

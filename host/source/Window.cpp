@@ -4,6 +4,8 @@
 #include <host/Accelerometer.h>
 #include <host/Application.h>
 #include <host/Clock.h>
+#include <host/FrameStats.h>
+#include <host/Letterbox.h>
 #include <host/MoviePlayer.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -14,6 +16,7 @@
 #include <host/ui/TextInput.h>
 #include <host/ui/Window.h>
 
+#include <GLES/gl.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -28,6 +31,47 @@ namespace host {
 namespace {
 
 Window* s_main = nullptr;
+
+// Clears the parts of a width by height framebuffer outside box (GL pixels) black, with the current
+// context's scissor, clear colour and colour mask as they were.
+void clearBars(int width, int height, const Letterbox& box) {
+  if (box.x <= 0 && box.y <= 0 && box.width >= width && box.height >= height) return;
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLint scissorBox[4];
+  GLfloat clearColor[4];
+  GLboolean colorMask[4];
+  glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  glEnable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const Letterbox bars[] = {{0, 0, box.x, height},
+                            {box.x + box.width, 0, width - box.x - box.width, height},
+                            {0, 0, width, box.y},
+                            {0, box.y + box.height, width, height - box.y - box.height}};
+  for (const Letterbox& bar : bars) {
+    if (bar.isEmpty()) continue;
+    glScissor(bar.x, bar.y, bar.width, bar.height);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+  glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+  if (!scissor) glDisable(GL_SCISSOR_TEST);
+}
+
+// The box of the current context's framebuffer (GL pixels), top row first.
+Picture readPicture(const Letterbox& box) {
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  std::vector<uint8_t> pixels(size_t(box.width) * box.height * 4);
+  glReadPixels(box.x, box.y, box.width, box.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  // GL reads rows from the bottom; a portrait turn only flips them.
+  return turnedFrame(pixels.data(), box.width, box.height, INTERFACE_PORTRAIT);
+}
 
 const TouchTracker::Pointer MOUSE_POINTER{INT64_MIN, 0};
 
@@ -56,6 +100,12 @@ Window::Window(const Rect& frame) : m_frame(frame) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  // The application draws straight into the window: 8 bits a colour, no depth buffer (the screen's
+  // framebuffer has none; 2D drawing at one depth would fail a depth test), opaque.
+  for (SDL_GLattr colour : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
+    SDL_GL_SetAttribute(colour, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   int width, height;
   turnedPixelSize(width, height);
   // Without a display the window's surface keeps the size it was made with: made square, it holds
@@ -64,7 +114,7 @@ Window::Window(const Rect& frame) : m_frame(frame) {
   const int side = std::max(width, height);
   m_window = SDL_CreateWindow(Paths::applicationName().c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, offscreen ? side : width, offscreen ? side : height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!m_window) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
   if (offscreen) SDL_SetWindowSize(m_window, width, height);
   video::watchDisplay(m_window, [] { Application::shared().terminate(); });
@@ -83,6 +133,14 @@ Window* Window::main() {
   return s_main;
 }
 
+void Window::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+std::string Window::title() const {
+  return SDL_GetWindowTitle(m_window);
+}
+
 void Window::makeKeyAndVisible() {
   SDL_ShowWindow(m_window);
   SDL_RaiseWindow(m_window);
@@ -97,6 +155,8 @@ void Window::orientationChanged() {
   turnedPixelSize(width, height);
   SDL_SetWindowSize(m_window, width, height);
   SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  // The picture lies in the window another way.
+  if (m_visible && m_rootView) m_rootView->layoutSubviews();
 }
 
 void Window::turnedPixelSize(int& width, int& height) const {
@@ -124,6 +184,48 @@ void Window::present(const uint8_t* pixels, int width, int height) {
   countFrame();
   finishFrame([&] { return screenshot(pixels, width, height); });
   paceFrame();
+}
+
+Window::FramebufferPlacement Window::framebufferPlacement() const {
+  int width, height;
+  SDL_GL_GetDrawableSize(m_window, &width, &height);
+  const InterfaceOrientation orientation = Application::shared().statusBarOrientation();
+  const bool turned = isLandscape(orientation);
+  FramebufferPlacement placement;
+  placement.quarterTurns = quarterTurnsInWindow(orientation);
+  placement.box = Letterbox::fit(width, height, turned ? m_frame.height : m_frame.width,
+                                 turned ? m_frame.width : m_frame.height);
+  // GL counts rows from the bottom.
+  placement.box.y = height - placement.box.y - placement.box.height;
+  return placement;
+}
+
+void Window::presentDrawnFrame() {
+  int width, height;
+  SDL_GL_GetDrawableSize(m_window, &width, &height);
+  const Letterbox box = framebufferPlacement().box;
+  clearBars(width, height, box);
+  if (m_uiLayer) {
+    // Kept for the UI to be shown over while the game draws no frames.
+    presenter().keepDrawnFrame(box);
+    if (m_uiLayer->hasContent())
+      presenter().drawUiOver(box, Application::shared().statusBarOrientation(), *m_uiLayer);
+  }
+  Picture shot;
+  if (isLastFrame() && !Application::shared().options().screenshotFile.empty()) shot = readPicture(box);
+  {
+    FrameStats::Timer flush(FrameStats::FLUSH);
+    SDL_GL_SwapWindow(m_window);
+  }
+  m_lastGameFrameMicros = Clock::now();
+  countFrame();
+  finishFrame([&] { return std::move(shot); });
+  paceFrame();
+}
+
+bool Window::isLastFrame() const {
+  const int frames = Application::shared().options().frames;
+  return frames != 0 && m_presentedFrames + 1 == frames;
 }
 
 void Window::presentMovie(const uint8_t* pixels, int width, int height) {
@@ -154,18 +256,23 @@ void Window::setUiWindow(ui::Window* ui) {
 
 void Window::updateUi() {
   updateTextInput();
-  if (!m_uiLayer->update(*m_ui) || !m_visible) return;
-  // A movie covers everything while it plays.
-  if (MoviePlayer::presented() && MoviePlayer::presented()->isPlaying()) return;
-  // While the game presents, its next frame carries the change; otherwise show it now.
-  if (Clock::now() - m_lastGameFrameMicros < FRAME_PERIOD.count()) return;
-  presenter().showAgain(Application::shared().statusBarOrientation(), m_uiLayer.get());
+  if (!m_uiLayer->update(*m_ui) || !showAgainIfIdle()) return;
   ++m_presentedFrames;
   std::lock_guard<std::mutex> lock(m_lastFrameMutex);
   finishFrame([this] {
     return screenshot(m_lastFrame.empty() ? nullptr : m_lastFrame.data(), m_lastFrameWidth,
                       m_lastFrameHeight);
   });
+}
+
+bool Window::showAgainIfIdle() {
+  if (!m_visible) return false;
+  // A movie covers everything while it plays.
+  if (MoviePlayer::presented() && MoviePlayer::presented()->isPlaying()) return false;
+  // While the game presents, its next frame shows the change.
+  if (Clock::now() - m_lastGameFrameMicros < FRAME_PERIOD.count()) return false;
+  presenter().showAgain(Application::shared().statusBarOrientation(), m_uiLayer.get());
+  return true;
 }
 
 void Window::keepForScreenshot(const uint8_t* pixels, int width, int height) {
@@ -179,7 +286,7 @@ void Window::keepForScreenshot(const uint8_t* pixels, int width, int height) {
 
 std::vector<uint8_t> Window::shownPixels(int& width, int& height) {
   width = height = 0;
-  if (!m_presenter) return {};
+  if (m_presentedFrames == 0) return {};
   return presenter().readBack(width, height);
 }
 
@@ -222,8 +329,17 @@ void Window::paceFrame() {
   m_nextFrameTime = now + FRAME_PERIOD;
 }
 
-Point Window::viewPoint(float x, float y) const {
-  const Point portrait = portraitFromWindow({x, y}, Application::shared().statusBarOrientation());
+Letterbox Window::pictureBox() const {
+  int width, height;
+  SDL_GetWindowSize(m_window, &width, &height);
+  const bool turned = isLandscape(Application::shared().statusBarOrientation());
+  return Letterbox::fit(width, height, turned ? m_frame.height : m_frame.width,
+                        turned ? m_frame.width : m_frame.height);
+}
+
+Point Window::viewPoint(const Letterbox& box, Point window) const {
+  const Point portrait =
+      portraitFromWindow(box.pictureFromWindow(window), Application::shared().statusBarOrientation());
   return {portrait.x * m_frame.width, portrait.y * m_frame.height};
 }
 
@@ -267,30 +383,38 @@ void Window::handleMouse(const SDL_Event& event) {
   if (event.type == SDL_MOUSEMOTION ? event.motion.which == SDL_TOUCH_MOUSEID
                                     : event.button.which == SDL_TOUCH_MOUSEID)
     return;
-  int width, height;
-  SDL_GetWindowSize(m_window, &width, &height);
   const bool motion = event.type == SDL_MOUSEMOTION;
-  const Point location = viewPoint(float(motion ? event.motion.x : event.button.x) / float(width),
-                                   float(motion ? event.motion.y : event.button.y) / float(height));
+  const Point window{float(motion ? event.motion.x : event.button.x),
+                     float(motion ? event.motion.y : event.button.y)};
+  const Letterbox box = pictureBox();
+  const Point location = viewPoint(box, window);
   const bool multiple = takesMultipleTouches();
   if (motion) {
     if (event.motion.state & SDL_BUTTON_LMASK)
       deliverInput(TouchPhase::MOVED, {m_touches.move(MOUSE_POINTER, location)});
   } else if (event.button.button == SDL_BUTTON_LEFT) {
-    if (event.type == SDL_MOUSEBUTTONDOWN)
-      deliverInput(TouchPhase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
-    else
+    // A touch begins only on the picture; one that strays into the bars stays on its edge.
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+      if (box.contains(window))
+        deliverInput(TouchPhase::BEGAN, {m_touches.begin(MOUSE_POINTER, location, multiple)});
+    } else {
       deliverInput(TouchPhase::ENDED, {m_touches.end(MOUSE_POINTER, location)});
+    }
   }
 }
 
 void Window::handleFinger(const SDL_Event& event) {
   const TouchTracker::Pointer pointer{event.tfinger.touchId, event.tfinger.fingerId};
-  const Point location = viewPoint(event.tfinger.x, event.tfinger.y);
+  int width, height;
+  SDL_GetWindowSize(m_window, &width, &height);
+  const Point window{event.tfinger.x * float(width), event.tfinger.y * float(height)};
+  const Letterbox box = pictureBox();
+  const Point location = viewPoint(box, window);
   const bool multiple = takesMultipleTouches();
   switch (event.type) {
     case SDL_FINGERDOWN:
-      deliverInput(TouchPhase::BEGAN, {m_touches.begin(pointer, location, multiple)});
+      if (box.contains(window))
+        deliverInput(TouchPhase::BEGAN, {m_touches.begin(pointer, location, multiple)});
       break;
     case SDL_FINGERMOTION:
       deliverInput(TouchPhase::MOVED, {m_touches.move(pointer, location)});
@@ -398,6 +522,13 @@ void Window::handleWindowEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_RESTORED:
       Application::shared().becomeActive();
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (m_rootView) m_rootView->layoutSubviews();
+      showAgainIfIdle();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      showAgainIfIdle();
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       cancelTouches();

@@ -96,6 +96,35 @@ TEST_F(WindowTest, MouseBecomesTouchesInViewPointsTurnedWithTheStatusBar) {
   }
 }
 
+// A window made wider than the picture: the picture keeps its aspect ratio in the middle, black bars
+// beside it, and the mouse reaches the view in its own points.
+TEST_F(WindowTest, AResizedWindowLetterboxesThePictureAndMapsTouchesBackToIt) {
+  window->makeKeyAndVisible();
+  SDL_SetWindowSize(window->sdlWindow(), 960, 960);  // the picture: 640 by 960 from x 160
+  const std::vector<uint8_t> white(320 * 480 * 4, 0xff);
+  window->present(white.data(), 320, 480);
+  int width, height;
+  const std::vector<uint8_t> shown = window->shownPixels(width, height);
+  ASSERT_EQ(width, 960);
+  ASSERT_EQ(height, 960);
+  for (int x : {0, 159, 800, 959}) EXPECT_EQ(shown[(480 * 960 + x) * 4], 0) << x;  // the bars
+  for (int x : {160, 480, 790}) EXPECT_EQ(shown[(480 * 960 + x) * 4], 255) << x;
+
+  window->handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 100, 500));  // in the left bar: no touch
+  window->handleEvent(mouse(SDL_MOUSEMOTION, 200, 500));
+  window->handleEvent(mouse(SDL_MOUSEBUTTONUP, 200, 500));
+  EXPECT_TRUE(view.events.empty());
+  window->handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 160, 0));
+  window->handleEvent(mouse(SDL_MOUSEMOTION, 480, 480));
+  window->handleEvent(mouse(SDL_MOUSEBUTTONUP, 950, 960));  // strayed into the bar: on the edge
+  ASSERT_EQ(view.events.size(), 3u);
+  const Point expected[] = {{0, 0}, {160, 240}, {320, 480}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(view.events[i].second.location.x, expected[i].x) << i;
+    EXPECT_FLOAT_EQ(view.events[i].second.location.y, expected[i].y) << i;
+  }
+}
+
 TEST_F(WindowTest, FingersAreTouchesAndLosingTheFocusCancelsThem) {
   view.setMultipleTouchEnabled(true);
   SDL_Event finger;
@@ -126,60 +155,64 @@ TEST_F(WindowTest, FingersAreTouchesAndLosingTheFocusCancelsThem) {
   EXPECT_EQ(view.events[3].first, 'c');
 }
 
-TEST_F(WindowTest, PresentedRenderbufferIsShownAndTheContextsStateKept) {
+// The context draws straight into the window: presenting blackens the bars beside the picture,
+// writes the picture alone as the screenshot and leaves the context's state as it was.
+TEST_F(WindowTest, ADrawnFrameIsShownLetterboxedAndTheContextsStateKept) {
   const std::string shot = hosttest::testFolder() + "/shot.png";
   Options options = Application::shared().options();
   options.frames = 1;
   options.screenshotFile = shot;
   Application::shared().applyOptions(options);
   Application::shared().setStatusBarOrientation(INTERFACE_LANDSCAPE_LEFT);
+  SDL_SetWindowSize(window->sdlWindow(), 960, 800);  // the picture: 960 by 640, GL rows 80 to 720
+  const Window::FramebufferPlacement placement = window->framebufferPlacement();
+  EXPECT_EQ(placement.quarterTurns, 1);
+  EXPECT_EQ(placement.box.x, 0);
+  EXPECT_EQ(placement.box.y, 80);
+  EXPECT_EQ(placement.box.width, 960);
+  EXPECT_EQ(placement.box.height, 640);
 
   std::unique_ptr<GLContext> context = GLContext::create(1);
   ASSERT_TRUE(context);
+  EXPECT_FALSE(context->presentRenderbuffer());  // not current
   ASSERT_TRUE(GLContext::setCurrent(context.get()));
-  auto genFramebuffers =
-      reinterpret_cast<PFNGLGENFRAMEBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenFramebuffersOES"));
-  auto bindFramebuffer =
-      reinterpret_cast<PFNGLBINDFRAMEBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindFramebufferOES"));
-  auto genRenderbuffers =
-      reinterpret_cast<PFNGLGENRENDERBUFFERSOESPROC>(SDL_GL_GetProcAddress("glGenRenderbuffersOES"));
-  auto bindRenderbuffer =
-      reinterpret_cast<PFNGLBINDRENDERBUFFEROESPROC>(SDL_GL_GetProcAddress("glBindRenderbufferOES"));
-  auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFEROESPROC>(
-      SDL_GL_GetProcAddress("glFramebufferRenderbufferOES"));
-  GLuint framebuffer, renderbuffer;
-  genFramebuffers(1, &framebuffer);
-  genRenderbuffers(1, &renderbuffer);
-  bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
-  bindRenderbuffer(GL_RENDERBUFFER_OES, renderbuffer);
-  view.setContentScaleFactor(0.5f);  // a small drawable: 160 by 240 pixels
-  ASSERT_TRUE(context->renderbufferStorage(view));
-  attach(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, renderbuffer);
-  glClearColor(1, 0, 0, 1);
+  glClearColor(1, 0, 0, 1);  // red everywhere, the bars too
   glClear(GL_COLOR_BUFFER_BIT);
-  glScissor(0, 0, 80, 240);  // the left half of the portrait picture is green
   glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 400, 960, 320);  // the picture's top half green
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
   glPixelStorei(GL_PACK_ALIGNMENT, 8);
 
   ASSERT_TRUE(context->presentRenderbuffer());
   EXPECT_EQ(window->presentedFrames(), 1);
   EXPECT_EQ(GLContext::current(), context.get());
-  GLint bound = 0, alignment = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
+  GLint alignment = 0, scissor[4];
+  GLfloat clearColor[4];
+  GLboolean mask[4];
   glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-  EXPECT_EQ(GLuint(bound), framebuffer);
+  glGetIntegerv(GL_SCISSOR_BOX, scissor);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
   EXPECT_EQ(alignment, 8);
   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  EXPECT_EQ(std::vector<GLint>(scissor, scissor + 4), (std::vector<GLint>{0, 400, 960, 320}));
+  EXPECT_EQ(std::vector<GLfloat>(clearColor, clearColor + 4), (std::vector<GLfloat>{0, 1, 0, 1}));
+  EXPECT_EQ(std::vector<GLboolean>(mask, mask + 4),
+            (std::vector<GLboolean>{GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE}));
 
   hosttest::RgbaPicture picture;
   ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
-  ASSERT_EQ(picture.width, 240u);  // turned: landscape
-  ASSERT_EQ(picture.height, 160u);
-  // Landscape left shows the portrait picture's left edge at the window's top.
-  EXPECT_EQ(picture.pixels[(10 * 240 + 120) * 4 + 1], 255);   // top: green
-  EXPECT_EQ(picture.pixels[(150 * 240 + 120) * 4 + 0], 255);  // bottom: red
+  ASSERT_EQ(picture.width, 960u);
+  ASSERT_EQ(picture.height, 640u);
+  EXPECT_EQ(picture.pixels[(10 * 960 + 480) * 4 + 1], 255);   // top: green
+  EXPECT_EQ(picture.pixels[(630 * 960 + 480) * 4 + 0], 255);  // bottom: red
+  int width, height;
+  const std::vector<uint8_t> shown = window->shownPixels(width, height);
+  ASSERT_EQ(height, 800);
+  for (int row : {0, 79, 720, 799}) EXPECT_EQ(shown[(size_t(row) * width + 480) * 4], 0) << row;  // the bars
+  EXPECT_EQ(shown[(size_t(80) * width + 480) * 4], 255);
   GLContext::setCurrent(nullptr);
 }
 

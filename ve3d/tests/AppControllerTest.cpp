@@ -136,9 +136,14 @@ TEST_F(AppControllerTest, LaunchBuildsTheShellAroundTheApplication) {
   ASSERT_NE(hgr::Globals::get(), nullptr);
   EXPECT_NE(hgr::Globals::get()->resourceManager, nullptr);
 
-  // The view was laid out: its framebuffer is the screen's, in the 16-bit default format.
-  EXPECT_NE(controller.contentView()->framebuffer(), 0u);
-  EXPECT_EQ(EAGLBackbufferFrameBuffer, controller.contentView()->framebuffer());
+  // The view was laid out: its framebuffer is the window's own, the picture turned into all of it.
+  EXPECT_EQ(controller.contentView()->framebuffer(), 0u);
+  EXPECT_EQ(EAGLBackbufferFrameBuffer, 0u);
+  const gr::ScreenPlacement& placement = gr::EAGLBackbufferPlacement;
+  EXPECT_EQ(placement.quarterTurns, 1);
+  EXPECT_EQ(placement.x, 0);
+  EXPECT_EQ(placement.y, 0);
+  EXPECT_EQ(placement.width * 2, placement.height * 3);
   EXPECT_EQ(controller.contentView()->backingWidth(), 320);
   EXPECT_EQ(controller.contentView()->colorFormat(), host::ColorFormat::RGB565);
 
@@ -161,7 +166,8 @@ TEST_F(AppControllerTest, ColourBitsAndDepthChooseTheViewsBuffers) {
   };
   controller.didFinishLaunching();
   EXPECT_EQ(controller.contentView()->colorFormat(), host::ColorFormat::RGBA8);
-  EXPECT_TRUE(controller.contentView()->createFramebuffer());  // complete with its depth buffer
+  // The window's framebuffer has no depth buffer to give.
+  EXPECT_FALSE(controller.contentView()->createFramebuffer());
 }
 
 TEST_F(AppControllerTest, LaunchSetsFlushToZeroAndMasksFloatingPointTraps) {

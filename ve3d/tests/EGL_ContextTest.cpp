@@ -47,6 +47,34 @@ INSTANTIATE_TEST_SUITE_P(
       return orientationName(info.param.orientation);
     });
 
+// On a window's framebuffer the screen is placed as the window shows it: turned back by the window
+// as the context turned it, so a logical rectangle lands where it is on the window, scaled into the
+// placement's box, and the projection's turn cancels out.
+TEST_P(EGL_ContextOrientationTest, PlacedOnAWindowTheTurnsCancelAndRectanglesScale) {
+  const OrientationCase& c = GetParam();
+  const int windowTurns[] = {0, 3, 2, 1};  // as the shell turns the window with the status bar
+  GlTestSurface surface(320, 480);
+  lang::Ptr<Context> context = gr::EGL_createContext(320, 480, c.orientation, &GlTestSurface::present);
+  const bool landscape = c.width > c.height;
+  gr::EAGLBackbufferPlacement = {windowTurns[c.orientation], 10, 20, landscape ? 960 : 640,
+                                 landscape ? 640 : 960};
+  GlCallRecorder recorder;
+  context->beginScene();
+  EXPECT_THAT(recorder.calls("viewport"),
+              ElementsAre(GlCall{"viewport", {10, 20, landscape ? 960. : 640., landscape ? 640. : 960.}}));
+  recorder.clear();
+  context->setViewport(gr::Rect(0, 0, 100, 50));  // the window's top left, twice the size
+  context->setClipRect(gr::Rect(0, 0, 100, 50));
+  const double top = 20 + (landscape ? 640 : 960) - 100;
+  EXPECT_THAT(recorder.calls("viewport"), ElementsAre(GlCall{"viewport", {10, top, 200, 100}}));
+  EXPECT_THAT(recorder.calls("scissor"), ElementsAre(GlCall{"scissor", {10, top, 200, 100}}));
+  context->setProjection(math::float4x4(1.f));
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_NEAR(context->projectionTransform()(row, column), row == column ? 1 : 0, 1e-6) << row << column;
+  gr::EAGLBackbufferPlacement = gr::ScreenPlacement();
+}
+
 class EGL_ContextTest : public GlContextTest {};
 
 TEST_F(EGL_ContextTest, UnchangedSizeOrOrientationChangesNothing) {

@@ -74,16 +74,17 @@ TEST_F(ShellEndToEndTest, FramesOptionEndsWithAScreenshotOfTheTurnedScreen) {
   ASSERT_EQ(runStubApp({"--headless", "--user-data", folder, "--frames", "3", "--screenshot", shot}), 0);
   hosttest::RgbaPicture picture;
   ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
-  ASSERT_EQ(picture.width, 480u);
-  ASSERT_EQ(picture.height, 320u);
-  auto pixel = [&](int x, int y) { return &picture.pixels[(y * 480 + x) * 4]; };
-  // The background (0x2060A0, stored in 5-6-5) in the middle, the white mark at the top left.
-  EXPECT_NEAR(pixel(240, 160)[0], 0x20, 8);
-  EXPECT_NEAR(pixel(240, 160)[1], 0x60, 8);
-  EXPECT_NEAR(pixel(240, 160)[2], 0xA0, 8);
+  // Drawn straight into the window: its pixels, two to a point by default.
+  ASSERT_EQ(picture.width, 960u);
+  ASSERT_EQ(picture.height, 640u);
+  auto pixel = [&](int x, int y) { return &picture.pixels[(y * 960 + x) * 4]; };
+  // The background (0x2060A0, exact in the 32-bit window) in the middle, the white mark at the top left.
+  EXPECT_EQ(pixel(480, 320)[0], 0x20);
+  EXPECT_EQ(pixel(480, 320)[1], 0x60);
+  EXPECT_EQ(pixel(480, 320)[2], 0xA0);
   EXPECT_EQ(pixel(5, 5)[0], 255);
   EXPECT_EQ(pixel(5, 5)[2], 255);
-  EXPECT_NEAR(pixel(470, 310)[2], 0xA0, 8);
+  EXPECT_EQ(pixel(940, 620)[2], 0xA0);
 }
 
 // The screenshot goes where --screenshot says or nowhere: a failed write ends the program with

@@ -18,7 +18,7 @@ class FrameStats {
     SCRIPTS,  // the scripts' frame function, with the drawing calls it makes
     PHYSICS,  // the world's steps
     DRAWING,  // the rest of the frame: clearing, flushing the batches, the GL calls
-    FLUSH,    // the GL driver finishing the frame (reading the picture back)
+    FLUSH,    // the GL driver finishing the frame (at the window's swap)
     SECTION_COUNT
   };
 

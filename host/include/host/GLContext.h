@@ -1,16 +1,13 @@
 #ifndef HOST_GLCONTEXT_H
 #define HOST_GLCONTEXT_H
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace host {
 
-class View;
-
-// An OpenGL ES rendering context of the application's window. Drawing goes into a renderbuffer
-// whose storage the context gives a view's drawable; presenting it shows it in the window.
+// An OpenGL ES rendering context of the application's window. It draws straight into the window's
+// own framebuffer (framebuffer 0), where the root view's picture lies as the window places it
+// (Window::framebufferPlacement); presenting shows what was drawn.
 class GLContext {
  public:
   // A context of the given API version (only 1, OpenGL ES 1.1, is offered) for the main window;
@@ -24,21 +21,14 @@ class GLContext {
   static bool setCurrent(GLContext* context);
   static GLContext* current();
 
-  // Gives the renderbuffer bound to GL_RENDERBUFFER_OES storage for drawable: its size in
-  // pixels, RGBA8 or RGB565 as its colour format says. False when no renderbuffer is bound.
-  bool renderbufferStorage(const View& drawable);
-  // Shows the renderbuffer bound to GL_RENDERBUFFER_OES in the window. Of the context's GL
-  // state, only the framebuffer binding and the pack alignment are used, and both are restored.
+  // Shows what the context drew into the window's framebuffer (Window::presentDrawnFrame); false
+  // when there is no window or the context is not current. Of the context's GL state nothing changes.
   bool presentRenderbuffer();
 
  private:
   explicit GLContext(void* context) : m_context(context) {}
 
   void* m_context;  // SDL_GLContext
-  unsigned int m_readFramebuffer = 0;
-  std::vector<uint8_t> m_pixels;
-
-  void readRenderbuffer(unsigned int renderbuffer, int width, int height);
 };
 
 }  // namespace host

@@ -99,6 +99,8 @@ inline bool isLandscape(InterfaceOrientation orientation) {
 // position in the window (0 to 1 from its top left, each axis), answers the same position in the
 // portrait view (0 to 1 from the view's top left).
 Point portraitFromWindow(Point window, InterfaceOrientation orientation);
+// The quarter turns clockwise the window shows the portrait view with.
+int quarterTurnsInWindow(InterfaceOrientation orientation);
 
 }  // namespace host
 

@@ -3,6 +3,7 @@
 
 #include <host/Geometry.h>
 #include <host/Keys.h>
+#include <host/Letterbox.h>
 #include <host/TouchRecording.h>
 #include <host/TouchTracker.h>
 #include <host/View.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -32,7 +34,8 @@ class Window;
 }  // namespace ui
 
 // The application's one window: an SDL window (on the desktop, or offscreen without a display)
-// that shows the root view's frames turned by the status bar orientation, at most 60 per second
+// that shows the root view's frames turned by the status bar orientation (letterboxed: as large as
+// the window holds them whole, black bars beside; touches in the bars do not begin), at most 60 per second
 // (as fast as they come without a display, when frames advance the clock by a fixed step), and
 // turns mouse and finger input into the root view's touches, and keys and the mouse wheel into its
 // key handler's (Ctrl with the arrows tilts the device instead, Ctrl with Home holds it still).
@@ -54,6 +57,10 @@ class Window {
   // The window while one exists.
   static Window* main();
 
+  // The window's title (UTF-8); the program's name until set.
+  void setTitle(const std::string& title);
+  std::string title() const;
+
   // view (not owned) becomes the root view, receiving the window's touches (through the UI
   // window when there is one).
   void addSubview(View* view);
@@ -65,6 +72,17 @@ class Window {
   // Turns the window to the status bar's orientation.
   void orientationChanged();
 
+  // Where the root view's picture lies in the window's own framebuffer: its letterbox in drawable
+  // pixels, rows from the bottom as GL counts them, shown turned clockwise by quarterTurns.
+  struct FramebufferPlacement {
+    int quarterTurns = 0;
+    Letterbox box;
+  };
+  FramebufferPlacement framebufferPlacement() const;
+  // Shows the frame that the current GL context drew into the window's own framebuffer at
+  // framebufferPlacement(): the bars black, the UI over it when it shows anything. Of the context's
+  // GL state nothing changes. As present, for --frames and --screenshot.
+  void presentDrawnFrame();
   // Shows one frame of the root view: width by height RGBA pixels, bottom row first, portrait.
   // With --frames, the last frame is written to --screenshot and the application terminates (with
   // Application::EXIT_FAILED when the screenshot could not be written).
@@ -106,8 +124,10 @@ class Window {
   int m_lastFrameHeight = 0;
 
   void turnedPixelSize(int& width, int& height) const;
-  // A position in window pixels as a point of the root view.
-  Point viewPoint(float x, float y) const;
+  // Where the picture lies in the window, in the window's points.
+  Letterbox pictureBox() const;
+  // A position in the window's points as a point of the root view (on its edge when in the bars).
+  Point viewPoint(const Letterbox& box, Point window) const;
   bool takesMultipleTouches() const;
   void handleMouse(const SDL_Event& event);
   void handleFinger(const SDL_Event& event);
@@ -137,7 +157,12 @@ class Window {
   Presenter& presenter();
   // End of a main-loop turn: publish the UI's changes, and show them when the game shows nothing.
   void updateUi();
+  // Shows the last frame again (with the UI over it), unless the game or a movie presents: whether
+  // it did.
+  bool showAgainIfIdle();
   void keepForScreenshot(const uint8_t* pixels, int width, int height);
+  // Whether the next frame is the last of --frames.
+  bool isLastFrame() const;
   // The picture of --screenshot for a frame (null pixels: no game frame yet).
   Picture screenshot(const uint8_t* pixels, int width, int height) const;
 };

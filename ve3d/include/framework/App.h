@@ -128,10 +128,10 @@ class App {
 
   // The launch settings: filled by the shell, adjusted by the game's configure hook.
   struct Configuration {
-    lang::String name;
-    int width = 0;   // screen width in points
-    int height = 0;  // screen height in points
-    int bits = 16;   // 32: 8-bit RGBA view, otherwise RGB 5-6-5
+    lang::String name;  // the window's title; empty: the program's name
+    int width = 0;      // screen width in points
+    int height = 0;     // screen height in points
+    int bits = 16;      // 32: 8-bit RGBA view, otherwise RGB 5-6-5
     bool fullscreen = true;
     bool showCursor = true;
     bool depthbuffer = false;  // a 16-bit depth buffer on the screen's framebuffer

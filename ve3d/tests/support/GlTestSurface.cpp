@@ -67,6 +67,7 @@ GlTestSurface::GlTestSurface(int width, int height)
       m_depthBuffer(0) {
   createFramebuffer();
   EAGLBackbufferFrameBuffer = m_framebuffer;
+  gr::EAGLBackbufferPlacement = gr::ScreenPlacement();
   gr::EGL_State::resetAll();
   sm_current = this;
   sm_presentCount = 0;

@@ -8,9 +8,10 @@
 
 namespace framework {
 
-// The one OpenGL ES view: owns the rendering context of API version 1, builds the screen's
-// framebuffer (a colour renderbuffer, and a 16-bit depth renderbuffer when asked) whose name it
-// publishes as EAGLBackbufferFrameBuffer, and presents the colour renderbuffer.
+// The one OpenGL ES view: owns the rendering context of API version 1, takes the window's own
+// framebuffer as the screen's (publishing its name as EAGLBackbufferFrameBuffer and where the
+// picture lies in it as gr::EAGLBackbufferPlacement) and presents it. The window has no depth
+// buffer: a view that asks for one reports an incomplete framebuffer.
 class MyEAGLView : public host::View {
  public:
   // bits 32 gives an RGBA8 drawable, anything else RGB 5-6-5. Null when the rendering context
@@ -18,10 +19,12 @@ class MyEAGLView : public host::View {
   static std::unique_ptr<MyEAGLView> create(const host::Rect& frame, int bits, bool depth);
   ~MyEAGLView() override;
 
-  // Rebuilds the framebuffer at the drawable's current pixel size.
+  // Rebuilds the framebuffer at the drawable's current pixel size, placed as the window lies now.
   void layoutSubviews() override;
   bool createFramebuffer();
   void destroyFramebuffer();
+  // Publishes where the window shows the picture now (its size, turn and letterbox).
+  void placeInWindow();
   // Shows the colour renderbuffer.
   void present();
 
@@ -36,9 +39,7 @@ class MyEAGLView : public host::View {
   int m_backingWidth = 0;
   int m_backingHeight = 0;
   std::unique_ptr<host::GLContext> m_context;
-  unsigned int m_viewRenderbuffer = 0;
   unsigned int m_viewFramebuffer = 0;
-  unsigned int m_depthRenderbuffer = 0;
   bool m_useDepth;
 };
 

@@ -21,6 +21,20 @@ class ImageReader;
 
 namespace gr {
 
+// Where the screen's portrait picture lies in the framebuffer EAGLBackbufferFrameBuffer names when that
+// is a window's own: shown turned clockwise by quarterTurns and scaled into the box (x, y, width, height)
+// of the window's pixels, y from the bottom. An empty box: the framebuffer is the portrait screen itself.
+struct ScreenPlacement {
+  int quarterTurns = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Written by the platform view with EAGLBackbufferFrameBuffer; a context takes it up at its next scene.
+extern ScreenPlacement EAGLBackbufferPlacement;
+
 class EGL_Primitive;
 class EGL_Shader;
 class EGL_Texture;
@@ -96,7 +110,8 @@ class EGL_Context : public Context {
   void setShaderPath(const lang::String& path) override { m_shaderPath = path; }
   void reset(int width, int height) override;
   void setNativeSize(int width, int height) override;
-  void beginScene() override {}
+  // Takes up a new placement of the screen (EAGLBackbufferPlacement).
+  void beginScene() override;
   void endScene() override {}
   void reloadShaders() override {}
   void present() override;
@@ -189,8 +204,10 @@ class EGL_Context : public Context {
   };
 
   // A logical rectangle turned into the framebuffer's portrait orientation, y from the bottom (of the render
-  // target, when one is set).
+  // target, when one is set), and placed on the screen's framebuffer.
   GlBox toGlBox(const Rect& r) const;
+  // A box of the portrait screen as the placement puts it on the screen's framebuffer.
+  GlBox placeOnScreen(const GlBox& portrait) const;
   Rect toPortrait(const Rect& r) const;
   void setWholeViewport();
   // Corner (u, v) of a shape placed at (x, y), in logical screen pixels.

@@ -88,6 +88,7 @@ void AppController::applicationDidFinishLaunching() {
   m_hooks.configure(m_config, *m_os);
 
   m_window.reset(new host::Window(bounds));
+  if (m_config.name.length() > 0) m_window->setTitle(m_config.name.c_str());
   m_contentView = MyEAGLView::create(bounds, m_config.bits, m_config.depthbuffer);
   if (!m_contentView) lang::throwError(lang::Exception(lang::Format("Cannot create the OpenGL ES view")));
   m_viewController.reset(new MyEAGLViewController(m_contentView.get()));

@@ -1,22 +1,10 @@
 #include <framework/iphone/MyEAGLView.h>
 #include <gr/ogles/EGL_Context.h>
 #include <gr/ogles/GlFunctions.h>
+#include <host/Window.h>
 #include <lang/Debug.h>
 
-#include <EGL/egl.h>
-
 namespace framework {
-
-namespace {
-
-// Not among the back end's entry points: only the view reads a renderbuffer's size.
-void getRenderbufferParameteriv(GLenum name, GLint* value) {
-  static const auto function = reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVOESPROC>(
-      eglGetProcAddress("glGetRenderbufferParameterivOES"));
-  function(GL_RENDERBUFFER_OES, name, value);
-}
-
-}  // namespace
 
 std::unique_ptr<MyEAGLView> MyEAGLView::create(const host::Rect& frame, int bits, bool depth) {
   std::unique_ptr<MyEAGLView> view(new MyEAGLView(frame, depth));
@@ -32,6 +20,7 @@ MyEAGLView::MyEAGLView(const host::Rect& frame, bool depth) : host::View(frame),
 }
 
 MyEAGLView::~MyEAGLView() {
+  gr::EAGLBackbufferPlacement = gr::ScreenPlacement();
   if (m_context && host::GLContext::current() == m_context.get()) host::GLContext::setCurrent(nullptr);
 }
 
@@ -41,46 +30,37 @@ void MyEAGLView::layoutSubviews() {
   createFramebuffer();
 }
 
+// The view's drawable is the window's own framebuffer (0): the context draws the picture straight
+// where the window shows it, letterboxed and turned, and nothing is copied on presenting.
 bool MyEAGLView::createFramebuffer() {
-  const gr::GlFunctions& gl = gr::gl();
-  gl.genFramebuffersOES(1, &m_viewFramebuffer);
-  gl.genRenderbuffersOES(1, &m_viewRenderbuffer);
+  m_viewFramebuffer = 0;
   EAGLBackbufferFrameBuffer = m_viewFramebuffer;
-  gl.bindFramebufferOES(GL_FRAMEBUFFER_OES, m_viewFramebuffer);
-  gl.bindRenderbufferOES(GL_RENDERBUFFER_OES, m_viewRenderbuffer);
-  m_context->renderbufferStorage(*this);
-  gl.framebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
-                                m_viewRenderbuffer);
-  getRenderbufferParameteriv(GL_RENDERBUFFER_WIDTH_OES, &m_backingWidth);
-  getRenderbufferParameteriv(GL_RENDERBUFFER_HEIGHT_OES, &m_backingHeight);
-  if (m_useDepth) {
-    gl.genRenderbuffersOES(1, &m_depthRenderbuffer);
-    gl.bindRenderbufferOES(GL_RENDERBUFFER_OES, m_depthRenderbuffer);
-    gl.renderbufferStorageOES(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT16_OES, m_backingWidth, m_backingHeight);
-    gl.framebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES,
-                                  m_depthRenderbuffer);
-  }
-  if (gl.checkFramebufferStatusOES(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES) {
+  gr::gl().bindFramebufferOES(GL_FRAMEBUFFER_OES, m_viewFramebuffer);
+  m_backingWidth = drawableWidth();
+  m_backingHeight = drawableHeight();
+  placeInWindow();
+  // The window's framebuffer has no depth buffer to give.
+  GLint depthBits = 0;
+  gr::gl().getIntegerv(GL_DEPTH_BITS, &depthBits);
+  if (m_useDepth && depthBits == 0) {
     lang::Debug::printf("failed to make complete framebuffer object!\n");
     return false;
   }
   return true;
 }
 
-void MyEAGLView::destroyFramebuffer() {
-  const gr::GlFunctions& gl = gr::gl();
-  gl.deleteFramebuffersOES(1, &m_viewFramebuffer);
-  m_viewFramebuffer = 0;
-  gl.deleteRenderbuffersOES(1, &m_viewRenderbuffer);
-  m_viewRenderbuffer = 0;
-  if (m_depthRenderbuffer) {
-    gl.deleteRenderbuffersOES(1, &m_depthRenderbuffer);
-    m_depthRenderbuffer = 0;
-  }
+void MyEAGLView::placeInWindow() {
+  const host::Window* window = host::Window::main();
+  if (!window) return;
+  const host::Window::FramebufferPlacement placement = window->framebufferPlacement();
+  gr::EAGLBackbufferPlacement = {placement.quarterTurns, placement.box.x, placement.box.y,
+                                 placement.box.width, placement.box.height};
 }
 
+// The window's framebuffer stays with the window.
+void MyEAGLView::destroyFramebuffer() {}
+
 void MyEAGLView::present() {
-  gr::gl().bindRenderbufferOES(GL_RENDERBUFFER_OES, m_viewRenderbuffer);
   m_context->presentRenderbuffer();
 }
 

@@ -18,6 +18,7 @@
 #include <lang/Format.h>
 #include <lang/Math.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,8 @@
 unsigned int EAGLBackbufferFrameBuffer = 0;
 
 namespace gr {
+
+ScreenPlacement EAGLBackbufferPlacement;
 
 namespace {
 
@@ -37,6 +40,32 @@ math::float4x4 turnAboutViewAxis(float halfTurns) {
 const math::float4x4 rot90 = turnAboutViewAxis(-0.5f);
 const math::float4x4 rot180 = turnAboutViewAxis(1.f);
 const math::float4x4 rot270 = turnAboutViewAxis(0.5f);
+
+// The placement's turn in clip space: a quarter turn clockwise takes (x, y) to (y, -x).
+math::float4x4 placementTurn(int quarterTurns) {
+  static const float cosines[4] = {1, 0, -1, 0};
+  const float c = cosines[quarterTurns & 3], s = cosines[(quarterTurns + 3) & 3];
+  math::float4x4 turn(1.f);
+  turn(0, 0) = c;
+  turn(0, 1) = s;
+  turn(1, 0) = -s;
+  turn(1, 1) = c;
+  return turn;
+}
+
+// A point of the portrait picture (0 to 1 from its top left) on the picture turned clockwise.
+math::float2 turnedPoint(float u, float v, int quarterTurns) {
+  switch (quarterTurns & 3) {
+    case 1:
+      return math::float2(1 - v, u);
+    case 2:
+      return math::float2(1 - u, 1 - v);
+    case 3:
+      return math::float2(v, 1 - u);
+    default:
+      return math::float2(u, v);
+  }
+}
 
 const char* const SHARED_SHADER_NAMES[] = {"sprite-plain", "sprite-alphaplain", "sprite", "sprite-alpha"};
 
@@ -224,7 +253,27 @@ EGL_Context::GlBox EGL_Context::toGlBox(const Rect& r) const {
   if (m_renderTarget)
     return {r.left, m_renderTarget->height() - r.bottom, r.right - r.left, r.bottom - r.top};
   Rect p = toPortrait(r);
-  return {p.left, m_height - p.bottom, p.right - p.left, p.bottom - p.top};
+  return placeOnScreen({p.left, m_height - p.bottom, p.right - p.left, p.bottom - p.top});
+}
+
+EGL_Context::GlBox EGL_Context::placeOnScreen(const GlBox& portrait) const {
+  const ScreenPlacement& place = EAGLBackbufferPlacement;
+  if (place.width <= 0 || place.height <= 0 || m_width <= 0 || m_height <= 0) return portrait;
+  // The box's corners from the picture's top left, turned, then scaled into the placement's box.
+  const float w = float(m_width), h = float(m_height);
+  const math::float2 a =
+      turnedPoint(portrait.x / w, 1 - (portrait.y + portrait.height) / h, place.quarterTurns);
+  const math::float2 b =
+      turnedPoint((portrait.x + portrait.width) / w, 1 - portrait.y / h, place.quarterTurns);
+  const int left = place.x + int(std::lround(std::min(a.x, b.x) * place.width));
+  const int right = place.x + int(std::lround(std::max(a.x, b.x) * place.width));
+  const int bottom = place.y + int(std::lround((1 - std::max(a.y, b.y)) * place.height));
+  const int top = place.y + int(std::lround((1 - std::min(a.y, b.y)) * place.height));
+  return {left, bottom, right - left, top - bottom};
+}
+
+void EGL_Context::beginScene() {
+  if (!m_renderTarget) setViewport(m_viewport);
 }
 
 void EGL_Context::setViewport(const Rect& rect) {
@@ -262,6 +311,9 @@ void EGL_Context::setProjection(const math::float4x4& projection) {
       m_projTm = rot180 * projection;
     else if (m_orientation == ORIENTATION_270)
       m_projTm = rot270 * projection;
+    // Then as the window shows the screen.
+    if (EAGLBackbufferPlacement.quarterTurns & 3)
+      m_projTm = placementTurn(EAGLBackbufferPlacement.quarterTurns) * m_projTm;
   }
   state.loadMatrix(m_projTm);
 }
