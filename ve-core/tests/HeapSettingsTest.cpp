@@ -11,6 +11,9 @@ namespace {
 // The test program never calls ve_keepHeapMemory: the settings must already be in force, as in
 // every program. Without them glibc maps a block this large on its own and unmaps it when freed.
 TEST(HeapSettingsTest, LargeBlocksComeFromTheHeapAndStayThereWhenFreed) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's allocator stands in for glibc's, whose settings these are";
+#endif
   const size_t size = size_t(8) << 20;
   ASSERT_LT(size, lang::HEAP_MMAP_THRESHOLD);
   const struct mallinfo2 before = mallinfo2();

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace uitest {
 
@@ -52,7 +54,17 @@ inline ::testing::AssertionResult pixelNear(const host::ui::Picture& picture, in
 class LoggingView : public host::ui::View {
  public:
   LoggingView(std::string name, const host::Rect& frame, std::string& log, bool forwards = false)
-      : View(frame), m_name(std::move(name)), m_log(log), m_forwards(forwards) {}
+      : View(frame), m_name(std::move(name)), m_log(log), m_forwards(forwards) {
+    liveViews().insert(this);
+  }
+  ~LoggingView() override { liveViews().erase(this); }
+
+  // Lets go of every view's last event. An event holds its touches and a touch its view, so a view
+  // that kept its event would never go: this runs after each test.
+  static void forgetEvents() {
+    std::vector<host::ui::Ref<host::ui::Event>> events;  // released once the views are left alone
+    for (LoggingView* view : liveViews()) events.push_back(std::move(view->lastEvent));
+  }
 
   void touchesBegan(const host::ui::TouchSet& touches, host::ui::Event* event) override {
     note("began", touches);
@@ -87,7 +99,19 @@ class LoggingView : public host::ui::View {
     m_log += m_name + ":" + phase + " ";
     lastLocation = touches.front()->locationInView(this);
   }
+  static std::set<LoggingView*>& liveViews() {
+    static std::set<LoggingView*> views;
+    return views;
+  }
 };
+
+struct ForgetEventsAfterEachTest : ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { LoggingView::forgetEvents(); }
+};
+inline const bool forgetsEventsAfterEachTest = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetEventsAfterEachTest);
+  return true;
+}();
 
 // A 320 x 480 UI window over the game's view, time standing still on the manual clock until a test
 // advances it; the turn left pending runs before the window goes.
