@@ -48,6 +48,7 @@ class TestRoot : public LMNavControllerBase {
   void genericTableViewControllerFailedToLoadPage(LMGenericTableViewController&) override {}
   void genericTableViewControllerLoadedPage(LMGenericTableViewController&) override {}
   void loadUiDescription() override {}
+  LMGenericTableViewController* shownPageController() const override { return nullptr; }
   void activateGlobalNavUiAsGuestWithTabIdAndUrlString(bool, const std::string&,
                                                        const std::optional<std::string>&) override {}
   void activateBasicNavUiWithTab(bool) override {}

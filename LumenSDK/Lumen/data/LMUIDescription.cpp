@@ -1,7 +1,7 @@
 #include "LMUIDescription.h"
 
 #include "LMImageData.h"
-#include "LMScreensFetching.h"
+#include "LMSessionLinks.h"
 
 using host::Array;
 using host::Value;
@@ -134,8 +134,8 @@ const int32_t IMAGE_PREFETCH_PRIORITY = 400;
 // Queues what the fetch manager knows of url again, or what make makes; nothing when what it knows
 // is fresh this run. Answers whether something was queued.
 template <class Make>
-bool queueUnlessFresh(const std::string& url, int32_t priority, int32_t subPriority, Make make) {
-  LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager();
+bool queueUnlessFresh(LMFetchManagerLink& fetchManager, const std::string& url, int32_t priority,
+                      int32_t subPriority, Make make) {
   LMServerDataPtr data = fetchManager.serverDataForURL(url);
   if (data && data->_freshThisSession()) return false;
   fetchManager.queueServerData(data ? data : make(), priority, subPriority);
@@ -144,33 +144,35 @@ bool queueUnlessFresh(const std::string& url, int32_t priority, int32_t subPrior
 
 }  // namespace
 
-void LMUIDescription::queuePrefetchItemsWithBasePriority(int32_t basePriority) const {
-  anyItem([basePriority](const Value& item) {
+void LMUIDescription::queuePrefetchItemsWithBasePriority(LMFetchManagerLink& fetchManager,
+                                                         int32_t basePriority) const {
+  anyItem([&fetchManager, basePriority](const Value& item) {
     const Value& prefetch = item["prefetch"];
     const std::string* href = item["href"].string();
     if (prefetch.isNull() || !href) return false;
     const auto subPriority = int32_t(prefetch.integerValue());
-    queueUnlessFresh(*href, basePriority, subPriority,
+    queueUnlessFresh(fetchManager, *href, basePriority, subPriority,
                      [&] { return std::make_shared<LMUIDescription>(*href, basePriority, subPriority); });
     return false;
   });
 }
 
-bool LMUIDescription::prefetchImageUrl(const Value& url, int32_t priorityIndex) {
+bool LMUIDescription::prefetchImageUrl(LMFetchManagerLink& fetchManager, const Value& url,
+                                       int32_t priorityIndex) {
   const std::string* text = url.string();
   if (!text || *text == "blank") return false;
-  return queueUnlessFresh(*text, IMAGE_PREFETCH_PRIORITY, priorityIndex,
+  return queueUnlessFresh(fetchManager, *text, IMAGE_PREFETCH_PRIORITY, priorityIndex,
                           [&] { return std::make_shared<LMImageData>(*text); });
 }
 
-std::vector<std::string> LMUIDescription::queuePrefetchImageUrls() const {
+std::vector<std::string> LMUIDescription::queuePrefetchImageUrls(LMFetchManagerLink& fetchManager) const {
   std::vector<std::string> queued;
   for (int group = 0; group < numberOfGroups(); ++group) {
     int32_t index = 0;
     for (int item = 0; item < itemsInGroup(group); ++item) {
       const Value element = elementForItem(item, group);
       const std::string* type = element["type"].string();
-      if (!type || *type != "banner" || !prefetchImageUrl(element["image"], index)) continue;
+      if (!type || *type != "banner" || !prefetchImageUrl(fetchManager, element["image"], index)) continue;
       queued.push_back(*element["image"].string());
       ++index;
     }

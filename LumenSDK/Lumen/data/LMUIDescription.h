@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class LMFetchManagerLink;
+
 // A page of the service (a ".cuid" URL) as the screens show it. Its data dictionary:
 //   "uitype"  "groupedtable", "plaintable" or "toplevel"
 //   "title"   the page title
@@ -54,15 +56,16 @@ class LMUIDescription : public LMAbstractServerData {
   // The first item, in order, that carries "redirect"; null when none does.
   host::Value uiElementForRedirect() const;
 
-  // Fetching ahead through the session's fetch manager. The pages linked by the items that carry
+  // Fetching ahead through the client's fetch manager. The pages linked by the items that carry
   // "prefetch" and "href", at basePriority plus the "prefetch" number; pages fresh this run are
   // left alone.
-  void queuePrefetchItemsWithBasePriority(int32_t basePriority) const;
+  void queuePrefetchItemsWithBasePriority(LMFetchManagerLink& fetchManager, int32_t basePriority) const;
   // The "image" of every "banner" item, numbered from 0 in each group; answers the URLs queued.
-  std::vector<std::string> queuePrefetchImageUrls() const;
+  std::vector<std::string> queuePrefetchImageUrls(LMFetchManagerLink& fetchManager) const;
   // Queues the image at the image prefetch priority plus priorityIndex; answers false for a
   // missing or "blank" URL and for an image fresh this run.
-  static bool prefetchImageUrl(const host::Value& url, int32_t priorityIndex);
+  static bool prefetchImageUrl(LMFetchManagerLink& fetchManager, const host::Value& url,
+                               int32_t priorityIndex);
 
  private:
   bool hasCacheWord(const char* word) const;

@@ -1,7 +1,7 @@
 #include "TwitterDialog.h"
 
 #include "LMPrivateSession.h"
-#include "LMTheming.h"
+#include "LMThemeImages.h"
 #include "OAuth.h"
 
 #include <host/Application.h>
@@ -54,8 +54,8 @@ TwitterDialog::~TwitterDialog() {
 void TwitterDialog::attachCloseButton() {
   m_orientation = statusBarOrientation();
   m_closeButton = host::ui::make<host::ui::Button>();
-  m_closeButton->setImage(LMTheming::sharedInstance().getImageFromPath(CLOSE_IMAGE_PATH),
-                          host::ui::Button::NORMAL);
+  if (LMThemeImages* theme = LMPrivateSession::links().themeImages)
+    m_closeButton->setImage(theme->getImageFromPath(CLOSE_IMAGE_PATH), host::ui::Button::NORMAL);
   m_closeButton->setTitleColor(host::ui::Color::white(), host::ui::Button::NORMAL);
   m_closeButton->setTitleColor(host::ui::Color::white(), host::ui::Button::HIGHLIGHTED);
   m_closeButton->setTitleFont(host::ui::Font::boldSystemFont(12));

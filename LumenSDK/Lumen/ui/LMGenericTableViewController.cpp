@@ -103,7 +103,7 @@ LMGenericTableViewController::LMGenericTableViewController(
 
   if (page.dataAvailable()) {
     prepareArrivedPage(page);
-    page.queuePrefetchItemsWithBasePriority(PREFETCH_BASE_PRIORITY);
+    page.queuePrefetchItemsWithBasePriority(fetchManager(), PREFETCH_BASE_PRIORITY);
     // After the creator's own code, which may still ask for the image URLs.
     host::RunLoop::main().perform([this] { doCheckPrefetchImageUrls(); }, this);
     if (page.isCacheControlUpdatePlayerData() && LMPrivateSession::links().player)
@@ -258,7 +258,7 @@ bool LMGenericTableViewController::showArrivedPage(const std::string& url, bool 
   }
   setTitle(page->viewTitle().stringValue());
   tableView()->reloadData();
-  page->queuePrefetchItemsWithBasePriority(PREFETCH_BASE_PRIORITY);
+  page->queuePrefetchItemsWithBasePriority(fetchManager(), PREFETCH_BASE_PRIORITY);
   doCheckPrefetchImageUrls();
   if (page->isCacheControlUpdateGlobalNav() && m_navController) m_navController->loadUiDescription();
   if (page->isCacheControlSwitchedUser()) LMLoginHandler::sharedInstance().userWasSwitched();
@@ -300,7 +300,7 @@ void LMGenericTableViewController::cancelRefreshTimer() {
 
 void LMGenericTableViewController::doCheckPrefetchImageUrls() {
   if (!m_prefetchImageUrls || !m_currentUIDescription) return;
-  const std::vector<std::string> urls = m_currentUIDescription->queuePrefetchImageUrls();
+  const std::vector<std::string> urls = m_currentUIDescription->queuePrefetchImageUrls(fetchManager());
   if (urls.empty()) {
     if (m_navController) m_navController->noPrefetchUrlsToLoad();
     return;

@@ -31,13 +31,6 @@ const char* const NOTICE_CONFIRM = "OK";
 const char* const NOTICE_CANCEL = "Cancel";
 const char* const NOTICE_CONFIRM_BUTTON = "button1";
 
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
-}
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 }  // namespace
 
 LMGlobalNavController::LMGlobalNavController() = default;
@@ -55,10 +48,6 @@ LMGlobalNavController::~LMGlobalNavController() {
   host::RunLoop::main().cancelPerforms(this);
   dropNoticeDialog();
   stopObserving();
-  if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
-    session().setTwitterDelegate(nullptr);
-  if (LMPrivateSession::checkForSharedInstance() && session().facebookDelegate() == this)
-    session().setFacebookDelegate(nullptr);
   if (m_primaryViewController) m_primaryViewController->willDealloc();
   if (m_incomingViewController) m_incomingViewController->willDealloc();
   if (isViewLoaded()) view()->removeFromSuperview();
@@ -256,15 +245,11 @@ void LMGlobalNavController::setBackButtonDisabled(bool disabled, bool lazy) {
 
 // --- Navigation description ---------------------------------------------------------------------------
 
-void LMGlobalNavController::loadUiDescription() {
-  loadNavigationDescription();
-}
-
 void LMGlobalNavController::fetchUpdateNotification(const host::Notification& notification) {
   const std::optional<std::string> url =
       LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
-  if (m_flows.rememberedUrlFetched(*url)) return;
+  if (m_flows->rememberedUrlFetched(*url)) return;
   if (isNavigationDescriptionArrival(*url, notification)) updateNavigationDescription(*url);
 }
 
@@ -366,14 +351,6 @@ void LMGlobalNavController::popViewWithAnimation(int animation) {
 host::Point LMGlobalNavController::getCurrentRowOffset() const {
   if (!m_primaryViewController) return {0, 0};
   return m_primaryViewController->tableView()->contentOffset();
-}
-
-LMUIDescriptionPtr LMGlobalNavController::currentDisplayedUiDescription() {
-  return m_primaryViewController ? m_primaryViewController->_currentUIDescription() : nullptr;
-}
-
-void LMGlobalNavController::clearTopTableSelection() {
-  if (m_primaryViewController) m_primaryViewController->clearSelection();
 }
 
 void LMGlobalNavController::genericTableViewControllerFailedToLoadPage(LMGenericTableViewController&) {
@@ -509,81 +486,9 @@ void LMGlobalNavController::didRotateFromInterfaceOrientation(host::InterfaceOri
 
 // --- Social log-ins --------------------------------------------------------------------------------
 
-void LMGlobalNavController::initiateFacebookLogin() {
-  LMActionFlows::initiateFacebookLogin();
-}
-
-void LMGlobalNavController::initiateFacebookLogout() {
-  LMActionFlows::initiateFacebookLogout();
-}
-
-void LMGlobalNavController::initiateFacebookPublish(const host::Dictionary& info) {
-  LMActionFlows::initiateFacebookPublish(info);
-}
-
-void LMGlobalNavController::facebookSessionRequiredPageRefresh() {
-  refreshShownPage();
-}
-
-void LMGlobalNavController::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  refreshPageWithUrl(url);
-}
-
-void LMGlobalNavController::facebookUserLogin(const std::string& url) {
-  m_flows.showIdentityPage(url);
-}
-
-void LMGlobalNavController::initiateTwitterLogin() {
-  LMActionFlows::initiateTwitterLogin();
-}
-
-void LMGlobalNavController::initiateTwitterLogout(const std::string&) {
-  LMActionFlows::initiateTwitterLogout();
-}
-
-void LMGlobalNavController::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
-  LMActionFlows::initiateTwitterProcessPin(pin);
-}
-
-void LMGlobalNavController::twitterSessionRequiredPageRefresh() {
-  refreshShownPage();
-}
-
-void LMGlobalNavController::twitterSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  refreshPageWithUrl(url);
-}
-
-void LMGlobalNavController::twitterUserLogin(const std::string& url) {
-  m_flows.showIdentityPage(url);
-}
-
-void LMGlobalNavController::refreshShownPage() {
-  if (const std::shared_ptr<LMUIDescription> shown = currentDisplayedUiDescription())
-    refreshPageWithUrl(shown->_url());
-}
-
-void LMGlobalNavController::refreshPageWithUrl(const std::string& url) {
-  if (m_primaryViewController) m_flows.refreshInPlace(url);
-}
-
 // --- Text messages --------------------------------------------------------------------------------------
 
-void LMGlobalNavController::initiateSendSMSMessage(const std::optional<std::string>& body,
-                                                   const std::vector<std::string>& recipients) {
-  m_flows.initiateSendSMSMessage(body, recipients);
-}
-
-void LMGlobalNavController::SMSCompletedWithResult(int result) {
-  m_flows.SMSCompletedWithResult(result);
-}
-
 // --- Dialogs --------------------------------------------------------------------------------------------
-
-void LMGlobalNavController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
-                                                           LMModalViewDelegate* delegate) {
-  if (m_primaryViewController)
-    m_primaryViewController->displayDialogWithUiDescription(std::move(dialog), delegate);
-}
 
 // --- Push notices --------------------------------------------------------------------------------------
 
@@ -619,24 +524,12 @@ void LMGlobalNavController::dropNoticeDialog() {
 
 // --- Redirects and the input cover ------------------------------------------------------------------------
 
-void LMGlobalNavController::initiateAffiliateRedirect(const std::string& url) {
-  m_flows.initiateAffiliateRedirect(url);
-}
-
-void LMGlobalNavController::affiliateRedirectComplete() {
-  m_flows.affiliateRedirectComplete();
-}
-
-void LMGlobalNavController::blockUserInput(bool block) {
-  m_flows.blockUserInput(block);
-}
-
 // --- Pictures ----------------------------------------------------------------------------------------------
 
 void LMGlobalNavController::initiateImagePickerWithType(unsigned sourceType, const std::string& urlString,
                                                         const host::Rect&, host::ui::View*) {
   m_pendingImageUrlString = urlString;
-  m_flows.openImagePickerUnderlay(sourceType, *this);
+  m_flows->openImagePickerUnderlay(sourceType, *this);
 }
 
 void LMGlobalNavController::imagePickerControllerDidFinishPickingMediaWithInfo(
@@ -651,12 +544,12 @@ void LMGlobalNavController::imagePickerControllerDidCancel(host::ui::ImagePicker
 }
 
 void LMGlobalNavController::closeImagePicker() {
-  m_flows.closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
+  m_flows->closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
 }
 
 void LMGlobalNavController::doImagePickerWithImage(host::ui::Image& image) {
-  if (LMUIDescriptionPtr post = m_flows.uploadPicture(image, m_pendingImageUrlString.value_or("")))
-    m_flows.showInPlace(std::move(post));
+  if (LMUIDescriptionPtr post = m_flows->uploadPicture(image, m_pendingImageUrlString.value_or("")))
+    m_flows->showInPlace(std::move(post));
 }
 
 // The underlay has gone.

@@ -42,10 +42,7 @@ class LMGlobalNavController : public LMNavControllerBase,
                               public LMSkinnedViewDelegate,
                               public host::ui::AnimationDelegate,
                               public LMModalViewDelegate,
-                              public LMSMSDelegate,
-                              public host::ui::ImagePickerControllerDelegate,
-                              public LMTwitterDelegate,
-                              public LMFacebookDelegate {
+                              public host::ui::ImagePickerControllerDelegate {
  public:
   // Page animations of pushView and popViewWithAnimation; any other code slides as FROM_RIGHT.
   enum PageAnimation {
@@ -86,7 +83,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   void genericTableViewControllerLoadedPage(LMGenericTableViewController&) override {}
   void displayIncomingPushNotice(const std::string& notice, const std::string& urlString,
                                  const std::string& tabId) override;
-  void loadUiDescription() override;
   void activateGlobalNavUiAsGuestWithTabIdAndUrlString(bool asGuest, const std::string& tabId,
                                                        const std::optional<std::string>& urlString) override;
   void activateBasicNavUiWithTab(bool withTab) override;
@@ -95,19 +91,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   void popViewWithAnimation(int animation) override;
   void initiateImagePickerWithType(unsigned sourceType, const std::string& urlString, const host::Rect& rect,
                                    host::ui::View* view) override;
-  void initiateFacebookLogin() override;
-  void initiateFacebookLogout() override;
-  void initiateFacebookPublish(const host::Dictionary& info) override;
-  void initiateTwitterLogin() override;
-  void initiateTwitterLogout(const std::string& remainder) override;
-  void initiateTwitterProcessPin(const std::optional<std::string>& pin) override;
-  void initiateSendSMSMessage(const std::optional<std::string>& body,
-                              const std::vector<std::string>& recipients) override;
-  void initiateAffiliateRedirect(const std::string& url) override;
-  LMUIDescriptionPtr currentDisplayedUiDescription() override;
-  void clearTopTableSelection() override;
-  void blockUserInput(bool block) override;
-  void displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) override;
   std::optional<std::string> tabUrlStringForTabId(const std::string& tabId) override;
 
   // --- Bars and pages ----------------------------------------------------------------------------
@@ -139,7 +122,6 @@ class LMGlobalNavController : public LMNavControllerBase,
                                       const std::string& itemType,
                                       const std::optional<std::string>& themeUrl) override;
   void animationDidStop(const std::string& name, bool finished, void* context) override;
-  void SMSCompletedWithResult(int result) override;
   // The push notice's answer: "button1" opens its page from below on its tab.
   void modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
                                               const std::string& buttonId) override;
@@ -153,13 +135,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   void doImagePickerWithImage(host::ui::Image& image);
   void clearUnderlayTimerMethod();
   // The redirect controller's completion: it goes, and the page on screen clears its selection.
-  void affiliateRedirectComplete();
-  void twitterSessionRequiredPageRefresh() override;
-  void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override;
-  void twitterUserLogin(const std::string& url) override;
-  void facebookSessionRequiredPageRefresh() override;
-  void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override;
-  void facebookUserLogin(const std::string& url) override;
 
   // --- State ---------------------------------------------------------------------------------------
   LMSkinnedView* _portraitNavBarView() const { return m_portraitNavBarView.get(); }
@@ -174,14 +149,13 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool _uiHasBeenActivated() const { return m_uiHasBeenActivated; }
   bool _isFirstPageOfSession() const { return m_isFirstPageOfSession; }
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
-  LMSMSViewController* _smsViewController() const { return m_flows.smsViewController(); }
   LMModalViewController* _modalViewController() const { return m_modalViewController.get(); }
-  LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
-  LMBlockUIViewController* _blockUiViewController() const { return m_flows.blockUiViewController(); }
-  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_flows.imagePickerUnderlay(); }
   const std::optional<std::string>& _pendingImageUrlString() const { return m_pendingImageUrlString; }
   const std::optional<std::string>& _pendingTabId() const { return m_pendingTabId; }
   const std::optional<std::string>& _pendingNoticeUrlString() const { return m_pendingNoticeUrlString; }
+
+ protected:
+  LMGenericTableViewController* shownPageController() const override { return m_primaryViewController.get(); }
 
  private:
   host::ui::Ref<LMSkinnedView> m_portraitNavBarView;
@@ -196,7 +170,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool m_uiHasBeenActivated = false;
   bool m_isFirstPageOfSession = false;
   std::atomic<bool> m_backgroundThreadRunning{false};
-  LMActionFlows m_flows{*this, *this};
   host::ui::Ref<LMModalViewController> m_modalViewController;  // the push notice
   std::optional<std::string> m_pendingImageUrlString;
   // The push notice's page and tab, kept apart from the other flows' pending URLs.
@@ -225,10 +198,6 @@ class LMGlobalNavController : public LMNavControllerBase,
   void dropNoticeDialog();
   void closeImagePicker();
   void applyPageFrame();
-  // The social log-ins' page refreshes: the page on screen (or the one of url) fetched anew in its
-  // place, while a page is shown.
-  void refreshShownPage();
-  void refreshPageWithUrl(const std::string& url);
   // The navigation description freshly cached: the bars take its element.
   void updateNavigationDescription(const std::string& url);
   void stopObserving();

@@ -1,12 +1,17 @@
 #include "LMNavControllerBase.h"
 
+#include "LMActionFlows.h"
+#include "LMBlockUIViewController.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
 #include "LMGenericTableViewController.h"
 #include "LMImageData.h"
+#include "LMImagePickerUnderlay.h"
 #include "LMPrivateSession.h"
+#include "LMRedirectViewController.h"
 #include "LMRequestHeaders.h"
+#include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
 #include "LMSessionLog.h"
 #include "LMUIDescription.h"
@@ -30,12 +35,25 @@ const int64_t START_FETCHING_DELAY_MICROS = 100000;
 
 }  // namespace
 
-LMNavControllerBase::LMNavControllerBase() = default;
+LMNavControllerBase::LMNavControllerBase() : m_flows(std::make_unique<LMActionFlows>(*this, *this)) {}
 
 LMNavControllerBase::~LMNavControllerBase() {
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   stopObservingLinks();
   emptyUrlHistory();
+  // A controller the session still names as its social delegate must not stay behind there.
+  if (LMPrivateSession::checkForSharedInstance()) {
+    if (session().twitterDelegate() == this) session().setTwitterDelegate(nullptr);
+    if (session().facebookDelegate() == this) session().setFacebookDelegate(nullptr);
+  }
+}
+
+LMPrivateSession& LMNavControllerBase::session() {
+  return LMPrivateSession::sharedInstance();
+}
+
+LMFetchManagerLink& LMNavControllerBase::fetchManager() {
+  return LMScreensFetching::fetchManager();
 }
 
 void LMNavControllerBase::loadView() {
@@ -171,12 +189,8 @@ host::ui::View* viewOf(const Value& value) {
   return value.object<host::ui::View>();
 }
 
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 void clearUrl(const std::string& url) {
-  fetchManager().clearUrlFromCache(url);
+  LMScreensFetching::fetchManager().clearUrlFromCache(url);
 }
 
 // Opens a URL that leaves the application with the desktop's handler, which takes only plain web
@@ -481,4 +495,120 @@ void LMNavControllerBase::removeLastUrlHistoryItem() {
 
 const LMViewUrlHistory* LMNavControllerBase::lastUrlHistoryItem() const {
   return m_viewUrlStack.empty() ? nullptr : &m_viewUrlStack.back();
+}
+
+// --- Through the action flows -----------------------------------------------------------------------
+
+void LMNavControllerBase::initiateFacebookLogin() {
+  if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
+  LMActionFlows::initiateFacebookLogin();
+}
+
+void LMNavControllerBase::initiateFacebookLogout() {
+  if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
+  LMActionFlows::initiateFacebookLogout();
+}
+
+void LMNavControllerBase::initiateFacebookPublish(const host::Dictionary& info) {
+  if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
+  LMActionFlows::initiateFacebookPublish(info);
+}
+
+void LMNavControllerBase::initiateTwitterLogin() {
+  if (namesItselfSocialDelegate()) session().setTwitterDelegate(this);
+  LMActionFlows::initiateTwitterLogin();
+}
+
+void LMNavControllerBase::initiateTwitterLogout(const std::string&) {
+  if (namesItselfSocialDelegate()) session().setTwitterDelegate(this);
+  LMActionFlows::initiateTwitterLogout();
+}
+
+void LMNavControllerBase::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
+  LMActionFlows::initiateTwitterProcessPin(pin);
+}
+
+void LMNavControllerBase::initiateSendSMSMessage(const std::optional<std::string>& body,
+                                                 const std::vector<std::string>& recipients) {
+  m_flows->initiateSendSMSMessage(body, recipients);
+}
+
+void LMNavControllerBase::SMSCompletedWithResult(int result) {
+  m_flows->SMSCompletedWithResult(result);
+}
+
+void LMNavControllerBase::initiateAffiliateRedirect(const std::string& url) {
+  m_flows->initiateAffiliateRedirect(url);
+}
+
+void LMNavControllerBase::affiliateRedirectComplete() {
+  m_flows->affiliateRedirectComplete();
+}
+
+void LMNavControllerBase::blockUserInput(bool block) {
+  m_flows->blockUserInput(block);
+}
+
+LMSMSViewController* LMNavControllerBase::_smsViewController() const {
+  return m_flows->smsViewController();
+}
+
+LMRedirectViewController* LMNavControllerBase::_redirectViewController() const {
+  return m_flows->redirectViewController();
+}
+
+LMBlockUIViewController* LMNavControllerBase::_blockUiViewController() const {
+  return m_flows->blockUiViewController();
+}
+
+LMImagePickerUnderlay* LMNavControllerBase::_imagePickerUnderlay() const {
+  return m_flows->imagePickerUnderlay();
+}
+
+// --- The page on top ------------------------------------------------------------------------------------
+
+LMUIDescriptionPtr LMNavControllerBase::currentDisplayedUiDescription() {
+  LMGenericTableViewController* page = shownPageController();
+  return page ? page->_currentUIDescription() : nullptr;
+}
+
+void LMNavControllerBase::clearTopTableSelection() {
+  if (LMGenericTableViewController* page = shownPageController()) page->clearSelection();
+}
+
+void LMNavControllerBase::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
+                                                         LMModalViewDelegate* delegate) {
+  if (LMGenericTableViewController* page = shownPageController())
+    page->displayDialogWithUiDescription(std::move(dialog), delegate);
+}
+
+// --- Social pages ---------------------------------------------------------------------------------------
+
+int32_t LMNavControllerBase::twitterPageViewType() const {
+  return LMAbstractServerData::MAIN_SCREENS_PAGE;
+}
+
+void LMNavControllerBase::twitterUserLogin(const std::string& url) {
+  m_flows->showIdentityPage(url, twitterPageViewType());
+}
+
+void LMNavControllerBase::facebookSessionRequiredPageRefresh() {
+  refreshShownPage(LMAbstractServerData::MAIN_SCREENS_PAGE);
+}
+
+void LMNavControllerBase::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
+  refreshPageWithUrl(url, LMAbstractServerData::MAIN_SCREENS_PAGE);
+}
+
+void LMNavControllerBase::facebookUserLogin(const std::string& url) {
+  m_flows->showIdentityPage(url, LMAbstractServerData::MAIN_SCREENS_PAGE);
+}
+
+void LMNavControllerBase::refreshShownPage(int32_t viewType) {
+  if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription())
+    refreshPageWithUrl(shown->_url(), viewType);
+}
+
+void LMNavControllerBase::refreshPageWithUrl(const std::string& url, int32_t viewType) {
+  if (shownPageController()) m_flows->refreshInPlace(url, viewType);
 }

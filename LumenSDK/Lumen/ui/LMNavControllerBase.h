@@ -1,6 +1,10 @@
 #ifndef LMNAVCONTROLLERBASE_H
 #define LMNAVCONTROLLERBASE_H
 
+#include "LMFacebookDelegate.h"
+#include "LMSMSDelegate.h"
+#include "LMTwitterDelegate.h"
+
 #include <host/Geometry.h>
 #include <host/NotificationCenter.h>
 #include <host/RunLoop.h>
@@ -15,8 +19,15 @@
 #include <string>
 #include <vector>
 
+class LMActionFlows;
+class LMBlockUIViewController;
+class LMFetchManagerLink;
 class LMGenericTableViewController;
+class LMImagePickerUnderlay;
 class LMModalViewDelegate;
+class LMPrivateSession;
+class LMRedirectViewController;
+class LMSMSViewController;
 class LMUIDescription;
 
 // The link notification: every item the user selects on a page, and every link item of a skinned
@@ -141,9 +152,15 @@ class LMViewUrlHistory {
 // What the three top-level navigation controllers share: the link dispatcher that turns every
 // "tablelink" meant for this controller into a page, a form post, a social or Game Center action
 // of the session, a switch of navigation, or a URL that leaves the application; the pages' form
-// models; the page history; the URLs a link action waits for; the splash banner; image helpers.
-// Main thread only.
-class LMNavControllerBase : public host::ui::ViewController, public LMMainNavControllerInterface {
+// models; the page history; the URLs a link action waits for; the splash banner; image helpers;
+// and the action flows, with what every controller does the same way through them (social
+// log-ins, text messages, affiliate redirects, the input cover, dialogs on the page on top). Each
+// controller says through the protected hooks where it differs. Main thread only.
+class LMNavControllerBase : public host::ui::ViewController,
+                            public LMMainNavControllerInterface,
+                            public LMSMSDelegate,
+                            public LMTwitterDelegate,
+                            public LMFacebookDelegate {
  public:
   // The page of the splash banner under the service base.
   static constexpr const char* SPLASH_BANNER_PATH = "advert_global.img";
@@ -219,7 +236,60 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
   // the controller is gone by then.
   void handBackToMainThread(std::function<void()> work);
 
+  // --- Through the action flows -----------------------------------------------------------------
+  void initiateFacebookLogin() override;
+  void initiateFacebookLogout() override;
+  void initiateFacebookPublish(const host::Dictionary& info) override;
+  void initiateTwitterLogin() override;
+  void initiateTwitterLogout(const std::string& remainder) override;
+  void initiateTwitterProcessPin(const std::optional<std::string>& pin) override;
+  void initiateSendSMSMessage(const std::optional<std::string>& body,
+                              const std::vector<std::string>& recipients) override;
+  void initiateAffiliateRedirect(const std::string& url) override;
+  // The redirect host's end.
+  void affiliateRedirectComplete();
+  void blockUserInput(bool block) override;
+  // LMSMSDelegate
+  void SMSCompletedWithResult(int result) override;
+  // The flows' hosts while they are up.
+  LMSMSViewController* _smsViewController() const;
+  LMRedirectViewController* _redirectViewController() const;
+  LMBlockUIViewController* _blockUiViewController() const;
+  LMImagePickerUnderlay* _imagePickerUnderlay() const;
+
+  // --- The page on top (shownPageController) ----------------------------------------------------
+  LMUIDescriptionPtr currentDisplayedUiDescription() override;
+  void clearTopTableSelection() override;
+  void displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) override;
+  void loadUiDescription() override { loadNavigationDescription(); }
+
+  // --- Social pages: refreshed in place, or the identity page shown in place --------------------
+  // LMTwitterDelegate
+  void twitterSessionRequiredPageRefresh() override { refreshShownPage(twitterPageViewType()); }
+  void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override {
+    refreshPageWithUrl(url, twitterPageViewType());
+  }
+  void twitterUserLogin(const std::string& url) override;
+  // LMFacebookDelegate
+  void facebookSessionRequiredPageRefresh() override;
+  void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override;
+  void facebookUserLogin(const std::string& url) override;
+
  protected:
+  static LMPrivateSession& session();
+  // The fetch manager the screens fetch and post through.
+  static LMFetchManagerLink& fetchManager();
+  // The page controller on top; null when none is shown.
+  virtual LMGenericTableViewController* shownPageController() const = 0;
+  // Whether the controller names itself the session's Twitter or Facebook delegate before each
+  // log-in (the overlay, which comes and goes apart from the screens).
+  virtual bool namesItselfSocialDelegate() const { return false; }
+  // The screens Twitter's pages are asked for (LMAbstractServerData's view types).
+  virtual int32_t twitterPageViewType() const;
+  // url's page fetched anew and shown in place of the one on top, while a page is on top.
+  virtual void refreshPageWithUrl(const std::string& url, int32_t viewType);
+  void refreshShownPage(int32_t viewType);
+
   // Stops listening to "tablelink"; the destructor does it too.
   void stopObservingLinks();
   // The service's URL for path (its base URL followed by path).
@@ -241,6 +311,7 @@ class LMNavControllerBase : public host::ui::ViewController, public LMMainNavCon
 
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
   LMUIDescriptionPtr m_currentUIDescription;
+  const std::unique_ptr<LMActionFlows> m_flows;
 
   // Fetches the navigation description ("globalnav.cuid") when it is missing or may change, or
   // asks for the one held again at prefetch priority.

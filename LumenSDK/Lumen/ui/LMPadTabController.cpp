@@ -44,13 +44,6 @@ const float DIM_BELOW_TOP = 0.2f;
 const float DIM_DEEPER = 0.6f;
 const float SCREEN_LAYER_TINT = 0.3f;
 
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
-}
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 LMGenericTableViewController* pageControllerOf(const host::ui::PopoverController& popover) {
   return dynamic_cast<LMGenericTableViewController*>(popover.contentViewController());
 }
@@ -101,10 +94,6 @@ LMPadTabController::~LMPadTabController() {
   host::RunLoop::main().cancelPerforms(this);
   if (m_reopenPopoverTimer) host::RunLoop::main().cancelTimer(m_reopenPopoverTimer);
   stopObserving();
-  if (LMPrivateSession::checkForSharedInstance() && session().twitterDelegate() == this)
-    session().setTwitterDelegate(nullptr);
-  if (LMPrivateSession::checkForSharedInstance() && session().facebookDelegate() == this)
-    session().setFacebookDelegate(nullptr);
   dropNoticeAlert();
   if (m_leftBarView) m_leftBarView->setDelegate(nullptr);
   if (m_outgoingBarView) m_outgoingBarView->setDelegate(nullptr);
@@ -179,7 +168,7 @@ void LMPadTabController::viewDidLoad() {
 }
 
 void LMPadTabController::viewDidUnload() {
-  m_flows.blockUserInput(false);
+  m_flows->blockUserInput(false);
   LMNavControllerBase::viewDidUnload();
 }
 
@@ -336,15 +325,11 @@ void LMPadTabController::animationDidStop(const std::string& name, bool, void*) 
 
 // --- Navigation description ----------------------------------------------------------------------
 
-void LMPadTabController::loadUiDescription() {
-  loadNavigationDescription();
-}
-
 void LMPadTabController::fetchUpdateNotification(const host::Notification& notification) {
   const std::optional<std::string> url =
       LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
-  if (m_flows.rememberedUrlFetched(*url)) return;
+  if (m_flows->rememberedUrlFetched(*url)) return;
   if (isNavigationDescriptionArrival(*url, notification)) updateNavigationDescription(*url);
 }
 
@@ -505,16 +490,6 @@ void LMPadTabController::popViewWithAnimation(int animation) {
 
 LMGenericTableViewController* LMPadTabController::currentDisplayedGenericTableViewController() const {
   return m_popoverInfoStack.empty() ? nullptr : pageControllerOf(*m_popoverInfoStack.back().popover);
-}
-
-LMUIDescriptionPtr LMPadTabController::currentDisplayedUiDescription() {
-  LMGenericTableViewController* page = currentDisplayedGenericTableViewController();
-  return page ? page->_currentUIDescription() : nullptr;
-}
-
-void LMPadTabController::clearTopTableSelection() {
-  if (LMGenericTableViewController* page = currentDisplayedGenericTableViewController())
-    page->clearSelection();
 }
 
 host::Point LMPadTabController::getCurrentRowOffset() const {
@@ -871,90 +846,23 @@ void LMPadTabController::imagePickerControllerDidCancel(host::ui::ImagePickerCon
 
 // Without a JPEG the picker stays open.
 void LMPadTabController::doImagePickerWithImage(host::ui::Image& image) {
-  LMUIDescriptionPtr post = m_flows.uploadPicture(image, m_pendingUrlString.value_or(""));
+  LMUIDescriptionPtr post = m_flows->uploadPicture(image, m_pendingUrlString.value_or(""));
   if (!post) return;
   clearLastPopover();
-  m_flows.showInPlace(std::move(post));
+  m_flows->showInPlace(std::move(post));
 }
 
 // --- Flows shared with the other navigation controllers -------------------------------------
-
-void LMPadTabController::initiateSendSMSMessage(const std::optional<std::string>& body,
-                                                const std::vector<std::string>& recipients) {
-  m_flows.initiateSendSMSMessage(body, recipients);
-}
-
-void LMPadTabController::SMSCompletedWithResult(int result) {
-  m_flows.SMSCompletedWithResult(result);
-}
-
-void LMPadTabController::initiateAffiliateRedirect(const std::string& url) {
-  m_flows.initiateAffiliateRedirect(url);
-}
-
-void LMPadTabController::affiliateRedirectComplete() {
-  m_flows.affiliateRedirectComplete();
-}
-
-void LMPadTabController::blockUserInput(bool block) {
-  m_flows.blockUserInput(block);
-}
-
-void LMPadTabController::initiateFacebookLogin() {
-  LMActionFlows::initiateFacebookLogin();
-}
-
-void LMPadTabController::initiateFacebookLogout() {
-  LMActionFlows::initiateFacebookLogout();
-}
-
-void LMPadTabController::initiateFacebookPublish(const host::Dictionary& info) {
-  LMActionFlows::initiateFacebookPublish(info);
-}
-
-void LMPadTabController::initiateTwitterLogin() {
-  LMActionFlows::initiateTwitterLogin();
-}
-
-void LMPadTabController::initiateTwitterLogout(const std::string&) {
-  LMActionFlows::initiateTwitterLogout();
-}
-
-void LMPadTabController::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
-  LMActionFlows::initiateTwitterProcessPin(pin);
-}
 
 // --- Social page refreshes ---------------------------------------------------------------------
 
 // A tablet refreshes its Twitter settings page, whatever page is shown.
 void LMPadTabController::twitterSessionRequiredPageRefresh() {
-  m_flows.refreshInPlace(serviceUrl(TWITTER_SETTINGS_PAGE));
+  m_flows->refreshInPlace(serviceUrl(TWITTER_SETTINGS_PAGE));
 }
 
-void LMPadTabController::twitterSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  m_flows.refreshInPlace(url);
-}
-
-void LMPadTabController::twitterUserLogin(const std::string& url) {
-  m_flows.showIdentityPage(url);
-}
-
-void LMPadTabController::facebookSessionRequiredPageRefresh() {
-  if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription()) m_flows.refreshInPlace(shown->_url());
-}
-
-void LMPadTabController::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  m_flows.refreshInPlace(url);
-}
-
-void LMPadTabController::facebookUserLogin(const std::string& url) {
-  m_flows.showIdentityPage(url);
+void LMPadTabController::refreshPageWithUrl(const std::string& url, int32_t viewType) {
+  m_flows->refreshInPlace(url, viewType);
 }
 
 // --- Dialogs -------------------------------------------------------------------------------------
-
-void LMPadTabController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
-                                                        LMModalViewDelegate* delegate) {
-  if (LMGenericTableViewController* page = currentDisplayedGenericTableViewController())
-    page->displayDialogWithUiDescription(std::move(dialog), delegate);
-}

@@ -45,10 +45,7 @@ class LMPadTabController : public LMNavControllerBase,
                            public host::ui::AnimationDelegate,
                            public host::ui::PopoverControllerDelegate,
                            public host::ui::AlertViewDelegate,
-                           public host::ui::ImagePickerControllerDelegate,
-                           public LMSMSDelegate,
-                           public LMTwitterDelegate,
-                           public LMFacebookDelegate {
+                           public host::ui::ImagePickerControllerDelegate {
  public:
   // Pop codes of popViewWithAnimation besides 0 (none): the page popover slides out.
   enum PopAnimation { POP_NONE = 0, POP_SLIDE_RIGHT = 4, POP_SLIDE_LEFT = 5 };
@@ -109,7 +106,6 @@ class LMPadTabController : public LMNavControllerBase,
   void genericTableViewControllerGotBackNav() override;
   void displayIncomingPushNotice(const std::string& notice, const std::string& urlString,
                                  const std::string& tabId) override;
-  void loadUiDescription() override;
   void activateGlobalNavUiAsGuestWithTabIdAndUrlString(bool asGuest, const std::string& tabId,
                                                        const std::optional<std::string>& urlString) override;
   void activateBasicNavUiWithTab(bool withTab) override;
@@ -118,19 +114,6 @@ class LMPadTabController : public LMNavControllerBase,
   void popViewWithAnimation(int animation) override;
   void initiateImagePickerWithType(unsigned sourceType, const std::string& urlString, const host::Rect& rect,
                                    host::ui::View* view) override;
-  void initiateFacebookLogin() override;
-  void initiateFacebookLogout() override;
-  void initiateFacebookPublish(const host::Dictionary& info) override;
-  void initiateTwitterLogin() override;
-  void initiateTwitterLogout(const std::string& remainder) override;
-  void initiateTwitterProcessPin(const std::optional<std::string>& pin) override;
-  void initiateSendSMSMessage(const std::optional<std::string>& body,
-                              const std::vector<std::string>& recipients) override;
-  void initiateAffiliateRedirect(const std::string& url) override;
-  LMUIDescriptionPtr currentDisplayedUiDescription() override;
-  void clearTopTableSelection() override;
-  void blockUserInput(bool block) override;
-  void displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) override;
   std::optional<std::string> tabUrlStringForTabId(const std::string& tabId) override;
 
   // --- Bar -----------------------------------------------------------------------------------------
@@ -192,14 +175,7 @@ class LMPadTabController : public LMNavControllerBase,
   // The image's centred square at 114 x 114 points as a JPEG of quality 0.8, posted to the URL the
   // picker was started for; the answer replaces the page that asked for it.
   void doImagePickerWithImage(host::ui::Image& image);
-  void SMSCompletedWithResult(int result) override;
-  void affiliateRedirectComplete();
   void twitterSessionRequiredPageRefresh() override;
-  void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override;
-  void twitterUserLogin(const std::string& url) override;
-  void facebookSessionRequiredPageRefresh() override;
-  void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override;
-  void facebookUserLogin(const std::string& url) override;
 
   // --- State -----------------------------------------------------------------------------------------
   LMSkinnedView* _leftBarView() const { return m_leftBarView.get(); }
@@ -224,9 +200,13 @@ class LMPadTabController : public LMNavControllerBase,
   host::ui::PopoverController* _lastPopoverAdded() const { return m_lastPopoverAdded; }
   LMEventButton* _bigButton() const { return m_bigButton; }
   host::ui::AlertView* _noticeAlert() const { return m_noticeAlert.get(); }
-  LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
-  LMBlockUIViewController* _blockUiViewController() const { return m_flows.blockUiViewController(); }
-  LMSMSViewController* _smsViewController() const { return m_flows.smsViewController(); }
+
+ protected:
+  LMGenericTableViewController* shownPageController() const override {
+    return currentDisplayedGenericTableViewController();
+  }
+  // A tablet shows a refreshed page in a popover of its own, whether or not one is up.
+  void refreshPageWithUrl(const std::string& url, int32_t viewType) override;
 
  private:
   host::ui::Ref<LMSkinnedView> m_leftBarView;
@@ -255,7 +235,6 @@ class LMPadTabController : public LMNavControllerBase,
   LMAnimationHold m_animationHold{*this};
   host::ui::Ref<host::ui::AlertView> m_noticeAlert;
   // The hosts of the text-message, redirect and input-cover flows.
-  LMActionFlows m_flows{*this, *this};
   host::RunLoop::TimerId m_reopenPopoverTimer = 0;
 
   bool isGlobalMode() const { return m_uiHasBeenActivated; }

@@ -22,14 +22,6 @@ const double FAILED_CONTRACT_SECONDS = 0.1;
 // The picker's popover points at the pressed item, narrowed by this much.
 const float POPOVER_ANCHOR_NARROWING = 270;
 
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
-}
-
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 // A description of the overlay's own kind ("x-lumen-uiview" "lumen-tab") to fetch.
 LMUIDescriptionPtr overlayPage(const std::string& url) {
   return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0,
@@ -80,22 +72,8 @@ void LMPullTabViewController::noPrefetchUrlsToLoad() {
   prefetchUrlLoaded();
 }
 
-LMUIDescriptionPtr LMPullTabViewController::currentDisplayedUiDescription() {
-  return m_primaryViewController ? m_primaryViewController->_currentUIDescription() : nullptr;
-}
-
-void LMPullTabViewController::clearTopTableSelection() {
-  if (m_primaryViewController) m_primaryViewController->clearSelection();
-}
-
 // The overlay puts no cover over the game.
 void LMPullTabViewController::blockUserInput(bool) {}
-
-void LMPullTabViewController::displayDialogWithUiDescription(LMUIDescriptionPtr dialog,
-                                                             LMModalViewDelegate* delegate) {
-  if (m_primaryViewController)
-    m_primaryViewController->displayDialogWithUiDescription(std::move(dialog), delegate);
-}
 
 std::optional<std::string> LMPullTabViewController::tabUrlStringForTabId(const std::string&) {
   return std::nullopt;
@@ -273,8 +251,8 @@ void LMPullTabViewController::fetchUpdateNotification(const host::Notification& 
       LMActionFlows::urlOfFetchNotice(notification, m_currentUIDescription.get());
   if (!url) return;
   // The overlay's own order of the remembered URLs.
-  if (m_flows.earnVCRedirectFetched(*url) || m_flows.createSmsFetched(*url) ||
-      m_flows.startChallengeFetched(*url))
+  if (m_flows->earnVCRedirectFetched(*url) || m_flows->createSmsFetched(*url) ||
+      m_flows->startChallengeFetched(*url))
     return;
   if (!m_currentUIDescription || *url != m_currentUIDescription->_url()) return;
   switch (host::Value(notification.userInfo)["status"].integerValue()) {
@@ -349,29 +327,29 @@ void LMPullTabViewController::initiateImagePickerWithType(unsigned sourceType, c
     m_imagePickerPopover->presentPopoverFromRect(anchor, view, host::ui::POPOVER_ARROW_LEFT, true);
     return;
   }
-  m_flows.openImagePickerUnderlay(sourceType, *this);
+  m_flows->openImagePickerUnderlay(sourceType, *this);
 }
 
 void LMPullTabViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
     host::ui::ImagePickerController&, const host::ui::ImagePickerInfo& info) {
   if (const host::ui::Ref<host::ui::Image> image = LMActionFlows::pickedImage(info))
     doImagePickerWithImage(*image);
-  if (!session().isRunningOniPad()) m_flows.closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
+  if (!session().isRunningOniPad()) m_flows->closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
 }
 
 void LMPullTabViewController::imagePickerControllerDidCancel(host::ui::ImagePickerController&) {
   if (session().isRunningOniPad())
     closeImagePicker();
   else
-    m_flows.closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
+    m_flows->closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
 }
 
 // Without a JPEG nothing is posted and the picker stays as it is.
 void LMPullTabViewController::doImagePickerWithImage(host::ui::Image& image) {
-  LMUIDescriptionPtr post = m_flows.uploadPicture(image, m_pendingUrlString.value_or(""));
+  LMUIDescriptionPtr post = m_flows->uploadPicture(image, m_pendingUrlString.value_or(""));
   if (!post) return;
   if (session().isRunningOniPad()) closeImagePicker();
-  m_flows.showInPlace(std::move(post));
+  m_flows->showInPlace(std::move(post));
 }
 
 // The underlay has gone.
@@ -396,87 +374,9 @@ void LMPullTabViewController::popoverControllerDidDismissPopover(host::ui::Popov
   if (&popover == m_imagePickerPopover.get()) m_imagePickerPopover = nullptr;
 }
 
-// --- Redirects and text messages --------------------------------------------------------------------------
+// --- Social pages
+// --------------------------------------------------------------------------------------------
 
-void LMPullTabViewController::initiateAffiliateRedirect(const std::string& url) {
-  m_flows.initiateAffiliateRedirect(url);
-}
-
-void LMPullTabViewController::affiliateRedirectComplete() {
-  m_flows.affiliateRedirectComplete();
-}
-
-void LMPullTabViewController::initiateSendSMSMessage(const std::optional<std::string>& body,
-                                                     const std::vector<std::string>& recipients) {
-  m_flows.initiateSendSMSMessage(body, recipients);
-}
-
-void LMPullTabViewController::SMSCompletedWithResult(int result) {
-  m_flows.SMSCompletedWithResult(result);
-}
-
-// --- Social log-ins and their page refreshes
-// ----------------------------------------------------------------
-
-void LMPullTabViewController::initiateFacebookLogin() {
-  session().setFacebookDelegate(this);
-  LMActionFlows::initiateFacebookLogin();
-}
-
-void LMPullTabViewController::initiateFacebookLogout() {
-  session().setFacebookDelegate(this);
-  LMActionFlows::initiateFacebookLogout();
-}
-
-void LMPullTabViewController::initiateFacebookPublish(const host::Dictionary& info) {
-  session().setFacebookDelegate(this);
-  LMActionFlows::initiateFacebookPublish(info);
-}
-
-void LMPullTabViewController::initiateTwitterLogin() {
-  session().setTwitterDelegate(this);
-  LMActionFlows::initiateTwitterLogin();
-}
-
-void LMPullTabViewController::initiateTwitterLogout(const std::string&) {
-  session().setTwitterDelegate(this);
-  LMActionFlows::initiateTwitterLogout();
-}
-
-void LMPullTabViewController::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
-  LMActionFlows::initiateTwitterProcessPin(pin);
-}
-
-// Twitter's pages are asked for as the overlay's own; Facebook's as the full screens'.
-void LMPullTabViewController::twitterSessionRequiredPageRefresh() {
-  refreshShownPage(LMAbstractServerData::OVERLAY_PAGE);
-}
-
-void LMPullTabViewController::twitterSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  refreshPageWithUrl(url, LMAbstractServerData::OVERLAY_PAGE);
-}
-
-void LMPullTabViewController::twitterUserLogin(const std::string& url) {
-  m_flows.showIdentityPage(url, LMAbstractServerData::OVERLAY_PAGE);
-}
-
-void LMPullTabViewController::facebookSessionRequiredPageRefresh() {
-  refreshShownPage(LMAbstractServerData::MAIN_SCREENS_PAGE);
-}
-
-void LMPullTabViewController::facebookSessionRequiredPageRefreshWithUrl(const std::string& url) {
-  refreshPageWithUrl(url, LMAbstractServerData::MAIN_SCREENS_PAGE);
-}
-
-void LMPullTabViewController::facebookUserLogin(const std::string& url) {
-  m_flows.showIdentityPage(url, LMAbstractServerData::MAIN_SCREENS_PAGE);
-}
-
-void LMPullTabViewController::refreshShownPage(int32_t viewType) {
-  if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription())
-    refreshPageWithUrl(shown->_url(), viewType);
-}
-
-void LMPullTabViewController::refreshPageWithUrl(const std::string& url, int32_t viewType) {
-  if (m_primaryViewController) m_flows.refreshInPlace(url, viewType);
+int32_t LMPullTabViewController::twitterPageViewType() const {
+  return LMAbstractServerData::OVERLAY_PAGE;
 }

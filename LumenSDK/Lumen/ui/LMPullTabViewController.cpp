@@ -42,14 +42,6 @@ const double KEYBOARD_SECONDS = 0.3;
 const float KEYBOARD_SQUISH_LANDSCAPE = 81;
 const float KEYBOARD_SQUISH_PORTRAIT = 32;
 
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
-}
-
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 // A scale about the origin followed by a move.
 host::AffineTransform scaleThenMove(float sx, float sy, float mx, float my) {
   return host::AffineTransform::makeScale(sx, sy).concat(host::AffineTransform::makeTranslation(mx, my));
@@ -128,12 +120,6 @@ LMPullTabViewController::LMPullTabViewController(LMPullTabViewControllerDelegate
 LMPullTabViewController::~LMPullTabViewController() {
   liveControllers().erase(this);
   cleanUp();
-  // The session forgets the overlay's social delegates when it lets the overlay go; one dropped
-  // otherwise must not stay behind as the session's delegate.
-  if (LMPrivateSession::checkForSharedInstance()) {
-    if (session().twitterDelegate() == this) session().setTwitterDelegate(nullptr);
-    if (session().facebookDelegate() == this) session().setFacebookDelegate(nullptr);
-  }
   host::RunLoop::main().cancelPerforms(this);
   if (m_primaryViewController) m_primaryViewController->willDealloc();
   if (m_incomingViewController) m_incomingViewController->willDealloc();
@@ -173,7 +159,7 @@ void LMPullTabViewController::cleanUp() {
   m_leaderboardId.reset();
   m_frameData.reset();
   if (m_imagePickerPopover) closeImagePicker();
-  m_flows.dropHosts();
+  m_flows->dropHosts();
 }
 
 void LMPullTabViewController::deactivateWithAnimation(bool animated) {
@@ -646,7 +632,8 @@ void LMPullTabViewController::doBannerScroll() {
     if (++m_currentBannerRow >= rows) m_currentBannerRow = 0;
     // The next row's picture is fetched a step ahead, so that it is there when the row shows.
     if (page && m_currentBannerRow + 1 < rows)
-      LMUIDescription::prefetchImageUrl(page->elementForItem(m_currentBannerRow + 1, 0)["image"],
+      LMUIDescription::prefetchImageUrl(LMScreensFetching::fetchManager(),
+                                        page->elementForItem(m_currentBannerRow + 1, 0)["image"],
                                         m_currentBannerRow + 1);
     if (m_primaryViewController->_rowReadyForDisplay()) {
       const float height = getHeightOfCurrentRow();

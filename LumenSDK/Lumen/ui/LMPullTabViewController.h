@@ -66,11 +66,8 @@ class LMPullTabView : public host::ui::View {
 class LMPullTabViewController : public LMNavControllerBase,
                                 public LMSkinnedViewDelegate,
                                 public host::ui::AnimationDelegate,
-                                public LMSMSDelegate,
                                 public host::ui::ImagePickerControllerDelegate,
-                                public host::ui::PopoverControllerDelegate,
-                                public LMTwitterDelegate,
-                                public LMFacebookDelegate {
+                                public host::ui::PopoverControllerDelegate {
  public:
   enum Edge { EDGE_BOTTOM = 0, EDGE_RIGHT = 1, EDGE_TOP = 2, EDGE_LEFT = 3 };
   enum State { STATE_HIDDEN = 0, STATE_CONTRACTED = 1, STATE_BANNER = 2, STATE_EXPANDED = 3 };
@@ -194,19 +191,7 @@ class LMPullTabViewController : public LMNavControllerBase,
   void popViewWithAnimation(int animation) override;
   void initiateImagePickerWithType(unsigned sourceType, const std::string& urlString, const host::Rect& rect,
                                    host::ui::View* view) override;
-  void initiateFacebookLogin() override;
-  void initiateFacebookLogout() override;
-  void initiateFacebookPublish(const host::Dictionary& info) override;
-  void initiateTwitterLogin() override;
-  void initiateTwitterLogout(const std::string& remainder) override;
-  void initiateTwitterProcessPin(const std::optional<std::string>& pin) override;
-  void initiateSendSMSMessage(const std::optional<std::string>& body,
-                              const std::vector<std::string>& recipients) override;
-  void initiateAffiliateRedirect(const std::string& url) override;
-  LMUIDescriptionPtr currentDisplayedUiDescription() override;
-  void clearTopTableSelection() override;
   void blockUserInput(bool block) override;
-  void displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) override;
   std::optional<std::string> tabUrlStringForTabId(const std::string& tabId) override;
   void genericTableViewControllerGotBackNav() override;
   void prefetchUrlLoaded() override;
@@ -236,16 +221,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   void imagePickerControllerDidCancel(host::ui::ImagePickerController& picker) override;
   bool popoverControllerShouldDismissPopover(host::ui::PopoverController& popover) override;
   void popoverControllerDidDismissPopover(host::ui::PopoverController& popover) override;
-
-  // --- Redirects, text messages, social log-ins ----------------------------------------------------
-  void affiliateRedirectComplete();
-  void SMSCompletedWithResult(int result) override;
-  void twitterSessionRequiredPageRefresh() override;
-  void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override;
-  void twitterUserLogin(const std::string& url) override;
-  void facebookSessionRequiredPageRefresh() override;
-  void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override;
-  void facebookUserLogin(const std::string& url) override;
 
   // === Properties ================================================================================
   LMPullTabViewControllerDelegate* _delegate() const { return m_delegate; }
@@ -283,12 +258,16 @@ class LMPullTabViewController : public LMNavControllerBase,
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
   const std::optional<std::string>& _pendingUrlString() const { return m_pendingUrlString; }
   unsigned _pendingImagePickerType() const { return m_pendingImagePickerType; }
-  LMImagePickerUnderlay* _imagePickerUnderlay() const { return m_flows.imagePickerUnderlay(); }
   host::ui::PopoverController* _imagePickerPopover() const { return m_imagePickerPopover.get(); }
-  LMRedirectViewController* _redirectViewController() const { return m_flows.redirectViewController(); }
-  LMSMSViewController* _smsViewController() const { return m_flows.smsViewController(); }
   // Whether a banner step is waiting on the run loop.
   bool isBannerStepPending() const { return m_bannerStepTimer != 0; }
+
+ protected:
+  LMGenericTableViewController* shownPageController() const override { return m_primaryViewController.get(); }
+  // Made and dropped apart from the screens, the overlay names itself the social delegate.
+  bool namesItselfSocialDelegate() const override { return true; }
+  // Twitter's pages are asked for as the overlay's own; Facebook's as the full screens'.
+  int32_t twitterPageViewType() const override;
 
  private:
   LMPullTabViewControllerDelegate* m_delegate = nullptr;
@@ -322,7 +301,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   host::RunLoop::TimerId m_bannerStepTimer = 0;
   // The composer, redirect and picker hosts and the social log-ins, as every navigation controller
   // has them.
-  LMActionFlows m_flows{*this, *this};
   // Keeps the controller while a page transition it hears runs.
   LMAnimationHold m_animationHold{*this};
   // Counts the animated pushes; the latest one's transition is the one running.
@@ -368,9 +346,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   // Opens url on the first tab of the strip, the history emptied and url fetched anew; nothing
   // without a tab. path none: the first tab's own page.
   void restartOnFirstTab(bool asGuest, const std::optional<std::string>& path);
-  // The page shown in place of the one on screen, fetched anew, while a page is shown.
-  void refreshShownPage(int32_t viewType);
-  void refreshPageWithUrl(const std::string& url, int32_t viewType);
 };
 
 #endif

@@ -77,6 +77,7 @@ void LMTheming::releaseSharedInstance() {
 
 void LMTheming::installInSession() {
   LMPrivateSession::links().themeManager = &sharedInstance();
+  LMPrivateSession::links().themeImages = &sharedInstance();
   std::lock_guard<std::mutex> lock(s_readerMutex);
   if (!s_remoteReader) s_remoteReader = std::make_shared<LMThemeHttpReader>();
 }

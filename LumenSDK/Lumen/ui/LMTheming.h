@@ -3,6 +3,7 @@
 
 #include "LMError.h"
 #include "LMSessionLinks.h"
+#include "LMThemeImages.h"
 
 #include <host/Geometry.h>
 #include <host/Value.h>
@@ -34,7 +35,7 @@ class LMThemeRemoteReader {
 // that base URL. Theme names, skin ids and image paths may come from the service: a name must be
 // a single path component, and ids and paths must stay inside the theme folder; anything else is
 // refused and logged.
-class LMTheming : public LMThemeManagerLink {
+class LMTheming : public LMThemeManagerLink, public LMThemeImages {
  public:
   static LMTheming& sharedInstance();
   static void releaseSharedInstance();
@@ -78,7 +79,7 @@ class LMTheming : public LMThemeManagerLink {
   static host::ui::Color uiColorFromString(const std::string& text);
 
   // Images.
-  host::ui::Ref<host::ui::Image> getImageFromPath(const std::string& path);
+  host::ui::Ref<host::ui::Image> getImageFromPath(const std::string& path) override;
   host::ui::Ref<host::ui::Image> doGetImageFromPath(const std::string& relativePath);
   static std::string at2xStringFromPath(const std::string& path);
   bool deviceIsDoubleResolution();

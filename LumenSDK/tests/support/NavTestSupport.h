@@ -105,6 +105,7 @@ class RecordingNav : public LMNavControllerBase {
   }
   void initiateAffiliateRedirect(const std::string& url) override { log.push_back("affiliate " + url); }
   LMUIDescriptionPtr currentDisplayedUiDescription() override { return top; }
+  LMGenericTableViewController* shownPageController() const override { return nullptr; }
   void clearTopTableSelection() override { log.push_back("clear selection"); }
   void blockUserInput(bool block) override { log.push_back("block " + std::to_string(block)); }
   void displayDialogWithUiDescription(LMUIDescriptionPtr, LMModalViewDelegate*) override {

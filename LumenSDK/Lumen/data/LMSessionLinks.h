@@ -15,6 +15,7 @@
 namespace host::ui {
 class ViewController;
 }
+class LMThemeImages;
 
 // The parts of the client that the session drives but that stand on their own, each seen through
 // the few operations the session needs of it. A part installs itself in the session
@@ -189,6 +190,7 @@ class LMScreensLink {
 // makes: the parts are singletons of their own.
 struct LMSessionLinks {
   LMThemeManagerLink* themeManager = nullptr;
+  LMThemeImages* themeImages = nullptr;
   // Makes the service's post queue the first time the session needs it.
   std::function<std::unique_ptr<LMServicePostQueueLink>()> makePostManager;
   LMScorePostingLink* scorePosting = nullptr;

@@ -1,7 +1,5 @@
 #include "LMSessionLog.h"
 
-#include "LumenSession.h"
-
 #include <host/SystemLog.h>
 
 #include <cstdarg>
@@ -31,7 +29,7 @@ void LMSessionLog::write(const char* format, ...) {
 }
 
 void LMSessionLog::api(const char* format, ...) {
-  if (!AllowPublicAPILog()) return;
+  if (!host::SystemLog::isPublicApiLogAllowed()) return;
   va_list arguments;
   va_start(arguments, format);
   host::SystemLog::publicApi(formatted(format, arguments));
@@ -39,7 +37,7 @@ void LMSessionLog::api(const char* format, ...) {
 }
 
 void LMSessionLog::diagnostic(const char* format, ...) {
-  if (!AllowPublicAPILog()) return;
+  if (!host::SystemLog::isPublicApiLogAllowed()) return;
   va_list arguments;
   va_start(arguments, format);
   host::SystemLog::write("[LMPrivateSession] " + formatted(format, arguments));
