@@ -110,6 +110,8 @@ class LMTheming : public LMThemeManagerLink {
   static std::shared_ptr<LMUIDescription> uiDescriptionForNoConnection();
   // Said instead of the above when the client's settings name no service.
   static std::shared_ptr<LMUIDescription> uiDescriptionForNoService();
+  // Said instead of the above when the service answered but did not give the page (a 404).
+  static std::shared_ptr<LMUIDescription> uiDescriptionForPageUnavailable();
   static void addBackButtonBarToUiDescription(LMUIDescription* description);
 
  private:
