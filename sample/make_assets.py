@@ -32,6 +32,9 @@ TRANSPARENT = (0, 0, 0, 0)
 SHEET_SIZE = 256
 FONT_SHEET_WIDTH = 256
 FONT_ROWS = 7
+# Transparent pixels between the glyphs of a font's sheet, so that a text drawn larger than its
+# pixels never blends in the edge of a neighbouring glyph.
+FONT_GLYPH_GAP = 1
 SAMPLE_RATE = 22050
 
 # Temporary files are created private; finished ones get the usual permissions.
@@ -463,9 +466,9 @@ def build_font(out_dir, ve3dpack, name, glyphs):
     cells = [(char, len(rows[0]) * scale + offset) for char, rows in sorted(glyphs.items())]
     # Rows are added as the glyphs need them; the picture is then cut to a power of two.
     packer = ShelfPacker(FONT_SHEET_WIDTH, 1 << 15, f"font {name}")
-    places = [packer.place(width, cell_height) for _, width in cells]
+    places = [packer.place(width + FONT_GLYPH_GAP, cell_height + FONT_GLYPH_GAP) for _, width in cells]
     height = 1
-    while height < packer.y + cell_height:
+    while height < packer.y + cell_height + FONT_GLYPH_GAP:
         height *= 2
     canvas = Canvas(FONT_SHEET_WIDTH, height)
     lines = [f"font {name}.png {2 * scale} {scale // 2}"]

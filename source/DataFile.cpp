@@ -6,13 +6,16 @@
 #include <io/FileInputStream.h>
 #include <io/ZipFileInputStream.h>
 #include <lang/Exception.h>
+#include <lang/Format.h>
 
 namespace DataFile {
 
 lang::Ptr<io::InputStream> open(const lang::String& path, const lang::Array<unsigned char>& key) {
   lang::Array<unsigned char> plain;
   io::FileInputStream file(path);
-  if (!decrypt(key, readWhole(file), plain)) lang::throwError(lang::Exception());
+  if (!decrypt(key, readWhole(file), plain))
+    lang::throwError(
+        lang::Exception(lang::Format("{0} does not decipher: it is damaged or made with another key", path)));
 
   io::ByteArrayInputStream archiveBytes(plain.data(), plain.size());
   io::ZipFileInputStream archive(archiveBytes, io::ZipFileInputStream::FORMAT_7ZIP);

@@ -17,7 +17,6 @@
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
-#include <lang/Debug.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
@@ -77,8 +76,9 @@ void setAside(const std::string& path, const std::string& reason) {
             reason.c_str(), kept.c_str());
 }
 
+// The file is named on the standard error, where the player sees it, then the exception says why.
 void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
-  lang::Debug::printf("Unable to load lua file %s\n", file.c_str());
+  fprintf(stderr, "%s: Unable to load lua file %s\n", host::Paths::applicationName().c_str(), file.c_str());
   e.showExceptionDialog();
 }
 
@@ -127,7 +127,7 @@ void GameLua::compile(const lang::String& path) {
     call("updateValues");
     m_scriptsCompiled = true;
   } catch (const lang::Exception& e) {
-    e.showExceptionDialog();
+    reportUnloadedFile(path, e);
   }
 }
 

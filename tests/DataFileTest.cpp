@@ -74,7 +74,7 @@ TEST_F(DataFileTest, ReadsBundleMembers) {
   EXPECT_EQ(SCRIPT, textOf(path("scripts/blocks.lua")));
 }
 
-TEST_F(DataFileTest, FilesThatDoNotDecipherThrowAnEmptyMessage) {
+TEST_F(DataFileTest, FilesThatDoNotDecipherAreNamedWithTheReason) {
   const datapack::Bytes good = datapack::pack("blocks.lua", SCRIPT, key);
   Bytes otherKey = key;
   otherKey[31] ^= 0x80;
@@ -83,7 +83,8 @@ TEST_F(DataFileTest, FilesThatDoNotDecipherThrowAnEmptyMessage) {
       {"cut inside a block", write("cut.lua", datapack::Bytes(good.begin(), good.end() - 5))},
       {"empty", write("empty.lua", datapack::Bytes())},
   };
-  for (const auto& c : cases) EXPECT_EQ("", errorOf(c[1])) << c[0];
+  for (const auto& c : cases)
+    EXPECT_EQ(c[1] + " does not decipher: it is damaged or made with another key", errorOf(c[1])) << c[0];
 }
 
 TEST_F(DataFileTest, BrokenArchivesGiveTheReadersMessages) {

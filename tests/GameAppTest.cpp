@@ -9,6 +9,7 @@
 #include <pf/iphone/AccelerometerImpl.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -278,6 +279,37 @@ TEST_F(GameAppTest, WheelStepsTheZoomWithinItsLimits) {
   app->mouseMove(12, 34);
   EXPECT_EQ(scripts().cursorTable().getNumber("x"), 12.0f);
   EXPECT_EQ(scripts().cursorTable().getNumber("y"), 34.0f);
+}
+
+// The game logic that does not load is named where the player sees it, and the exception says why.
+TEST_F(GameAppTest, GameLogicThatDoesNotLoadIsNamedWithTheReason) {
+  const std::string path = data + "/scripts/gamelogic.lua";
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+    std::string reason;  // after "EXCEPTION: "
+  } cases[] = {
+      // Lua shortens a long chunk name: the line above the exception names the file whole.
+      {"no script", [&] { writeGameLogic("x = = 1\n"); }, "Error while compiling Lua: [string \""},
+      {"not a data file", [&] { gametest::writeFile(path, "gamelogic.lua, written out plainly"); },
+       path + " does not decipher: it is damaged or made with another key"},
+  };
+  for (const Case& c : cases) {
+    c.write();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+      start();
+    } catch (const lang::Throwable&) {
+      // Without its game logic the game cannot make its assets either.
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("EXCEPTION: " + c.reason), std::string::npos) << c.what << ": " << printed;
+    EXPECT_NE(errors.find("Unable to load lua file " + path + "\n"), std::string::npos)
+        << c.what << ": " << errors;
+    app.reset();
+  }
 }
 
 TEST_F(GameAppTest, ActivationReachesTheScriptsOnceTheGameLogicRan) {

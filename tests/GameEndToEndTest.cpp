@@ -47,6 +47,22 @@ int runProgram(const char* program, std::vector<std::string> args, const std::st
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+struct PixelBox {
+  int x, y, width, height;
+};
+
+// How many pixels of the box are white (the ink of the game's texts).
+int whiteInk(const hosttest::RgbaPicture& picture, PixelBox box) {
+  int white = 0;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      const uint8_t* p = &picture.pixels[(y * int(picture.width) + x) * 4];
+      white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+    }
+  }
+  return white;
+}
+
 class GameEndToEndTest : public ::testing::Test {
  protected:
   const std::string folder = hosttest::testFolder();
@@ -111,14 +127,7 @@ TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBac
   expectColour("wood", int(0.72 * w), ground - inset, 180, 120, 60);
   expectColour("pebble", int(0.25 * w), ground - 10, 220, 60, 60);
   // The title's white ink on the banner.
-  int white = 0;
-  for (int y = int(0.18 * h) - 15; y <= int(0.18 * h) + 15; ++y) {
-    for (int x = int(0.1 * w); x < int(0.9 * w); ++x) {
-      const uint8_t* p = &picture.pixels[(y * w + x) * 4];
-      white += p[0] > 240 && p[1] > 240 && p[2] > 240;
-    }
-  }
-  EXPECT_GT(white, 100);
+  EXPECT_GT(whiteInk(picture, {int(0.1 * w), int(0.18 * h) - 15, int(0.8 * w), 31}), 100);
 
   // Ending the run saved the settings, enciphered: no table text in the file
   // itself.
@@ -129,6 +138,30 @@ TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBac
   // The next run starts from them and adds its own time.
   ASSERT_EQ(runFrames(30, folder + "/second.png"), 0);
   EXPECT_GT(savedNumber("playtime"), firstPlaytime);
+}
+
+// The title screen's texts grow with a tablet's larger screen: the title covers as much of its
+// banner as on a phone.
+TEST_F(GameEndToEndTest, TheTitleFillsItsBannerOnATabletAsOnAPhone) {
+  auto titleShare = [this](const char* device) {
+    const std::string shot = folder + "/" + device + ".png";
+    const std::vector<std::string> screen = std::string(device) == "tablet"
+                                                ? std::vector<std::string>{"--tablet"}
+                                                : std::vector<std::string>{"--scale", "1"};
+    std::vector<std::string> args = {"--headless", "--bundle", VE_BUNDLE_DIR,  "--user-data", folder,
+                                     "--frames",   "10",       "--screenshot", shot};
+    args.insert(args.end(), screen.begin(), screen.end());
+    EXPECT_EQ(runProgram(VE_GAME, args), 0) << device;
+    hosttest::RgbaPicture picture;
+    hosttest::readPng(shot, &picture);
+    // The banner: 80 % of the width, 20 % of the height, 8 % down.
+    const int w = int(picture.width), h = int(picture.height);
+    const PixelBox banner{int(0.1 * w), int(0.08 * h), int(0.8 * w), int(0.2 * h)};
+    return double(whiteInk(picture, banner)) / (banner.width * banner.height);
+  };
+  const double phone = titleShare("phone"), tablet = titleShare("tablet");
+  EXPECT_GT(phone, 0.02);
+  EXPECT_GT(tablet, 0.4 * phone) << "phone " << phone;  // unscaled, about a quarter
 }
 
 // Two taps on the title screen, replayed: recording the replay gives the same touches back, and
@@ -378,7 +411,7 @@ TEST_F(GameEndToEndTest, AFailureInsideAFrameIsReportedAndTheSettingsSaved) {
 
 // A copy of the bundle with a level that is no script at all, one that places a
 // block of a kind it never defines and a start-up table that is no script: each
-// is reported, and the game plays on.
+// is reported (the player told of the level that does not load), and the game plays on.
 TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
   const std::string bundle = folder + "/bundle";
   std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
@@ -394,6 +427,19 @@ TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
            "world.mystery = { name = \"mystery\", definition = \"no_such_block\", x = 12, y = -1 }\n");
   // A start-up table that is no script: the game starts without it.
   pack("scripts/iphone/achievements.lua", "achievements = { firstTower = \n");
+
+  // The card of the level that does not load: the level select says so where its heading was.
+  const std::string cardTap = folder + "/card-tap.txt", shot = folder + "/not-loaded.png";
+  writeText(cardTap,
+            "ve-touches 1\n10 began 1 160 240\n12 ended 1 160 240\n20 began 1 147 240\n"
+            "22 ended 1 147 240\nend 40\n");
+  ASSERT_EQ(replay(cardTap, shot, {}, "", folder + "/card-tap.log", bundle), 0);
+  hosttest::RgbaPicture picture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  const int w = int(picture.width), h = int(picture.height);
+  const uint8_t* notice = &picture.pixels[(int(0.05 * h) * w + int(0.11 * w)) * 4];
+  EXPECT_EQ((std::vector<int>{notice[0], notice[1], notice[2]}), (std::vector<int>{30, 40, 70}));
+  EXPECT_GT(whiteInk(picture, {int(0.1 * w), int(0.04 * h), int(0.8 * w), int(0.16 * h)}), 100);
 
   const std::string log = playRecording("level2_then_level1.txt", bundle);
   EXPECT_NE(log.find("EXCEPTION: "), std::string::npos) << log;

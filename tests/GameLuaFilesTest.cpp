@@ -84,7 +84,7 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
     const char* exception;  // the text after "EXCEPTION: "
   } cases[] = {
       {"scripts/missing.lua", "Failed to open "},
-      {"scripts/truncated.lua", ""},
+      {"scripts/truncated.lua", ""},  // the data path, then the reason (below)
       {"scripts/cut.lua", ""},
       {"scripts/wrongkey.lua", ""},
       {"scripts/not7z.lua", "Error opening 7zip file. Error 17"},
@@ -96,9 +96,12 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
     EXPECT_EQ(printed.rfind(std::string("EXCEPTION: ") + c.exception, 0), 0u) << c.file << ": " << printed;
     EXPECT_TRUE(scripts().getTable("named").getBoolean("old")) << c.file;
   }
-  // A length that is no multiple of the block size never deciphers: its empty message prints as
-  // nothing.
-  EXPECT_EQ(loadPrinting("scripts/truncated.lua", "named"), "EXCEPTION: \n");
+  // A file that does not decipher (a length that is no multiple of the block size never does) is
+  // named by its path with the reason.
+  const std::string undeciphered = "EXCEPTION: " + std::string(app->path("scripts/truncated.lua").c_str()) +
+                                   " does not decipher: it is damaged or made "
+                                   "with another key\n";
+  EXPECT_EQ(loadPrinting("scripts/truncated.lua", "named"), undeciphered);
   // A data file with a name of its own: target[key] is its table, which also sees the globals'
   // table as gamelua.
   run("holder = {}");
@@ -107,7 +110,7 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
             "");
   testing::internal::CaptureStdout();
   EXPECT_EQ(errorOf("loadLuaFileToObject('scripts/truncated.lua', holder, 'loaded')"), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "EXCEPTION: \n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), undeciphered);
   EXPECT_EQ(errorOf("if holder.loaded.a ~= 1 then error('replaced') end"), "");
   EXPECT_NE(errorOf("loadLuaFileToObject('scripts/good.lua', 'holder', 'loaded')").find("Excepted type"),
             std::string::npos);

@@ -455,9 +455,20 @@ TEST_F(GameLumenOnTheShellTest, ClicksFollowLinksGoBackPostAFormAnswerAQuestionA
   ASSERT_TRUE(waitForRow("Reply")) << shownRows();
   tapItem(*shownRow("Name"), "textinput");
   type("Moss");
+  // The switch: a tap on its row turns it on, one on the switch itself off, the row's again on.
+  const auto replyIsOn = [this] {
+    LMSkinnedView* row = shownRow("Reply");
+    return row && row->depressedButton() == "switch";
+  };
+  tapRow("Reply");
+  ASSERT_TRUE(runUntil(replyIsOn));
   tapItem(*shownRow("Reply"), "switch");
+  EXPECT_FALSE(replyIsOn());
+  tapRow("Reply");
+  ASSERT_TRUE(runUntil(replyIsOn));
   tapRow("Send");
   ASSERT_TRUE(waitForRow("Thank you, Moss")) << shownRows();
+  EXPECT_NE(shownRow("We will write back"), nullptr) << shownRows();
   nlohmann::json posted;
   for (const nlohmann::json& request : m_service.requests())
     if (request["method"] == "POST" && request["path"] == "/lumen/feedback_sent.cuid")

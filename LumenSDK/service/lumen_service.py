@@ -48,10 +48,12 @@ Endpoints (all under /lumen/):
                          the Game Center player's history ("gkleaderboard", "gkachievement"
                          envelopes); only for a request that names a Game Center player
   NAME.cuid              the sample pages the game opens the client's screens on (see
-                         SAMPLE_PAGES): each phone tab's page ("profiletab.cuid" is home), a
-                         leaderboard, a form that posts back to "feedback_sent.cuid" (which answers
-                         with what was posted), a page linking out (http and itms), a page whose
-                         link asks a Yes/No question
+                         SAMPLE_PAGES): each tab's page of the phone's and the tablet's bars
+                         ("splashtab.cuid" and "splash.cuid" welcome, "profiletab.cuid" is home),
+                         the pages fetched ahead, a leaderboard, a form that posts back to
+                         "feedback_sent.cuid" (which answers with what was posted: the name and
+                         whether a reply was asked for), a page linking out (http and itms), a page
+                         whose link asks a Yes/No question
   profile.cuid, pulltab_second.cuid
                          the pull-in overlay's pages (PULL_TAB_PAGES): its first tab's page,
                          whose rows lead to the second
@@ -486,21 +488,33 @@ LEADERBOARD = table("Leaderboard", [("This week", [row("1.  Moss    18 250"), ro
                                                    row("3.  Quill   12 075"), row("4.  Fenn     9 300")])],
                     cache="mutable")
 
+CHALLENGES = table("Challenges", [("", [row("No challenges yet")])])
+GIFTS = table("Gifts", [("", [row("No gifts yet")])])
+ACHIEVEMENTS = table("Achievements", [("", [row("No achievements yet")])])
+WELCOME = table("Welcome", [("", [row("Play with friends", href="profiletab.cuid")])])
+
 # The sample pages by name, the phone tabs' pages ("href" of the theme's bar items) among them; the
 # "cache" words say how the client keeps each.
 SAMPLE_PAGES = {
-    "splash.cuid": table("Welcome", [("", [row("Play with friends", href="profiletab.cuid")])]),
+    "splash.cuid": WELCOME,
+    "splashtab.cuid": WELCOME,
     "profiletab.cuid": table("Home", [("Your game", [row("Leaderboard", href="leaderboard.cuid"),
                                                      row("Send feedback", href="feedback.cuid"),
                                                      row("Elsewhere", href="links_out.cuid"),
                                                      row("Start over", href="dialog.cuid")])]),
     "leaderboardtab.cuid": LEADERBOARD,
     "leaderboard.cuid": LEADERBOARD,
-    "challengestab.cuid": table("Challenges", [("", [row("No challenges yet")])]),
-    "giftingtab.cuid": table("Gifts", [("", [row("No gifts yet")])]),
+    "challengestab.cuid": CHALLENGES,
+    "giftingtab.cuid": GIFTS,
+    "achievementstab.cuid": ACHIEVEMENTS,
+    # The pages the client fetches ahead when its screens open (the tab pages under their own names).
+    "achievements.cuid": ACHIEVEMENTS,
+    "challenges.cuid": CHALLENGES,
+    "gifts_and_market.cuid": GIFTS,
     "feedback.cuid": table("Feedback", [("Tell us", [
         {"type": "form_textinput", "text": "Name", "formid": "name"},
-        {"type": "form_switch", "text": "Reply", "formid": "reply"},
+        # A tap anywhere on the row turns the switch, as a tap on the switch itself does.
+        {"type": "form_switch", "text": "Reply", "formid": "reply", "href": "lumen://selectitem"},
         row("Send", href="feedback_sent.cuid", formid="submit")])]),
     "links_out.cuid": table("Elsewhere", [("Outside the game", [
         row("News", href="http://news.lumen.test/today"),
@@ -520,9 +534,12 @@ def sample_page(name, method, body):
             form = json.loads(body.decode("utf-8"))
         except ValueError:
             form = {}
-        name_given = form.get("name") if isinstance(form, dict) else None
+        if not isinstance(form, dict):
+            form = {}
+        name_given = form.get("name")
         thanks = "Thank you, %s" % name_given if isinstance(name_given, str) and name_given else "Thank you"
-        return table("Feedback", [("", [row(thanks)])], cache="no_cache")
+        answer = "We will write back" if form.get("reply") == 1 else "No reply asked for"
+        return table("Feedback", [("", [row(thanks), row(answer)])], cache="no_cache")
     return SAMPLE_PAGES.get(name)
 
 

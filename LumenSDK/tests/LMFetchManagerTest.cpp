@@ -23,13 +23,16 @@ struct Notice {
   std::string url;
   int64_t status;
   std::string wasPost;
+  int64_t transferStatus = -1;  // -1: none given
   bool operator==(const Notice& other) const {
-    return name == other.name && url == other.url && status == other.status && wasPost == other.wasPost;
+    return name == other.name && url == other.url && status == other.status && wasPost == other.wasPost &&
+           transferStatus == other.transferStatus;
   }
 };
 
 std::ostream& operator<<(std::ostream& out, const Notice& notice) {
-  return out << notice.name << " status " << notice.status << " waspost " << notice.wasPost;
+  return out << notice.name << " status " << notice.status << " waspost " << notice.wasPost << " transfer "
+             << notice.transferStatus;
 }
 
 class LMFetchManagerTest : public lumentest::ServiceSessionTest {
@@ -55,8 +58,10 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", &manager, [this](const host::Notification& notification) {
           const host::Value info(notification.userInfo);
+          const host::Value transfer = info[LMFetchManager::TRANSFER_STATUS_KEY];
           m_notices.push_back({notification.name, info["url"].stringValue(), info["status"].integerValue(),
-                               info["waspost"].stringValue()});
+                               info["waspost"].stringValue(),
+                               transfer.isNull() ? -1 : transfer.integerValue()});
         });
   }
 
@@ -357,7 +362,9 @@ TEST_F(LMFetchManagerTest, AFailedTransferIsRetriedOnceThenAnnouncedAndWaits) {
   const auto failing = std::make_shared<LMUIDescription>(m_base + "status/500", 10, 0);
   manager().queueServerData(failing, LMFetchManager::PRIORITY_PAGE, 0);
   ASSERT_TRUE(noticed(1));
-  EXPECT_EQ(m_notices, (std::vector<Notice>{{failing->_url(), failing->_url(), 0, ""}}));
+  // With the last transfer's status: the service answered, refusing.
+  const int64_t refused = LMAbstractServerData::NETWORK_OP_REFUSED;
+  EXPECT_EQ(m_notices, (std::vector<Notice>{{failing->_url(), failing->_url(), 0, "", refused}}));
   EXPECT_EQ(requestsFor("status/500"), 2u);
   EXPECT_EQ(failing->_networkOpAttemptCount(), 2);
   EXPECT_EQ(manager()._fetchQueue(), std::vector<LMServerDataPtr>{failing});
@@ -378,11 +385,11 @@ TEST_F(LMFetchManagerTest, AFailedTransferIsRetriedOnceThenAnnouncedAndWaits) {
   manager().queueServerData(std::make_shared<LMUIDescription>(flaky, 10, 0), LMFetchManager::PRIORITY_PAGE,
                             0);
   ASSERT_TRUE(noticed(3));
-  EXPECT_EQ(m_notices.back(), (Notice{flaky, flaky, 1, ""}));
+  EXPECT_EQ(m_notices.back(), (Notice{flaky, flaky, 1, "", refused}));
   manager().queueServerData(std::make_shared<LMUIDescription>(flaky, 10, 0), LMFetchManager::PRIORITY_PAGE,
                             0);
   ASSERT_TRUE(noticed(4));
-  EXPECT_EQ(m_notices.back(), (Notice{flaky, flaky, 2, ""}));
+  EXPECT_EQ(m_notices.back(), (Notice{flaky, flaky, 2, "", refused}));
   EXPECT_EQ(requestsFor("fetch/flaky/kept"), 3u);
 }
 

@@ -1,4 +1,5 @@
 #include "LMClientSettings.h"
+#include "LMFetchManager.h"
 #include "LMSkinnedTableViewCell.h"
 #include "LMTabLoadingView.h"
 #include "NavTestSupport.h"
@@ -50,9 +51,11 @@ class LMGenericTableViewControllerTest : public NavTest {
     }
   }
   void later(double seconds) { advance(int64_t(seconds * 1e6)); }
-  void notify(const std::string& url, int status, bool wasPost = false) {
+  void notify(const std::string& url, int status, bool wasPost = false,
+              std::optional<int32_t> transferStatus = std::nullopt) {
     Dictionary info{{"url", url}, {"status", status}};
     if (wasPost) info["waspost"] = "YES";
+    if (transferStatus) info[LMFetchManager::TRANSFER_STATUS_KEY] = *transferStatus;
     host::NotificationCenter::defaultCenter().post(url, &m_fetch, info);
   }
   static Dictionary row(const std::string& text, Dictionary more = {}) {
@@ -172,21 +175,34 @@ TEST_F(LMGenericTableViewControllerTest, NoDataOffersTheNoConnectionDialogWhoseA
   EXPECT_EQ(page->totalHeight(), LMGenericTableViewController::MIN_TOTAL_HEIGHT);
 }
 
-// A game whose settings name no service cannot reach one: saying that the Internet is away
-// would send the player looking for a fault that is not there.
-TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhetherTheSettingsNameAService) {
+// A failed fetch says what failed: a game whose settings name no service cannot reach one, and a
+// service that answered without the page (a 404) is no missing Internet. Saying otherwise would
+// send the player looking for a fault that is not there.
+TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhatFailed) {
   const LMClientSettings installed = LMClientSettings::current();
-  for (const auto& [serviceHost, title] :
-       {std::pair<std::string, std::string>{"", "No Service"}, {"127.0.0.1:4433", "Internet Unavailable"}}) {
+  struct Case {
+    std::string serviceHost;
+    std::optional<int32_t> transferStatus;
+    std::string title;
+  } cases[] = {
+      {"", std::nullopt, "No Service"},
+      {"", LMAbstractServerData::NETWORK_OP_REFUSED, "No Service"},
+      {"127.0.0.1:4433", std::nullopt, "Internet Unavailable"},
+      {"127.0.0.1:4433", LMAbstractServerData::NETWORK_OP_NO_ANSWER, "Internet Unavailable"},
+      {"127.0.0.1:4433", LMAbstractServerData::NETWORK_OP_REFUSED, "Page Unavailable"},
+      {"127.0.0.1:4433", LMAbstractServerData::NETWORK_OP_NOT_FOUND, "Page Unavailable"},
+  };
+  for (const Case& c : cases) {
     LMClientSettings settings;
-    if (!serviceHost.empty()) settings.setServiceHost(serviceHost);
+    if (!c.serviceHost.empty()) settings.setServiceHost(c.serviceHost);
     LMClientSettings::install(settings);
     const std::string url = base() + "offline.cuid";
     auto page = show(std::make_shared<LMUIDescription>(url, 10, 0));
-    notify(url, 0);
+    notify(url, 0, false, c.transferStatus);
     ASSERT_NE(page->_modalViewController(), nullptr);
     EXPECT_EQ(page->_modalViewController()->currentUIDescription()->flatUIElement()["title"].stringValue(),
-              title);
+              c.title)
+        << c.serviceHost << " " << c.transferStatus.value_or(-1);
     page->view()->removeFromSuperview();
   }
   LMClientSettings::install(installed);

@@ -267,6 +267,22 @@ TEST_F(LMPadTabControllerTest, PushesReplaceThePageInItsPopoverAndPopsGoBackWith
   EXPECT_EQ(popoverNotices(), (std::vector<std::string>{"popovers YES", "popovers NO"}));
 }
 
+// A page that arrives after its push (the popover showed the progress indicator) is shown whole:
+// the popover takes the height of all its rows at once.
+TEST_F(LMPadTabControllerTest, APageThatArrivesLaterFitsItsPopoverToAllItsRows) {
+  LMPadTabController& controller = open();
+  controller.pushViewWithNoStackPush(page("form.cuid"), std::nullopt, 1, false);
+  ASSERT_EQ(stackSize(), 1u);
+  cachePage("form.cuid", 6);
+  m_pages.notify(url("form.cuid"), 1);
+  const float fitted = popover(0).popoverContentSize().height;
+  turn();
+  LMGenericTableViewController* shown = controller.currentDisplayedGenericTableViewController();
+  ASSERT_EQ(shown->tableView()->numberOfRows(0), 7);  // the back bar and six rows
+  EXPECT_FLOAT_EQ(fitted, shown->tableView()->contentSize().height);
+  EXPECT_GT(fitted, 6 * 44);
+}
+
 TEST_F(LMPadTabControllerTest, SwipePopsSlideThePopoverOutEvenWithOlderPages) {
   for (const int code : {4, 5}) {
     SCOPED_TRACE(code);

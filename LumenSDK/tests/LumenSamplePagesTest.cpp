@@ -53,6 +53,7 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
   };
   const Case cases[] = {
       {"splash.cuid", "Welcome", "Play with friends;"},
+      {"splashtab.cuid", "Welcome", "Play with friends;"},
       {"profiletab.cuid", "Home", "Leaderboard;Send feedback;Elsewhere;Start over;"},
       {"leaderboardtab.cuid", "Leaderboard",
        "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;"},
@@ -60,6 +61,10 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
        "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;"},
       {"challengestab.cuid", "Challenges", "No challenges yet;"},
       {"giftingtab.cuid", "Gifts", "No gifts yet;"},
+      {"achievementstab.cuid", "Achievements", "No achievements yet;"},
+      {"achievements.cuid", "Achievements", "No achievements yet;"},
+      {"challenges.cuid", "Challenges", "No challenges yet;"},
+      {"gifts_and_market.cuid", "Gifts", "No gifts yet;"},
       {"feedback.cuid", "Feedback", "Name;Reply;Send;"},
       {"links_out.cuid", "Elsewhere", "News;Store;"},
       {"dialog.cuid", "Start over", "Forget my progress;"},
@@ -96,7 +101,7 @@ TEST_F(LumenSamplePagesTest, TheFormsTargetAnswersWithWhatWasPosted) {
   const std::shared_ptr<LMUIDescription> sent =
       fetch("feedback_sent.cuid", nlohmann::json{{"name", "Moss"}, {"reply", 1}}.dump());
   ASSERT_TRUE(sent);
-  EXPECT_EQ(rowTexts(*sent), "Thank you, Moss;");
+  EXPECT_EQ(rowTexts(*sent), "Thank you, Moss;We will write back;");
   EXPECT_EQ(m_service.requests().back()["method"], "POST");
   EXPECT_EQ(m_service.requests().back()["check"], "ok");
 }

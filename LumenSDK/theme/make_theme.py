@@ -87,6 +87,16 @@ def nav_button(mark):
     return draw
 
 
+def toggle(on):
+    """A 60 x 26 switch: its track in the accent colour with the knob at the right when on, dark
+    with the knob at the left when off."""
+    def draw(scale):
+        canvas = framed(60, 26, ACCENT if on else PANEL, INK if on else DIM_INK)(scale)
+        canvas.fill((35 if on else 3) * scale, 3 * scale, 22 * scale, 20 * scale, rgba(INK if on else DIM_INK))
+        return canvas
+    return draw
+
+
 def disc(size, fill):
     def draw(scale):
         canvas = Canvas(size * scale, size * scale)
@@ -113,8 +123,8 @@ IMAGES = {
     "images/global_components/badge.png": disc(20, WARNING),
     "images/global_components/row.png": bar(320, 44, PANEL, DIM_INK),
     "images/global_components/back_bar.png": bar(320, 36, ACCENT, INK),
-    "images/global_components/switch_on.png": framed(60, 26, ACCENT, INK),
-    "images/global_components/switch_off.png": framed(60, 26, PANEL, DIM_INK),
+    "images/global_components/switch_on.png": toggle(True),
+    "images/global_components/switch_off.png": toggle(False),
     "images/global_components/text_field.png": framed(200, 30, INK, DIM_INK),
     "images/global_components/picture.png": framed(40, 40, DIM_INK, INK),
     "images/global_components/online.png": disc(10, ACCENT),
@@ -281,6 +291,9 @@ def switch_row(picture=False, two_lines=False, disc_kind=False):
         items.append(item("online", "onlinestatus", 300, 17, 10, 10,
                           onlineimage=theme_image("images/global_components/online.png"),
                           offlineimage=theme_image("images/global_components/offline.png")))
+    # The switch draws only while on: the off picture lies under it, so the switch shows either way.
+    items.append(item("switchoff", "image", 250, 9, 60, 26,
+                      themesrc=theme_image("images/global_components/switch_off.png")))
     items.append(item("switch", "switch", 250, 9, 60, 26,
                       depressedimage=theme_image("images/global_components/switch_on.png")))
     return {"items": items}

@@ -95,6 +95,10 @@ local sessionSeconds = 0
 local level = nil
 -- The locale the texts were last switched to, so that a changed setting is applied once.
 local shownLocale = nil
+-- What the level select tells the player in place of its heading (a level that did not load),
+-- and for how many seconds more.
+local selectNotice = nil
+local NOTICE_SECONDS = 4
 
 local function joinPath(folder, file)
   return folder .. "/" .. file
@@ -195,9 +199,18 @@ local function drawPanel(sprite, x, y, width, height)
   res.drawSprite(sprite, x, y, "TOP", "LEFT", width, height)
 end
 
-local function drawText(font, id, x, y)
+-- The texts are drawn at scale 1 (the default) or, on a larger screen, scale times as large,
+-- centred on (x, y) all the same. A scaled text starts on a whole point of its own scale, so that
+-- its letters' edges fall between pixels.
+local function drawText(font, id, x, y, scale)
   res.useFont(font)
-  res.drawString(TEXTS, id, x, y, "VCENTER", "HCENTER")
+  if scale and scale ~= 1 then
+    setRenderState(0, 0, scale, scale, 0, 0, 0)
+    res.drawString(TEXTS, id, math.floor(x / scale + 0.5), math.floor(y / scale + 0.5), "VCENTER", "HCENTER")
+    resetRenderState()
+  else
+    res.drawString(TEXTS, id, x, y, "VCENTER", "HCENTER")
+  end
 end
 
 local function drawNumber(font, number, x, y)
@@ -217,11 +230,11 @@ local function button(x, y, width, height, label, action, sprite)
   return { x = x, y = y, width = width, height = height, label = label, action = action, sprite = sprite }
 end
 
-local function drawButtons(buttons)
+local function drawButtons(buttons, textScale)
   for _, b in ipairs(buttons) do
     drawPanel(b.sprite or "button", b.x, b.y, b.width, b.height)
     if b.label then
-      drawText(PROMPT_FONT, b.label, b.x + b.width / 2, b.y + b.height / 2)
+      drawText(PROMPT_FONT, b.label, b.x + b.width / 2, b.y + b.height / 2, textScale)
     end
   end
 end
@@ -266,6 +279,14 @@ local function best(levelName)
 end
 
 -- The title screen -----------------------------------------------------------------------
+
+-- The fonts are made for a phone's screen of 480 x 320 points. The menus grow with the screen, so
+-- on one that holds the phone's whole twice or more (a tablet's) their texts grow as many times.
+local FONT_SCREEN_WIDTH, FONT_SCREEN_HEIGHT = 480, 320
+
+local function menuTextScale(width, height)
+  return math.max(1, math.floor(math.min(width / FONT_SCREEN_WIDTH, height / FONT_SCREEN_HEIGHT)))
+end
 
 -- Positions of the title screen for the current screen size, in whole pixels.
 local function titleLayout(width, height)
@@ -364,9 +385,10 @@ local function drawTitleScreen(width, height)
   drawTower(layout)
   drawPebble(layout)
   drawTapPips()
-  drawText(TITLE_FONT, "TITLE", width / 2, layout.titleY)
-  drawText(PROMPT_FONT, "PROMPT_START", width / 2, layout.promptY)
-  drawButtons(titleButtons(width, height))
+  local textScale = menuTextScale(width, height)
+  drawText(TITLE_FONT, "TITLE", width / 2, layout.titleY, textScale)
+  drawText(PROMPT_FONT, "PROMPT_START", width / 2, layout.promptY, textScale)
+  drawButtons(titleButtons(width, height), textScale)
 end
 
 -- The level select ----------------------------------------------------------------------
@@ -419,10 +441,21 @@ local function drawLevelCard(card)
   end
 end
 
-local function drawLevelSelect(width, height, buttons)
+local function drawLevelSelect(width, height, buttons, dt)
   drawMeadow(width, height, titleLayout(width, height))
-  drawText(TITLE_FONT, "SELECT_LEVEL", width / 2, math.floor(height * 0.12))
-  drawButtons(buttons)
+  local textScale = menuTextScale(width, height)
+  if selectNotice then
+    local floor = math.floor
+    drawPanel("panel", floor(width * 0.1), floor(height * 0.04), floor(width * 0.8), floor(height * 0.16))
+    drawText(PROMPT_FONT, selectNotice.text, width / 2, floor(height * 0.12), textScale)
+    selectNotice.seconds = selectNotice.seconds - dt
+    if selectNotice.seconds <= 0 then
+      selectNotice = nil
+    end
+  else
+    drawText(TITLE_FONT, "SELECT_LEVEL", width / 2, math.floor(height * 0.12), textScale)
+  end
+  drawButtons(buttons, textScale)
   for _, b in ipairs(buttons) do
     if b.level then
       drawLevelCard(b)
@@ -538,8 +571,10 @@ function startLevel(name)
   if type(loaded) ~= "table" or type(loaded.world) ~= "table" then
     log("level %s could not be loaded", name)
     openLevelSelect()
+    selectNotice = { text = "LEVEL_NOT_LOADED", seconds = NOTICE_SECONDS }
     return
   end
+  selectNotice = nil
   setPhysicsSimulationScale(loaded.physicsToWorld)
   setLevelLimits(LEVEL_LEFT, 0, LEVEL_RIGHT, 0)
   for _, objectName in ipairs(sortedKeys(loaded.world)) do
@@ -977,7 +1012,7 @@ function update(dt)
   if screen == "title" then
     drawTitleScreen(width, height)
   else
-    drawLevelSelect(width, height, levelSelectButtons(width, height))
+    drawLevelSelect(width, height, levelSelectButtons(width, height), dt)
   end
 end
 

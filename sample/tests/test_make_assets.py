@@ -171,12 +171,16 @@ class MakeAssetsTest(unittest.TestCase):
             (tag, body), = Container(self.path(f"fonts/{font}.dat")).chunks()
             self.assertEqual((tag, body.short(), body.string()), ("FONT", 1, f"{font}.png"))
             body.short(), body.short()  # leading, tracking
-            codes, covered = set(), set()
+            codes, covered, margins = set(), set(), set()
             for _ in range(body.short()):
                 code, x, y, w, h, baseline = [body.short() for _ in range(6)]
                 codes.add(chr(code))
                 self.assertTrue(x + w <= width and y + h <= height and 0 < baseline <= h, (font, chr(code)))
-                covered |= {(px, py) for px in range(x, x + w) for py in range(y, y + h)}
+                box = {(px, py) for px in range(x, x + w) for py in range(y, y + h)}
+                # Glyphs keep a pixel apart: each one's box grown by a pixel touches no other box.
+                self.assertFalse(box & margins, (font, chr(code)))
+                margins |= {(px, py) for px in range(x - 1, x + w + 1) for py in range(y - 1, y + h + 1)}
+                covered |= box
             self.assertLessEqual(characters, codes, font)
             ink = {(x, y): pixel(rows, x, y) for y in range(height) for x in range(width)
                    if pixel(rows, x, y)[3]}

@@ -404,6 +404,22 @@ TEST_F(ResourcesSoundTest, ClipsPlayAndStopByKey) {
   EXPECT_EQ(-1, resources.playAudio("tone", 1.0f, false, 0));
 }
 
+// A sound the reader refuses is named, streamed or decoded; a file that cannot be read names itself.
+TEST_F(ResourcesSoundTest, SoundsThatDoNotLoadNameTheirFile) {
+  resources.createAudioOutput({2, 16, 44100});
+  const std::string notWav = "RIFX" + audiotest::le32(4) + "WAVE";
+  const std::string path = writeFile("sounds/bad.wav", Bytes(notWav.begin(), notWav.end()));
+  for (bool stream : {false, true}) {
+    EXPECT_EQ(path + ": Only RIFF/WAVE sounds are currently supported",
+              failureOf([&] { resources.createAudio("sounds/bad.wav", "bad", stream); }))
+        << stream;
+  }
+  const std::string missing =
+      failureOf([&] { resources.createAudio("sounds/missing.wav", "missing", false); });
+  EXPECT_EQ(0u, missing.rfind("Failed to open ", 0)) << missing;
+  EXPECT_TRUE(endsWith(missing, "sounds/missing.wav")) << missing;
+}
+
 // Writers that stream leave the data size at its maximum; the clip holds the bytes that are there.
 TEST_F(ResourcesSoundTest, InMemoryClipHoldsOnlyTheBytesTheFileHas) {
   const std::string samples = audiotest::pcm16({1, 2, 3, 4, 5, 6});

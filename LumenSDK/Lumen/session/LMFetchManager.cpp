@@ -228,7 +228,7 @@ void LMFetchManager::serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&
     default:
       // Retried at once after a first failure; announced after the second and left waiting.
       if (data._networkOpAttemptCount() == MAX_ATTEMPTS)
-        postNotification(data, data._url(), statusForURL(data._url()));
+        postNotification(data, data._url(), statusForURL(data._url()), status);
       processOutstandingFetches();
   }
 }
@@ -315,9 +315,10 @@ void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
 }
 
 void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,
-                                      int32_t status) {
+                                      int32_t status, std::optional<int32_t> transferStatus) {
   host::Dictionary info{{"url", name}, {"status", status}};
   if (data._postData()) info["waspost"] = "YES";
+  if (transferStatus) info[TRANSFER_STATUS_KEY] = *transferStatus;
   host::NotificationCenter::defaultCenter().post(name, this, std::move(info));
 }
 

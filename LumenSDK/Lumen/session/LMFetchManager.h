@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +25,9 @@
 //   "url"      the URL's text
 //   "status"   0 nothing cached for it, 1 cached and nothing queued, 2 cached and still queued,
 //              3 the transfer failed with NETWORK_OP_BAD_REQUEST_ON_2X
-//   "waspost"  "YES", only when the object carried a POST body.
+//   "waspost"  "YES", only when the object carried a POST body
+//   "transferstatus"  the last transfer's NETWORK_OP_ status, when a URL is announced after its
+//              failed attempts (so that a page can tell a service that refused it from no answer).
 // Main thread only, apart from the deferred cache write, which runs on a thread of its own.
 class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLink {
  public:
@@ -40,6 +43,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   };
   // Notification statuses beyond statusForURL's 0 to 2.
   static constexpr int32_t STATUS_FAILED = 3;
+  static constexpr const char* TRANSFER_STATUS_KEY = "transferstatus";
   // Transfers of priority above PRIORITY_PAGE running after a pass, at most.
   static constexpr int FETCH_BUDGET = 6;
   // A transfer is started at most this many times until its count is reset.
@@ -147,7 +151,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void fileInCache(const LMServerDataPtr& object);
   // The object and every object equal to it.
   void removeFromQueue(const LMAbstractServerData& data);
-  void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status);
+  void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status,
+                        std::optional<int32_t> transferStatus = std::nullopt);
   LMServerDataPtr queuedWithUrl(const std::string& url) const;
   bool isQueued(const LMServerDataPtr& data) const;
 

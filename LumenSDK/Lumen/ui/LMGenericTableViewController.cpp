@@ -46,6 +46,16 @@ std::set<const LMGenericTableViewController*>& liveControllers() {
   return *controllers;
 }
 
+// The dialog for a page that did not arrive: no service at all, a service that answered without
+// the page (a missing page, for one), or no answer.
+std::shared_ptr<LMUIDescription> dialogForMissingPage(const host::Dictionary& fetchInfo) {
+  if (!LMClientSettings::current().hasService()) return LMTheming::uiDescriptionForNoService();
+  const int64_t transfer = Value::lookup(fetchInfo, LMFetchManager::TRANSFER_STATUS_KEY).integerValue();
+  const bool refused = transfer == LMAbstractServerData::NETWORK_OP_REFUSED ||
+                       transfer == LMAbstractServerData::NETWORK_OP_NOT_FOUND;
+  return refused ? LMTheming::uiDescriptionForPageUnavailable() : LMTheming::uiDescriptionForNoConnection();
+}
+
 LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
 }
@@ -227,9 +237,7 @@ void LMGenericTableViewController::fetchUpdateNotification(const Notification& n
           m_progressIndicator->removeFromSuperview();
           m_progressIndicator = nullptr;
         }
-        showDialog(LMClientSettings::current().hasService() ? LMTheming::uiDescriptionForNoConnection()
-                                                            : LMTheming::uiDescriptionForNoService(),
-                   nullptr);
+        showDialog(dialogForMissingPage(notification.userInfo), nullptr);
         setPendingLink(std::string(GO_BACK_LINK), Value(), std::nullopt, host::Rect::null());
         if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
         break;
@@ -258,6 +266,9 @@ bool LMGenericTableViewController::showArrivedPage(const std::string& url, bool 
   }
   setTitle(page->viewTitle().stringValue());
   tableView()->reloadData();
+  // The table measures its rows again only on its next turn, but the popover that shows this page
+  // on a tablet is fitted to totalHeight as soon as the navigation controller hears of the page.
+  setContentSizeForTableView();
   page->queuePrefetchItemsWithBasePriority(fetchManager(), PREFETCH_BASE_PRIORITY);
   doCheckPrefetchImageUrls();
   if (page->isCacheControlUpdateGlobalNav() && m_navController) m_navController->loadUiDescription();

@@ -481,6 +481,11 @@ std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForNoService() {
       "No Service", "\nThis game has no service configured.\n\nIts client settings name none.", "OK");
 }
 
+std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForPageUnavailable() {
+  return uiDescriptionForOneButtonDialog(
+      "Page Unavailable", "\nThe service did not give this page.\n\nPlease try again later.", "OK");
+}
+
 void LMTheming::addBackButtonBarToUiDescription(LMUIDescription* description) {
   if (!description || description->numberOfGroups() < 1) return;
   const Value firstElementType = description->elementTypeForItem(0, 0);

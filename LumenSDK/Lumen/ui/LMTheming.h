@@ -112,6 +112,8 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
   static std::shared_ptr<LMUIDescription> uiDescriptionForNoConnection();
   // Said instead of the above when the client's settings name no service.
   static std::shared_ptr<LMUIDescription> uiDescriptionForNoService();
+  // Said instead of the above when the service answered but did not give the page (a 404).
+  static std::shared_ptr<LMUIDescription> uiDescriptionForPageUnavailable();
   static void addBackButtonBarToUiDescription(LMUIDescription* description);
 
  private:

@@ -84,16 +84,21 @@ void TableView::measure() {
 }
 
 void TableView::rebuildHeaders() {
-  for (const Ref<Label>& header : m_headers) header->removeFromSuperview();
+  for (const Ref<View>& header : m_headers) header->removeFromSuperview();
   m_headers.clear();
   for (int s = 0; s < numberOfSections(); ++s) {
     if (m_sections[s].title.empty()) continue;
-    Ref<Label> header = make<Label>(rectForHeader(s));
-    header->setText(m_sections[s].title);
-    header->setFont(Font::boldSystemFont(17));
-    header->setTextColor(Color::white());
+    const Rect frame = rectForHeader(s);
+    Ref<View> header = make<View>(frame);
     header->setBackgroundColor(Color{0.56f, 0.62f, 0.68f, 0.9f});
     header->setAutoresizingMask(FLEXIBLE_WIDTH);
+    Ref<Label> title = make<Label>(
+        Rect{HEADER_TEXT_INSET, 0, std::max(0.0f, frame.width - 2 * HEADER_TEXT_INSET), frame.height});
+    title->setText(m_sections[s].title);
+    title->setFont(Font::boldSystemFont(17));
+    title->setTextColor(Color::white());
+    title->setAutoresizingMask(FLEXIBLE_WIDTH);
+    header->addSubview(title);
     // Above the cells, below everything else added to the table.
     insertSubview(header, m_visibleCells.size());
     m_headers.push_back(header);

@@ -3,6 +3,7 @@
 #include <host/Clock.h>
 #include <host/RunLoop.h>
 #include <host/View.h>
+#include <host/ui/Label.h>
 #include <host/ui/TableView.h>
 #include <host/ui/Window.h>
 
@@ -90,6 +91,27 @@ TEST_F(TableViewTest, RowsStackUnderHeadersOnlyForTitledSections) {
   turn();
   uitest::expectRect(table->rectForRow({1, 0}), {0, 162, 320, 100});
   uitest::expectRect(table->rectForRow({1, 1}), {0, 262, 320, 44});
+}
+
+// The label showing a section's title, in the table's coordinates; null when none shows it.
+const host::ui::Label* headerTitle(const View& view, const std::string& title) {
+  for (const Ref<View>& child : view.subviews()) {
+    const auto* label = dynamic_cast<const host::ui::Label*>(child.get());
+    if (label && label->text() == title) return label;
+    if (const host::ui::Label* found = headerTitle(*child, title)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(TableViewTest, HeaderTitlesStartWhereRowTextDoesAndFollowTheWidth) {
+  const host::ui::Label* title = headerTitle(*table, "Second");
+  ASSERT_TRUE(title);
+  const float inset = TableView::HEADER_TEXT_INSET;
+  uitest::expectRect(title->convertRect(title->bounds(), table.get()), {inset, 132, 320 - 2 * inset, 22});
+
+  table->setFrame({0, 0, 480, 200});
+  turn();
+  uitest::expectRect(title->convertRect(title->bounds(), table.get()), {inset, 132, 480 - 2 * inset, 22});
 }
 
 TEST_F(TableViewTest, OnlyRowsInViewHaveCellsWhichAreReusedByIdentifier) {

@@ -79,7 +79,8 @@ class Resources : public lang::Object, public SpriteProvider {
   IFont* createSystemFont(const lang::String& name, bool reload);
   // Streamed from its file when stream is true or the file is MP3, otherwise decoded into memory.
   // A clip already under key is stopped and replaced. Throws lang::Exception "Trying to create
-  // audio but no audio output has been created" without an output.
+  // audio but no audio output has been created" without an output; a sound the reader refuses
+  // throws its message after the file's path ("PATH: Only RIFF/WAVE sounds ...").
   audio::AudioClip* createAudio(const lang::String& file, const lang::String& key, bool stream);
 
   // Release by name (reduced to its key); a key that is not held is ignored.

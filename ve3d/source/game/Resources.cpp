@@ -6,6 +6,7 @@
 #include <game/Sprite.h>
 #include <gr/Context.h>
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -115,9 +116,17 @@ audio::AudioClip* Resources::createAudio(const lang::String& file, const lang::S
   audio::AudioOutput* output = requireOutput("Trying to create audio but no audio output has been created");
   const lang::String path = fileOf(file);
   const io::FileFormat format = io::guessFileFormat(file);
-  lang::Ptr<audio::AudioClip> clip = stream || format == io::FILEFORMAT_MP3
-                                         ? lang::Ptr<audio::AudioClip>(new audio::AudioClip(output, path))
-                                         : decodeClip(path, format);
+  lang::Ptr<audio::AudioClip> clip;
+  try {
+    clip = stream || format == io::FILEFORMAT_MP3
+               ? lang::Ptr<audio::AudioClip>(new audio::AudioClip(output, path))
+               : decodeClip(path, format);
+  } catch (const io::IOException&) {
+    throw;  // names its file already
+  } catch (const lang::Exception& e) {
+    // The reader's complaints about the sound's format say what is wrong, not where.
+    lang::throwError(lang::Exception(lang::Format("{0}: {1}", path, e.getMessage().format())));
+  }
   if (audio::AudioClip* previous = m_audioClips.get(key)) output->stopClip(previous);
   m_audioClips[key] = clip;
   return clip;

@@ -61,6 +61,8 @@ class TableView : public ScrollView {
  public:
   static constexpr float DEFAULT_ROW_HEIGHT = 44;
   static constexpr float DEFAULT_SECTION_HEADER_HEIGHT = 22;
+  // A header's title starts this far in from each side, where a row's own text usually starts.
+  static constexpr float HEADER_TEXT_INSET = 10;
   enum ScrollPosition { SCROLL_NONE = 0, SCROLL_TOP = 1, SCROLL_MIDDLE = 2, SCROLL_BOTTOM = 3 };
   enum SeparatorStyle { SEPARATOR_NONE = 0, SEPARATOR_SINGLE_LINE = 1 };
 
@@ -133,7 +135,7 @@ class TableView : public ScrollView {
   std::vector<Section> m_sections;
   std::map<IndexPath, Ref<TableViewCell>> m_visibleCells;
   std::map<std::string, std::vector<Ref<TableViewCell>>> m_reusableCells;
-  std::vector<Ref<Label>> m_headers;
+  std::vector<Ref<View>> m_headers;
   std::optional<IndexPath> m_selected;
 
   void reloadNow();
