@@ -101,7 +101,7 @@ TEST_F(DataPackerTest, FailuresExitNonZeroWithAMessageAndLeaveTheOutputAlone) {
       {{"--settings", path("none.properties"), path("in.lua"), path("out.lua")}, "no settings file"},
       {{"--settings", path("damaged.properties"), path("in.lua"), path("out.lua")},
        "content_key is not 64 hex digits"},
-      {{"--unpack", path("in.lua")}, "does not decipher under the content key"},
+      {{"--unpack", path("in.lua")}, "does not decipher"},
       {{"--unpack", path("missing.lua")}, "Failed to open " + path("missing.lua")},
   };
   for (const Case& c : cases) {

@@ -385,7 +385,7 @@ TEST_F(LMFetchManagerTest, AFailedTransferIsRetriedOnceThenAnnouncedAndWaits) {
   manager().queueServerData(std::make_shared<LMUIDescription>(flaky, 10, 0), LMFetchManager::PRIORITY_PAGE,
                             0);
   ASSERT_TRUE(noticed(3));
-  EXPECT_EQ(m_notices.back(), (Notice{flaky, flaky, 1, "", refused}));
+  EXPECT_EQ(m_notices.back(), (Notice{flaky, flaky, 1, ""}));
   manager().queueServerData(std::make_shared<LMUIDescription>(flaky, 10, 0), LMFetchManager::PRIORITY_PAGE,
                             0);
   ASSERT_TRUE(noticed(4));

@@ -287,13 +287,14 @@ def switch_row(picture=False, two_lines=False, disc_kind=False):
     items.append(text("text", left, 4 if two_lines else 12, 190, 20, 16))
     if two_lines:
         items.append(text("subtext", left, 24, 190, 16, 12, color="dimink"))
+    # The switch draws only while on: the off picture lies under it, so the switch shows either way;
+    # the online disc stays above both.
+    items.append(item("switchoff", "image", 250, 9, 60, 26,
+                      themesrc=theme_image("images/global_components/switch_off.png")))
     if disc_kind:
         items.append(item("online", "onlinestatus", 300, 17, 10, 10,
                           onlineimage=theme_image("images/global_components/online.png"),
                           offlineimage=theme_image("images/global_components/offline.png")))
-    # The switch draws only while on: the off picture lies under it, so the switch shows either way.
-    items.append(item("switchoff", "image", 250, 9, 60, 26,
-                      themesrc=theme_image("images/global_components/switch_off.png")))
     items.append(item("switch", "switch", 250, 9, 60, 26,
                       depressedimage=theme_image("images/global_components/switch_on.png")))
     return {"items": items}

@@ -825,7 +825,8 @@ case("a level that does not load is reported and the level select comes back", f
   frame(game, registry, nil, { 240, 250 })
   frame(game, registry, nil, LEVEL_CARDS[2])
   check(registry.log[#registry.log] == "level level_1_2 could not be loaded\n", "logged: " .. registry.log[#registry.log])
-  check(drawnText(registry):find("SELECT_LEVEL", 1, true), "not back at the level select")
+  -- The level select comes back with the notice in place of its heading.
+  check(drawnText(registry):find("LEVEL_NOT_LOADED", 1, true), "not back at the level select with the notice")
   check(#natives.named("setTheme") == 1, "the last level's table was played again")
 end)
 
