@@ -28,6 +28,8 @@ find_package(PNG REQUIRED)
 # OpenAL Soft (the sound output) and libmpg123 (MP3 sounds decoded while mixing).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET GLOBAL openal)
+# ALSA, under OpenAL Soft: only to keep its error printing quiet when there is no sound card.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET GLOBAL libmpg123)
 # Full-screen movies: demultiplexing, decoding, picture conversion and resampling.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)

@@ -379,6 +379,21 @@ TEST_F(GameEndToEndTest, ARunThatCouldNotKeepItsFilesIsRefusedAtStart) {
   EXPECT_EQ(runFrames(5, shot), 0);
 }
 
+// A start says nothing but what the player needs: no sound library's look-up steps, whether or not
+// the machine has a sound card (at most one line that there is no sound).
+TEST_F(GameEndToEndTest, AStartPrintsNoSoundLibraryNoise) {
+  // The tests' own environment picks the silent output; this run looks for the machine's device.
+  const char* drivers = std::getenv("ALSOFT_DRIVERS");
+  const std::string testDrivers = drivers ? drivers : "";
+  unsetenv("ALSOFT_DRIVERS");
+  const datatest::ProgramRun run = datatest::runProgram(
+      {VE_GAME, "--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder, "--frames", "5"}, folder);
+  if (drivers) setenv("ALSOFT_DRIVERS", testDrivers.c_str(), 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("AL lib:"), std::string::npos) << run.err;
+}
+
 // Three pebbles thrown short: the level is lost and no best score is saved.
 TEST_F(GameEndToEndTest, ARecordedSessionOfShortThrowsLosesTheFirstLevel) {
   const std::string log = playRecording("level1_lose.txt");
