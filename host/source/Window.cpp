@@ -189,12 +189,9 @@ void Window::present(const uint8_t* pixels, int width, int height) {
 Window::FramebufferPlacement Window::framebufferPlacement() const {
   int width, height;
   SDL_GL_GetDrawableSize(m_window, &width, &height);
-  const InterfaceOrientation orientation = Application::shared().statusBarOrientation();
-  const bool turned = isLandscape(orientation);
   FramebufferPlacement placement;
-  placement.quarterTurns = quarterTurnsInWindow(orientation);
-  placement.box = Letterbox::fit(width, height, turned ? m_frame.height : m_frame.width,
-                                 turned ? m_frame.width : m_frame.height);
+  placement.quarterTurns = quarterTurnsInWindow(Application::shared().statusBarOrientation());
+  placement.box = fitPicture(width, height);
   // GL counts rows from the bottom.
   placement.box.y = height - placement.box.y - placement.box.height;
   return placement;
@@ -332,6 +329,10 @@ void Window::paceFrame() {
 Letterbox Window::pictureBox() const {
   int width, height;
   SDL_GetWindowSize(m_window, &width, &height);
+  return fitPicture(width, height);
+}
+
+Letterbox Window::fitPicture(int width, int height) const {
   const bool turned = isLandscape(Application::shared().statusBarOrientation());
   return Letterbox::fit(width, height, turned ? m_frame.height : m_frame.width,
                         turned ? m_frame.width : m_frame.height);

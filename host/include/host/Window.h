@@ -126,6 +126,8 @@ class Window {
   void turnedPixelSize(int& width, int& height) const;
   // Where the picture lies in the window, in the window's points.
   Letterbox pictureBox() const;
+  // Where the picture, turned as the interface is, lies in a width by height area from its top left.
+  Letterbox fitPicture(int width, int height) const;
   // A position in the window's points as a point of the root view (on its edge when in the bars).
   Point viewPoint(const Letterbox& box, Point window) const;
   bool takesMultipleTouches() const;
