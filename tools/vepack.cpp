@@ -92,12 +92,6 @@ void run(const Command& command) {
                                 datapack::pack(entryName, readFile(input), settings.contentKey()));
 }
 
-// The reader's two exceptions without a message are the ones of a file that does not decipher.
-std::string describe(const lang::Throwable& e) {
-  const std::string message = e.getMessage().format().c_str();
-  return message.empty() ? "does not decipher under the content key (wrong key or damaged file)" : message;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +105,7 @@ int main(int argc, char** argv) {
     run(command);
     return 0;
   } catch (const lang::Throwable& e) {
-    std::fprintf(stderr, "vepack: %s: %s\n", subject.c_str(), describe(e).c_str());
+    std::fprintf(stderr, "vepack: %s: %s\n", subject.c_str(), e.getMessage().format().c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vepack: %s: %s\n", subject.c_str(), e.what());
   }
