@@ -1,12 +1,8 @@
-#include "Video.h"
-
 #include <host/Application.h>
 
 #include <host/Accelerometer.h>
-#include <host/AlertView.h>
 #include <host/Device.h>
 #include <host/FrameStats.h>
-#include <host/GameKit.h>
 #include <host/LocationManager.h>
 #include <host/Log.h>
 #include <host/Paths.h>
@@ -14,9 +10,7 @@
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/UserDefaults.h>
-#include <host/Window.h>
-#include <host/ui/ImagePickerController.h>
-#include <host/ui/MessageComposeViewController.h>
+#include <host/Video.h>
 
 #include <SDL.h>
 
@@ -58,6 +52,11 @@ const char* orientationName(InterfaceOrientation orientation) {
 
 void onTerminationSignal(int) {
   s_signalled = 1;
+}
+
+std::vector<Application::OptionsTaker>& optionsTakers() {
+  static std::vector<Application::OptionsTaker> takers;
+  return takers;
 }
 
 void installSignalHandlers() {
@@ -188,6 +187,11 @@ void Application::live(ApplicationDelegate& delegate) {
   delegate.willTerminate();
 }
 
+bool Application::addOptionsTaker(OptionsTaker taker) {
+  optionsTakers().push_back(taker);
+  return true;
+}
+
 void Application::applyOptions(const Options& options) {
   m_options = options;
   m_touchSession = TouchSession();
@@ -200,12 +204,9 @@ void Application::applyOptions(const Options& options) {
   }
   Device::setSystemVersion(options.systemVersion);
   Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
-  AlertView::setHeadlessAnswer(options.alertAnswer);
-  ui::ImagePickerController::setLibraryFolder(options.photoLibrary);
-  ui::MessageComposeViewController::setCanSendText(options.textMessages);
   LocationManager::setFixedLocation(options.location);
   Accelerometer::shared().setSample(options.tilt);
-  GameKit::shared().setAuthenticationError(options.gameCenterError);
+  for (OptionsTaker taker : optionsTakers()) taker(options);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));
   if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
@@ -225,8 +226,8 @@ void Application::pumpEvents() {
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT)
       terminate();
-    else if (Window* window = Window::main())
-      window->handleEvent(event);
+    else if (m_window)
+      m_window->handleEvent(event);
   }
 }
 
@@ -258,7 +259,7 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
     log("the screen turned to %s", orientationName(orientation));
   m_statusBarOrientation = orientation;
   Device::setOrientation(DeviceOrientation(orientation));
-  if (Window* window = Window::main()) window->orientationChanged();
+  if (m_window) m_window->orientationChanged();
 }
 
 void Application::setIdleTimerDisabled(bool disabled) {

@@ -1,4 +1,4 @@
-#include "Video.h"
+#include <host/Video.h>
 
 #include <host/Log.h>
 

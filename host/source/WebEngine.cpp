@@ -3,9 +3,7 @@
 #include <host/HttpClient.h>
 #include <host/Log.h>
 #include <host/RunLoop.h>
-#include <host/ui/Picture.h>
 
-#include <cairo.h>
 #include <wayland-server.h>
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
@@ -333,7 +331,7 @@ class Page::Impl {
     return result;
   }
 
-  const ui::Picture* frame() const { return m_frame.get(); }
+  const PagePicture* frame() const { return m_frame ? &*m_frame : nullptr; }
 
   void pointer(PointerPhase phase, Point location) {
     if (!m_view) return;
@@ -377,7 +375,7 @@ class Page::Impl {
   };
   FrameSink* m_sink = nullptr;
   WebKitWebView* m_view = nullptr;
-  std::unique_ptr<ui::Picture> m_frame;
+  std::optional<PagePicture> m_frame;
   bool m_frameReported = true;   // the owner heard of the frame last drawn
   bool m_ownNavigation = false;  // the next navigation is one the owner started
   bool m_loadFailed = false;     // the load in progress failed and was reported
@@ -415,20 +413,16 @@ class Page::Impl {
     const int height = wl_shm_buffer_get_height(buffer);
     const int stride = wl_shm_buffer_get_stride(buffer);
     if (wl_shm_buffer_get_format(buffer) != WL_SHM_FORMAT_ARGB8888) return;
-    if (!m_frame || m_frame->width() != width || m_frame->height() != height)
-      m_frame = std::make_unique<ui::Picture>(width, height);
-    cairo_surface_t* surface = m_frame->surface();
-    cairo_surface_flush(surface);
-    uint8_t* target = cairo_image_surface_get_data(surface);
-    const int targetStride = cairo_image_surface_get_stride(surface);
-    const size_t rowBytes = size_t(std::min(stride, targetStride));
+    if (!m_frame || m_frame->width != width || m_frame->height != height)
+      m_frame = PagePicture{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+    auto* target = reinterpret_cast<uint8_t*>(m_frame->pixels.data());
+    const size_t targetStride = size_t(width) * 4;
+    const size_t rowBytes = std::min(size_t(stride), targetStride);
     wl_shm_buffer_begin_access(buffer);
     const auto* source = static_cast<const uint8_t*>(wl_shm_buffer_get_data(buffer));
     for (int row = 0; row < height; ++row)
-      std::memcpy(target + size_t(row) * size_t(targetStride), source + size_t(row) * size_t(stride),
-                  rowBytes);
+      std::memcpy(target + size_t(row) * targetStride, source + size_t(row) * size_t(stride), rowBytes);
     wl_shm_buffer_end_access(buffer);
-    cairo_surface_mark_dirty(surface);
     if (!m_frameReported) return;  // one report covers every frame drawn before it is read
     m_frameReported = false;
     later([this] {
@@ -572,7 +566,7 @@ std::optional<std::string> Page::evaluate(const std::string& script) {
   return m_impl->evaluate(script);
 }
 
-const ui::Picture* Page::frame() const {
+const PagePicture* Page::frame() const {
   return m_impl->frame();
 }
 

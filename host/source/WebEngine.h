@@ -12,10 +12,6 @@
 #include <optional>
 #include <string>
 
-namespace host::ui {
-class Picture;
-}
-
 namespace host::web {
 
 // What a page tells its owner: on the main thread, each on a run-loop turn of its own, never from
@@ -54,8 +50,8 @@ class Page {
   // The script's value as text; nothing for undefined, null, a thrown error or a page that gave
   // no answer in time.
   std::optional<std::string> evaluate(const std::string& script);
-  // The last picture the page drew (premultiplied ARGB, in pixels), null before the first.
-  const ui::Picture* frame() const;
+  // The last picture the page drew, null before the first.
+  const PagePicture* frame() const;
 
   // The first touch as the page's pointer, at location in the page's points.
   void pointer(PointerPhase phase, Point location);

@@ -252,7 +252,12 @@ std::optional<std::string> WebView::evaluateJavaScript(const std::string& script
   return m_scriptHandler ? m_scriptHandler(script) : std::nullopt;
 }
 
-const ui::Picture* WebView::picture() const {
+uint32_t PagePicture::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  return pixels[size_t(y) * size_t(width) + size_t(x)];
+}
+
+const PagePicture* WebView::picture() const {
   return m_page ? m_page->frame() : nullptr;
 }
 

@@ -4,7 +4,6 @@
 #include <host/Options.h>
 #include <host/WebView.h>
 #include <host/Window.h>
-#include <host/ui/Picture.h>
 #include <host/ui/TextInput.h>
 #include <host/ui/WebViewHost.h>
 #include <host/ui/Window.h>
@@ -115,12 +114,12 @@ class WebEngineTest : public ::testing::Test {
 TEST_F(WebEngineTest, DrawsThePageIntoItsPicture) {
   ASSERT_TRUE(load(page("red.html", "<html><body style='margin:0;background:#ff0000'></body></html>")));
   ASSERT_TRUE(hosttest::runUntil([&] {
-    const host::ui::Picture* picture = view->picture();
-    return picture && picture->pixel(picture->width() / 2, picture->height() / 2) == 0xffff0000;
+    const host::PagePicture* picture = view->picture();
+    return picture && picture->pixel(picture->width / 2, picture->height / 2) == 0xffff0000;
   })) << "no red frame";
-  const host::ui::Picture& picture = *view->picture();
-  EXPECT_EQ(200, picture.width());  // the screen's scale of 2
-  EXPECT_EQ(120, picture.height());
+  const host::PagePicture& picture = *view->picture();
+  EXPECT_EQ(200, picture.width);  // the screen's scale of 2
+  EXPECT_EQ(120, picture.height);
   EXPECT_GT(redraws, 0);
 }
 
@@ -280,7 +279,7 @@ TEST(WebPageOverTheGameTest, ThePictureIsBlendedOverTheGameFrame) {
   ui.addSubview(web);
   web->page().loadRequest("file://" + folder + "/box.html");
   ASSERT_TRUE(hosttest::runUntil([&] {
-    const host::ui::Picture* picture = web->page().picture();
+    const host::PagePicture* picture = web->page().picture();
     return picture && picture->pixel(10, 10) == 0xff00ff00;
   }));
   host::RunLoop::main().runPending();  // renders and publishes the layer

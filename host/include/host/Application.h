@@ -9,6 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
+
+union SDL_Event;
 
 namespace host {
 
@@ -23,6 +26,16 @@ class ApplicationDelegate {
   virtual void willTerminate() {}
   // A local notification that came due while the application runs.
   virtual void didReceiveLocalNotification(const LocalNotification&) {}
+};
+
+// The window the main loop hands its events to (host::Window, while it exists).
+class ApplicationWindow {
+ public:
+  virtual ~ApplicationWindow() = default;
+  // Mouse, finger, key, wheel and window events.
+  virtual void handleEvent(const SDL_Event& event) = 0;
+  // Turns the window to the status bar's orientation.
+  virtual void orientationChanged() = 0;
 };
 
 // The running application: its life cycle, driven by the main run loop, and the state the system
@@ -45,6 +58,15 @@ class Application {
   // starts with them.
   void applyOptions(const Options& options);
   const Options& options() const { return m_options; }
+
+  // Services of the layers above that take options of their own (alerts, pickers, Game Center)
+  // register a taker where they are defined, as the program starts; applyOptions hands each the
+  // options it applies. Answers true, for a registration at namespace scope.
+  using OptionsTaker = void (*)(const Options& options);
+  static bool addOptionsTaker(OptionsTaker taker);
+
+  // Not owned; null when there is none.
+  void setWindow(ApplicationWindow* window) { m_window = window; }
 
   ApplicationDelegate* delegate() const { return m_delegate; }
   // Not owned; run() sets it for its duration.
@@ -97,6 +119,7 @@ class Application {
   Options m_options;
   TouchSession m_touchSession;
   ApplicationDelegate* m_delegate = nullptr;
+  ApplicationWindow* m_window = nullptr;
   bool m_active = false;
   std::atomic<bool> m_terminateRequested{false};
   std::atomic<int> m_exitStatus{EXIT_OK};

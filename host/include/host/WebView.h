@@ -16,13 +16,20 @@ namespace host {
 class View;
 class WebView;
 
-namespace ui {
-class Picture;
-}
-
 namespace web {
 class Page;
 }
+
+// A page as the engine drew it, in pixels: premultiplied ARGB words (0xAARRGGBB, cairo's ARGB32),
+// rows top down, tightly packed.
+struct PagePicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+
+  // The pixel at (x, y); 0 outside the picture.
+  uint32_t pixel(int x, int y) const;
+};
 
 // How a navigation came about.
 enum class NavigationType {
@@ -132,9 +139,8 @@ class WebView {
   // handler answers.
   std::optional<std::string> evaluateJavaScript(const std::string& script);
 
-  // The page's last picture (premultiplied ARGB, in pixels), null before the first or without the
-  // engine.
-  const ui::Picture* picture() const;
+  // The page's last picture, null before the first or without the engine.
+  const PagePicture* picture() const;
   // Called on a later turn whenever picture() changed.
   void setRedrawHandler(std::function<void()> handler) { m_redraw = std::move(handler); }
 

@@ -1,5 +1,4 @@
 #include "Presenter.h"
-#include "Video.h"
 
 #include <host/Accelerometer.h>
 #include <host/Application.h>
@@ -11,6 +10,7 @@
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/Screenshot.h>
+#include <host/Video.h>
 #include <host/Window.h>
 #include <host/ui/LayerPublisher.h>
 #include <host/ui/TextInput.h>
@@ -119,6 +119,7 @@ Window::Window(const Rect& frame) : m_frame(frame) {
   if (offscreen) SDL_SetWindowSize(m_window, width, height);
   video::watchDisplay(m_window, [] { Application::shared().terminate(); });
   s_main = this;
+  Application::shared().setWindow(this);
 }
 
 Window::~Window() {
@@ -126,7 +127,9 @@ Window::~Window() {
   RunLoop::main().cancelPerforms(this);
   m_presenter.reset();
   if (!video::isDisplayLost()) SDL_DestroyWindow(m_window);
-  if (s_main == this) s_main = nullptr;
+  if (s_main != this) return;
+  s_main = nullptr;
+  Application::shared().setWindow(nullptr);
 }
 
 Window* Window::main() {

@@ -1,5 +1,6 @@
 #include <host/GameKit.h>
 
+#include <host/Application.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -19,6 +20,10 @@ namespace host {
 namespace {
 
 using nlohmann::json;
+
+// --game-center-error fails the player's sign-in.
+[[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker(
+    [](const Options& options) { GameKit::shared().setAuthenticationError(options.gameCenterError); });
 
 // The stored state; none when the file is damaged (it is then left alone, never overwritten).
 std::optional<json> readState(const std::string& path) {

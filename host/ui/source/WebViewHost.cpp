@@ -1,5 +1,4 @@
 #include <host/ui/GraphicsContext.h>
-#include <host/ui/Picture.h>
 #include <host/ui/Touch.h>
 #include <host/ui/WebViewHost.h>
 
@@ -41,22 +40,26 @@ void WebViewHost::closePage() {
 
 void WebViewHost::drawRect(GraphicsContext& context, const Rect& rect) {
   if (!m_page) return;
-  const Picture* picture = m_page->picture();
+  const PagePicture* picture = m_page->picture();
   if (!picture) {
     if (m_page->hasClearBackground()) return;
     context.setFillColor(Color::white());
     context.fillRect(rect);
     return;
   }
-  // The picture has the page's pixels; the view is in points.
+  // The picture has the page's pixels; the view is in points. Cairo only reads them here.
+  auto* pixels = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture->pixels.data()));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, picture->width,
+                                                                 picture->height, picture->width * 4);
   cairo_t* cairo = context.cairo();
   cairo_save(cairo);
   const Rect area = bounds();
   cairo_translate(cairo, area.x, area.y);
-  cairo_scale(cairo, area.width / picture->width(), area.height / picture->height());
-  cairo_set_source_surface(cairo, picture->surface(), 0, 0);
+  cairo_scale(cairo, area.width / picture->width, area.height / picture->height);
+  cairo_set_source_surface(cairo, surface, 0, 0);
   cairo_paint(cairo);
   cairo_restore(cairo);
+  cairo_surface_destroy(surface);
   context.markDrawn();
 }
 

@@ -18,6 +18,9 @@ namespace {
 std::mutex s_mutex;
 std::string s_headlessAnswer;
 std::vector<AlertView> s_shown;
+// --alert-answer answers alerts without a display.
+[[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker(
+    [](const Options& options) { AlertView::setHeadlessAnswer(options.alertAnswer); });
 
 // Hands the in-window alert's answer to the handler; goes with the alert.
 class HandlerDelegate : public ui::AlertViewDelegate {

@@ -1,5 +1,6 @@
 #include "StandInSheet.h"
 
+#include <host/Application.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/ui/MessageComposeViewController.h>
@@ -8,6 +9,9 @@ namespace host::ui {
 
 namespace {
 bool s_canSendText = false;
+// --text-messages lets it send.
+[[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker(
+    [](const Options& options) { MessageComposeViewController::setCanSendText(options.textMessages); });
 
 std::string joined(const std::vector<std::string>& texts) {
   std::string all;

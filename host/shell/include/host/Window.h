@@ -1,6 +1,7 @@
 #ifndef HOST_WINDOW_H
 #define HOST_WINDOW_H
 
+#include <host/Application.h>
 #include <host/Geometry.h>
 #include <host/Keys.h>
 #include <host/Letterbox.h>
@@ -45,12 +46,12 @@ class Window;
 // window attached, the UI's picture is shown over the game's frames (and over the last one again
 // while the game shows none), screenshots include it, and touches go to the UI window, which hands
 // the game those that hit no UI view.
-class Window {
+class Window : public ApplicationWindow {
  public:
   // Hidden until makeKeyAndVisible. frame is in points; the window is that size in pixels of the
   // main screen, turned with the status bar. Throws std::runtime_error when SDL makes no window.
   explicit Window(const Rect& frame);
-  ~Window();
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -70,7 +71,7 @@ class Window {
   bool isVisible() const { return m_visible; }
 
   // Turns the window to the status bar's orientation.
-  void orientationChanged();
+  void orientationChanged() override;
 
   // Where the root view's picture lies in the window's own framebuffer: its letterbox in drawable
   // pixels, rows from the bottom as GL counts them, shown turned clockwise by quarterTurns.
@@ -93,7 +94,7 @@ class Window {
   void presentMovie(const uint8_t* pixels, int width, int height);
 
   // Mouse, finger, key, wheel and window events from the main loop.
-  void handleEvent(const SDL_Event& event);
+  void handleEvent(const SDL_Event& event) override;
 
   SDL_Window* sdlWindow() const { return m_window; }
 

@@ -1,5 +1,7 @@
-#ifndef HOST_SOURCE_VIDEO_H
-#define HOST_SOURCE_VIDEO_H
+#ifndef HOST_VIDEO_H
+#define HOST_VIDEO_H
+
+// SDL's video, shared by the application's main loop and its window.
 
 #include <functional>
 

@@ -1,5 +1,6 @@
 #include "StandInSheet.h"
 
+#include <host/Application.h>
 #include <host/Log.h>
 #include <host/Screen.h>
 #include <host/ui/ImagePickerController.h>
@@ -15,6 +16,9 @@ namespace host::ui {
 namespace {
 
 std::string s_libraryFolder;
+// --photo-library names the folder.
+[[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker(
+    [](const Options& options) { ImagePickerController::setLibraryFolder(options.photoLibrary); });
 
 bool isPictureFile(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
