@@ -4,6 +4,7 @@
 #include <MaskedImage.h>
 #include <Particles.h>
 #include <ParticlesBinding.h>
+#include <Theme.h>
 #include <Trajectories.h>
 
 #include <box2d/box2d.h>
@@ -89,34 +90,6 @@ class GameLua : public lua::LuaObject,
     int coordType;
     float frequency;
     float dampingRatio;
-  };
-
-  // A sprite the scripts place on a theme layer, in physics units. Scripts find it again by its
-  // name, which need not be unique.
-  struct ThemeSpriteData {
-    game::HeldSprite sprite;  // empty when the name was not a sheet sprite: not drawn
-    float x;
-    float y;
-    float scaleX;
-    float scaleY;
-    float angle;
-    lang::String name;
-  };
-  // One layer of a theme: its sprite repeated side by side across the view (an untiled background
-  // layer draws it once), scrolled horizontally at its own rate and scaled on top of the view.
-  struct ThemeLayerData {
-    lang::String name;
-    lang::String spriteName;
-    float height = 0;  // foreground layers only
-    float width = 0;
-    float pivotX = 0;
-    float pivotY = 0;  // foreground layers only
-    float parallax = 1;
-    float scale = 1;
-    float scroll = 0;
-    bool tiled = true;  // background layers only
-    float x = 4;        // background layers only: where an untiled one stands, in layer units
-    lang::Array<ThemeSpriteData> sprites;
   };
 
   // One achievement as the game service passes it: a description, or the player's state.
@@ -211,9 +184,7 @@ class GameLua : public lua::LuaObject,
   // setRenderState(tx, ty, sx, sy, angle, px, py): writes the leading parts given, in pairs.
   int setRenderState(lua::LuaState* state);
 
-  // Themes: the scenery of blockTable.themes[name], drawn into the frame under the view. Layer
-  // numbers count the background layers, then the foreground ones; a number that names no layer
-  // is ignored.
+  // Themes: the scenery of blockTable.themes[name] (see Theme), drawn into the frame under the view.
   void setTheme(const lang::String& name);
   void createThemeSprite(const lang::String& name, const lang::String& spriteName, float x, float y,
                          float scaleX, float scaleY, float angle, float layer);
@@ -226,8 +197,7 @@ class GameLua : public lua::LuaObject,
   void drawLayer(float layer);
   // The ground fill, then every foreground layer without its sprites.
   void drawForegroundNative();
-  const lang::Array<ThemeLayerData>& backgroundLayers() const { return m_backgroundLayers; }
-  const lang::Array<ThemeLayerData>& foregroundLayers() const { return m_foregroundLayers; }
+  const Theme& theme() const { return m_theme; }
 
   // Trajectories: the current one (three lists chosen by kind 1 to 3) and the previous one.
   void startNewTrajectory();
@@ -352,10 +322,7 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable m_cursorTable;
   int m_bgColor;
   int m_stateIndex;
-  float m_themeColor[3];
-  float m_groundColor[3];
-  lang::Array<ThemeLayerData> m_backgroundLayers;
-  lang::Array<ThemeLayerData> m_foregroundLayers;
+  Theme m_theme;
   lang::Array<math::float2> m_polygonVertices;
   int m_rollingSounds[3];
   std::unique_ptr<b2World> m_world;
@@ -441,12 +408,9 @@ class GameLua : public lua::LuaObject,
   void keepFailureInStep(Step step);
 
   // Themes.
-  ThemeLayerData* themeLayer(float number);
   void readThemeLayers(const lua::LuaTable& entries, bool background);
-  void drawTiledImage(const ThemeLayerData& layer, float offsetFactor, bool keepStartFraction);
-  void drawUntiledImage(const ThemeLayerData& layer);
-  void drawThemeSprites(const ThemeLayerData& layer, float offsetFactor);
-  void fillGround();
+  Theme::View themeView() const;
+  void useThemeColor();
 
   // Levels.
   void writeTextFile(const lang::String& path, const lua::LuaTable& table);

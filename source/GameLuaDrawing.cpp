@@ -1,5 +1,7 @@
 #include <GameLua.h>
 
+#include "ScreenDrawing.h"
+
 #include <game/Resources.h>
 #include <game/Sprite.h>
 #include <game/SpriteSheet.h>
@@ -7,33 +9,10 @@
 #include <gr/Image.h>
 #include <gr/RenderState2D.h>
 #include <gr/Texture.h>
-#include <lang/Integer.h>
 #include <lua/LuaState.h>
 #include <math/float4.h>
 
-#include <cstdint>
-
 namespace {
-
-// Script numbers become whole pixels and colour components by truncation; out-of-range numbers
-// saturate and NaN gives 0, instead of being undefined.
-int truncated(float value) {
-  return lang::Integer::saturate(value);
-}
-
-// Components are not limited: one out of its range spills into its neighbours' bits, as the scripts
-// expect. Unsigned arithmetic keeps the shifts defined for negative components.
-unsigned int packColor(int r, int g, int b, int a) {
-  return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
-}
-
-unsigned int byteColor(float r, float g, float b, float a) {
-  return packColor(truncated(r), truncated(g), truncated(b), truncated(a));
-}
-
-unsigned int unitColor(float r, float g, float b, float a) {
-  return byteColor(r * 255.0f, g * 255.0f, b * 255.0f, a * 255.0f);
-}
 
 // Both values are read before either is written.
 void writePair(lua::LuaState* state, int first, float pair[2]) {
@@ -47,28 +26,26 @@ void writePair(lua::LuaState* state, int first, float pair[2]) {
 
 void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b,
                          float a) {
-  m_context->drawLine2D(byteColor(r, g, b, a), truncated(x0), truncated(y0), truncated(x1), truncated(y1),
-                        truncated(width));
+  m_context->drawLine2D(byteColor(r, g, b, a), truncatedPixel(x0), truncatedPixel(y0), truncatedPixel(x1),
+                        truncatedPixel(y1), truncatedPixel(width));
 }
 
 // Top, left, bottom, right.
 void GameLua::drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g, float b,
                             float a) {
   const unsigned int color = byteColor(r, g, b, a);
-  const int left = truncated(x0), top = truncated(y0), right = truncated(x1), bottom = truncated(y1);
-  const int lineWidth = truncated(width);
+  const int left = truncatedPixel(x0), top = truncatedPixel(y0), right = truncatedPixel(x1),
+            bottom = truncatedPixel(y1);
+  const int lineWidth = truncatedPixel(width);
   m_context->drawLine2D(color, left, top, right, top, lineWidth);
   m_context->drawLine2D(color, left, top, left, bottom, lineWidth);
   m_context->drawLine2D(color, left, bottom, right, bottom, lineWidth);
   m_context->drawLine2D(color, right, top, right, bottom, lineWidth);
 }
 
-// The size is truncated from the float extent, not from the truncated corners.
 void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, float x1, float y1,
                        bool keepState) {
-  if (!keepState) m_context->getRenderState2D() = gr::RenderState2D();
-  m_context->fillRect2D(unitColor(r, g, b, a), truncated(x0), truncated(y0), truncated(x1 - x0),
-                        truncated(y1 - y0));
+  fillScreenRect(m_context, r, g, b, a, x0, y0, x1, y1, keepState);
 }
 
 // The whole sheet is laid over the rectangle, shifted by the view offset and the sprite's place in
@@ -82,8 +59,8 @@ void GameLua::drawTexturedRect(const lang::String& spriteName, float x0, float y
   const math::float4 params(float(texture->width()), float(texture->height()),
                             m_topLeftX - float(sprite->getPositionInSheetX()),
                             m_topLeftY - float(sprite->getPositionInSheetY()));
-  m_context->texturizeRect2D(image, params, truncated(x0), truncated(y0), truncated(x1 - x0),
-                             truncated(y1 - y0));
+  m_context->texturizeRect2D(image, params, truncatedPixel(x0), truncatedPixel(y0), truncatedPixel(x1 - x0),
+                             truncatedPixel(y1 - y0));
 }
 
 // Each part is written as soon as its values are read, so a refused later value leaves the earlier

@@ -394,6 +394,28 @@ TEST_F(GameEndToEndTest, AStartPrintsNoSoundLibraryNoise) {
   EXPECT_EQ(run.err.find("AL lib:"), std::string::npos) << run.err;
 }
 
+// The client's public API calls ("--> " lines) are written only when asked for with --client-log,
+// which --help lists: a run that opens the client's screens prints none by default.
+TEST_F(GameEndToEndTest, TheClientsCallsAreLoggedOnlyWithClientLog) {
+  const datatest::ProgramRun help = datatest::runProgram({VE_GAME, "--help"}, folder);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--client-log"), std::string::npos) << help.out;
+  // A tap on the title's FRIENDS button (at 420, 118 of the landscape screen).
+  const std::string friends = folder + "/friends.txt";
+  writeText(friends, "ve-touches 1\n10 began 1 118 60\n12 ended 1 118 60\nend 30\n");
+  for (const bool asked : {false, true}) {
+    std::vector<std::string> args = {VE_GAME,       "--headless", "--offline", "--bundle", VE_BUNDLE_DIR,
+                                     "--user-data", folder,       "--replay",  friends};
+    if (asked) args.push_back("--client-log");
+    const datatest::ProgramRun run = datatest::runProgram(args, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("\n--> activateLumenUI\n") != std::string::npos, asked) << run.err;
+    if (!asked) {
+      EXPECT_EQ(run.err.find("--> "), std::string::npos) << run.err;
+    }
+  }
+}
+
 // Three pebbles thrown short: the level is lost and no best score is saved.
 TEST_F(GameEndToEndTest, ARecordedSessionOfShortThrowsLosesTheFirstLevel) {
   const std::string log = playRecording("level1_lose.txt");

@@ -101,18 +101,18 @@ class GameLuaThemesTest : public GameScreenFixture {
         errorOf("blockTable = {themes = {t = " + text + "}} setTheme('t') setTopLeft(0, 0) setWorldScale(1)"),
         "");
   }
-  const GameLua::ThemeLayerData& background(int i) { return scripts().backgroundLayers()[i]; }
-  const GameLua::ThemeLayerData& foreground(int i) { return scripts().foregroundLayers()[i]; }
+  const Theme::Layer& background(int i) { return scripts().theme().backgroundLayers()[i]; }
+  const Theme::Layer& foreground(int i) { return scripts().theme().foregroundLayers()[i]; }
 };
 
 TEST_F(GameLuaThemesTest, LayerEntriesAreReadByPositionUpToTheFirstGap) {
   useTheme(theme(
       "[1] = {'sky', 'tile'}, [2] = {'hills', 'shifted', '0.25', {}, 'no', 7.5}, [4] = {'lost', 'tile'}",
       "{'grass', 'ground', 2, 3, false, 9}, {nil, 'missing'}"));
-  ASSERT_EQ(scripts().backgroundLayers().size(), 2);
-  ASSERT_EQ(scripts().foregroundLayers().size(), 2);
+  ASSERT_EQ(scripts().theme().backgroundLayers().size(), 2);
+  ASSERT_EQ(scripts().theme().foregroundLayers().size(), 2);
   struct Expected {
-    const GameLua::ThemeLayerData& layer;
+    const Theme::Layer& layer;
     const char *name, *spriteName;
     float height, width, pivotX, pivotY, parallax, scale;
     bool tiled;
@@ -146,7 +146,7 @@ TEST_F(GameLuaThemesTest, LayerEntriesAreReadByPositionUpToTheFirstGap) {
 
 TEST_F(GameLuaThemesTest, BlocksFileIsReadWhenBlockTableIsMissing) {
   ASSERT_EQ(errorOf("blockTable = nil setTheme('fromFile')"), "");
-  ASSERT_EQ(scripts().backgroundLayers().size(), 1);
+  ASSERT_EQ(scripts().theme().backgroundLayers().size(), 1);
   EXPECT_EQ(background(0).parallax, 0.5f);
   EXPECT_TRUE(scripts().isTable("blockTable"));
 }
@@ -184,8 +184,8 @@ TEST_F(GameLuaThemesTest, FailingThemeKeepsWhatWasSetBefore) {
     const std::string found = c.error == "bgLayers" ? "NUMBER" : "NIL";
     EXPECT_EQ(error,
               "Tried to get value " + c.error + " from table, but type was " + found + " instead of TABLE");
-    EXPECT_EQ(scripts().backgroundLayers().size(), c.backgroundCount);
-    EXPECT_EQ(scripts().foregroundLayers().size(), c.foregroundCount);
+    EXPECT_EQ(scripts().theme().backgroundLayers().size(), c.backgroundCount);
+    EXPECT_EQ(scripts().theme().foregroundLayers().size(), c.foregroundCount);
     scripts().drawBackground();
     EXPECT_EQ(scripts().getBGColor(), c.themeColor);
     drawFrame("drawForegroundNative()");
@@ -234,8 +234,8 @@ TEST_F(GameLuaThemesTest, LayerNumbersCountBackgroundThenForegroundLayers) {
     const std::string number = c.number;
     ASSERT_EQ(errorOf("createThemeSprite('s', 'bar', 1, 2, 1, 1, 0, " + number + ")"), "");
     std::string found;
-    for (const auto* layers : {&scripts().backgroundLayers(), &scripts().foregroundLayers()})
-      for (const GameLua::ThemeLayerData& layer : *layers)
+    for (const auto* layers : {&scripts().theme().backgroundLayers(), &scripts().theme().foregroundLayers()})
+      for (const Theme::Layer& layer : *layers)
         if (layer.sprites.size()) found += layer.name.c_str();
     EXPECT_EQ(found, c.layer);
     if (*c.layer) continue;
@@ -250,7 +250,7 @@ TEST_F(GameLuaThemesTest, ModifyAndRemoveTakeTheFirstSpriteOfThatName) {
   useTheme(theme("{'a', 'missing'}, {'b', 'missing'}", ""));
   run("createThemeSprite('s', 'bar', 1, 0, 1, 1, 0, 1) createThemeSprite('t', 'bar', 3, 0, 1, 1, 0, 1) "
       "createThemeSprite('s', 'tile', 2, 0, 1, 1, 0, 1) createThemeSprite('s', 'bar', 4, 0, 1, 1, 0, 0)");
-  const lang::Array<GameLua::ThemeSpriteData>& sprites = background(1).sprites;
+  const lang::Array<Theme::LayerSprite>& sprites = background(1).sprites;
   const game::Sprite* bar = sprites[0].sprite.get();
   ASSERT_NE(bar, nullptr);
   // Names match by length and bytes; another layer's sprites are not looked at.
@@ -259,7 +259,7 @@ TEST_F(GameLuaThemesTest, ModifyAndRemoveTakeTheFirstSpriteOfThatName) {
   run("modifyThemeSprite('s', 10, 11, 2, 3, 0.5, 1)");
   auto describe = [&sprites] {
     std::string text;
-    for (const GameLua::ThemeSpriteData& s : sprites)
+    for (const Theme::LayerSprite& s : sprites)
       text += std::string(s.name.c_str()) + "@" + std::to_string(int(s.x)) + " ";
     return text;
   };

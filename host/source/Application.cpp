@@ -9,6 +9,7 @@
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
+#include <host/SystemLog.h>
 #include <host/UserDefaults.h>
 #include <host/Video.h>
 
@@ -87,6 +88,9 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
     printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
     return 0;
   }
+  // A program's run keeps the client's public API lines to itself unless asked; in-process users of
+  // the shell (the tests) keep the log's own default and read it through a sink.
+  SystemLog::setPublicApiLogAllowed(m_options.clientLog);
   if (!checkBundle(name) || !startReplay(name) || !checkRecordingFile(name) || !lockUserData(name))
     return EXIT_FAILED;
   installSignalHandlers();

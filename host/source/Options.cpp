@@ -122,6 +122,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.stats = true;
     } else if (option == "--client-settings") {
       options.clientSettingsFile = args.valueOf(option);
+    } else if (option == "--client-log") {
+      options.clientLog = true;
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
@@ -163,6 +165,8 @@ const char* Options::usage() {
          "                        up); in the window Ctrl+arrows tilt it by 0.25 g, Ctrl+Home resets\n"
          "  --client-settings FILE  the social-network client's settings (its service, ids and\n"
          "                        keys; default: lumen-settings.json in the bundle)\n"
+         "  --client-log          write the social-network client's public API calls (\"--> \"\n"
+         "                        lines) to standard error\n"
          "  -- ARGS...            arguments for the application itself\n"
          "keys: Escape is Back, Menu or F10 is Menu, + and - (or the volume keys) set the volume;\n"
          "the mouse wheel zooms (with Shift finer, with Ctrl not at all)\n";

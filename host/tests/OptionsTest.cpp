@@ -39,6 +39,7 @@ TEST(OptionsTest, ReadsEveryOption) {
                                  "-33.5,151.25",
                                  "--game-center-error",
                                  "16",
+                                 "--client-log",
                                  "--",
                                  "--frames",
                                  "x"});
@@ -57,6 +58,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(o.textMessages);
   EXPECT_EQ(o.location, (host::Location{-33.5, 151.25}));
   EXPECT_EQ(o.gameCenterError, 16);
+  EXPECT_TRUE(o.clientLog);
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
 
@@ -77,6 +79,7 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_EQ(o.screenScale, 2);
   EXPECT_EQ(o.systemVersion, "4.1");
   EXPECT_FALSE(o.headless);
+  EXPECT_FALSE(o.clientLog);
   EXPECT_EQ(o.frames, 0);
   EXPECT_FALSE(o.offline);
   EXPECT_EQ(o.alertAnswer, "");

@@ -54,8 +54,9 @@ class Application {
   // these three nothing is launched). name names the window and the default user data folder.
   int run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name);
 
-  // Takes the options in force without running (run() does this itself). A fresh touch session
-  // starts with them.
+  // Takes the options in force without running (run() does this itself, and switches the client's
+  // public API log by --client-log, which this leaves as it is). A fresh touch session starts with
+  // them.
   void applyOptions(const Options& options);
   const Options& options() const { return m_options; }
 

@@ -36,6 +36,7 @@ struct Options {
   std::string replayFile;             // --replay FILE: inputs fed to the view instead of the user's
   bool stats = false;                 // --stats: print where the frame time went at the end
   std::string clientSettingsFile;     // --client-settings FILE: instead of the bundle's
+  bool clientLog = false;             // --client-log: the client's public API lines on standard error
   bool help = false;                  // --help
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
 
