@@ -200,7 +200,11 @@ void BM_GameBirdCollision(benchmark::State& state) {
   b2Contact* contact = birdContact(g);
   b2ContactListener* listener =
       g.scripts().world().body("pebble")->GetWorld()->GetContactManager().m_contactListener;
+  g.run("collisions = 0");
   for (auto _ : state) listener->BeginContact(contact);
+  // Every contact must have reached the script, or the benchmark measured a shortcut.
+  if (g.scripts().getNumber("collisions") != float(state.iterations()))
+    throw std::runtime_error("a contact did not reach birdCollision");
 }
 
 void BM_PlainLuaCall(benchmark::State& state) {

@@ -22,8 +22,8 @@
 #include <pf/common/VideoPlayer.h>
 
 #include <memory>
-#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class GameApp;
@@ -338,12 +338,18 @@ class GameLua : public lua::LuaObject,
   lang::String m_notificationCallback;
   lua::WebViewLuaInterface m_webViewInterface;
   // The damage multipliers of blockTable.damageFactors by factor table and material, kept for the
-  // level (see damageFactors).
+  // level (see damageFactors). The keys are the scripts' interned strings, which
+  // m_damageFactorNames holds so that each stays alive, and so the only string of its text.
   struct DamageFactors {
     float damageMultiplier;
     float velocityMultiplier;
   };
-  std::unordered_map<std::string, DamageFactors> m_damageFactors;
+  using DamageFactorsKey = std::pair<const char*, const char*>;
+  struct DamageFactorsKeyHash {
+    size_t operator()(const DamageFactorsKey& key) const;
+  };
+  std::unordered_map<DamageFactorsKey, DamageFactors, DamageFactorsKeyHash> m_damageFactors;
+  lua::LuaTable m_damageFactorNames;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -382,6 +388,7 @@ class GameLua : public lua::LuaObject,
   bool collisionsCount() const;
   bool bothInWorld(const WorldObject& a, const WorldObject& b) const;
   const DamageFactors& damageFactors(const char* factors, const char* material);
+  void forgetDamageFactors();
   bool takeImpact(WorldObject& block, float impact, float& damage);
 
   // Themes.

@@ -62,7 +62,7 @@ void GameLua::loadLevel(const lang::String& name) {
   m_worldTable = world;
   m_deadBlocksTable = deadBlocks;
   m_blockTable = blocks;
-  m_damageFactors.clear();
+  forgetDamageFactors();
 
   lang::Debug::printf("Removing physics objects...\n");
   m_world->clear();

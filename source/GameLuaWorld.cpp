@@ -10,6 +10,7 @@
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
+#include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -17,8 +18,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 namespace {
+
+// The pairs of factor table and material whose multipliers are kept at most.
+const size_t MAX_KEPT_DAMAGE_FACTORS = 256;
 
 // By material: 1 wood, 2 rock, 3 light.
 const char* const ROLLING_SOUNDS[] = {"wood_rolling", "rock_rolling", "light_rolling"};
@@ -43,9 +49,24 @@ class StackReads {
     m_state->pushKey(key);
     return rawGet(table);
   }
-  int entry(int table, const lang::String& key) {
-    lua::LuaState::pushString(m_lua, key);
+  int push(const lang::String& text) {
+    lua::LuaState::pushString(m_lua, text);
+    return lua_gettop(m_lua);
+  }
+  // The key is a value on the stack.
+  int entry(int table, int keySlot) {
+    lua_pushvalue(m_lua, keySlot);
     return rawGet(table);
+  }
+
+  // The script function object[name] with the values of the slots, then the numbers.
+  void call(const lua::LuaObject& object, const char* name, std::initializer_list<int> slots, float first,
+            float second) {
+    object.pushMember(name);
+    for (int slot : slots) lua_pushvalue(m_lua, slot);
+    lua_pushnumber(m_lua, first);
+    lua_pushnumber(m_lua, second);
+    m_state->call(int(slots.size()) + 2, 0);
   }
 
   bool isTable(int slot) const { return lua_type(m_lua, slot) == LUA_TTABLE; }
@@ -172,59 +193,73 @@ void GameLua::birdsCollide(WorldObject& a, WorldObject& b, float damage) {
 }
 
 // A block with a strength takes the damage above its defence; a bird that breaks it passes through,
-// slowed down. The entries are read once each, on the stack.
+// slowed down. The entries are read once each, on the stack, where the names stay for the call.
 void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
   if (!collisionsCount()) return;
-  float damage = 0, dealt = 0;
-  {
-    StackReads reads(luaState());
-    const int world = reads.push(m_worldTable);
-    const int target = reads.entry(world, hit.block.name);
-    if (!reads.isTable(target) || !reads.isTable(reads.entry(world, hit.bird.name))) return;
-    const int bird = reads.push(tableOf(hit.bird));
-    const DamageFactors& factors =
-        damageFactors(reads.text(reads.entry(bird, "damageFactors")),
-                      reads.text(reads.entry(reads.push(tableOf(hit.block)), "material")));
-    // Any boolean selects the older rule, whatever its value.
-    const bool legacy = reads.isBoolean(reads.entry(bird, "useLegacyCollisionPath"));
-    damage = hit.damage * factors.damageMultiplier;
-    const int strengthSlot = reads.entry(target, "strength");
-    if (reads.isNumber(strengthSlot)) {
-      const float excess = damage - reads.numberOr(reads.entry(target, "defence"), 0);
-      dealt = excess;
-      if (excess > 0) {
-        const float strength = reads.number(strengthSlot);
-        const float left = strength - excess;
-        lua::LuaTable block = m_worldTable.getTable(hit.block.name);
-        block.setNumber("strength", left);
-        if (left <= 0) {
-          m_deadBlocksTable.setTable(hit.block.name, block);
-          if (legacy)
-            m_world->passThrough(
-                hit, std::min(-left / (damage * hit.mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f), true);
-          else
-            m_world->passThrough(
-                hit, std::min((damage - strength) / damage * factors.velocityMultiplier, 1.0f), false);
-          dealt = strength;
-        }
+  StackReads reads(luaState());
+  const int world = reads.push(m_worldTable);
+  const int birdName = reads.push(hit.bird.name);
+  const int blockName = reads.push(hit.block.name);
+  const int target = reads.entry(world, blockName);
+  if (!reads.isTable(target) || !reads.isTable(reads.entry(world, birdName))) return;
+  const int bird = reads.push(tableOf(hit.bird));
+  const DamageFactors& factors =
+      damageFactors(reads.text(reads.entry(bird, "damageFactors")),
+                    reads.text(reads.entry(reads.push(tableOf(hit.block)), "material")));
+  // Any boolean selects the older rule, whatever its value.
+  const bool legacy = reads.isBoolean(reads.entry(bird, "useLegacyCollisionPath"));
+  const float damage = hit.damage * factors.damageMultiplier;
+  float dealt = 0;
+  const int strengthSlot = reads.entry(target, "strength");
+  if (reads.isNumber(strengthSlot)) {
+    const float excess = damage - reads.numberOr(reads.entry(target, "defence"), 0);
+    dealt = excess;
+    if (excess > 0) {
+      const float strength = reads.number(strengthSlot);
+      const float left = strength - excess;
+      lua::LuaTable block = m_worldTable.getTable(hit.block.name);
+      block.setNumber("strength", left);
+      if (left <= 0) {
+        m_deadBlocksTable.setTable(hit.block.name, block);
+        if (legacy)
+          m_world->passThrough(
+              hit, std::min(-left / (damage * hit.mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f), true);
+        else
+          m_world->passThrough(hit, std::min((damage - strength) / damage * factors.velocityMultiplier, 1.0f),
+                               false);
+        dealt = strength;
       }
     }
   }
-  call("birdCollision", hit.bird.name, hit.block.name, damage, std::floor(dealt));
+  reads.call(*this, "birdCollision", {birdName, blockName}, damage, std::floor(dealt));
+}
+
+size_t GameLua::DamageFactorsKeyHash::operator()(const DamageFactorsKey& key) const {
+  const std::hash<const void*> hash;
+  return hash(key.first) * 31 + hash(key.second);
 }
 
 // The multipliers of blockTable.damageFactors[factors] for a material, read on the pair's first
-// hit after the level loaded and kept for the level. A missing table fails as it would when read.
+// hit after the level loaded and kept for the level. A missing table fails as it would when read,
+// and is read again at the next hit. So many pairs that the scripts must be making up names start
+// the keeping over.
 const GameLua::DamageFactors& GameLua::damageFactors(const char* factors, const char* material) {
-  std::string key(factors);
-  key.append(1, '\0').append(material);
+  const DamageFactorsKey key(factors, material);
   auto kept = m_damageFactors.find(key);
   if (kept != m_damageFactors.end()) return kept->second;
   const lua::LuaTable lists = m_blockTable.getTable("damageFactors").getTable(lang::String(factors));
   const lang::String materialName(material);
   const DamageFactors read{multiplierOf(lists, "damageMultiplier", materialName),
                            multiplierOf(lists, "velocityMultiplier", materialName)};
-  return m_damageFactors.emplace(std::move(key), read).first->second;
+  if (m_damageFactors.size() >= MAX_KEPT_DAMAGE_FACTORS) forgetDamageFactors();
+  m_damageFactorNames.setBoolean(factors, true);
+  m_damageFactorNames.setBoolean(material, true);
+  return m_damageFactors.emplace(key, read).first->second;
+}
+
+void GameLua::forgetDamageFactors() {
+  m_damageFactors.clear();
+  m_damageFactorNames = lua::LuaTable(luaState());
 }
 
 // The score grows by the damage done, whatever the callback wrote to it meanwhile.
