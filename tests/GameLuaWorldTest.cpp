@@ -144,6 +144,42 @@ TEST_F(GameLuaWorldTest, BirdDamageFollowsStrengthDefenceAndTheCollisionPath) {
   }
 }
 
+TEST_F(GameLuaWorldTest, DamageMultipliersAreKeptForTheLevelByFactorTableAndMaterial) {
+  struct Case {
+    const char* before;  // run before the bird is made again and hits
+    const char* hits;
+  } cases[] = {
+      {"", "bird:bird,block,20.000,0.000;"},
+      // The level's multipliers stay what they were at the level's first hit of the pair.
+      {"blockTable.damageFactors.pebble.damageMultiplier.wood = 4", "bird:bird,block,20.000,0.000;"},
+      // Another material of the same factor table has its own: pebbles name none for stone.
+      {"material = 'stone'", "bird:bird,block,10.000,0.000;"},
+      {"material = 3", "bird:bird,block,10.000,0.000;"},
+      {"material = 'wood'", "bird:bird,block,20.000,0.000;"},
+  };
+  run("material = 'wood'");
+  for (const Case& c : cases) {
+    run(std::string(c.before) + " hits = ''");
+    birdIntoBlock(20, "objects.world.block.material = material");
+    scripts().update(1.0f / 30);
+    EXPECT_STREQ(scripts().getString("hits").c_str(), c.hits) << c.before;
+  }
+}
+
+TEST_F(GameLuaWorldTest, ABirdWithoutItsDamageFactorsFailsAtEveryHit) {
+  for (int hit = 0; hit < 2; ++hit) {
+    birdIntoBlock(20, "");
+    run("objects.world.bird.damageFactors = 'feather'");
+    try {
+      scripts().update(1.0f / 30);
+      ADD_FAILURE() << "no error at hit " << hit;
+    } catch (const lua::LuaException& e) {
+      EXPECT_NE(std::string(e.getMessage().format().c_str()).find("feather"), std::string::npos)
+          << e.getMessage().format().c_str();
+    }
+  }
+}
+
 TEST_F(GameLuaWorldTest, BlocksShareTheImpactAndTheScoreGrowsByTheDamage) {
   // Two unit boxes of mass 1 meeting at 20 units a second each: impact |20 - (-20)| x 0.1 = 4.
   const std::string meeting =
