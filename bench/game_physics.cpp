@@ -3,7 +3,7 @@
 //   flags) beside b2World::Step of the same bodies in a plain world;
 // - loadLevel of the sample level (with the blocks and particle tables it reads again) beside
 //   reading the same three data files with OpenSSL, libarchive and the interpreter;
-// - a bird hitting a block (GameLua::BeginContact through to the script's birdCollision) beside a
+// - a bird hitting a block (the world's contact listener through to the script's birdCollision) beside a
 //   plain lua_call of the same script function.
 
 #include "RatioReporter.h"
@@ -143,7 +143,7 @@ void BM_GameFrame(benchmark::State& state) {
     }
     g.scripts().update(STEP);
   }
-  state.counters["bodies"] = float(g.scripts().getBody("ground")->GetWorld()->GetBodyCount());
+  state.counters["bodies"] = float(g.scripts().world().body("ground")->GetWorld()->GetBodyCount());
 }
 
 void BM_PlainStep(benchmark::State& state) {
@@ -189,8 +189,8 @@ b2Contact* birdContact(Game& g) {
       "createCircle('pebble', '', 0, 0, 0.5, 1, 0, 0, true, 1) objects.world.pebble.damageFactors = "
       "'pebble'\n"
       "setVelocity('pebble', 10, 0) setPhysicsEnabled(true)");
-  g.scripts().getBody("pebble")->GetWorld()->Step(STEP, 10, 10);
-  b2Contact* contact = g.scripts().getBody("pebble")->GetWorld()->GetContactList();
+  g.scripts().world().body("pebble")->GetWorld()->Step(STEP, 10, 10);
+  b2Contact* contact = g.scripts().world().body("pebble")->GetWorld()->GetContactList();
   if (!contact) throw std::runtime_error("no contact");
   return contact;
 }
@@ -198,7 +198,13 @@ b2Contact* birdContact(Game& g) {
 void BM_GameBirdCollision(benchmark::State& state) {
   Game& g = game();
   b2Contact* contact = birdContact(g);
-  for (auto _ : state) g.scripts().BeginContact(contact);
+  b2ContactListener* listener =
+      g.scripts().world().body("pebble")->GetWorld()->GetContactManager().m_contactListener;
+  g.run("collisions = 0");
+  for (auto _ : state) listener->BeginContact(contact);
+  // Every contact must have reached the script, or the benchmark measured a shortcut.
+  if (g.scripts().getNumber("collisions") != float(state.iterations()))
+    throw std::runtime_error("a contact did not reach birdCollision");
 }
 
 void BM_PlainLuaCall(benchmark::State& state) {

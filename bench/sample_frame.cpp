@@ -183,7 +183,7 @@ void playFrames(benchmark::State& state, int extraCubes, bool drawing) {
   std::sort(frameSeconds.begin(), frameSeconds.end());
   state.counters["median_ms"] = frameSeconds[frameSeconds.size() / 2] * 1e3;
   state.counters["p99_ms"] = frameSeconds[frameSeconds.size() * 99 / 100] * 1e3;
-  state.counters["bodies"] = float(game.scripts().getBody("ground")->GetWorld()->GetBodyCount());
+  state.counters["bodies"] = float(game.scripts().world().body("ground")->GetWorld()->GetBodyCount());
 }
 
 void BM_BusiestLevelFrame(benchmark::State& state) {

@@ -1,13 +1,13 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include <LevelWorld.h>
 #include <MaskedImage.h>
 #include <Particles.h>
 #include <ParticlesBinding.h>
 #include <Theme.h>
 #include <Trajectories.h>
 
-#include <box2d/box2d.h>
 #include <game/HeldSprite.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
@@ -22,8 +22,9 @@
 #include <pf/common/LocalNotifications.h>
 #include <pf/common/VideoPlayer.h>
 
-#include <exception>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class GameApp;
@@ -44,52 +45,10 @@ class LuaState;
 // the native functions, the per-frame input tables, the device and screen values and the player's
 // persistent tables live there, and the game's data files run with it as their environment.
 class GameLua : public lua::LuaObject,
-                public b2ContactListener,
-                public b2ContactFilter,
+                private LevelWorld::Listener,
                 public pf::VideoPlayerObserver,
                 public pf::LocalNotificationsListener {
  public:
-  // One named physics object: its body (one fixture, whose user data points here), the poses of
-  // the last two physics steps and the pose drawn between them, and what collisions and drawing
-  // need to know of it.
-  struct RenderObjectData {
-    struct Pose {
-      float x, y, angle;
-    };
-    Pose poses[2];
-    int material;  // 0 none, 1 wood, 2 rock, 3 light: picks the rolling sound
-    lua::LuaTable objectTable;
-    b2Vec2 queuedVelocity;
-    lang::String name;
-    lang::String spriteName;
-    b2Body* body;
-    game::HeldSprite sprite;
-    lang::Ptr<gr::Image> texture;  // held like the sprite: it outlives a released sheet
-    float radius;                  // -1 for boxes and polygons
-    float x, y, angle;
-    float zOrder;
-    bool velocityQueued;
-    bool wasAwake;
-    bool collides;
-    bool bird;
-    bool rolling;
-    bool drawWithBirds;
-    bool ignoresImmovable;
-    bool destroyTimerRunning;
-    float destroyTimer;
-  };
-
-  // One named joint between two objects, found by their names; a timed joint has no physics joint.
-  // A distance spring keeps its frequency and damping ratio here: the physics joint only holds the
-  // stiffness and damping made from them.
-  struct jointData {
-    lang::String name;
-    lang::String end1;
-    lang::String end2;
-    b2Joint* joint;
-    int coordType;
-    float frequency;
-    float dampingRatio;
   };
 
   // One achievement as the game service passes it: a description, or the player's state.
@@ -122,13 +81,11 @@ class GameLua : public lua::LuaObject,
 
   // One frame: screen, zoom and touches to the scripts, then the scripts' update.
   void update(float dt);
-  void BeginContact(b2Contact* contact) override;
-  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
   // Tells the scripts the game was resumed or paused, once the game logic has run.
   void activate(bool active);
   int getBGColor() const { return m_bgColor; }
-  // The body of the named object, or null.
-  b2Body* getBody(const lang::String& name) const;
+  // The level's physics objects and joints.
+  LevelWorld& world() { return *m_world; }
 
   // The input tables the application object fills every frame and on mouse events.
   lua::LuaTable& keyPressedTable() { return m_keyPressedTable; }
@@ -321,17 +278,10 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable m_keyHoldTable;
   lua::LuaTable m_cursorTable;
   int m_bgColor;
-  int m_stateIndex;
   Theme m_theme;
   lang::Array<math::float2> m_polygonVertices;
   int m_rollingSounds[3];
-  std::unique_ptr<b2World> m_world;
-  // The records, owned here; the table finds them by name and keeps the drawing order.
-  std::vector<std::unique_ptr<RenderObjectData>> m_objectStore;
-  lang::Hashtable<lang::String, RenderObjectData*> m_renderObjects;
-  lang::Array<RenderObjectData*> m_birds;
-  lang::Array<jointData> m_joints;
-  lang::Array<jointData> m_timedJoints;
+  std::unique_ptr<LevelWorld> m_world;
   lua::LuaTable m_objectsTable;
   lua::LuaTable m_worldTable;
   lua::LuaTable m_deadBlocksTable;
@@ -344,12 +294,9 @@ class GameLua : public lua::LuaObject,
   bool m_scriptsCompiled;
   float m_topLeftX;
   float m_topLeftY;
-  float m_accumulator;
   float m_worldScale;
   Trajectories m_trajectories;
   lang::Ptr<MaskedImage> m_maskedImage;
-  int m_levelLeft;
-  int m_levelRight;
   lang::Array<unsigned char> m_deviceKey;
   lang::Array<unsigned char> m_saveKey;
   lang::Array<unsigned char> m_contentKey;
@@ -359,13 +306,23 @@ class GameLua : public lua::LuaObject,
   lang::Ptr<pf::LocalNotifications> m_localNotifications;
   lang::String m_notificationCallback;
   lua::WebViewLuaInterface m_webViewInterface;
-  // The first failure of a collision callback during a world step, raised once the step is over.
-  std::exception_ptr m_stepFailure;
+  // The damage multipliers of blockTable.damageFactors by factor table and material, kept for the
+  // level (see damageFactors). The keys are the scripts' interned strings, which
+  // m_damageFactorNames holds so that each stays alive, and so the only string of its text.
+  struct DamageFactors {
+    float damageMultiplier;
+    float velocityMultiplier;
+  };
+  using DamageFactorsKey = std::pair<const char*, const char*>;
+  struct DamageFactorsKeyHash {
+    size_t operator()(const DamageFactorsKey& key) const;
+  };
+  std::unordered_map<DamageFactorsKey, DamageFactors, DamageFactorsKeyHash> m_damageFactors;
+  lua::LuaTable m_damageFactorNames;
 
   void buildKeys();
   void publishScriptFunctions();
   void publishTables();
-  void createWorld();
   void loadPersistentTables();
   void savePersistentTables();
 
@@ -378,34 +335,30 @@ class GameLua : public lua::LuaObject,
   void startAudioIfAllowed();
 
   // Objects.
+  struct ObjectTable;
+  static lua::LuaTable& tableOf(const WorldObject& object);
   void checkWorldUnlocked(const char* operation) const;
-  RenderObjectData* findObject(const lang::String& name) const;
-  struct ObjectShape;
-  void createObject(const ObjectShape& shape, const lang::String& name, const lang::String& sprite, float x,
-                    float y, float density, float friction, float restitution, float zOrder);
-  b2Body* createBody(RenderObjectData* record, const b2Shape& shape, float x, float y, float density,
-                     float friction, float restitution);
-  void destroyObject(const lang::String& name);
-  void deleteAllObjects();
-  void dropTimedJointsOf(const lang::String& name);
-  void dropPhysicsJointsOf(const lang::String& name);
+  const WorldObject& createObject(const LevelWorld::Shape& shape, const char* type, float width, float height,
+                                  const lang::String& name, const lang::String& sprite, float x, float y,
+                                  float density, float friction, float restitution, float zOrder);
 
-  // The world step.
+  // The world step and its collisions.
   void stepWorld(float dt);
-  void stepOnce();
-  void applyQueuedVelocities();
-  void capturePoses();
-  void interpolatePoses(float alpha, float dt);
-  void publishObjectFlags(float rollingVolumes[3]);
   void publishJointAnchors();
   void playRollingSounds(const float volumes[3]);
   void stopRollingSounds();
-  void birdHitsBird(RenderObjectData* a, RenderObjectData* b);
-  void birdHitsBlock(RenderObjectData* bird, RenderObjectData* block, b2Contact* contact);
-  void blockHitsBlock(RenderObjectData* a, RenderObjectData* b);
-  bool takeImpact(RenderObjectData* block, float impact, float& damage);
-  template <class Step>
-  void keepFailureInStep(Step step);
+  bool isImmovable(const WorldObject& object) override;
+  void birdsCollide(WorldObject& a, WorldObject& b, float damage) override;
+  void birdHitsBlock(LevelWorld::BirdHit& hit) override;
+  void blocksCollide(WorldObject& a, WorldObject& b, float impact) override;
+  void stepped() override;
+  void destroyTimerEnded(WorldObject& object) override;
+  void objectMoved(WorldObject& object, bool frozen) override;
+  bool collisionsCount() const;
+  bool bothInWorld(const WorldObject& a, const WorldObject& b) const;
+  const DamageFactors& damageFactors(const char* factors, const char* material);
+  void forgetDamageFactors();
+  bool takeImpact(WorldObject& block, float impact, float& damage);
 
   // Themes.
   void readThemeLayers(const lua::LuaTable& entries, bool background);
@@ -417,7 +370,8 @@ class GameLua : public lua::LuaObject,
 
   // Joints.
   lua::LuaTable jointsTable();
-  void removeJointRecord(lang::Array<jointData>& list, int index);
+  WorldJoint::Description readJoint(lua::LuaState* state, const lua::LuaTable& description);
+  void forgetJoints(const std::vector<WorldJoint>& joints);
 
   // The icon of the achievement in the scripts' achievements list; "" when it names none.
   lang::String iconOf(const lua::LuaTable& list, const lang::String& identifier);

@@ -1,5 +1,4 @@
 #include <GameLua.h>
-#include <WorldSettings.h>
 
 #include <Cipher.h>
 #include <GameApp.h>
@@ -21,10 +20,6 @@
 #include <algorithm>
 #include <cstdio>
 
-// The physics world's largest move of a body in one step, and its square; the solver reads both.
-float b2_maxTranslation = WorldSettings::DEFAULT_MAX_TRANSLATION;
-float b2_maxTranslationSquared = b2_maxTranslation * b2_maxTranslation;
-
 namespace {
 
 const int KEY_SIZE = 32;
@@ -45,7 +40,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_keyHoldTable(state),
       m_cursorTable(state),
       m_bgColor(-1),
-      m_stateIndex(0),
       m_theme(*resources, context),
       m_rollingSounds{-1, -1, -1},
       m_objectsTable(state),
@@ -57,11 +51,8 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
       m_scriptsCompiled(false),
       m_topLeftX(0),
       m_topLeftY(0),
-      m_accumulator(0),
       m_worldScale(1.0f),
       m_maskedImage(new MaskedImage(context)),
-      m_levelLeft(0),
-      m_levelRight(0),
       m_gameCenter(nullptr),
       m_webViewInterface(state) {
   buildKeys();
@@ -70,7 +61,7 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
   setNumber("screenWidth", float(m_context->width()));
   setNumber("screenHeight", float(m_context->height()));
   publishTables();
-  createWorld();
+  m_world = std::make_unique<LevelWorld>(static_cast<LevelWorld::Listener&>(*this));
   loadPersistentTables();
   m_particles = std::make_unique<Particles>(m_resources, [this](const lang::String& name) {
     return ParticlesBinding::readDefinition(*this, name);
@@ -85,7 +76,6 @@ GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state,
 GameLua::~GameLua() {
   m_localNotifications->removeListener(this);
   savePersistentTables();
-  deleteAllObjects();
 }
 
 // The content and save keys are the game's settings (built-in values, or the settings file in the
@@ -208,13 +198,6 @@ void GameLua::publishTables() {
   setTable("objects", m_objectsTable);
 }
 
-void GameLua::createWorld() {
-  m_world = std::make_unique<b2World>(b2Vec2(WorldSettings::GRAVITY_X, WorldSettings::GRAVITY_Y));
-  m_world->SetAllowSleeping(true);
-  m_world->SetContactListener(this);
-  m_world->SetContactFilter(this);
-}
-
 void GameLua::loadPersistentTables() {
   for (const auto& [file, global] : PERSISTENT_TABLES) setTable(global, loadPersistentFile(file));
 }
@@ -329,8 +312,7 @@ void GameLua::setWorldScale(float scale) {
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {
-  m_levelLeft = lang::Integer::saturate(left);
-  m_levelRight = lang::Integer::saturate(right);
+  m_world->setLevelLimits(lang::Integer::saturate(left), lang::Integer::saturate(right));
 }
 
 void GameLua::setGameOn(bool on) {

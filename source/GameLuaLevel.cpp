@@ -49,8 +49,6 @@ void copyTable(const lua::LuaTable& from, lua::LuaTable& to, const char* key) {
 void GameLua::loadLevel(const lang::String& name) {
   checkWorldUnlocked("Loading a level");
   for (int& sound : m_rollingSounds) sound = -1;
-  m_birds.clear();
-  m_accumulator = 0;
   const FlagWhileAlive loading(m_loadingLevel);
 
   lang::Debug::printf("Loading blocks...\n");
@@ -64,12 +62,10 @@ void GameLua::loadLevel(const lang::String& name) {
   m_worldTable = world;
   m_deadBlocksTable = deadBlocks;
   m_blockTable = blocks;
-  setMaxTranslation(WorldSettings::DEFAULT_MAX_TRANSLATION);
+  forgetDamageFactors();
 
   lang::Debug::printf("Removing physics objects...\n");
-  deleteAllObjects();
-  m_joints.clear();
-  m_timedJoints.clear();
+  m_world->clear();
   m_particles->clearAll();
   m_particles->setSoftLimit(WorldSettings::DEFAULT_SOFT_LIMIT, WorldSettings::DEFAULT_SOFT_LIMIT_RATIO);
   m_particles->setHardLimit(WorldSettings::DEFAULT_HARD_LIMIT);

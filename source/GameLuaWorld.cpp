@@ -1,6 +1,7 @@
-// The physics half of a frame: fixed steps with an accumulator, the drawn poses interpolated
-// between the last two steps, destroy timers, the flags the scripts wait on, joint anchors and
-// rolling sounds; and the collisions, which deal damage and reach the scripts from inside a step.
+// The scripts' side of the world step: the frame's step of the LevelWorld, the poses, flags and
+// joint anchors it publishes into the scripts' tables, the rolling sounds; and the collisions,
+// which deal the damage the scripts' tables say and reach the scripts' birdCollision and
+// blockCollision from inside a step.
 
 #include <GameLua.h>
 #include <WorldSettings.h>
@@ -9,35 +10,86 @@
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
-#include <lang/Debug.h>
-#include <lang/Math.h>
+#include <lua/LuaObject.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+
+#include <lua.h>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
+// The pairs of factor table and material whose multipliers are kept at most.
+const size_t MAX_KEPT_DAMAGE_FACTORS = 256;
+
 // By material: 1 wood, 2 rock, 3 light.
 const char* const ROLLING_SOUNDS[] = {"wood_rolling", "rock_rolling", "light_rolling"};
-
-GameLua::RenderObjectData* recordOf(b2Fixture* fixture) {
-  return static_cast<GameLua::RenderObjectData*>(fixture->GetUserData().pointer);
-}
-
-// The angle of the body's rotation, in (-pi, pi].
-float angleOf(const b2Body* body) {
-  return body->GetTransform().q.GetAngle();
-}
-
-bool ignores(const GameLua::RenderObjectData* object, const GameLua::RenderObjectData* other) {
-  return object->ignoresImmovable && other->objectTable.getString("material") == "immovable";
-}
 
 // The multiplier of the material in the factor table's list, 1 when it gives none.
 float multiplierOf(const lua::LuaTable& factors, const char* list, const lang::String& material) {
   return numberOr(factors.getTable(list), material, 1.0f);
 }
+
+// Raw reads for one collision, on the interpreter's stack: each table is pushed once and its
+// entries read from there, with no table handle each. The stack is as before when it goes.
+class StackReads {
+ public:
+  explicit StackReads(lua::LuaState* state) : m_state(state), m_lua(state->interpreter()), m_guard(m_lua) {}
+
+  // Each answers the slot of the value it pushed (nil for an empty handle or a missing entry).
+  int push(const lua::LuaTable& table) {
+    lua::LuaState::pushTable(m_lua, &table);
+    return lua_gettop(m_lua);
+  }
+  int entry(int table, const char* key) {
+    m_state->pushKey(key);
+    return rawGet(table);
+  }
+  int push(const lang::String& text) {
+    lua::LuaState::pushString(m_lua, text);
+    return lua_gettop(m_lua);
+  }
+  // The key is a value on the stack.
+  int entry(int table, int keySlot) {
+    lua_pushvalue(m_lua, keySlot);
+    return rawGet(table);
+  }
+
+  // The script function object[name] with the values of the slots, then the numbers.
+  void call(const lua::LuaObject& object, const char* name, std::initializer_list<int> slots, float first,
+            float second) {
+    object.pushMember(name);
+    for (int slot : slots) lua_pushvalue(m_lua, slot);
+    lua_pushnumber(m_lua, first);
+    lua_pushnumber(m_lua, second);
+    m_state->call(int(slots.size()) + 2, 0);
+  }
+
+  bool isTable(int slot) const { return lua_type(m_lua, slot) == LUA_TTABLE; }
+  bool isBoolean(int slot) const { return lua_type(m_lua, slot) == LUA_TBOOLEAN; }
+  bool isNumber(int slot) const { return lua_isnumber(m_lua, slot) != 0; }
+  float number(int slot) const { return float(lua_tonumber(m_lua, slot)); }
+  float numberOr(int slot, float otherwise) const { return isNumber(slot) ? number(slot) : otherwise; }
+  // "" for a value that is neither a string nor a number; the text lives as long as the slot.
+  const char* text(int slot) const {
+    const char* text = lua_tostring(m_lua, slot);
+    return text ? text : "";
+  }
+
+ private:
+  lua::LuaState* m_state;
+  lua_State* m_lua;
+  lua::LuaStackRestore m_guard;
+
+  int rawGet(int table) {
+    lua_rawget(m_lua, table);
+    return lua_gettop(m_lua);
+  }
+};
 
 }  // namespace
 
@@ -54,135 +106,49 @@ void GameLua::setPhysicsSimulationScale(float scale) {
 }
 
 void GameLua::setMaxTranslation(float value) {
-  b2_maxTranslation = value;
-  b2_maxTranslationSquared = value * value;
+  LevelWorld::setMaxTranslation(value);
 }
 
-// Every accumulated step runs; the frame's dt is already limited by the shell.
 void GameLua::stepWorld(float dt) {
-  m_accumulator += dt;
-  while (m_accumulator >= WorldSettings::STEP) {
-    stepOnce();
-    m_accumulator -= WorldSettings::STEP;
-    call("removeBlocks");
-    applyQueuedVelocities();
-    if (m_accumulator <= WorldSettings::CAPTURE_LIMIT) capturePoses();
-  }
-  m_world->ClearForces();
-  interpolatePoses(m_accumulator * WorldSettings::STEPS_PER_SECOND, dt);
-  float rollingVolumes[3] = {0, 0, 0};
-  publishObjectFlags(rollingVolumes);
+  const LevelWorld::Motion motion = m_world->advance(dt);
+  setBoolean("hasMovingObjects", motion.moving);
+  setBoolean("hasAwakeObjects", motion.awake);
+  setBoolean("hasMovingObjectsAboveTolerance", motion.aboveTolerance);
   publishJointAnchors();
-  playRollingSounds(rollingVolumes);
+  playRollingSounds(motion.rollingVolumes);
 }
 
-// A callback's failure waits until the world is unlocked again, then goes on to the caller.
-void GameLua::stepOnce() {
-  m_world->Step(WorldSettings::STEP, WorldSettings::VELOCITY_ITERATIONS, WorldSettings::POSITION_ITERATIONS);
-  if (m_stepFailure) std::rethrow_exception(std::exchange(m_stepFailure, nullptr));
+void GameLua::stepped() {
+  call("removeBlocks");
 }
 
-// Velocities that collisions queued for birds breaking through blocks.
-void GameLua::applyQueuedVelocities() {
-  for (RenderObjectData* bird : m_birds) {
-    if (!bird->velocityQueued) continue;
-    lang::Debug::printf("Bird %s new velocity is x: %f, y: %f", bird->name.c_str(),
-                        double(bird->queuedVelocity.x), double(bird->queuedVelocity.y));
-    if (bird->body->GetType() != b2_staticBody) bird->body->SetLinearVelocity(bird->queuedVelocity);
-    bird->velocityQueued = false;
-  }
+void GameLua::destroyTimerEnded(WorldObject& object) {
+  m_objectsTable.getTable("world").getTable(object.name).setNumber("strength", 0);
+  if (!m_deadBlocksTable.isEmpty()) m_deadBlocksTable.setTable(object.name, tableOf(object));
 }
 
-void GameLua::capturePoses() {
-  m_stateIndex = 1 - m_stateIndex;
-  for (auto& entry : m_renderObjects) {
-    RenderObjectData* record = entry.value;
-    b2Body* body = record->body;
-    if (!body->IsAwake()) continue;
-    record->poses[m_stateIndex] = {body->GetPosition().x, body->GetPosition().y, angleOf(body)};
-    if (record->bird && body->GetMass() != 0) body->SetBullet(true);
-  }
-}
-
-// The angle turns the short way across the +-pi seam.
-void GameLua::interpolatePoses(float alpha, float dt) {
-  const float fullTurn = 2 * lang::Math::PI;
-  for (auto& entry : m_renderObjects) {
-    RenderObjectData* record = entry.value;
-    if (record->body->IsAwake()) {
-      const RenderObjectData::Pose& newer = record->poses[m_stateIndex];
-      RenderObjectData::Pose older = record->poses[1 - m_stateIndex];
-      if (std::fabs(newer.angle - older.angle) >= lang::Math::PI)
-        older.angle += newer.angle > older.angle ? fullTurn : -fullTurn;
-      record->x = alpha * newer.x + (1 - alpha) * older.x;
-      record->y = alpha * newer.y + (1 - alpha) * older.y;
-      record->angle = alpha * newer.angle + (1 - alpha) * older.angle;
-    }
-    if (record->destroyTimerRunning) {
-      record->destroyTimer -= dt;
-      if (record->destroyTimer <= 0) {
-        m_objectsTable.getTable("world").getTable(record->name).setNumber("strength", 0);
-        if (!m_deadBlocksTable.isEmpty()) m_deadBlocksTable.setTable(record->name, record->objectTable);
-        record->destroyTimerRunning = false;
-      }
-    }
-  }
-}
-
-// The flags the scripts wait on before the next shot, the poses of moving objects in their tables,
-// and the loudest rolling object of each material.
-void GameLua::publishObjectFlags(float rollingVolumes[3]) {
-  bool moving = false, aboveTolerance = false, awake = false;
-  for (auto& entry : m_renderObjects) {
-    RenderObjectData* record = entry.value;
-    const b2Body* body = record->body;
-    if (record->wasAwake || body->IsAwake()) {
-      lua::LuaTable& table = record->objectTable;
-      table.setNumber("x", record->x);
-      table.setNumber("y", record->y);
-      const float mass = body->GetMass();
-      if (mass > 0) {
-        // Set here, never cleared.
-        if (record->y > WorldSettings::FROZEN_BELOW_Y) table.setBoolean("frozen", true);
-        if (record->x < m_levelLeft) table.setBoolean("frozen", true);
-        if (record->x > m_levelRight) table.setBoolean("frozen", true);
-      }
-      const b2Vec2 velocity = body->GetLinearVelocity();
-      const float speedSquared = velocity.x * velocity.x + velocity.y * velocity.y;
-      const float spin = body->GetAngularVelocity();
-      const bool jointless = body->GetJointList() == nullptr;
-      if (speedSquared > WorldSettings::TOLERANCE_SPEED_SQUARED && !record->bird && jointless)
-        aboveTolerance = true;
-      if (speedSquared > WorldSettings::MOVING_SPEED_SQUARED ||
-          (spin > WorldSettings::MOVING_SPIN && jointless))
-        moving = true;
-      if (record->bird) {
-        table.setNumber("xVel", velocity.x);
-        table.setNumber("yVel", velocity.y);
-        table.setNumber("angle", record->angle);
-      } else if (record->rolling && record->material >= 1 && record->material <= 3) {
-        const float volume =
-            std::min(record->radius * mass * WorldSettings::ROLLING_VOLUME_FACTOR * std::fabs(spin), 1.0f);
-        float& loudest = rollingVolumes[record->material - 1];
-        loudest = std::max(loudest, volume);
-      }
-      awake = true;
-    }
-    record->wasAwake = body->IsAwake();
-  }
-  setBoolean("hasMovingObjects", moving);
-  setBoolean("hasAwakeObjects", awake);
-  setBoolean("hasMovingObjectsAboveTolerance", aboveTolerance);
+// The pose of a moving object in its table; a bird's velocity and angle too. Frozen is set here,
+// never cleared.
+void GameLua::objectMoved(WorldObject& object, bool frozen) {
+  lua::LuaTable& table = tableOf(object);
+  table.setNumber("x", object.x);
+  table.setNumber("y", object.y);
+  if (frozen) table.setBoolean("frozen", true);
+  if (!object.bird) return;
+  const b2Vec2 velocity = object.body->GetLinearVelocity();
+  table.setNumber("xVel", velocity.x);
+  table.setNumber("yVel", velocity.y);
+  table.setNumber("angle", object.angle);
 }
 
 // Joint tables whose anchors are body points keep them as the scripts gave them.
 void GameLua::publishJointAnchors() {
-  if (m_joints.isEmpty()) return;
+  if (m_world->joints().empty()) return;
   lua::LuaTable joints = jointsTable();
-  for (const jointData& record : m_joints) {
+  for (const WorldJoint& record : m_world->joints()) {
+    if (record.coordType == WorldJoint::BODY_POINTS) continue;
     const b2Vec2 anchorA = record.joint->GetAnchorA();
     const b2Vec2 anchorB = record.joint->GetAnchorB();
-    if (record.coordType == 2) continue;
     lua::LuaTable table = joints.getTable(record.name);
     table.setNumber("x1", anchorA.x);
     table.setNumber("y1", anchorA.y);
@@ -208,116 +174,110 @@ void GameLua::stopRollingSounds() {
   for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);
 }
 
-// Box2D's step must not be unwound: a failure is kept, the step finishes and stepOnce raises it.
-// Once one is kept, the step's later collisions are left alone.
-template <class Work>
-void GameLua::keepFailureInStep(Work work) {
-  if (m_stepFailure) return;
-  try {
-    work();
-  } catch (...) {
-    m_stepFailure = std::current_exception();
-  }
+bool GameLua::isImmovable(const WorldObject& object) {
+  return tableOf(object).getString("material") == "immovable";
 }
 
-bool GameLua::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
-  bool collide = true;
-  keepFailureInStep([&] {
-    const RenderObjectData* a = recordOf(fixtureA);
-    const RenderObjectData* b = recordOf(fixtureB);
-    if (a && b) collide = a->collides && b->collides && !ignores(a, b) && !ignores(b, a);
-  });
-  return collide;
+// Collisions count once a level is loaded, between objects that both still have their entry in
+// the level's world table.
+bool GameLua::collisionsCount() const {
+  return !m_loadingLevel && !m_worldTable.isEmpty();
 }
 
-void GameLua::BeginContact(b2Contact* contact) {
-  keepFailureInStep([&] {
-    RenderObjectData* a = recordOf(contact->GetFixtureA());
-    RenderObjectData* b = recordOf(contact->GetFixtureB());
-    // Without a loaded level there is no world table to take the damage.
-    if (m_loadingLevel || !a || !b || m_worldTable.isEmpty()) return;
-    if (!m_worldTable.isTable(a->name) || !m_worldTable.isTable(b->name)) return;
-    if (a->bird && b->bird)
-      birdHitsBird(a, b);
-    else if (a->bird)
-      birdHitsBlock(a, b, contact);
-    else if (b->bird)
-      birdHitsBlock(b, a, contact);
-    else
-      blockHitsBlock(a, b);
-  });
+bool GameLua::bothInWorld(const WorldObject& a, const WorldObject& b) const {
+  return collisionsCount() && m_worldTable.isTable(a.name) && m_worldTable.isTable(b.name);
 }
 
-// The faster bird (the second on a tie) deals the damage.
-void GameLua::birdHitsBird(RenderObjectData* a, RenderObjectData* b) {
-  const b2Vec2 velocityA = a->body->GetLinearVelocity(), velocityB = b->body->GetLinearVelocity();
-  const RenderObjectData* faster = velocityA.LengthSquared() > velocityB.LengthSquared() ? a : b;
-  const float damage = faster->body->GetLinearVelocity().Length() * faster->body->GetMass() *
-                       WorldSettings::DAMAGE_PER_MOMENTUM;
-  call("birdCollision", a->name, b->name, damage, 0.0f);
+void GameLua::birdsCollide(WorldObject& a, WorldObject& b, float damage) {
+  if (bothInWorld(a, b)) call("birdCollision", a.name, b.name, damage, 0.0f);
 }
 
 // A block with a strength takes the damage above its defence; a bird that breaks it passes through,
-// slowed down.
-void GameLua::birdHitsBlock(RenderObjectData* bird, RenderObjectData* block, b2Contact* contact) {
-  const lang::String material = block->objectTable.getString("material");
-  const lua::LuaTable factors =
-      m_blockTable.getTable("damageFactors").getTable(bird->objectTable.getString("damageFactors"));
-  const float damageMultiplier = multiplierOf(factors, "damageMultiplier", material);
-  const float velocityMultiplier = multiplierOf(factors, "velocityMultiplier", material);
+// slowed down. The entries are read once each, on the stack, where the names stay for the call.
+void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
+  if (!collisionsCount()) return;
+  StackReads reads(luaState());
+  const int world = reads.push(m_worldTable);
+  const int birdName = reads.push(hit.bird.name);
+  const int blockName = reads.push(hit.block.name);
+  const int target = reads.entry(world, blockName);
+  if (!reads.isTable(target) || !reads.isTable(reads.entry(world, birdName))) return;
+  const int bird = reads.push(tableOf(hit.bird));
+  const DamageFactors& factors =
+      damageFactors(reads.text(reads.entry(bird, "damageFactors")),
+                    reads.text(reads.entry(reads.push(tableOf(hit.block)), "material")));
   // Any boolean selects the older rule, whatever its value.
-  const bool legacy = bird->objectTable.isBoolean("useLegacyCollisionPath");
-  const b2Vec2 velocity = bird->body->GetLinearVelocity();
-  const float mass = bird->body->GetMass();
-  const float damage = velocity.Length() * mass * WorldSettings::DAMAGE_PER_MOMENTUM * damageMultiplier;
-
+  const bool legacy = reads.isBoolean(reads.entry(bird, "useLegacyCollisionPath"));
+  const float damage = hit.damage * factors.damageMultiplier;
   float dealt = 0;
-  lua::LuaTable target = m_worldTable.getTable(block->name);
-  if (target.isNumber("strength")) {
-    const float excess = damage - numberOr(target, "defence", 0);
+  const int strengthSlot = reads.entry(target, "strength");
+  if (reads.isNumber(strengthSlot)) {
+    const float excess = damage - reads.numberOr(reads.entry(target, "defence"), 0);
     dealt = excess;
     if (excess > 0) {
-      const float strength = target.getNumber("strength");
+      const float strength = reads.number(strengthSlot);
       const float left = strength - excess;
-      target.setNumber("strength", left);
+      lua::LuaTable block = m_worldTable.getTable(hit.block.name);
+      block.setNumber("strength", left);
       if (left <= 0) {
-        m_deadBlocksTable.setTable(block->name, target);
-        if (legacy) {
-          const float factor = std::min(-left / (damage * mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f);
-          b2Body* body = getBody(bird->name);
-          if (body->GetType() != b2_staticBody) body->SetLinearVelocity(factor * velocity);
-        } else {
-          const float factor = std::min((damage - strength) / damage * velocityMultiplier, 1.0f);
-          bird->queuedVelocity = factor * velocity;
-          bird->velocityQueued = true;
-        }
-        contact->SetEnabled(false);
+        m_deadBlocksTable.setTable(hit.block.name, block);
+        if (legacy)
+          m_world->passThrough(
+              hit, std::min(-left / (damage * hit.mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f), true);
+        else
+          m_world->passThrough(hit, std::min((damage - strength) / damage * factors.velocityMultiplier, 1.0f),
+                               false);
         dealt = strength;
       }
     }
   }
-  call("birdCollision", bird->name, block->name, damage, std::floor(dealt));
+  reads.call(*this, "birdCollision", {birdName, blockName}, damage, std::floor(dealt));
 }
 
-// Both blocks take the difference of their momenta; the score grows by the damage done, whatever
-// the callback wrote to it meanwhile.
-void GameLua::blockHitsBlock(RenderObjectData* a, RenderObjectData* b) {
-  const b2Vec2 momentum =
-      a->body->GetMass() * a->body->GetLinearVelocity() - b->body->GetMass() * b->body->GetLinearVelocity();
-  const float impact = momentum.Length() * WorldSettings::DAMAGE_PER_MOMENTUM;
+size_t GameLua::DamageFactorsKeyHash::operator()(const DamageFactorsKey& key) const {
+  const std::hash<const void*> hash;
+  return hash(key.first) * 31 + hash(key.second);
+}
+
+// The multipliers of blockTable.damageFactors[factors] for a material, read on the pair's first
+// hit after the level loaded and kept for the level. A missing table fails as it would when read,
+// and is read again at the next hit. So many pairs that the scripts must be making up names start
+// the keeping over.
+const GameLua::DamageFactors& GameLua::damageFactors(const char* factors, const char* material) {
+  const DamageFactorsKey key(factors, material);
+  auto kept = m_damageFactors.find(key);
+  if (kept != m_damageFactors.end()) return kept->second;
+  const lua::LuaTable lists = m_blockTable.getTable("damageFactors").getTable(lang::String(factors));
+  const lang::String materialName(material);
+  const DamageFactors read{multiplierOf(lists, "damageMultiplier", materialName),
+                           multiplierOf(lists, "velocityMultiplier", materialName)};
+  if (m_damageFactors.size() >= MAX_KEPT_DAMAGE_FACTORS) forgetDamageFactors();
+  m_damageFactorNames.setBoolean(factors, true);
+  m_damageFactorNames.setBoolean(material, true);
+  return m_damageFactors.emplace(key, read).first->second;
+}
+
+void GameLua::forgetDamageFactors() {
+  m_damageFactors.clear();
+  m_damageFactorNames = lua::LuaTable(luaState());
+}
+
+// The score grows by the damage done, whatever the callback wrote to it meanwhile.
+void GameLua::blocksCollide(WorldObject& a, WorldObject& b, float impact) {
+  if (!bothInWorld(a, b)) return;
   lua::LuaTable blocks = getTable("scoreTable").getTable("blocks");
   const float score = blocks.getNumber("score");
   float damage = 0;
   const bool absorbedA = takeImpact(a, impact, damage);
   const bool absorbedB = takeImpact(b, impact, damage);
-  call("blockCollision", a->name, b->name, impact, !(absorbedA && absorbedB));
+  call("blockCollision", a.name, b.name, impact, !(absorbedA && absorbedB));
   if (damage > 0) blocks.setNumber("score", score + std::floor(damage) * WorldSettings::SCORE_PER_DAMAGE);
 }
 
 // True when the block's defence absorbs the whole impact; a block without a strength absorbs
 // nothing and takes no damage.
-bool GameLua::takeImpact(RenderObjectData* block, float impact, float& damage) {
-  lua::LuaTable& table = block->objectTable;
+bool GameLua::takeImpact(WorldObject& block, float impact, float& damage) {
+  lua::LuaTable& table = tableOf(block);
   if (!table.isNumber("strength")) return false;
   const float defence = numberOr(table, "defence", 0);
   if (impact < defence) return true;
@@ -325,7 +285,7 @@ bool GameLua::takeImpact(RenderObjectData* block, float impact, float& damage) {
   const float left = strength + defence - impact;
   table.setNumber("strength", left);
   if (left <= 0) {
-    m_deadBlocksTable.setTable(block->name, table);
+    m_deadBlocksTable.setTable(block.name, table);
     damage += strength;
   } else {
     damage += impact - defence;

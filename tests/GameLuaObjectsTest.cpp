@@ -31,9 +31,9 @@ TEST_F(GameLuaObjectsTest, CreationBuildsBodyRecordAndObjectTable) {
   EXPECT_EQ(object("roof").getNumber("height"), 8.0f);  // only for the table
 
   // Density 0 is static with mass 0; a negative density is still dynamic.
-  EXPECT_EQ(scripts().getBody("wall")->GetType(), b2_staticBody);
+  EXPECT_EQ(scripts().world().body("wall")->GetType(), b2_staticBody);
   EXPECT_EQ(object("wall").getNumber("mass"), 0.0f);
-  EXPECT_EQ(scripts().getBody("odd")->GetType(), b2_dynamicBody);
+  EXPECT_EQ(scripts().world().body("odd")->GetType(), b2_dynamicBody);
 
   // Circles always collide and roll; layer 999 passes through immovable objects.
   EXPECT_TRUE(record("pebble")->ignoresImmovable);
@@ -42,14 +42,14 @@ TEST_F(GameLuaObjectsTest, CreationBuildsBodyRecordAndObjectTable) {
   EXPECT_FALSE(record("wall")->collides);
   EXPECT_EQ(record("crate")->radius, -1.0f);
   // Bird circles and bird polygons turn like birds; bird boxes do not.
-  EXPECT_EQ(scripts().getBody("pebble")->GetAngularDamping(), 2.0f);
-  EXPECT_EQ(scripts().getBody("roof")->GetAngularDamping(), 2.0f);
-  EXPECT_EQ(scripts().getBody("odd")->GetAngularDamping(), 1.0f);
+  EXPECT_EQ(scripts().world().body("pebble")->GetAngularDamping(), 2.0f);
+  EXPECT_EQ(scripts().world().body("roof")->GetAngularDamping(), 2.0f);
+  EXPECT_EQ(scripts().world().body("odd")->GetAngularDamping(), 1.0f);
   EXPECT_TRUE(record("roof")->bird);
   EXPECT_EQ(record("roof")->sprite.get(), nullptr);
   EXPECT_STREQ(record("roof")->spriteName.c_str(), "no-such-sprite");
   // The fixture's user data is the record; the body's stays empty.
-  EXPECT_EQ(scripts().getBody("crate")->GetUserData().pointer, nullptr);
+  EXPECT_EQ(scripts().world().body("crate")->GetUserData().pointer, nullptr);
   EXPECT_STREQ(record("crate")->name.c_str(), "crate");
 }
 
@@ -57,18 +57,19 @@ TEST_F(GameLuaObjectsTest, PolygonsTakeThreeToEightVerticesFromTheSharedList) {
   run("clearVertices() addVertex(0, 0) addVertex(1, 0)");
   EXPECT_NE(errorOf("createPolygon('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)").find("3 to 8 vertices"),
             std::string::npos);
-  EXPECT_EQ(scripts().getBody("p"), nullptr);
+  EXPECT_EQ(scripts().world().body("p"), nullptr);
   run("addVertex(0, 1) createPolygon('p', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)");
   // The list stays: a second polygon takes it with what was added since.
   run("addVertex(-1, 0.5) createPolygon('q', '', 0, 5, 1, 1, 1, 0, 0, true, false, 1)");
-  const auto* first = static_cast<b2PolygonShape*>(scripts().getBody("p")->GetFixtureList()->GetShape());
-  const auto* second = static_cast<b2PolygonShape*>(scripts().getBody("q")->GetFixtureList()->GetShape());
+  const auto* first = static_cast<b2PolygonShape*>(scripts().world().body("p")->GetFixtureList()->GetShape());
+  const auto* second =
+      static_cast<b2PolygonShape*>(scripts().world().body("q")->GetFixtureList()->GetShape());
   EXPECT_EQ(first->m_count, 3);
   EXPECT_EQ(second->m_count, 4);
   run("for i = 1, 5 do addVertex(i, i * i) end");  // nine vertices
   EXPECT_NE(errorOf("createPolygon('r', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)").find("holds 9"),
             std::string::npos);
-  EXPECT_EQ(scripts().getBody("r"), nullptr);
+  EXPECT_EQ(scripts().world().body("r"), nullptr);
 }
 
 TEST_F(GameLuaObjectsTest, ANameInUseIsReplacedWithItsOldBodyAndJointsGone) {
@@ -79,7 +80,7 @@ TEST_F(GameLuaObjectsTest, ANameInUseIsReplacedWithItsOldBodyAndJointsGone) {
   run("createBox('ball', '', 9, 9, 1, 1, 1, 0, 0, true, false, 1)");
   EXPECT_EQ(bodyCount(), bodies);
   EXPECT_EQ(object("ball").getNumber("x"), 9.0f);
-  EXPECT_EQ(scripts().getBody("anchor")->GetJointList(), nullptr);
+  EXPECT_EQ(scripts().world().body("anchor")->GetJointList(), nullptr);
   EXPECT_FALSE(scripts().getTable("objects").getTable("joints").isTable("rope"));
   // The old bird left the bird list: a frame touches no freed record.
   EXPECT_EQ(errorOf("setVelocity('ball', 1, 0)"), "");
@@ -93,7 +94,7 @@ TEST_F(GameLuaObjectsTest, TransformSettersMoveBodyTableAndDrawnPoseAtOnce) {
   } cases[] = {{float(-M_PI / 2), 4.712389f}, {7.0f, 0.716815f}, {1.0f, 1.0f}};
   for (const Case& c : cases) {
     run("setRotation('crate', " + std::to_string(c.angle) + ")");
-    EXPECT_NEAR(scripts().getBody("crate")->GetAngle(), c.stored, 1e-5f) << c.angle;
+    EXPECT_NEAR(scripts().world().body("crate")->GetAngle(), c.stored, 1e-5f) << c.angle;
     EXPECT_NEAR(object("crate").getNumber("angle"), c.stored, 1e-5f);
     EXPECT_NEAR(number("getAngle('crate')"), c.stored, 1e-5f);
   }
@@ -116,8 +117,8 @@ TEST_F(GameLuaObjectsTest, TransformSettersMoveBodyTableAndDrawnPoseAtOnce) {
 TEST_F(GameLuaObjectsTest, ParameterMaterialAndMotionSettersFollowTheirRules) {
   run("createBox('crate', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)\n"
       "createBox('wall', '', 5, 0, 1, 1, 0, 0, 0, true, false, 1)");
-  GameLua::RenderObjectData* crate = record("crate");
-  b2Body* body = scripts().getBody("crate");
+  WorldObject* crate = record("crate");
+  b2Body* body = scripts().world().body("crate");
   run("setObjectParameter('crate', 1, 1.9)");
   EXPECT_TRUE(crate->drawWithBirds);
   run("setObjectParameter('crate', 1, 0.5)");
@@ -136,7 +137,7 @@ TEST_F(GameLuaObjectsTest, ParameterMaterialAndMotionSettersFollowTheirRules) {
   run("setVelocity('crate', 3, 4) setAngularVelocity('crate', 2) setVelocity('wall', 1, 1)");
   EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(3, 4));
   EXPECT_EQ(body->GetAngularVelocity(), 2.0f);
-  EXPECT_EQ(scripts().getBody("wall")->GetLinearVelocity(), b2Vec2(0, 0));
+  EXPECT_EQ(scripts().world().body("wall")->GetLinearVelocity(), b2Vec2(0, 0));
   run("setSleeping('crate', true)");
   EXPECT_FALSE(body->IsAwake());
   EXPECT_EQ(body->GetLinearVelocity(), b2Vec2(0, 0));
@@ -158,7 +159,7 @@ TEST_F(GameLuaObjectsTest, WithoutTheWorldTableNothingIsCreated) {
   run("objects.world = nil");
   EXPECT_NE(errorOf("createBox('crate', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)").find("Tried to get value"),
             std::string::npos);
-  EXPECT_EQ(scripts().getBody("crate"), nullptr);
+  EXPECT_EQ(scripts().world().body("crate"), nullptr);
   EXPECT_EQ(bodyCount(), bodies);
 }
 

@@ -59,7 +59,7 @@ TEST_F(GameLuaWorldTest, TheDrawnAngleTurnsTheShortWayAcrossTheSeam) {
   run("createCircle('spinner', '', 0, 0, 0.5, 1, 0, 0, false, 1) setRotation('spinner', 3.1)"
       " setAngularVelocity('spinner', 6)");
   scripts().update(0.05f);  // one step: 3.1 becomes about -2.98
-  const GameLua::RenderObjectData* spinner = record("spinner");
+  const WorldObject* spinner = record("spinner");
   EXPECT_LT(spinner->poses[0].angle * spinner->poses[1].angle, 0.0f);
   // Halfway from 3.1 to about -2.98 the short way is near -pi, not near 0 nor past +pi.
   EXPECT_LT(spinner->angle, -3.0f);
@@ -129,17 +129,53 @@ TEST_F(GameLuaWorldTest, BirdDamageFollowsStrengthDefenceAndTheCollisionPath) {
     run("freshLevel() legacy = nil");
     birdIntoBlock(c.damage, c.block);
     run("if legacy then legacy() end");
-    const float speed = scripts().getBody("bird")->GetLinearVelocity().x;
-    const float mass = scripts().getBody("bird")->GetMass();
+    const float speed = scripts().world().body("bird")->GetLinearVelocity().x;
+    const float mass = scripts().world().body("bird")->GetMass();
     scripts().update(1.0f / 30);
     EXPECT_STREQ(scripts().getString("hits").c_str(), c.hits) << c.name;
     EXPECT_EQ(object("block").getNumber("strength"), c.strengthLeft) << c.name;
     EXPECT_EQ(scripts().getTable("deadBlocks").isTable("block"), c.dead) << c.name;
-    const float after = scripts().getBody("bird")->GetLinearVelocity().x;
+    const float after = scripts().world().body("bird")->GetLinearVelocity().x;
     if (std::string(c.name) == "legacy rule") {
       EXPECT_NEAR(after, std::min(8.0f / (20 * mass) * 17.5f, 1.0f) * speed, 1e-3f) << c.name;
     } else if (c.dead) {
       EXPECT_NEAR(after, c.birdSpeedShare * speed, 1e-3f) << c.name;
+    }
+  }
+}
+
+TEST_F(GameLuaWorldTest, DamageMultipliersAreKeptForTheLevelByFactorTableAndMaterial) {
+  struct Case {
+    const char* before;  // run before the bird is made again and hits
+    const char* hits;
+  } cases[] = {
+      {"", "bird:bird,block,20.000,0.000;"},
+      // The level's multipliers stay what they were at the level's first hit of the pair.
+      {"blockTable.damageFactors.pebble.damageMultiplier.wood = 4", "bird:bird,block,20.000,0.000;"},
+      // Another material of the same factor table has its own: pebbles name none for stone.
+      {"material = 'stone'", "bird:bird,block,10.000,0.000;"},
+      {"material = 3", "bird:bird,block,10.000,0.000;"},
+      {"material = 'wood'", "bird:bird,block,20.000,0.000;"},
+  };
+  run("material = 'wood'");
+  for (const Case& c : cases) {
+    run(std::string(c.before) + " hits = ''");
+    birdIntoBlock(20, "objects.world.block.material = material");
+    scripts().update(1.0f / 30);
+    EXPECT_STREQ(scripts().getString("hits").c_str(), c.hits) << c.before;
+  }
+}
+
+TEST_F(GameLuaWorldTest, ABirdWithoutItsDamageFactorsFailsAtEveryHit) {
+  for (int hit = 0; hit < 2; ++hit) {
+    birdIntoBlock(20, "");
+    run("objects.world.bird.damageFactors = 'feather'");
+    try {
+      scripts().update(1.0f / 30);
+      ADD_FAILURE() << "no error at hit " << hit;
+    } catch (const lua::LuaException& e) {
+      EXPECT_NE(std::string(e.getMessage().format().c_str()).find("feather"), std::string::npos)
+          << e.getMessage().format().c_str();
     }
   }
 }
@@ -180,7 +216,7 @@ TEST_F(GameLuaWorldTest, BlocksShareTheImpactAndTheScoreGrowsByTheDamage) {
 TEST_F(GameLuaWorldTest, TwoBirdsTheFasterDealsTheDamage) {
   run("createCircle('slow', '', 0, 0, 0.5, 1, 0, 0, true, 1) setVelocity('slow', 1, 0)\n"
       "createCircle('fast', '', 0.9, 0, 0.5, 1, 0, 0, true, 1) setVelocity('fast', -10, 0)");
-  const float mass = scripts().getBody("fast")->GetMass();
+  const float mass = scripts().world().body("fast")->GetMass();
   scripts().update(1.0f / 30);
   char expected[64];
   std::snprintf(expected, sizeof expected, "bird:slow,fast,%.3f,0.000;", 10 * mass * 0.1f);
@@ -195,9 +231,10 @@ TEST_F(GameLuaWorldTest, ShouldCollideFollowsTheFlagsAndImmovableMaterial) {
       "'immovable'\n"
       "createBox('Rock', '', 20, 0, 1, 1, 0, 0, 0, true, false, 1) objects.world.Rock.material = "
       "'Immovable'");
+  b2ContactFilter* filter = scripts().world().body("solid")->GetWorld()->GetContactManager().m_contactFilter;
   auto collide = [&](const char* a, const char* b) {
-    return scripts().ShouldCollide(scripts().getBody(a)->GetFixtureList(),
-                                   scripts().getBody(b)->GetFixtureList());
+    return filter->ShouldCollide(scripts().world().body(a)->GetFixtureList(),
+                                 scripts().world().body(b)->GetFixtureList());
   };
   EXPECT_TRUE(collide("solid", "passer"));
   EXPECT_FALSE(collide("solid", "ghost"));
@@ -260,7 +297,7 @@ TEST_F(GameLuaWorldTest, ACallbackFailureWaitsForTheEndOfTheStep) {
     EXPECT_NE(std::string(e.getMessage().format().c_str()).find("broken callback"), std::string::npos)
         << e.getMessage().format().c_str();
   }
-  EXPECT_FALSE(scripts().getBody("a")->GetWorld()->IsLocked());
+  EXPECT_FALSE(scripts().world().body("a")->GetWorld()->IsLocked());
   EXPECT_EQ(errorOf("createBox('c', '', 9, 0, 1, 1, 1, 0, 0, true, false, 1)"), "");
 }
 
@@ -285,8 +322,8 @@ TEST_F(GameLuaWorldTest, TheWorldCannotChangeFromInsideAStep) {
                 std::string::npos)
           << change;
     }
-    EXPECT_NE(scripts().getBody("a"), nullptr) << change;
-    EXPECT_EQ(scripts().getBody("c"), nullptr) << change;
+    EXPECT_NE(scripts().world().body("a"), nullptr) << change;
+    EXPECT_EQ(scripts().world().body("c"), nullptr) << change;
   }
 }
 

@@ -40,10 +40,9 @@ class PhysicsFixture : public GameFixture {
   }
 
   // The record behind an object, found the way the physics world finds it.
-  GameLua::RenderObjectData* record(const char* name) {
-    b2Body* body = scripts().getBody(name);
-    return body ? static_cast<GameLua::RenderObjectData*>(body->GetFixtureList()->GetUserData().pointer)
-                : nullptr;
+  WorldObject* record(const char* name) {
+    b2Body* body = scripts().world().body(name);
+    return body ? static_cast<WorldObject*>(body->GetFixtureList()->GetUserData().pointer) : nullptr;
   }
   lua::LuaTable object(const char* name) {
     return scripts().getTable("objects").getTable("world").getTable(name);
@@ -61,7 +60,7 @@ class PhysicsFixture : public GameFixture {
  private:
   static b2Body& bodyOf(GameLua& game) {
     // Any object will do to reach the world; tests that count bodies keep one named "anchor".
-    return *game.getBody("anchor");
+    return *game.world().body("anchor");
   }
 };
 
