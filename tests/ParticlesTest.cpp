@@ -265,6 +265,26 @@ TEST_F(ParticlesTest, AnimatedParticlesStepThroughTheirSpritesOverTheirLifetime)
   EXPECT_EQ(liveCount(), 0);
 }
 
+// What gone particles showed is let go of and reused: later particles show their own system and
+// sprite, whatever came and went before them.
+TEST_F(ParticlesTest, WhatGoneParticlesShowedIsReusedForOthers) {
+  add("'short', 1, 0, -10, 0, 0, 0, true");
+  particles().update(1.0f);
+  ASSERT_EQ(liveCount(), 0);
+  add("'dust', 1, 0, -10, 0, 0, 0, true");
+  add("'long', 1, 0, -10, 0, 0, 0, true");
+  particles().update(0.75f);  // the dust shows its second sprite
+  ASSERT_EQ(liveCount(), 2);
+  add("'dust', 1, 0, -10, 0, 0, 0, true");
+  add("'short', 1, 0, -10, 0, 0, 0, true");
+  const char* const expected[][2] = {{"dust", "b"}, {"long", "a"}, {"dust", "a"}, {"short", "a"}};
+  ASSERT_EQ(liveCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(particles().systemOf(live()[i]).name.c_str(), expected[i][0]) << i;
+    EXPECT_STREQ(particles().spriteNameOf(live()[i]).c_str(), expected[i][1]) << i;
+  }
+}
+
 TEST_F(ParticlesTest, ParticlesBelowTheGroundLineAreDroppedByTheirLastPosition) {
   add("'still', 1, 0, 0, 0, 0, 0, true");
   add("'still', 1, 0, 0.001, 0, 0, 0, true");
