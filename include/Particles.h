@@ -44,9 +44,10 @@ class Particles {
     float angleMinEmitter = 0, angleMaxEmitter = 360;  // degrees
   };
 
-  // One live particle, plain data so that a frame moves and drops thousands at memcpy cost: its
-  // names are those of its definition, which outlives it, and its sprite is held for it by the
-  // Particles object (see spriteOf), whatever the registry does with the sheet meanwhile.
+  // One live particle, plain data so that a frame moves and drops thousands at memcpy cost. What it
+  // shows (its definition, which outlives it, the place of its sprite there and the sprite, held
+  // whatever the registry does with the sheet meanwhile) is kept once for all the particles that
+  // show the same: ask the Particles object (systemOf, spriteIndexOf, spriteOf).
   struct ParticleData {
     float x, y;      // level units, y downwards
     float vx, vy;    // units per second
@@ -54,16 +55,7 @@ class Particles {
     float angleVel;  // radians per second
     float scaleBegin, scaleEnd, scale;
     float age;  // seconds
-    const ParticleSystemData* system;
-    int spriteIndex;  // 0-based place of the shown sprite in the definition's list
-    int hold;         // the sprite hold it uses; -1 when its sheet or name is not loaded: not drawn
-
-    float lifeTime() const { return system->lifeTime; }
-    bool animated() const { return system->animateOverLifeTime; }
-    // 1-based place of the shown sprite in the definition's list (1 unless animated).
-    int frame() const { return animated() ? spriteIndex + 1 : 1; }
-    const lang::String& systemName() const { return system->name; }
-    const lang::String& spriteName() const { return system->sprites[spriteIndex]; }
+    int look;   // its place in the Particles object's looks
   };
 
   // Reads the definition of a name; raises the error of a definition that cannot be read.
@@ -98,10 +90,18 @@ class Particles {
   void clearAll();
 
   const std::vector<ParticleData>& liveParticles() const { return m_liveParticles; }
-  // The sprite the particle shows, or null; valid while the particle lives.
-  game::Sprite* spriteOf(const ParticleData& particle) const {
-    return particle.hold < 0 ? nullptr : m_holds[particle.hold].sprite.get();
+  // What a live particle shows, valid while it lives: its definition, the 0-based place of its
+  // sprite in the definition's list, the 1-based frame (1 unless animated), the sprite's name, and
+  // the sprite, null when its sheet or name was not loaded as it took it (it is then not drawn).
+  const ParticleSystemData& systemOf(const ParticleData& particle) const { return *lookOf(particle).system; }
+  int spriteIndexOf(const ParticleData& particle) const { return lookOf(particle).spriteIndex; }
+  int frameOf(const ParticleData& particle) const {
+    return systemOf(particle).animateOverLifeTime ? spriteIndexOf(particle) + 1 : 1;
   }
+  const lang::String& spriteNameOf(const ParticleData& particle) const {
+    return systemOf(particle).sprites[spriteIndexOf(particle)];
+  }
+  game::Sprite* spriteOf(const ParticleData& particle) const { return lookOf(particle).sprite.get(); }
   // The definition of name, or null when it has not been read yet.
   const ParticleSystemData* system(const lang::String& name) const { return m_systems.get(name); }
   int softLimit() const { return m_softLimit; }
@@ -109,12 +109,26 @@ class Particles {
   int hardLimit() const { return m_hardLimit; }
 
  private:
-  // One sprite held for the live particles that show it, counted here rather than per particle:
-  // dropping a particle is a plain decrement, and the sprite (with its sheet) goes once none
-  // shows it.
-  struct SpriteHold {
+  // What the live particles of one definition showing one of its sprites share, counted here rather
+  // than per particle: dropping a particle is a plain decrement, and the sprite (with its sheet)
+  // goes once none shows it. The sprite is part of the key: a sheet reloaded meanwhile gives the
+  // particles emitted after it a look of their own.
+  struct Look {
+    const ParticleSystemData* system = nullptr;  // null while the look is free
+    int spriteIndex = 0;
     game::HeldSprite sprite;
     int users = 0;
+  };
+  struct LookKey {
+    const ParticleSystemData* system;
+    int spriteIndex;
+    const game::Sprite* sprite;
+    bool operator==(const LookKey& other) const {
+      return system == other.system && spriteIndex == other.spriteIndex && sprite == other.sprite;
+    }
+  };
+  struct LookKeyHash {
+    size_t operator()(const LookKey& key) const;
   };
 
   game::Resources* m_resources;
@@ -122,17 +136,18 @@ class Particles {
   std::vector<ParticleData> m_liveParticles;     // dropping the tail costs nothing: plain data
   std::deque<ParticleSystemData> m_systemStore;  // stable addresses for the particles' pointers
   lang::Hashtable<lang::String, const ParticleSystemData*> m_systems;
-  std::vector<SpriteHold> m_holds;
-  std::vector<int> m_freeHolds;
-  std::unordered_map<const game::Sprite*, int> m_holdOfSprite;
+  std::vector<Look> m_looks;
+  std::vector<int> m_freeLooks;
+  std::unordered_map<LookKey, int, LookKeyHash> m_lookOfKey;
   float m_softLimitRatio;
   int m_softLimit;
   int m_hardLimit;
 
   const ParticleSystemData& definition(const lang::String& name);
   void emit(const ParticleSystemData& system, float x, float y, float width, float height, float angle);
-  int holdSprite(const ParticleSystemData& system, int index);
-  void dropUnusedHolds();
+  const Look& lookOf(const ParticleData& particle) const { return m_looks[particle.look]; }
+  int takeLook(const ParticleSystemData& system, int spriteIndex);
+  void dropUnusedLooks();
 };
 
 #endif

@@ -47,9 +47,9 @@ void Particles::setHardLimit(float count) {
 
 void Particles::clearAll() {
   m_liveParticles.clear();
-  m_holds.clear();
-  m_freeHolds.clear();
-  m_holdOfSprite.clear();
+  m_looks.clear();
+  m_freeLooks.clear();
+  m_lookOfKey.clear();
 }
 
 void Particles::addParticles(const lang::String& name, float count, float x, float y, float width,
@@ -103,7 +103,6 @@ void Particles::emit(const ParticleSystemData& system, float x, float y, float w
   p.scaleEnd = randomIn(system.minScaleEnd, system.maxScaleEnd);
   p.scale = p.scaleBegin;
   p.age = 0;
-  p.system = &system;
   const int sprites = system.sprites.size();
   int index = 0;
   if (!system.animateOverLifeTime) {
@@ -112,56 +111,66 @@ void Particles::emit(const ParticleSystemData& system, float x, float y, float w
     if (index > sprites - 1) index = sprites - 1;
     if (index < 0) index = 0;
   }
-  p.spriteIndex = index;
-  p.hold = holdSprite(system, index);
+  p.look = takeLook(system, index);
   m_liveParticles.push_back(p);
 }
 
-// One more user of the hold of the system's sprite at index, made when none holds it yet.
-int Particles::holdSprite(const ParticleSystemData& system, int index) {
+size_t Particles::LookKeyHash::operator()(const LookKey& key) const {
+  const std::hash<const void*> address;
+  return address(key.system) ^ (address(key.sprite) << 1) ^ (size_t(key.spriteIndex) << 3);
+}
+
+// One more user of the look of the system's sprite at spriteIndex as the registry has it now, made
+// when none shows it yet.
+int Particles::takeLook(const ParticleSystemData& system, int spriteIndex) {
   const game::SpriteSheet* sheet = m_resources->getSpriteSheet(system.sheet);
-  game::Sprite* sprite = sheet ? sheet->getSprite(system.sprites[index]) : nullptr;
-  if (!sprite) return -1;
-  auto [known, added] = m_holdOfSprite.try_emplace(sprite, -1);
+  game::Sprite* sprite = sheet ? sheet->getSprite(system.sprites[spriteIndex]) : nullptr;
+  auto [known, added] = m_lookOfKey.try_emplace(LookKey{&system, spriteIndex, sprite}, -1);
   if (added) {
-    if (m_freeHolds.empty()) {
-      known->second = int(m_holds.size());
-      m_holds.emplace_back();
+    if (m_freeLooks.empty()) {
+      known->second = int(m_looks.size());
+      m_looks.emplace_back();
     } else {
-      known->second = m_freeHolds.back();
-      m_freeHolds.pop_back();
+      known->second = m_freeLooks.back();
+      m_freeLooks.pop_back();
     }
-    m_holds[known->second].sprite = sprite;
+    Look& look = m_looks[known->second];
+    look.system = &system;
+    look.spriteIndex = spriteIndex;
+    look.sprite = sprite;
   }
-  ++m_holds[known->second].users;
+  ++m_looks[known->second].users;
   return known->second;
 }
 
-// Lets go of the sprites no particle shows any more; their sheets may go with them.
-void Particles::dropUnusedHolds() {
-  for (int i = 0; i < int(m_holds.size()); ++i) {
-    SpriteHold& hold = m_holds[i];
-    if (hold.users != 0 || !hold.sprite) continue;
-    m_holdOfSprite.erase(hold.sprite.get());
-    hold.sprite = game::HeldSprite();
-    m_freeHolds.push_back(i);
+// Frees the looks no particle shows any more; their sprites, and the sheets, may go with them.
+void Particles::dropUnusedLooks() {
+  for (int i = 0; i < int(m_looks.size()); ++i) {
+    Look& look = m_looks[i];
+    if (look.users != 0 || !look.system) continue;
+    m_lookOfKey.erase(LookKey{look.system, look.spriteIndex, look.sprite.get()});
+    look = Look();
+    m_freeLooks.push_back(i);
   }
 }
 
-// One pass over the list: each particle that stays is advanced and moved down over the gaps that
-// the dropped ones left, so a frame costs O(n) however many expire, and the order is kept.
+// One pass over the list: each particle that stays is advanced in a local copy and written once,
+// over the gaps that the dropped ones left, so a frame costs O(n) however many expire, and the
+// order is kept. (Advancing it in place and then copying it down would read the record back just
+// after writing it field by field, which the processor cannot forward from its stores.)
 void Particles::update(float dt) {
   ParticleData* particles = m_liveParticles.data();
   const int count = int(m_liveParticles.size());
   int kept = 0;
-  bool holdsEmptied = false;
+  bool looksEmptied = false;
   for (int i = 0; i < count; ++i) {
-    ParticleData& p = particles[i];
+    ParticleData p = particles[i];
     p.age += dt;
-    const ParticleSystemData& system = *p.system;
+    Look& look = m_looks[p.look];
+    const ParticleSystemData& system = *look.system;
     // The y test uses the position reached in the previous frame.
     if (p.age > system.lifeTime || p.y > 0) {
-      if (p.hold >= 0 && --m_holds[p.hold].users == 0) holdsEmptied = true;
+      if (--look.users == 0) looksEmptied = true;
       continue;
     }
     p.vx += system.gravityX * dt;
@@ -177,18 +186,17 @@ void Particles::update(float dt) {
       int frame = lang::Integer::saturate(std::ceil(t * float(sprites)));
       if (frame < 1) frame = 1;
       if (frame > sprites) frame = sprites;
-      if (frame != p.spriteIndex + 1) {
-        const int shown = p.hold;
-        p.spriteIndex = frame - 1;
-        p.hold = holdSprite(system, p.spriteIndex);
-        if (shown >= 0 && --m_holds[shown].users == 0) holdsEmptied = true;
+      if (frame != look.spriteIndex + 1) {
+        // Taking the new look may move the looks: the old one is let go of by its place.
+        const int shown = p.look;
+        p.look = takeLook(system, frame - 1);
+        if (--m_looks[shown].users == 0) looksEmptied = true;
       }
     }
-    if (kept != i) particles[kept] = p;
-    ++kept;
+    particles[kept++] = p;
   }
   m_liveParticles.resize(kept);
-  if (holdsEmptied) dropUnusedHolds();
+  if (looksEmptied) dropUnusedLooks();
 }
 
 void Particles::draw(gr::Context* context, float left, float top, float worldScale) const {

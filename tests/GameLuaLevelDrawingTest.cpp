@@ -225,6 +225,21 @@ TEST_F(GameLuaLevelDrawingTest, ParticlesLetGoOfAReleasedSheetOnceTheyAreGone) {
   EXPECT_EQ(sheet->referenceCount(), 1);
 }
 
+// A particle shows the sprite its sheet had when it took it: none while the sheet is not loaded, the
+// reloaded sheet's once it is reloaded, while the earlier particles keep theirs.
+TEST_F(GameLuaLevelDrawingTest, ParticlesShowTheSheetAsItWasWhenTheyTookTheirSprite) {
+  const char* const spark = "_G.particles.addParticles('spark', 1, 160, 240, 0, 0, 0, true)";
+  run(std::string("_G.res.releaseSpriteSheet('sprites') freshLevel() ") + spark);
+  run(std::string("_G.res.createSpriteSheet('sprites.dat') ") + spark);
+  run(std::string("_G.res.createSpriteSheet('sprites.dat', true) ") + spark);
+  ASSERT_EQ(liveCount(), 3);
+  const std::vector<Particles::ParticleData>& live = particles().liveParticles();
+  EXPECT_EQ(particles().spriteOf(live[0]), nullptr);
+  ASSERT_NE(particles().spriteOf(live[1]), nullptr);
+  ASSERT_NE(particles().spriteOf(live[2]), nullptr);
+  EXPECT_NE(particles().spriteOf(live[1])->getSheet(), particles().spriteOf(live[2])->getSheet());
+}
+
 // The level point (X, Y) shows at (s (X - x), s (Y - y)); objects stand at 20 times their physics
 // position.
 TEST_F(GameLuaLevelDrawingTest, ObjectsAreDrawnUnderTheView) {

@@ -146,7 +146,7 @@ TEST_F(ParticlesTest, LevelLoadEmptiesTheListAndResetsTheLimitsButKeepsDefinitio
   EXPECT_EQ(particles().hardLimit(), 125);
   add("'fixed', 1, 0, -10, 0, 0, 0, false");
   ASSERT_EQ(liveCount(), 1);
-  EXPECT_EQ(live()[0].lifeTime(), 1.0f);  // read once, before the change and the reload
+  EXPECT_EQ(particles().systemOf(live()[0]).lifeTime, 1.0f);  // read once, before the change and the reload
 }
 
 TEST_F(ParticlesTest, DefinitionsAreReadFieldByField) {
@@ -237,9 +237,9 @@ TEST_F(ParticlesTest, UpdateMovesTurnsAndScales) {
   EXPECT_EQ(p.vx, 10.0f);
   EXPECT_EQ(p.angle, 0.0f);
   EXPECT_EQ(p.scale, 1.0f);
-  EXPECT_EQ(p.frame(), 1);
-  EXPECT_STREQ(p.systemName().c_str(), "fixed");
-  EXPECT_STREQ(p.spriteName().c_str(), "a");
+  EXPECT_EQ(particles().frameOf(p), 1);
+  EXPECT_STREQ(particles().systemOf(p).name.c_str(), "fixed");
+  EXPECT_STREQ(particles().spriteNameOf(p).c_str(), "a");
   particles().update(0.5f);
   EXPECT_FLOAT_EQ(p.vx, 11.0f);
   EXPECT_FLOAT_EQ(p.vy, 12.0f);
@@ -254,15 +254,35 @@ TEST_F(ParticlesTest, UpdateMovesTurnsAndScales) {
 TEST_F(ParticlesTest, AnimatedParticlesStepThroughTheirSpritesOverTheirLifetime) {
   add("'dust', 1, 0, -10, 0, 0, 0, false");
   const char* expected[] = {"a", "a", "b", "b", "c", "c", "d", "d"};
-  EXPECT_STREQ(live()[0].spriteName().c_str(), "a");
+  EXPECT_STREQ(particles().spriteNameOf(live()[0]).c_str(), "a");
   for (int step = 0; step < 8; ++step) {
     particles().update(0.25f);
     ASSERT_EQ(liveCount(), 1) << step;
-    EXPECT_STREQ(live()[0].spriteName().c_str(), expected[step]) << "age " << 0.25f * (step + 1);
-    EXPECT_EQ(live()[0].frame(), expected[step][0] - 'a' + 1);
+    EXPECT_STREQ(particles().spriteNameOf(live()[0]).c_str(), expected[step]) << "age " << 0.25f * (step + 1);
+    EXPECT_EQ(particles().frameOf(live()[0]), expected[step][0] - 'a' + 1);
   }
   particles().update(0.25f);
   EXPECT_EQ(liveCount(), 0);
+}
+
+// What gone particles showed is let go of and reused: later particles show their own system and
+// sprite, whatever came and went before them.
+TEST_F(ParticlesTest, WhatGoneParticlesShowedIsReusedForOthers) {
+  add("'short', 1, 0, -10, 0, 0, 0, true");
+  particles().update(1.0f);
+  ASSERT_EQ(liveCount(), 0);
+  add("'dust', 1, 0, -10, 0, 0, 0, true");
+  add("'long', 1, 0, -10, 0, 0, 0, true");
+  particles().update(0.75f);  // the dust shows its second sprite
+  ASSERT_EQ(liveCount(), 2);
+  add("'dust', 1, 0, -10, 0, 0, 0, true");
+  add("'short', 1, 0, -10, 0, 0, 0, true");
+  const char* const expected[][2] = {{"dust", "b"}, {"long", "a"}, {"dust", "a"}, {"short", "a"}};
+  ASSERT_EQ(liveCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(particles().systemOf(live()[i]).name.c_str(), expected[i][0]) << i;
+    EXPECT_STREQ(particles().spriteNameOf(live()[i]).c_str(), expected[i][1]) << i;
+  }
 }
 
 TEST_F(ParticlesTest, ParticlesBelowTheGroundLineAreDroppedByTheirLastPosition) {
@@ -275,7 +295,7 @@ TEST_F(ParticlesTest, ParticlesBelowTheGroundLineAreDroppedByTheirLastPosition) 
   EXPECT_GT(live()[1].y, 0.0f);
   particles().update(0.1f);
   EXPECT_EQ(liveCount(), 1);
-  EXPECT_STREQ(live()[0].systemName().c_str(), "still");
+  EXPECT_STREQ(particles().systemOf(live()[0]).name.c_str(), "still");
 }
 
 // The particles that stay keep their order, however many go in one frame.
@@ -287,7 +307,7 @@ TEST_F(ParticlesTest, ExpiredParticlesGoAndTheOthersKeepTheirOrder) {
   ASSERT_EQ(liveCount(), 14);
   for (int i = 0; i < liveCount(); ++i) {
     EXPECT_EQ(live()[i].x, float(3 * i));
-    EXPECT_STREQ(live()[i].systemName().c_str(), "long");
+    EXPECT_STREQ(particles().systemOf(live()[i]).name.c_str(), "long");
   }
 }
 
@@ -368,12 +388,12 @@ TEST_F(ParticlesTest, RandomNumbersAreDrawnInTheSpecifiedOrder) {
   EXPECT_FLOAT_EQ(p.angleVel, -1 + r[5] * 3);
   EXPECT_FLOAT_EQ(p.scaleBegin, 0.5f + r[6]);
   EXPECT_FLOAT_EQ(p.scaleEnd, 2 + r[7]);
-  EXPECT_EQ(p.spriteIndex, int(r[8] * 3));
-  EXPECT_EQ(p.frame(), 1);
+  EXPECT_EQ(particles().spriteIndexOf(p), int(r[8] * 3));
+  EXPECT_EQ(particles().frameOf(p), 1);
   // An animated particle draws no number for its sprite, which is the first.
   std::srand(99);
   add("'dust', 1, 0, -10, 0, 0, 0, true");
-  EXPECT_STREQ(live()[1].spriteName().c_str(), "a");
+  EXPECT_STREQ(particles().spriteNameOf(live()[1]).c_str(), "a");
   std::srand(99);
   for (int i = 0; i < 6; ++i) math::RandomUtil::random();
   const float next = math::RandomUtil::random();
