@@ -49,8 +49,6 @@ class GameLua : public lua::LuaObject,
                 public pf::VideoPlayerObserver,
                 public pf::LocalNotificationsListener {
  public:
-  };
-
   // One achievement as the game service passes it: a description, or the player's state.
   struct AchievementData {
     lang::String identifier;
