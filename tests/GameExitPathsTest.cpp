@@ -121,28 +121,36 @@ class GameExitPathsTest : public ::testing::Test {
   }
 };
 
-TEST_F(GameExitPathsTest, EveryWayOutEndsNormallyAndSaves) {
-  const std::vector<std::pair<const char*, std::function<void(Xvfb&, pid_t)>>> ways = {
-      {"SIGTERM", [](Xvfb&, pid_t game) { kill(game, SIGTERM); }},
-      {"SIGHUP", [](Xvfb&, pid_t game) { kill(game, SIGHUP); }},
-      {"SIGINT", [](Xvfb&, pid_t game) { kill(game, SIGINT); }},
-      {"the display's server ends", [](Xvfb& server, pid_t) { server.stop(); }},
-  };
-  for (const auto& [way, end] : ways) {
-    SCOPED_TRACE(way);
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    std::filesystem::remove(settingsFile);
-    const pid_t game = startGame(server.display());
-    ASSERT_GT(game, 0);
-    const bool shown = waitFor([&] { return windowShown(server.display(), game); });
-    if (!shown) kill(game, SIGKILL);
-    ASSERT_TRUE(shown) << "the game's window did not appear";
-    end(server, game);
-    EXPECT_EQ(finish(game), 0);
-    EXPECT_TRUE(std::filesystem::exists(settingsFile));
-  }
+// A way the desktop ends the game: its name and what it does to the game or its display's server.
+struct WayOut {
+  const char* name;
+  void (*end)(Xvfb& server, pid_t game);
+};
+
+// Each way is a test of its own, so that the runner ends the game in every way at once.
+class GameExitPathsWayTest : public GameExitPathsTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(GameExitPathsWayTest, EndsNormallyAndSaves) {
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  std::filesystem::remove(settingsFile);
+  const pid_t game = startGame(server.display());
+  ASSERT_GT(game, 0);
+  const bool shown = waitFor([&] { return windowShown(server.display(), game); });
+  if (!shown) kill(game, SIGKILL);
+  ASSERT_TRUE(shown) << "the game's window did not appear";
+  GetParam().end(server, game);
+  EXPECT_EQ(finish(game), 0);
+  EXPECT_TRUE(std::filesystem::exists(settingsFile));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayOut, GameExitPathsWayTest,
+    ::testing::Values(WayOut{"SIGTERM", [](Xvfb&, pid_t game) { kill(game, SIGTERM); }},
+                      WayOut{"SIGHUP", [](Xvfb&, pid_t game) { kill(game, SIGHUP); }},
+                      WayOut{"SIGINT", [](Xvfb&, pid_t game) { kill(game, SIGINT); }},
+                      WayOut{"DisplayServerEnds", [](Xvfb& server, pid_t) { server.stop(); }}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // The window is titled with the display name of the bundle's settings; made wider than the picture
 // by the desktop, it shows the picture whole in its middle with black bars beside it.
@@ -161,8 +169,8 @@ TEST_F(GameExitPathsTest, TheWindowHasTheGamesNameAndKeepsItsPictureWholeWhenRes
   EXPECT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$"}));
 
   // 1000 by 400 at the screen's top left: the 480 by 320 picture at 1.25 is 600 by 400 from x 200.
-  ASSERT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$", "windowmove", "%@", "0", "0",
-                   "windowsize", "%@", "1000", "400"}));
+  ASSERT_TRUE(run({"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$", "windowmove", "%@", "0",
+                   "0", "windowsize", "%@", "1000", "400"}));
   const std::string shot = folder + "/screen.png";
   hosttest::RgbaPicture screen;
   const auto red = [&](int x, int y) { return int(screen.pixels[(size_t(y) * screen.width + x) * 4]); };
