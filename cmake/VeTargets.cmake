@@ -95,8 +95,33 @@ function(ve_module_tests module)
   target_compile_definitions(${module}-tests PRIVATE
     VE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     VE_TEST_WORK_DIR="${CMAKE_CURRENT_BINARY_DIR}/test-work")
+  ve_add_gtests(${module}-tests)
+endfunction()
+
+# The CTest tests of a GoogleTest program, run on the null sound driver and the offscreen video
+# driver: one per GoogleTest test, found by running the program. Under the sanitizers a process
+# spends seconds starting, so there the program runs in VE_TEST_SHARDS parts, each a test.
+set(VE_TEST_SHARDS 8 CACHE STRING "CTest tests per test program under the sanitizers (GoogleTest shards)")
+find_file(VE_GL_DRIVER swrast_dri.so PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" NO_DEFAULT_PATH)
+function(ve_add_gtests target)
+  if(VE_SANITIZE)
+    if(VE_GL_DRIVER)
+      set(keep "${CMAKE_SOURCE_DIR}/tests/sanitizers/KeepGlDriverLoaded.cpp")
+      target_sources(${target} PRIVATE "${keep}")
+      set_source_files_properties("${keep}" TARGET_DIRECTORY ${target}
+                                  PROPERTIES COMPILE_DEFINITIONS "VE_GL_DRIVER=\"${VE_GL_DRIVER}\"")
+    endif()
+    math(EXPR last "${VE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}-shard-${shard} COMMAND ${target})
+      set_tests_properties(${target}-shard-${shard} PROPERTIES ENVIRONMENT
+        "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen;GTEST_TOTAL_SHARDS=${VE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
+  endif()
   # Parameterised tests are named by their name generators; CMake's "pretty values" would put the
   # parameter's bytes (addresses among them) into the CTest names, which then change between builds.
-  gtest_discover_tests(${module}-tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen")
+  # The discovery writes each item of a property's list as a property of its own: one variable each.
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES ENVIRONMENT ALSOFT_DRIVERS=null ENVIRONMENT_MODIFICATION SDL_VIDEODRIVER=set:offscreen)
 endfunction()

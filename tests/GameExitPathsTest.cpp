@@ -33,11 +33,13 @@ bool waitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-// A child process with the environment's DISPLAY replaced; standard error to errorFile.
+// A child process with the environment's display replaced (and no video driver chosen for it, as the
+// test runner chooses the offscreen one); standard error to errorFile.
 pid_t spawn(std::vector<std::string> args, const std::string& display, const std::string& errorFile = "") {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (strncmp(*entry, "DISPLAY=", 8) && strncmp(*entry, "WAYLAND_DISPLAY=", 16))
+    if (strncmp(*entry, "DISPLAY=", 8) && strncmp(*entry, "WAYLAND_DISPLAY=", 16) &&
+        strncmp(*entry, "SDL_VIDEODRIVER=", 16))
       environment.push_back(*entry);
   }
   environment.push_back("DISPLAY=" + display);

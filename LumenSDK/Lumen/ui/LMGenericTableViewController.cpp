@@ -33,6 +33,10 @@ void LMEventButton::touchesBegan(const host::ui::TouchSet& touches, host::ui::Ev
 void LMEventButton::touchesEnded(const host::ui::TouchSet& touches, host::ui::Event* event) {
   m_lastEndedEvent = event;
   host::ui::Button::touchesEnded(touches, event);
+  // The actions have read them. An event holds its touches and a touch this button: kept, they
+  // would keep each other for good.
+  m_lastBeganEvent = nullptr;
+  m_lastEndedEvent = nullptr;
 }
 
 namespace {

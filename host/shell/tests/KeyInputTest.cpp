@@ -87,7 +87,8 @@ class KeyInputTest : public ::testing::Test {
     ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
     if (const char* display = getenv("DISPLAY")) oldDisplay = display;
     setenv("DISPLAY", server->display().c_str(), 1);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // X's driver over whatever the environment chose (the test runner picks the offscreen one).
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     Options options;
     options.screenScale = 1;
     options.recordFile = "unused";  // the session records what the view is given
@@ -109,7 +110,7 @@ class KeyInputTest : public ::testing::Test {
       unsetenv("DISPLAY");
     else
       setenv("DISPLAY", oldDisplay.c_str(), 1);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     Accelerometer::shared().setSample(Acceleration());
     Application::shared().applyOptions(Options());
   }
