@@ -227,7 +227,8 @@ bool Application::shouldRun() const {
 void Application::pumpEvents() {
   if (!video::isStarted()) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  // Once the display is gone, its events are stale and the loop only has to end.
+  while (!video::isDisplayLost() && SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT)
       terminate();
     else if (m_window)

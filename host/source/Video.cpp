@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -48,7 +49,9 @@ std::function<void()>& displayLost() {
   return lost;
 }
 
-bool s_displayLost = false;
+// Set from Xlib's handler on whichever thread met the broken connection; read by every thread
+// that would talk to the display.
+std::atomic<bool> s_displayLost{false};
 
 // Xlib's own way out is exit() from inside the call that failed, with every thread still running:
 // the error handler only tells, and the exit handler returns instead.

@@ -22,6 +22,7 @@ bool isOffscreen();
 // window's display breaks, instead of ending the process there; X calls made after that fail
 // quietly, so the application can end in its own way.
 void watchDisplay(SDL_Window* window, std::function<void()> lost);
+// Whether that connection broke: nothing may be shown or asked of the display any more.
 bool isDisplayLost();
 // SDL's screen saver follows the application's idle timer.
 void applyIdleTimer(bool disabled);

@@ -1,6 +1,7 @@
 #include "Presenter.h"
 
 #include <host/Letterbox.h>
+#include <host/Video.h>
 #include <host/ui/LayerPublisher.h>
 
 #include <GLES/gl.h>
@@ -94,6 +95,7 @@ void Presenter::setUpState() {
 
 void Presenter::show(const uint8_t* pixels, int width, int height, InterfaceOrientation orientation,
                      ui::LayerPublisher* ui) {
+  if (video::isDisplayLost()) return;
   std::lock_guard<std::mutex> lock(m_mutex);
   CurrentContext current(m_window, m_context);
   upload(pixels, width, height);
@@ -102,6 +104,7 @@ void Presenter::show(const uint8_t* pixels, int width, int height, InterfaceOrie
 }
 
 void Presenter::showAgain(InterfaceOrientation orientation, ui::LayerPublisher* ui) {
+  if (video::isDisplayLost()) return;
   std::lock_guard<std::mutex> lock(m_mutex);
   CurrentContext current(m_window, m_context);
   draw(orientation, ui);
@@ -109,6 +112,7 @@ void Presenter::showAgain(InterfaceOrientation orientation, ui::LayerPublisher* 
 }
 
 void Presenter::showMoviePicture(const uint8_t* pixels, int width, int height) {
+  if (video::isDisplayLost()) return;
   std::lock_guard<std::mutex> lock(m_mutex);
   CurrentContext current(m_window, m_context);
   if (pixels) {
