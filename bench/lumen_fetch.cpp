@@ -7,10 +7,10 @@
 #include "RatioReporter.h"
 
 #include "LMClientSettings.h"
-#include "LMDataStore.h"
 #include "LMFetchManager.h"
 #include "LMPrivateSession.h"
 #include "LMUIDescription.h"
+#include "LumenClient.h"
 #include "LumenTestService.h"
 
 #include <host/HttpClient.h>
@@ -36,7 +36,7 @@ struct AnyTheme : LMThemeManagerLink {
   std::optional<std::string> themeCapsString() override { return std::nullopt; }
 };
 
-// The service, and a session wired to it, for the whole run.
+// The service, and a client's session wired to it, for the whole run.
 struct Service {
   AnyTheme theme;
   lumentest::ServiceCredentials credentials;
@@ -44,6 +44,7 @@ struct Service {
   std::string folder =
       std::filesystem::temp_directory_path().string() + "/bench-lumen-fetch-" + std::to_string(getpid());
   std::vector<std::string> urls;
+  std::unique_ptr<LumenClient> client;
 
   Service() {
     std::filesystem::create_directories(folder);
@@ -54,16 +55,15 @@ struct Service {
     settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
     settings.setExtraCaFile(process.caFile());
     LMClientSettings::install(settings);
-    LMPrivateSession::links().themeManager = &theme;
+    client = std::make_unique<LumenClient>();
+    client->links().themeManager = &theme;
     LMFetchManager::installInSession();
-    LMPrivateSession::sharedInstance().sessionActivatedWithAppID(credentials.appId, nullptr, 2.2,
-                                                                 std::string("bench"), credentials.secretKey);
+    client->session().sessionActivatedWithAppID(credentials.appId, nullptr, 2.2, std::string("bench"),
+                                                credentials.secretKey);
     for (int i = 0; i < FETCHES; ++i) urls.push_back(process.baseUrl() + "page/p" + std::to_string(i));
   }
   ~Service() {
-    LMFetchManager::releaseSharedInstance();
-    LMPrivateSession::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
+    client.reset();
     std::filesystem::remove_all(folder);
   }
   bool started() const { return process.port() != 0; }
@@ -73,7 +73,7 @@ struct Service {
     host::HttpRequest request;
     request.url = urls[0];
     request.setHeader("Content-Type", "application/json");
-    LMPrivateSession::sharedInstance().addHeadersToURLRequest(request);
+    client->session().addHeadersToURLRequest(request);
     curl_slist* list = nullptr;
     for (const host::HttpRequest::Header& header : request.headers)
       list = curl_slist_append(list, (header.name + ": " + header.value).c_str());
@@ -89,7 +89,7 @@ Service& service() {
 void BM_FetchManager(benchmark::State& state) {
   Service& running = service();
   if (!running.started()) return state.SkipWithError("the test service did not start");
-  LMFetchManager& manager = LMFetchManager::sharedInstance();
+  LMFetchManager& manager = running.client->fetchManager();
   host::RunLoop& loop = host::RunLoop::main();
   for (auto _ : state) {
     for (const std::string& url : running.urls)

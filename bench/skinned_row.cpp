@@ -5,11 +5,10 @@
 // straight with the toolkit.
 #include "RatioReporter.h"
 
-#include "LMDataStore.h"
-#include "LMPrivateSession.h"
 #include "LMSkinnedItemRenderer.h"
 #include "LMSkinnedView.h"
 #include "LMTheming.h"
+#include "LumenClient.h"
 
 #include <host/Paths.h>
 #include <host/Screen.h>
@@ -20,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,7 @@ const Dictionary ELEMENT{{"type", SKIN},
                          {"text", "Share my scores"},
                          {"subtext", "Friends see your best levels"}};
 
-// Our theme unpacked into a scratch Documents folder and current.
+// A client with our theme unpacked into a scratch Documents folder and current.
 struct Theme {
   Theme() {
     char folder[] = "/tmp/bench-skinned-row-XXXXXX";
@@ -50,20 +50,22 @@ struct Theme {
     host::Paths::setBundleDirectory(std::filesystem::path(LUMEN_THEME_ARCHIVE).parent_path().string());
     host::Screen::main().configure(320, 480, SCALE);
     host::SystemLog::setSink([](const std::string&) {});
-    if (LMTheming::sharedInstance().setCurrentTheme(std::string("lumen")) != "lumen") std::abort();
-    skin = *LMTheming::sharedInstance().getSkinDescription(SKIN);
+    m_client = std::make_unique<LumenClient>();
+    if (m_client->theming().setCurrentTheme(std::string("lumen")) != "lumen") std::abort();
+    skin = *m_client->theming().getSkinDescription(SKIN);
   }
+  // The view's drawing made the session (reachability, icon badge) and its data store, which go
+  // with the client before their folder.
   ~Theme() {
-    // The view's drawing made the session (reachability, icon badge) and its data store.
-    LMPrivateSession::releaseSharedInstance();
-    LMDataStore::releaseSharedInstance();
-    LMTheming::releaseSharedInstance();
+    m_client.reset();
     std::filesystem::remove_all(m_folder);
   }
+  LMTheming& theming() { return m_client->theming(); }
   Dictionary skin;
 
  private:
   std::string m_folder;
+  std::unique_ptr<LumenClient> m_client;
 };
 
 void BM_SkinnedView(benchmark::State& state) {
@@ -94,7 +96,7 @@ void BM_DirectDrawing(benchmark::State& state) {
                            : type == "onlinestatus" ? "onlineimage"
                                                     : "depressedimage";
     const std::string path = host::Value::lookup(item, imageKey).stringValue();
-    parts.push_back({item, LMTheming::sharedInstance().getImageFromPath(path),
+    parts.push_back({item, theme.theming().getImageFromPath(path),
                      type == "onelinetext" ? host::Value::lookup(ELEMENT, id).stringValue() : ""});
   }
   const Rect background = ROW;

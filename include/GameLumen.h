@@ -5,14 +5,15 @@
 #include <lang/String.h>
 
 class GameApp;
+class LumenClient;
 
 // The game's glue to the social-network client: starts the client's session on first use with the
 // edition's credentials, keeps the client's orientation lock in step with the game's screen, opens
 // and closes the client's screens over the game (the game's frames and sound stop while they are
 // open), passes the scripts' background-activity switch on as a client setting, and posts
 // leaderboard results and achievements. Static operations over process-wide state; main thread
-// only. The client's end of its screens comes back through the glue's session delegate, which
-// restarts the game and calls the scripts' lumenUiDeactivated.
+// only. The glue makes and owns the client. The client's end of its screens comes back through the
+// glue's session delegate, which restarts the game and calls the scripts' lumenUiDeactivated.
 class GameLumen {
  public:
   // Stores the credentials (copied); starts nothing.
@@ -35,8 +36,12 @@ class GameLumen {
   static void unlockAchievement(const lang::String& achievementId, const lang::String& description,
                                 bool withoutPopup);
 
-  // The game goes: the client's session is released while the platform's services it leaves are
-  // still there, and the glue forgets everything (a later use, as in a test, starts afresh).
+  // The glue's client, made on first use; its session starts at the glue's first use of the
+  // client, with the parts already installed in it (a test's stand-ins) kept.
+  static LumenClient& client();
+
+  // The game goes: the client goes while the platform's services it leaves are still there, and
+  // the glue forgets everything (a later use, as in a test, starts afresh).
   static void end();
 };
 

@@ -7,18 +7,11 @@
 #include <host/UiWindow.h>
 #include <lang/Debug.h>
 
-#include <LMAsyncPostManager.h>
-#include <LMFetchManager.h>
-#include <LMPostingBuffers.h>
-#include <LMPrivateSession.h>
-#include <LMPullTabSessionLink.h>
-#include <LMScreens.h>
-#include <LMSkinnedView.h>
-#include <LMTheming.h>
-#include <LumenPlayer.h>
+#include <LumenClient.h>
 #include <LumenSession.h>
 #include <LumenSessionDelegate.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -47,10 +40,10 @@ struct State {
   gr::Context::OrientationType screenOrientation = gr::Context::ORIENTATION_0;
   bool screenOrientationChanged = false;
   GameApp* app = nullptr;
-  // The UI toolkit's window over the program's, where the client puts its screens.
 };
 
 State s_state;
+std::unique_ptr<LumenClient> s_client;
 
 // Hands the end of the client's screens back to the game.
 class GameLumenSessionDelegate : public LumenSessionDelegate {
@@ -78,26 +71,12 @@ class GameLumenSessionDelegate : public LumenSessionDelegate {
 // Made before main and never released: the client holds it without owning it.
 GameLumenSessionDelegate* const lumenSessionDelegate = new GameLumenSessionDelegate();
 
-// The client's parts go into the session before the session is made; a part installed already
-// (a test's stand-in) stays.
-void installClientParts() {
-  const LMSessionLinks& links = LMPrivateSession::links();
-  if (!links.themeManager) LMTheming::installInSession();
-  if (!links.fetchManager) LMFetchManager::installInSession();
-  if (!links.makePostManager) LMAsyncPostManager::installInSession();
-  if (!links.scorePosting) LMPostingBuffers::installInSession();
-  if (!links.player) LumenPlayerLink::installInSession();
-  if (!links.screens) LMScreens::installInSession();
-  if (!links.makePullTab) LMPullTabSessionLink::installInSession();
-  LMSkinnedView::installImageDecoder();
-}
-
 void lazyInit() {
   if (s_state.lumenInitialised) return;
   // The client's screens go into the top window of the UI toolkit, which draws over the game's
   // frames and takes the touches that land on it.
   host::attachUiWindow();
-  installClientParts();
+  GameLumen::client().installParts();
   LumenSession::initWithAppID(s_state.appId, lumenSessionDelegate, CLIENT_VERSION, std::string(THEME),
                               s_state.secretKey);
   LumenSession::lockToOrientation(INTERFACE_LANDSCAPE_OTHERWISE);
@@ -145,6 +124,11 @@ std::string text(const lang::String& value) {
 void GameLumen::init(const char* appId, const char* secretKey) {
   s_state.appId = appId;
   s_state.secretKey = secretKey;
+}
+
+LumenClient& GameLumen::client() {
+  if (!s_client) s_client = std::make_unique<LumenClient>();
+  return *s_client;
 }
 
 void GameLumen::lockToOrientation(gr::Context::OrientationType orientation) {
@@ -214,9 +198,9 @@ void GameLumen::unlockAchievement(const lang::String& achievementId, const lang:
   LumenSession::postAchievement(text(achievementId), true, shown, false);
 }
 
-// Left to the end of the process, the session would go after the platform's services it leaves.
+// Left to the end of the process, the client would go after the platform's services it leaves.
 void GameLumen::end() {
   host::detachUiWindow();
-  LMPrivateSession::releaseSharedInstance();
+  s_client.reset();
   s_state = State();
 }

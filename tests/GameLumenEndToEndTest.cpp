@@ -7,7 +7,6 @@
 #include "GameTestSupport.h"
 #include "LumenTestService.h"
 
-#include <LMFetchManager.h>
 #include <LMGlobalNavController.h>
 #include <LMScreens.h>
 #include <LMSkinnedView.h>
@@ -62,8 +61,8 @@ class GameLumenEndToEndTest : public GameFixture {
     ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials));
     host::Reachability::reset();
     useServiceSettings(m_service, m_credentials);
-    // The client's own parts this time, installed by the game at its first use of the client.
-    LMPrivateSession::links() = LMSessionLinks();
+    // A client of the game's own this time, made at its first use, without the fixture's stand-ins.
+    GameLumen::end();
 
     m_window = host::ui::make<host::ui::Window>(host::Screen::main().bounds());
     m_window->makeKeyAndVisible();
@@ -75,7 +74,6 @@ class GameLumenEndToEndTest : public GameFixture {
     pf::AccelerometerImpl::sm_dataSmoothed = math::float3(0, 0, 0);
     host::NotificationCenter::defaultCenter().removeObserver(this);
     app.reset();
-    LMFetchManager::releaseSharedInstance();
     m_window = nullptr;
   }
 
@@ -198,7 +196,6 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials));
     host::Reachability::reset();
     useServiceSettings(m_service, m_credentials);
-    LMPrivateSession::links() = LMSessionLinks();
     // Each test's game draws on a fresh GL context, which an earlier test's record of the GL state
     // does not describe.
     gr::EGL_State::resetAll();
@@ -237,8 +234,6 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     application.setStatusBarOrientation(host::INTERFACE_PORTRAIT);
     host::Accelerometer::shared().setSample(host::Acceleration());
     host::NotificationCenter::defaultCenter().removeObserver(this);
-    LMFetchManager::releaseSharedInstance();
-    LMPrivateSession::links() = LMSessionLinks();
     host::LocationManager::setFixedLocation(std::nullopt);
     while (host::RunLoop::main().runPending()) {
     }
@@ -383,7 +378,7 @@ TEST_F(GameLumenOnTheShellTest, TheFriendsButtonOpensTheScreensOverTheStoppedGam
   EXPECT_TRUE(game().audioActive());
 
   // Not the first opening of the day, which would welcome the player first.
-  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+  GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
   // The title screen's button (the window shows the game's landscape screen as it is), clicked.
   const host::Point friends{0.875f, 0.37f};
   mouse(SDL_MOUSEBUTTONDOWN, friends);
@@ -420,7 +415,7 @@ TEST_F(GameLumenOnTheShellTest, TheFriendsButtonOpensTheScreensOverTheStoppedGam
 // bar's close button ends it all.
 TEST_F(GameLumenOnTheShellTest, ClicksFollowLinksGoBackPostAFormAnswerAQuestionAndClose) {
   runFrames(5);
-  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+  GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
   run("activateLumenUI()");
   ASSERT_TRUE(waitForRow("Leaderboard")) << shownRows();
   auto* nav = dynamic_cast<LMGlobalNavController*>(LMScreens::sharedInstance().rootViewController());
@@ -519,7 +514,7 @@ TEST_F(GameLumenOnTheShellTest, OpeningAfterATurnLocksTheClientToItAndAchievemen
   ASSERT_TRUE(runUntil([&] { return m_controller.context()->orientation() != start; }));
   EXPECT_EQ(m_controller.context()->orientation(), gr::Context::ORIENTATION_90);
 
-  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);
+  GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
   run("activateLumenUI()");
   EXPECT_EQ(session().deviceOrientationLockList(), std::vector<int>{3});
   EXPECT_EQ(session().currentDeviceOrientation(), 3);

@@ -57,9 +57,9 @@ class RecordingOS : public grtest::NullOSInterface {
   void stopUpdate() override { calls.push_back("stopUpdate"); }
 };
 
-// The social-network client with recording stand-ins for its theme, screens, post queue and score
-// buffers, its public calls written to log (the "--> " lines without the prefix), and the glue
-// fresh; everything is released again at the end.
+// The glue's social-network client, fresh, with recording stand-ins for its theme, screens, post
+// queue and score buffers, and its public calls written to log (the "--> " lines without the
+// prefix); the glue ends, and its client with it, at the end.
 class LumenStandIns {
  public:
   lumentest::RecordingTheme theme;
@@ -75,8 +75,7 @@ class LumenStandIns {
     settings.setAppId("game-app-9");
     settings.setSecretKey("game-secret");
     LMClientSettings::install(settings);
-    LMSessionLinks& links = LMPrivateSession::links();
-    links = LMSessionLinks();
+    LMSessionLinks& links = GameLumen::client().links();
     links.themeManager = &theme;
     links.makePostManager = [this] {
       return std::make_unique<lumentest::RecordingPostManager>(&postManager);
@@ -90,8 +89,6 @@ class LumenStandIns {
   }
   ~LumenStandIns() {
     GameLumen::end();
-    lumentest::releaseClientSingletons();
-    LMPrivateSession::links() = LMSessionLinks();
     host::SystemLog::setSink(nullptr);
   }
 

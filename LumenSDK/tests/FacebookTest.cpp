@@ -23,7 +23,6 @@
 
 namespace {
 
-using lumentest::releaseClientSingletons;
 using lumentest::TwitterServiceTest;
 
 // The service's answers for tokens a test gives (see FacebookService in the service).
@@ -91,11 +90,10 @@ class FacebookTest : public TwitterServiceTest {
   }
   void TearDown() override {
     host::WebView::setRemotePages(nullptr);
-    releaseClientSingletons();
     TwitterServiceTest::TearDown();
   }
 
-  LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
+  LMPrivateSession& session() { return client().session(); }
   LMFacebook& facebook() { return session().getFacebook(); }
   host::FacebookDialog* dialog() { return facebook().openDialog(); }
   std::string permission() {

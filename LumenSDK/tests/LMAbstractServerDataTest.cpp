@@ -7,6 +7,7 @@
 #include "LMPlayerData.h"
 #include "LMServerDataTypes.h"
 #include "LMUIDescription.h"
+#include "LumenClient.h"
 
 #include <host/Json.h>
 #include <host/KeyedArchive.h>
@@ -285,9 +286,9 @@ TEST(LMAbstractServerDataTest, PlayerDataReadsItsKeysWithTheirDefaults) {
 
 TEST(LMAbstractServerDataTest, AnalyticReportCarriesDeviceSessionAndTheReadyUsageLog) {
   host::Paths::setUserDataDirectory(hosttest::testFolder());
-  LMDataStore::releaseSharedInstance();
-  LMDataStore::sharedInstance()->logUsageDataForTabActivated("tab1");
-  LMDataStore::sharedInstance()->moveUsageDataToReadyToGo();
+  LumenClient client;
+  client.dataStore().logUsageDataForTabActivated("tab1");
+  client.dataStore().moveUsageDataToReadyToGo();
 
   LMAnalyticData report;
   EXPECT_TRUE(report.dataAvailable());
@@ -309,7 +310,6 @@ TEST(LMAbstractServerDataTest, AnalyticReportCarriesDeviceSessionAndTheReadyUsag
   EXPECT_EQ(Value::lookup(data, "usage").array()->size(), 1u);
   EXPECT_EQ(data.count("gkplayerid"), 0u);
   EXPECT_EQ(json(report.JSONRepresentation())["data"], Value(data));  // the report travels as JSON
-  LMDataStore::releaseSharedInstance();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "ClientTestSupport.h"
 #include "HostTestSupport.h"
 #include "KillDuringSave.h"
 
@@ -21,15 +22,14 @@ using host::Date;
 using host::Dictionary;
 using host::Value;
 
-// A fresh Documents folder per test, and no store left from another test.
-class LMDataStoreTest : public ::testing::Test {
+// A fresh Documents folder and client per test.
+class LMDataStoreTest : public lumentest::ClientTest {
  protected:
   std::string m_file;
   void SetUp() override {
     host::Paths::setUserDataDirectory(hosttest::testFolder());
     m_file = host::Paths::documentsDirectory() + "/DataStore";
   }
-  void TearDown() override { LMDataStore::releaseSharedInstance(); }
 
   Value onDisk() const { return host::KeyedArchive::unarchiveFile(m_file).value_or(Value()); }
   // The store as the next run of the program sees it.

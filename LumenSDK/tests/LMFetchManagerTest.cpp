@@ -47,7 +47,6 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
 
   void TearDown() override {
     host::NotificationCenter::defaultCenter().removeObserver(this);
-    LMFetchManager::releaseSharedInstance();
     host::Device::setSystemVersion("4.1");
     host::SystemLog::setSink(nullptr);
     ServiceSessionTest::TearDown();

@@ -410,7 +410,6 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
     ASSERT_TRUE(runMainUntil([&] { return signedIn && LMPrivateSession::sharedInstance().gcPlayerID(); }));
   }
   void TearDown() override {
-    LMFetchManager::releaseSharedInstance();
     ServiceSessionTest::TearDown();
     GameKit::shared().reset();
   }

@@ -718,10 +718,6 @@ class LMPadScreensTest : public LMPadTabControllerTest {
     LMPadTabControllerTest::SetUp();
     LMScreens::installInSession();
   }
-  void TearDown() override {
-    LMScreens::releaseSharedInstance();
-    LMPadTabControllerTest::TearDown();
-  }
 };
 
 TEST_F(LMPadScreensTest, ATabletOpensTheSideBarAndClosesOnceTheBarHasSlidOut) {

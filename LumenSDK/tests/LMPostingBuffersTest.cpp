@@ -18,7 +18,7 @@ class LMPostingBuffersTest : public lumentest::SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     m_buffers.emplace();
-    LMPrivateSession::links().scorePosting = &*m_buffers;
+    client().links().scorePosting = &*m_buffers;
   }
   void TearDown() override {
     m_buffers.reset();
@@ -282,13 +282,7 @@ TEST_F(LMPostingBuffersTest, GameCenterIsToldTheSamePostsWhenSupportIsOn) {
 }
 
 // Against the test service, through the real post queue.
-class LMPostingBuffersServiceTest : public lumentest::PostTest {
- protected:
-  void TearDown() override {
-    PostTest::TearDown();
-    LMFetchManager::releaseSharedInstance();
-  }
-};
+class LMPostingBuffersServiceTest : public lumentest::PostTest {};
 
 TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSigned) {
   LMPostingBuffers buffers;

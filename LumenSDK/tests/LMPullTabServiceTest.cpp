@@ -27,8 +27,7 @@ class LMPullTabServiceTest : public lumentest::ServiceSessionTest, public LMPull
     LMFetchManager::installInSession();
     host::Screen::main().configure(320, 480, 1);
     host::Paths::setBundleDirectory(std::filesystem::path(LUMEN_THEME_ARCHIVE).parent_path().string());
-    LMTheming::releaseSharedInstance();
-    ASSERT_EQ(LMTheming::sharedInstance().setCurrentTheme(std::string("lumen")), "lumen");
+    ASSERT_EQ(client().theming().setCurrentTheme(std::string("lumen")), "lumen");
     m_window = std::make_unique<host::ui::Window>(host::Rect{0, 0, 320, 480});
     m_window->setGameView(&m_glView);
     LMPrivateSession& session = startSession();
@@ -40,8 +39,6 @@ class LMPullTabServiceTest : public lumentest::ServiceSessionTest, public LMPull
     m_controller = nullptr;
     host::RunLoop::main().runPending();
     m_window.reset();
-    LMTheming::releaseSharedInstance();
-    LMFetchManager::releaseSharedInstance();
     ServiceSessionTest::TearDown();
   }
   void onPullTabViewControllerDeactivated() override {}

@@ -91,7 +91,7 @@ class LMScreensTest : public skintest::SkinTest {
 
   void SetUp() override {
     SkinTest::SetUp();
-    LMPrivateSession::links().fetchManager = &m_cleaningFetchManager;
+    client().links().fetchManager = &m_cleaningFetchManager;
     LMScreens::installInSession();
     LMScreens::setRootMaker(
         [this](const std::optional<std::string>& tab, const std::optional<std::string>& url, bool login) {
@@ -102,7 +102,6 @@ class LMScreensTest : public skintest::SkinTest {
     start();
   }
   void TearDown() override {
-    LMScreens::releaseSharedInstance();
     LMScreens::setRootMaker(nullptr);
     endAnimations();
     SkinTest::TearDown();

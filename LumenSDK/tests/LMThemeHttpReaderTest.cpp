@@ -1,3 +1,4 @@
+#include "ClientTestSupport.h"
 #include "LMPrivateSession.h"
 #include "LMThemeHttpReader.h"
 #include "LMTheming.h"
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The shipped theme, unpacked and served by the test service's plain-HTTP listener.
-class LMThemeHttpReaderTest : public ::testing::Test {
+class LMThemeHttpReaderTest : public lumentest::ClientTest {
  protected:
   std::string m_folder;
   std::string m_themeFolder;
@@ -38,7 +39,6 @@ class LMThemeHttpReaderTest : public ::testing::Test {
     host::Paths::setBundleDirectory(fs::path(LUMEN_THEME_ARCHIVE).parent_path().string());
     host::Screen::main().configure(320, 480, 1);
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
-    LMTheming::releaseSharedInstance();
     ASSERT_EQ(theming().setCurrentTheme(std::string("lumen")), "lumen");
     m_themeFolder = theming().currentThemePath().value_or("");
     LMTheming::releaseSharedInstance();
@@ -47,13 +47,12 @@ class LMThemeHttpReaderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    LMTheming::releaseSharedInstance();
+    ClientTest::TearDown();
     LMTheming::setRemoteReader(nullptr);
-    LMPrivateSession::links() = LMSessionLinks();
     host::SystemLog::setSink(nullptr);
   }
 
-  LMTheming& theming() { return LMTheming::sharedInstance(); }
+  LMTheming& theming() { return client().theming(); }
   std::string origin(int port) const { return "http://127.0.0.1:" + std::to_string(port); }
   std::string baseUrl() const { return origin(m_service.httpPort()) + "/theme"; }
 

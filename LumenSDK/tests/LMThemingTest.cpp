@@ -70,7 +70,7 @@ class FakeRemoteReader : public LMThemeRemoteReader {
   }
 };
 
-class LMThemingTest : public ::testing::Test {
+class LMThemingTest : public lumentest::ClientTest {
  protected:
   std::string m_folder;
   std::vector<std::string> m_log;
@@ -82,18 +82,17 @@ class LMThemingTest : public ::testing::Test {
     fs::create_directories(m_folder + "/bundle");
     host::Screen::main().configure(320, 480, 1);
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
-    LMTheming::releaseSharedInstance();
   }
 
   void TearDown() override {
     while (host::RunLoop::main().runPending()) {
     }
-    LMTheming::releaseSharedInstance();
+    ClientTest::TearDown();
     LMTheming::setRemoteReader(nullptr);
     host::SystemLog::setSink(nullptr);
   }
 
-  LMTheming& theming() { return LMTheming::sharedInstance(); }
+  LMTheming& theming() { return client().theming(); }
 
   void bundleTheme(const std::string& name, const Entries& entries) {
     writeZip(m_folder + "/bundle/" + name + ".lumentheme", entries);
@@ -422,8 +421,7 @@ TEST_F(LMThemingTest, BuiltInDescriptionsNameTheirSkins) {
 
 TEST_F(LMThemingTest, TheStoreIsTheSessionsThemeManager) {
   LMTheming::installInSession();
-  EXPECT_EQ(LMPrivateSession::links().themeManager, &theming());
-  LMPrivateSession::links() = LMSessionLinks();
+  EXPECT_EQ(client().links().themeManager, &theming());
 }
 
 }  // namespace

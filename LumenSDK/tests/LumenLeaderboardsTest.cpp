@@ -42,11 +42,6 @@ class LumenLeaderboardsTest : public lumentest::ReaderTest {
     reader().setDelegate(&m_delegate);
   }
 
-  void TearDown() override {
-    LumenLeaderboards::releaseSharedInstance();
-    ReaderTest::TearDown();
-  }
-
   static LumenLeaderboards& reader() { return LumenLeaderboards::sharedInstance(); }
 
   bool heard(size_t count) {

@@ -64,10 +64,6 @@ class LumenPlayerTest : public lumentest::ReaderTest {
   }
 
   void TearDown() override {
-    LumenPlayerLink::shared() = LumenPlayerLink();
-    LumenAchievements::releaseSharedInstance();
-    LumenVirtualGoods::releaseSharedInstance();
-    LumenPlayer::releaseSharedInstance();
     host::Reachability::setState(host::Reachability::ONLINE);
     ReaderTest::TearDown();
   }

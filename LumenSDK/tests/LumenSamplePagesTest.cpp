@@ -16,10 +16,6 @@ class LumenSamplePagesTest : public lumentest::ServiceSessionTest {
     LMFetchManager::installInSession();
     m_base = startSession().serviceBaseUrl();
   }
-  void TearDown() override {
-    LMFetchManager::releaseSharedInstance();
-    ServiceSessionTest::TearDown();
-  }
 
   // The page as the fetch manager decodes it; null when it did not arrive.
   std::shared_ptr<LMUIDescription> fetch(const std::string& name, std::optional<std::string> form = {}) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-using lumentest::releaseClientSingletons;
 using lumentest::TwitterServiceTest;
 
 // The composing rules' cases; lengths in characters, the tag "#quillon" being 8.
@@ -79,11 +78,10 @@ class TwitterLoginTest : public TwitterServiceTest {
   }
   void TearDown() override {
     host::WebView::setRemotePages(nullptr);
-    releaseClientSingletons();
     TwitterServiceTest::TearDown();
   }
 
-  LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
+  LMPrivateSession& session() { return client().session(); }
   TwitterDialogController* dialog() { return session().twitter().dialogController(); }
 
   // Starts a log-in and waits for the authorisation page; its text and form count are as given.
@@ -299,7 +297,8 @@ TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
     SCOPED_TRACE(tablet ? "tablet" : "phone");
     if (tablet) host::Screen::main().configure(768, 1024, 1);
     application.setStatusBarOrientation(host::INTERFACE_LANDSCAPE_RIGHT);
-    LMPrivateSession& session = LMPrivateSession::sharedInstance();
+    LumenClient client;
+    LMPrivateSession& session = client.session();
     session.setCurrentDeviceOrientation(host::INTERFACE_LANDSCAPE_RIGHT);
 
     auto dialog = host::ui::make<TwitterDialog>("about:blank", nullptr);
@@ -323,7 +322,6 @@ TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
     dialog = nullptr;
     host::Screen::main().configure(320, 480, 2);
     application.setStatusBarOrientation(host::INTERFACE_PORTRAIT);
-    releaseClientSingletons();
   }
   while (host::RunLoop::main().runPending()) {
   }

@@ -1,5 +1,7 @@
 #include "LMDataStore.h"
 
+#include "LMClientPart.h"
+
 #include <host/Clock.h>
 #include <host/KeyedArchive.h>
 #include <host/Paths.h>
@@ -11,21 +13,12 @@ using host::Array;
 using host::Dictionary;
 using host::Value;
 
-std::mutex LMDataStore::sm_instanceMutex;
-LMDataStore* LMDataStore::sm_instance = nullptr;
-
 LMDataStore* LMDataStore::sharedInstance() {
-  std::lock_guard<std::mutex> lock(sm_instanceMutex);
-  if (!sm_instance) sm_instance = new LMDataStore;
-  return sm_instance;
+  return &LMClientPart<LMDataStore>::current().get();
 }
 
 void LMDataStore::releaseSharedInstance() {
-  std::lock_guard<std::mutex> lock(sm_instanceMutex);
-  if (!sm_instance) return;
-  sm_instance->writeToFile();
-  delete sm_instance;
-  sm_instance = nullptr;
+  LMClientPart<LMDataStore>::current().release();
 }
 
 LMDataStore::LMDataStore() {

@@ -44,9 +44,9 @@ class LMDataStore {
   static constexpr int USAGE_EVENT_SLOT = 1;  // "UI_START" or "TAB_ACT"
   static constexpr int USAGE_WHAT_SLOT = 6;   // the usage type or the tab's identifier
 
-  // The one store, made on first use (from any thread) with what the file holds.
+  // The running client's store, made on first use (from any thread) with what the file holds.
   static LMDataStore* sharedInstance();
-  // Writes the file and forgets the store; the next sharedInstance reads the file anew.
+  // Writes the file and lets the client's store go; the next sharedInstance reads the file anew.
   static void releaseSharedInstance();
 
   // Reads the file; an empty dictionary when there is none or it does not read.
@@ -103,9 +103,6 @@ class LMDataStore {
   void setSpoofUdid(std::optional<std::string> udid);
 
  private:
-  static std::mutex sm_instanceMutex;
-  static LMDataStore* sm_instance;  // lives to the end of the process unless released
-
   mutable std::recursive_mutex m_mutex;
   host::Dictionary m_dictionary;
 

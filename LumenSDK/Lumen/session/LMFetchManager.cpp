@@ -1,6 +1,7 @@
 #include "LMFetchManager.h"
 
 #include "LMArchiveFile.h"
+#include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
@@ -66,38 +67,26 @@ std::string hostName(const std::string& serviceHost) {
 
 }  // namespace
 
-std::mutex LMFetchManager::sm_instanceMutex;
-LMFetchManager* LMFetchManager::sm_instance = nullptr;
-
 // --- Life cycle --------------------------------------------------------------------------------
 
 LMFetchManager& LMFetchManager::sharedInstance() {
-  return sharedInstance(true);
+  return LMClientPart<LMFetchManager>::current().get();
 }
 
 LMFetchManager& LMFetchManager::sharedInstanceWithClearDataOnStart() {
-  return sharedInstance(false);
-}
-
-LMFetchManager& LMFetchManager::sharedInstance(bool readFile) {
-  std::lock_guard<std::mutex> lock(sm_instanceMutex);
   // Not make_unique: the constructor is private.
-  if (!sm_instance) sm_instance = new LMFetchManager(readFile);
-  return *sm_instance;
+  return LMClientPart<LMFetchManager>::current().get(
+      [] { return std::unique_ptr<LMFetchManager>(new LMFetchManager(false)); });
 }
 
 void LMFetchManager::releaseSharedInstance() {
-  LMFetchManager* released;
-  {
-    std::lock_guard<std::mutex> lock(sm_instanceMutex);
-    released = sm_instance;
-    sm_instance = nullptr;
-  }
-  if (!released) return;
-  if (LMPrivateSession::links().fetchManager == released) LMPrivateSession::links().fetchManager = nullptr;
-  released->stopFetching();
-  released->cancelWriteToFileTimer();
-  delete released;
+  LMClientPart<LMFetchManager>::current().release();
+}
+
+void LMFetchManager::retire() {
+  if (LMPrivateSession::links().fetchManager == this) LMPrivateSession::links().fetchManager = nullptr;
+  stopFetching();
+  cancelWriteToFileTimer();
 }
 
 void LMFetchManager::installInSession() {
@@ -209,10 +198,8 @@ void LMFetchManager::reachabilityChanged() {
 // --- Completions -------------------------------------------------------------------------------
 
 void LMFetchManager::serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) {
-  {
-    std::lock_guard<std::mutex> lock(sm_instanceMutex);
-    if (sm_instance != this) return;
-  }
+  // A manager on its way out hears nothing more.
+  if (LMClientPart<LMFetchManager>::madeOrNull() != this) return;
   // Handling takes the object out of the queue, which may hold the last reference to it.
   const LMServerDataPtr keepAlive = data.shared_from_this();
   switch (status) {

@@ -52,12 +52,14 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   static constexpr int64_t WRITE_DELAY_MICROS = 3000000;
   static constexpr const char* FILE_NAME = "FetchManager";
 
-  // The manager, made on first use (from any thread) with the cache the file holds.
+  // The running client's manager, made on first use (from any thread) with the cache the file holds.
   static LMFetchManager& sharedInstance();
-  // The manager, made on first use without reading the file.
+  // The running client's manager, made on first use without reading the file.
   static LMFetchManager& sharedInstanceWithClearDataOnStart();
   // Stops fetching and writes the permanent cache once more before the manager goes.
   static void releaseSharedInstance();
+  // On the way out: leaves the session and stops fetching; the cache is written when it goes.
+  void retire();
   // Makes the shared manager the session's fetch manager and the transport's cache; call before
   // the session is made, so that it hears the manager's notices.
   static void installInSession();
@@ -120,8 +122,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   int32_t _cacheHighWaterMark() const { return m_cacheHighWaterMark; }
 
  private:
+  friend class LumenClient;
   explicit LMFetchManager(bool readFile);
-  static LMFetchManager& sharedInstance(bool readFile);
 
   // A pass over the queue; one asked for during a pass (a transfer that fails at once) runs after it.
   void processOutstandingFetches();
@@ -155,9 +157,6 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
                         std::optional<int32_t> transferStatus = std::nullopt);
   LMServerDataPtr queuedWithUrl(const std::string& url) const;
   bool isQueued(const LMServerDataPtr& data) const;
-
-  static std::mutex sm_instanceMutex;
-  static LMFetchManager* sm_instance;
 
   std::vector<LMServerDataPtr> m_permanentDataCache;
   std::vector<LMServerDataPtr> m_temporaryDataCache;

@@ -1,5 +1,6 @@
 #include "LMLoginHandler.h"
 
+#include "LMClientPart.h"
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
 
@@ -17,9 +18,6 @@ const int YES = 2;
 // The stamp counts seconds from 2001-01-01 00:00 UTC, the platform's reference date.
 const double REFERENCE_DATE_SINCE_1970 = 978307200;
 
-std::mutex s_sharedMutex;
-std::unique_ptr<LMLoginHandler> s_shared;
-
 double nowSinceReferenceDate() {
   return double(host::Clock::now()) / 1e6 - REFERENCE_DATE_SINCE_1970;
 }
@@ -27,20 +25,15 @@ double nowSinceReferenceDate() {
 }  // namespace
 
 LMLoginHandler& LMLoginHandler::sharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  // Not make_unique: the constructor is private.
-  if (!s_shared) s_shared.reset(new LMLoginHandler());
-  return *s_shared;
+  return LMClientPart<LMLoginHandler>::current().get();
 }
 
 void LMLoginHandler::releaseSharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  s_shared.reset();
+  LMClientPart<LMLoginHandler>::current().release();
 }
 
 bool LMLoginHandler::checkForSharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  return s_shared != nullptr;
+  return LMClientPart<LMLoginHandler>::madeOrNull() != nullptr;
 }
 
 LMLoginHandler::LMLoginHandler() {

@@ -63,6 +63,7 @@ class LMLoginHandler {
   void fetchUpdateNotification(const host::Notification& notification);
 
  private:
+  friend class LumenClient;
   LMLoginHandler();
   // What both a change of player and a sign-out reset.
   void forgetPlayer();

@@ -1,10 +1,10 @@
 #include "LMPostingBuffers.h"
 
+#include "LMClientPart.h"
 #include "LMPrivateSession.h"
 
 void LMPostingBuffers::installInSession() {
-  static LMPostingBuffers buffers;
-  LMPrivateSession::links().scorePosting = &buffers;
+  LMPrivateSession::links().scorePosting = &LMClientPart<LMPostingBuffers>::current().get();
 }
 
 bool LMPostingBuffers::postAchievement(const std::string& achievementId, bool obtained,

@@ -11,7 +11,8 @@
 // Center scores link. Main thread.
 class LMPostingBuffers : public LMScorePostingLink {
  public:
-  // Makes the buffers (from the data store) and installs them as the session's score posting.
+  // Makes the running client's buffers (from the data store) and installs them as the session's
+  // score posting.
   static void installInSession();
 
   bool postAchievement(const std::string& achievementId, bool obtained,

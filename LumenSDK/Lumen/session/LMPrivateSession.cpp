@@ -1,6 +1,7 @@
 #include "LMPrivateSession.h"
 
 #include "LMAnalyticData.h"
+#include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
@@ -30,9 +31,6 @@ const int64_t MINUTE_MICROS = 60 * MICROS_PER_SECOND;
 // A coarse location is enough for the service.
 const double LOCATION_ACCURACY_METRES = 1000;
 
-std::mutex s_sharedMutex;
-std::unique_ptr<LMPrivateSession> s_shared;
-
 double nowSecondsSince1970() {
   return double(host::Clock::now()) / MICROS_PER_SECOND;
 }
@@ -50,25 +48,19 @@ const char* const LMPrivateSession::CLIENT_VERSION = "2.3 build 0241";
 // --- Life cycle --------------------------------------------------------------------------------
 
 LMPrivateSession& LMPrivateSession::sharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  // Not make_unique: the constructor is private.
-  if (!s_shared) s_shared.reset(new LMPrivateSession());
-  return *s_shared;
+  return LMClientPart<LMPrivateSession>::current().get();
 }
 
 bool LMPrivateSession::checkForSharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  return s_shared != nullptr;
+  return LMClientPart<LMPrivateSession>::madeOrNull() != nullptr;
 }
 
 void LMPrivateSession::releaseSharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  s_shared.reset();
+  LMClientPart<LMPrivateSession>::current().release();
 }
 
 LMSessionLinks& LMPrivateSession::links() {
-  static LMSessionLinks installed;
-  return installed;
+  return LMClientPart<LMSessionLinks>::current().get();
 }
 
 // The service host's monitor is the host's reachability, which any host name can have: the name

@@ -52,12 +52,12 @@ class LMPrivateSession : public TwitterSessionDelegate,
   // The client's version, as the start-up line names it.
   static const char* const CLIENT_VERSION;
 
-  // The session, created on first use (under a lock, so that two threads make one).
+  // The running client's session, made on first use (under a lock, so that two threads make one).
   static LMPrivateSession& sharedInstance();
-  // Whether the session exists.
+  // Whether the running client has made its session.
   static bool checkForSharedInstance();
   static void releaseSharedInstance();
-  // The parts the session drives that install themselves (see LMSessionLinks).
+  // The running client's parts that the session drives (see LMSessionLinks).
   static LMSessionLinks& links();
 
   ~LMPrivateSession() override;
@@ -371,7 +371,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   static void setFacebookPermission(const char* value);
   // A dialog ended: "fbpermission" as given, and the page reloaded when the answer was pending.
   void facebookDialogEnded(const char* permission);
-  // Only sharedInstance makes one.
+  // Only the client makes one.
+  friend class LumenClient;
   LMPrivateSession();
   explicit LMPrivateSession(const LMClientSettings& settings);
   static bool isOSVersion(const char* major);

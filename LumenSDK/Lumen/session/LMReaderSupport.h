@@ -2,43 +2,17 @@
 #define LMREADERSUPPORT_H
 
 #include "LMAbstractServerData.h"
+#include "LMClientPart.h"
 
 #include <host/NotificationCenter.h>
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-// What the public readers share: one instance each, and their watch on the fetch manager's notices.
-
-// The one instance of a reader: made on first use under a lock (so that two threads make one),
-// forgotten on release, so that the next use makes a new one. Reader befriends this class.
-template <typename Reader>
-class LMReaderInstance {
- public:
-  Reader& shared() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_reader) m_reader.reset(new Reader());
-    return *m_reader;
-  }
-  void release() {
-    std::unique_ptr<Reader> released;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      released = std::move(m_reader);
-    }
-  }
-  bool exists() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_reader != nullptr;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::unique_ptr<Reader> m_reader;
-};
+// What the public readers share: one instance each in the running client, and their watch on the
+// fetch manager's notices.
 
 namespace LMReaderFetch {
 

@@ -4,18 +4,12 @@
 #include "LMPrivateSession.h"
 #include "LMServerDataTypes.h"
 
-namespace {
-
-LMReaderInstance<LumenAchievements> s_instance;
-
-}  // namespace
-
 LumenAchievements& LumenAchievements::sharedInstance() {
-  return s_instance.shared();
+  return LMClientPart<LumenAchievements>::current().get();
 }
 
 void LumenAchievements::releaseSharedInstance() {
-  s_instance.release();
+  LMClientPart<LumenAchievements>::current().release();
 }
 
 LumenAchievements::~LumenAchievements() {

@@ -41,7 +41,7 @@ class LumenAchievements {
   void setDelegate(LumenAchievementDelegate* delegate) { m_delegate = delegate; }
 
  private:
-  friend class LMReaderInstance<LumenAchievements>;
+  friend class LumenClient;
   LumenAchievements() = default;
 
   LumenAchievementDelegate* m_delegate = nullptr;

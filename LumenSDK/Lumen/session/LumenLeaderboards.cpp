@@ -14,8 +14,6 @@
 
 namespace {
 
-LMReaderInstance<LumenLeaderboards> s_instance;
-
 const char* const TYPE_NAMES[LumenLeaderboards::TYPE_COUNT] = {
     "global",   "national", "local",     "thismonth", "lastmonth", "thisweek",
     "lastweek", "today",    "yesterday", "thishour",  "lasthour"};
@@ -56,11 +54,11 @@ std::optional<host::Array> asArray(const host::Value& value) {
 }  // namespace
 
 LumenLeaderboards& LumenLeaderboards::sharedInstance() {
-  return s_instance.shared();
+  return LMClientPart<LumenLeaderboards>::current().get();
 }
 
 void LumenLeaderboards::releaseSharedInstance() {
-  s_instance.release();
+  LMClientPart<LumenLeaderboards>::current().release();
 }
 
 LumenLeaderboards::~LumenLeaderboards() {

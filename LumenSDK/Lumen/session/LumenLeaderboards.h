@@ -96,7 +96,7 @@ class LumenLeaderboards {
   void fetchUpdateNotification(const host::Notification& notice);
 
  private:
-  friend class LMReaderInstance<LumenLeaderboards>;
+  friend class LumenClient;
   LumenLeaderboards() = default;
 
   // The held value of key in the answer asking for category alone.

@@ -11,8 +11,6 @@
 
 namespace {
 
-LMReaderInstance<LumenPlayer> s_instance;
-
 // The terms count as accepted when the record's text says "true" (or the service sends a boolean).
 bool termsAccepted(const host::Value& accepted) {
   if (accepted.type() == host::Value::BOOLEAN) return accepted.boolValue();
@@ -27,15 +25,15 @@ std::optional<Collection> nonEmpty(const Collection* collection) {
 }  // namespace
 
 LumenPlayer& LumenPlayer::sharedInstance() {
-  return s_instance.shared();
+  return LMClientPart<LumenPlayer>::current().get();
 }
 
 void LumenPlayer::releaseSharedInstance() {
-  s_instance.release();
+  LMClientPart<LumenPlayer>::current().release();
 }
 
 bool LumenPlayer::checkForSharedInstance() {
-  return s_instance.exists();
+  return LMClientPart<LumenPlayer>::madeOrNull() != nullptr;
 }
 
 bool LumenPlayer::playerInfoIsUpToDate() {
@@ -220,8 +218,7 @@ std::optional<host::Array> LumenPlayer::lumenFriendIds() {
 // --- The session's link ------------------------------------------------------------------------
 
 LumenPlayerLink& LumenPlayerLink::shared() {
-  static LumenPlayerLink link;
-  return link;
+  return LMClientPart<LumenPlayerLink>::current().get();
 }
 
 void LumenPlayerLink::installInSession() {

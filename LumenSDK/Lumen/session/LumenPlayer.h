@@ -98,7 +98,7 @@ class LumenPlayer {
   void set_playerData(std::shared_ptr<LMPlayerData> record) { m_playerData = std::move(record); }
 
  private:
-  friend class LMReaderInstance<LumenPlayer>;
+  friend class LumenClient;
   LumenPlayer();
 
   // The record, after starting a download when there is none.
@@ -118,8 +118,9 @@ class LumenPlayer {
 // installs its handlers here; until it does, nothing happens for it.
 class LumenPlayerLink : public LMPlayerLink {
  public:
+  // The running client's link.
   static LumenPlayerLink& shared();
-  // Makes the shared link the session's player link.
+  // Makes the running client's link the session's player link.
   static void installInSession();
 
   // The record is downloaded again (the reader is made when needed).

@@ -1,5 +1,6 @@
 #include "LumenSession.h"
 
+#include "LMClientPart.h"
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
@@ -93,8 +94,11 @@ double takeNumber(const host::Dictionary& arguments, const char* key) {
   return entry == arguments.end() ? 0 : entry->second.doubleValue();
 }
 
+// A call deferred past the end of the client's session (the game ended) goes with it.
 void performOnMain(void (*operation)(const host::Dictionary&), host::Dictionary arguments) {
-  host::RunLoop::main().perform([operation, arguments] { operation(arguments); });
+  host::RunLoop::main().perform([operation, arguments] {
+    if (LMClientPart<LMPrivateSession>::madeOrNull()) operation(arguments);
+  });
 }
 
 host::Dictionary achievementArguments(const std::optional<std::string>& achievementId, bool obtained,

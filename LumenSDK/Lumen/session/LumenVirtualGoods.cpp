@@ -6,8 +6,6 @@
 
 namespace {
 
-LMReaderInstance<LumenVirtualGoods> s_instance;
-
 std::string describe(const std::optional<host::Value>& value) {
   return LMSessionLog::describe(value.value_or(host::Value()));
 }
@@ -15,15 +13,15 @@ std::string describe(const std::optional<host::Value>& value) {
 }  // namespace
 
 LumenVirtualGoods& LumenVirtualGoods::sharedInstance() {
-  return s_instance.shared();
+  return LMClientPart<LumenVirtualGoods>::current().get();
 }
 
 void LumenVirtualGoods::releaseSharedInstance() {
-  s_instance.release();
+  LMClientPart<LumenVirtualGoods>::current().release();
 }
 
 bool LumenVirtualGoods::checkForSharedInstance() {
-  return s_instance.exists();
+  return LMClientPart<LumenVirtualGoods>::madeOrNull() != nullptr;
 }
 
 bool LumenVirtualGoods::virtualGoodsInfoIsUpToDate() {

@@ -56,7 +56,7 @@ class LumenVirtualGoods {
   void setDelegate(LumenVirtualGoodsDelegate* delegate) { m_delegate = delegate; }
 
  private:
-  friend class LMReaderInstance<LumenVirtualGoods>;
+  friend class LumenClient;
   LumenVirtualGoods();
 
   // Goods or balances of the record, through the given reading.

@@ -1,5 +1,6 @@
 #include "LMScreens.h"
 
+#include "LMClientPart.h"
 #include "LMGlobalNavController.h"
 #include "LMPadTabController.h"
 #include "LMPrivateSession.h"
@@ -20,11 +21,6 @@ const char* const OK_BUTTON = "okbutton";
 // A page shown on the open screens is fetched at this priority when it is not cached.
 const int32_t PAGE_PRIORITY = 10;
 const char* const FIRST_BUTTON = "button1";
-
-std::unique_ptr<LMScreens>& instance() {
-  static std::unique_ptr<LMScreens> screens;
-  return screens;
-}
 
 LMScreens::RootMaker& rootMaker() {
   static LMScreens::RootMaker maker;
@@ -67,13 +63,11 @@ void tellDelegateUiDeactivated() {
 }  // namespace
 
 LMScreens& LMScreens::sharedInstance() {
-  if (!instance()) instance().reset(new LMScreens());
-  return *instance();
+  return LMClientPart<LMScreens>::current().get();
 }
 
 void LMScreens::releaseSharedInstance() {
-  if (LMPrivateSession::links().screens == instance().get()) LMPrivateSession::links().screens = nullptr;
-  instance().reset();
+  LMClientPart<LMScreens>::current().release();
 }
 
 void LMScreens::installInSession() {

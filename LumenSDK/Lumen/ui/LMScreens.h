@@ -78,6 +78,7 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
     std::string body;
   };
 
+  friend class LumenClient;
   LMScreens() = default;
 
   host::ui::Ref<LMNavControllerBase> m_rootViewController;

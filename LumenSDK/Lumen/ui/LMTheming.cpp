@@ -1,5 +1,6 @@
 #include "LMTheming.h"
 
+#include "LMClientPart.h"
 #include "LMPrivateSession.h"
 #include "LMThemeArchive.h"
 #include "LMThemeHttpReader.h"
@@ -39,8 +40,6 @@ const char* const IMAGE_PREFIX = "theme://";
 const char* const IGNORED_ENTRY = "__MACOSX";
 const char* const MASTER_SKIN = "master";
 
-std::mutex s_sharedMutex;
-std::unique_ptr<LMTheming> s_shared;
 std::mutex s_readerMutex;
 std::shared_ptr<LMThemeRemoteReader> s_remoteReader;
 
@@ -64,15 +63,11 @@ const Array* itemsOf(const Dictionary& skin) {
 }  // namespace
 
 LMTheming& LMTheming::sharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  // Not make_unique: the constructor is private.
-  if (!s_shared) s_shared.reset(new LMTheming());
-  return *s_shared;
+  return LMClientPart<LMTheming>::current().get();
 }
 
 void LMTheming::releaseSharedInstance() {
-  std::lock_guard<std::mutex> lock(s_sharedMutex);
-  s_shared.reset();
+  LMClientPart<LMTheming>::current().release();
 }
 
 void LMTheming::installInSession() {
@@ -376,8 +371,8 @@ Ref<Image> LMTheming::getImageFromPath(const std::string& path) {
   if (image && lowered.find("png") != std::string::npos && !m_currentThemeIsHttp) {
     // Later lookups on this screen read a file of its own size.
     host::RunLoop::main().perform([plainPath, doublePath] {
-      std::lock_guard<std::mutex> lock(s_sharedMutex);
-      if (s_shared) s_shared->resizeThemeImage(plainPath, doublePath);
+      if (LMTheming* theming = LMClientPart<LMTheming>::madeOrNull())
+        theming->resizeThemeImage(plainPath, doublePath);
     });
   }
   return image;

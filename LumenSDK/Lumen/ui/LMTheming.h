@@ -117,6 +117,7 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
   static void addBackButtonBarToUiDescription(LMUIDescription* description);
 
  private:
+  friend class LumenClient;
   LMTheming() = default;
 
   // Makes name the current theme; the decoded images go when it is another one.

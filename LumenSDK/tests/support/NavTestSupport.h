@@ -132,7 +132,7 @@ class NavTest : public skintest::SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
     m_fetch.log = &m_calls;
-    LMPrivateSession::links().fetchManager = &m_fetch;
+    client().links().fetchManager = &m_fetch;
     host::GameKit::shared().reset();
     start();
     m_nav = host::ui::make<RecordingNav>(m_calls);

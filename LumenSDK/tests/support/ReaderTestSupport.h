@@ -22,13 +22,8 @@ class ReaderTest : public ServiceSessionTest {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
     LMFetchManager::installInSession();
     m_buffers.emplace();  // from the data store of this test's folder
-    LMPrivateSession::links().scorePosting = &*m_buffers;
+    client().links().scorePosting = &*m_buffers;
     startSession();
-  }
-
-  void TearDown() override {
-    LMFetchManager::releaseSharedInstance();
-    ServiceSessionTest::TearDown();
   }
 
   // What the service answers for user_info and achievement_data from now on: a data dictionary,

@@ -19,7 +19,7 @@
 
 namespace lumentest {
 
-class ServiceSessionTest : public ::testing::Test {
+class ServiceSessionTest : public ClientTest {
  protected:
   void SetUp() override {
     m_folder = hosttest::testFolder();
@@ -31,13 +31,11 @@ class ServiceSessionTest : public ::testing::Test {
     settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
     settings.setExtraCaFile(m_service.caFile());
     LMClientSettings::install(settings);
-    LMPrivateSession::links() = LMSessionLinks();
-    LMPrivateSession::links().themeManager = &m_theme;
+    client().links().themeManager = &m_theme;
   }
 
   void TearDown() override {
-    releaseClientSingletons();
-    LMPrivateSession::links() = LMSessionLinks();
+    ClientTest::TearDown();
     while (host::RunLoop::main().runPending()) {
     }
   }

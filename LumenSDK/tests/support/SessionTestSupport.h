@@ -1,9 +1,10 @@
 #ifndef LUMEN_TESTS_SESSIONTESTSUPPORT_H
 #define LUMEN_TESTS_SESSIONTESTSUPPORT_H
 
-// A fresh session for each test: its own Documents folder, a manual clock, recording stand-ins for
+// A fresh client for each test: its own Documents folder, a manual clock, recording stand-ins for
 // the parts the session drives, and the system log captured.
 
+#include "ClientTestSupport.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
@@ -31,13 +32,6 @@ namespace lumentest {
 // 2026-01-01 00:00 UTC.
 const int64_t START_MICROS = 1767225600LL * 1000000;
 const int64_t MINUTE_MICROS = 60LL * 1000000;
-
-// Forgets the session, the login handler and the data store: the next use starts a new run.
-inline void releaseClientSingletons() {
-  LMPrivateSession::releaseSharedInstance();
-  LMLoginHandler::releaseSharedInstance();
-  LMDataStore::releaseSharedInstance();
-}
 
 struct RecordingTheme : LMThemeManagerLink {
   bool unpacks = true;
@@ -184,7 +178,7 @@ struct RecordingDelegate : LumenSessionDelegate {
   }
 };
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ClientTest {
  protected:
   host::ManualClock m_clock{START_MICROS};
   host::ScopedClock m_installedClock{m_clock};
@@ -203,8 +197,7 @@ class SessionTest : public ::testing::Test {
     LMClientSettings settings;
     settings.setServiceHost("lumen.test");
     LMClientSettings::install(settings);
-    LMSessionLinks& links = LMPrivateSession::links();
-    links = LMSessionLinks();
+    LMSessionLinks& links = client().links();
     links.themeManager = &m_theme;
     links.makePostManager = [this] { return std::make_unique<RecordingPostManager>(&m_postManager); };
     links.scorePosting = &m_scorePosting;
@@ -214,8 +207,7 @@ class SessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    releaseClientSingletons();
-    LMPrivateSession::links() = LMSessionLinks();
+    ClientTest::TearDown();
     host::SystemLog::setSink(nullptr);
     host::SystemLog::setPublicApiLogAllowed(true);
     while (host::RunLoop::main().runPending()) {
@@ -224,7 +216,7 @@ class SessionTest : public ::testing::Test {
 
   // Starts the session as the game does.
   LMPrivateSession& start(const std::optional<std::string>& appId = std::string("app-7")) {
-    LMPrivateSession& session = LMPrivateSession::sharedInstance();
+    LMPrivateSession& session = client().session();
     session.sessionActivatedWithAppID(appId, &m_delegate, 2.2, std::string("plumbrook_003"), "s3cr3t-key");
     return session;
   }
@@ -235,7 +227,7 @@ class SessionTest : public ::testing::Test {
     host::RunLoop::main().runPending();
   }
 
-  host::Value stored(const std::string& key) { return LMDataStore::sharedInstance()->valueForKey(key); }
+  host::Value stored(const std::string& key) { return client().dataStore().valueForKey(key); }
 
   bool logHas(const std::string& text) const {
     for (const std::string& line : m_log) {

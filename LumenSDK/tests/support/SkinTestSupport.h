@@ -110,12 +110,11 @@ class SkinTest : public lumentest::SessionTest {
 
   void SetUp() override {
     SessionTest::SetUp();
-    LMPrivateSession::links().fetchManager = &m_fetchManager;
+    client().links().fetchManager = &m_fetchManager;
     host::Screen::main().configure(320, 480, 1);
     host::Reachability::setState(host::Reachability::ONLINE);
     host::Paths::setBundleDirectory(std::filesystem::path(LUMEN_THEME_ARCHIVE).parent_path().string());
-    LMTheming::releaseSharedInstance();
-    ASSERT_EQ(LMTheming::sharedInstance().setCurrentTheme(std::string("lumen")), "lumen");
+    ASSERT_EQ(client().theming().setCurrentTheme(std::string("lumen")), "lumen");
     host::Application::shared().setApplicationIconBadgeNumber(0);
     m_window = std::make_unique<host::ui::Window>(host::Rect{0, 0, 320, 480});
     m_window->setGameView(&m_glView);
@@ -129,7 +128,6 @@ class SkinTest : public lumentest::SessionTest {
     }
     turn();
     m_window.reset();
-    LMTheming::releaseSharedInstance();
     host::Reachability::reset();
     SessionTest::TearDown();
   }

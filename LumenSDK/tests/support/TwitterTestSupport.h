@@ -1,9 +1,11 @@
 #ifndef LUMEN_TESTS_TWITTERTESTSUPPORT_H
 #define LUMEN_TESTS_TWITTERTESTSUPPORT_H
 
-// The test service playing Twitter, with the client's settings pointing at it, user defaults and a
-// file credential store of the test's own, and the system log captured.
+// The test service playing Twitter, a client of the test's own with its settings pointing at the
+// service, user defaults and a file credential store of the test's own, and the system log
+// captured.
 
+#include "ClientTestSupport.h"
 #include "LMClientSettings.h"
 #include "LumenTestService.h"
 
@@ -30,7 +32,7 @@ const char* const TWITTER_PIN = "7654321";
 const char* const TWITTER_REFUSED_PIN = "0000000";
 const char* const TWITTER_HALF_PIN = "1111111";
 
-class TwitterServiceTest : public ::testing::Test {
+class TwitterServiceTest : public ClientTest {
  protected:
   host::ScriptedPagesScope m_scriptedPages;
   void SetUp() override {
@@ -54,6 +56,7 @@ class TwitterServiceTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    ClientTest::TearDown();
     host::SystemLog::setSink(nullptr);
     host::CredentialStore::setShared(nullptr);
     LMClientSettings::install(LMClientSettings());

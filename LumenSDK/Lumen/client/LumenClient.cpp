@@ -1,0 +1,101 @@
+#include "LumenClient.h"
+
+#include "LMAsyncPostManager.h"
+#include "LMDataStore.h"
+#include "LMFetchManager.h"
+#include "LMLoginHandler.h"
+#include "LMPostingBuffers.h"
+#include "LMPrivateSession.h"
+#include "LMPullTabSessionLink.h"
+#include "LMScreens.h"
+#include "LMSessionLinks.h"
+#include "LMSkinnedView.h"
+#include "LMTheming.h"
+#include "LumenAchievements.h"
+#include "LumenLeaderboards.h"
+#include "LumenPlayer.h"
+#include "LumenVirtualGoods.h"
+
+#include <memory>
+
+// Not make_unique: the parts' constructors are the client's alone.
+template <typename Part>
+typename LMClientPart<Part>::Maker LumenClient::maker() {
+  return [] { return std::unique_ptr<Part>(new Part()); };
+}
+
+LumenClient::LumenClient()
+    : m_links(maker<LMSessionLinks>()),
+      m_dataStore(maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
+      m_fetchManager([] { return std::unique_ptr<LMFetchManager>(new LMFetchManager(true)); },
+                     [](LMFetchManager& manager) { manager.retire(); }),
+      m_theming(maker<LMTheming>()),
+      m_loginHandler(maker<LMLoginHandler>()),
+      m_scorePosting(maker<LMPostingBuffers>()),
+      m_playerLink(maker<LumenPlayerLink>()),
+      m_session(maker<LMPrivateSession>()),
+      m_player(maker<LumenPlayer>()),
+      m_achievements(maker<LumenAchievements>()),
+      m_leaderboards(maker<LumenLeaderboards>()),
+      m_virtualGoods(maker<LumenVirtualGoods>()),
+      m_screens(maker<LMScreens>(), [this](LMScreens& screens) {
+        if (links().screens == &screens) links().screens = nullptr;
+      }) {}
+
+LumenClient::~LumenClient() = default;
+
+void LumenClient::installParts() {
+  const LMSessionLinks& installed = links();
+  if (!installed.themeManager) LMTheming::installInSession();
+  if (!installed.fetchManager) LMFetchManager::installInSession();
+  if (!installed.makePostManager) LMAsyncPostManager::installInSession();
+  if (!installed.scorePosting) LMPostingBuffers::installInSession();
+  if (!installed.player) LumenPlayerLink::installInSession();
+  if (!installed.screens) LMScreens::installInSession();
+  if (!installed.makePullTab) LMPullTabSessionLink::installInSession();
+  LMSkinnedView::installImageDecoder();
+}
+
+LMSessionLinks& LumenClient::links() {
+  return m_links.get();
+}
+
+LMDataStore& LumenClient::dataStore() {
+  return m_dataStore.get();
+}
+
+LMFetchManager& LumenClient::fetchManager() {
+  return m_fetchManager.get();
+}
+
+LMTheming& LumenClient::theming() {
+  return m_theming.get();
+}
+
+LMLoginHandler& LumenClient::loginHandler() {
+  return m_loginHandler.get();
+}
+
+LMPrivateSession& LumenClient::session() {
+  return m_session.get();
+}
+
+LumenPlayer& LumenClient::player() {
+  return m_player.get();
+}
+
+LumenAchievements& LumenClient::achievements() {
+  return m_achievements.get();
+}
+
+LumenLeaderboards& LumenClient::leaderboards() {
+  return m_leaderboards.get();
+}
+
+LumenVirtualGoods& LumenClient::virtualGoods() {
+  return m_virtualGoods.get();
+}
+
+LMScreens& LumenClient::screens() {
+  return m_screens.get();
+}

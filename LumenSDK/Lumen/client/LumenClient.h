@@ -1,0 +1,71 @@
+#ifndef LUMENCLIENT_H
+#define LUMENCLIENT_H
+
+#include "LMClientPart.h"
+
+class LMDataStore;
+class LMFetchManager;
+class LMLoginHandler;
+class LMPostingBuffers;
+class LMPrivateSession;
+class LMScreens;
+struct LMSessionLinks;
+class LMTheming;
+class LumenAchievements;
+class LumenLeaderboards;
+class LumenPlayer;
+class LumenPlayerLink;
+class LumenVirtualGoods;
+
+// The social-network client as one object: it owns every part of the client (the session with
+// its post queue and Game Center, the data store, the log-in handler, the fetch manager, the score
+// posting buffers, the theme, the screens, the public readers and the player's link) and the links
+// through which the session drives the parts above it. Each part is made on first use and goes
+// with the client; the public facade (LumenSession and each part's sharedInstance) reaches the
+// running client's parts. One client runs at a time: the game's glue makes it, a test its own.
+class LumenClient {
+ public:
+  LumenClient();
+  // The parts go in the reverse order of their making below: the screens first, the data store
+  // (which writes its file) and the links last.
+  ~LumenClient();
+  LumenClient(const LumenClient&) = delete;
+  LumenClient& operator=(const LumenClient&) = delete;
+
+  // Installs the client's own parts in the session where none is installed yet (a test's
+  // stand-in stays); call before the session is made.
+  void installParts();
+
+  // Each part, made on first use.
+  LMSessionLinks& links();
+  LMDataStore& dataStore();
+  LMFetchManager& fetchManager();
+  LMTheming& theming();
+  LMLoginHandler& loginHandler();
+  LMPrivateSession& session();
+  LumenPlayer& player();
+  LumenAchievements& achievements();
+  LumenLeaderboards& leaderboards();
+  LumenVirtualGoods& virtualGoods();
+  LMScreens& screens();
+
+ private:
+  template <typename Part>
+  static typename LMClientPart<Part>::Maker maker();
+
+  LMClientPart<LMSessionLinks> m_links;
+  LMClientPart<LMDataStore> m_dataStore;
+  LMClientPart<LMFetchManager> m_fetchManager;
+  LMClientPart<LMTheming> m_theming;
+  LMClientPart<LMLoginHandler> m_loginHandler;
+  LMClientPart<LMPostingBuffers> m_scorePosting;
+  LMClientPart<LumenPlayerLink> m_playerLink;
+  LMClientPart<LMPrivateSession> m_session;
+  LMClientPart<LumenPlayer> m_player;
+  LMClientPart<LumenAchievements> m_achievements;
+  LMClientPart<LumenLeaderboards> m_leaderboards;
+  LMClientPart<LumenVirtualGoods> m_virtualGoods;
+  LMClientPart<LMScreens> m_screens;
+};
+
+#endif

@@ -1,0 +1,83 @@
+#ifndef LMCLIENTPART_H
+#define LMCLIENTPART_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+
+// One part of the client (the session, the data store, the theme, ...), owned by the client that
+// runs: made on first use and let go with the client, or earlier on release. The parts' public
+// facade reaches the running client's part by its type (running()); everything else is handed the
+// part, or the client, when it is made. One client runs at a time.
+template <typename Part>
+class LMClientPart {
+ public:
+  using Maker = std::function<std::unique_ptr<Part>()>;
+  // What is done with a part before it goes (unlinking it, saving it); the part is still whole.
+  using Retire = std::function<void(Part& part)>;
+
+  explicit LMClientPart(Maker maker, Retire retire = nullptr)
+      : m_maker(std::move(maker)), m_retire(std::move(retire)) {
+    if (running()) fail("a second client started while one runs");
+    running() = this;
+  }
+  ~LMClientPart() {
+    release();
+    running() = nullptr;
+  }
+  LMClientPart(const LMClientPart&) = delete;
+  LMClientPart& operator=(const LMClientPart&) = delete;
+
+  Part& get() { return get(m_maker); }
+  // The part, made by maker when there is none yet.
+  Part& get(const Maker& maker) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_part) m_part = maker();
+    return *m_part;
+  }
+  // Null while the part is not made.
+  Part* existing() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_part.get();
+  }
+  // Lets the part go, no longer the client's while it retires; the next use makes a new one.
+  void release() {
+    std::unique_ptr<Part> released;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      released = std::move(m_part);
+    }
+    if (released && m_retire) m_retire(*released);
+  }
+
+  // The running client's part; reaching it while no client runs is a fault of the caller.
+  static LMClientPart& current() {
+    if (!running()) fail("used while no client runs");
+    return *running();
+  }
+  // The running client's part; null while it is not made or no client runs.
+  static Part* madeOrNull() {
+    LMClientPart* part = running();
+    return part ? part->existing() : nullptr;
+  }
+
+ private:
+  static LMClientPart*& running() {
+    static LMClientPart* part = nullptr;
+    return part;
+  }
+  [[noreturn]] static void fail(const char* what) {
+    std::fprintf(stderr, "The client's part %s: %s\n", typeid(Part).name(), what);
+    std::abort();
+  }
+
+  Maker m_maker;
+  Retire m_retire;
+  std::mutex m_mutex;
+  std::unique_ptr<Part> m_part;
+};
+
+#endif
