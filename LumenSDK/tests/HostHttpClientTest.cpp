@@ -276,6 +276,33 @@ TEST_F(HostHttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
   EXPECT_FALSE(recorder.body.empty());
 }
 
+// Requests made one after another run on the same kept libcurl handle.
+TEST_F(HostHttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
+  HttpRequest post;
+  post.method = "POST";
+  post.url = m_service.origin() + "/plain/echo";
+  post.body = "{\"a\":1}";
+  post.setHeader("x-lumen-appid", "private", HttpRequest::ORIGIN_ONLY);
+  post.setHeader("X-Extra", "1");
+  post.limits = host::HttpLimits{4, 60};
+  const Recorder limited = run(post);
+  EXPECT_EQ(limited.error, "answer larger than 4 bytes");
+
+  const Recorder plain = get(m_service.origin() + "/plain/echo");
+  EXPECT_TRUE(plain.finished) << plain.error;
+  EXPECT_EQ(plain.statuses, std::vector<long>{200});
+  EXPECT_EQ(nlohmann::json::parse(plain.body)["body"], "");
+
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["method"], "POST");
+  EXPECT_EQ(records[0]["headers"]["x-extra"], "1");
+  EXPECT_EQ(records[1]["method"], "GET");
+  EXPECT_EQ(records[1]["body"], "");
+  for (const char* header : {"x-lumen-appid", "x-extra", "content-type", "content-length"})
+    EXPECT_FALSE(records[1]["headers"].contains(header)) << header;
+}
+
 TEST_F(HostHttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
   Recorder recorder;
   HttpRequest request;

@@ -20,14 +20,24 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-struct UrlParts {
+std::string tooLarge(size_t maxBodyBytes) {
+  return "answer larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
+void initialiseCurlOnce() {
+  static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (result != CURLE_OK) throw std::runtime_error("libcurl does not initialise");
+}
+
+}  // namespace
+
+struct HttpClient::UrlParts {
   std::string origin;  // scheme://host:port, the port always written
   std::string host;
   std::string scheme;  // in lower case
 };
 
-// Nothing when text is not an absolute URL.
-std::optional<UrlParts> splitUrl(const std::string& text) {
+std::optional<HttpClient::UrlParts> HttpClient::splitUrl(const std::string& text) {
   CURLU* url = curl_url();
   if (!url) return std::nullopt;
   std::optional<UrlParts> parts;
@@ -45,17 +55,6 @@ std::optional<UrlParts> splitUrl(const std::string& text) {
   curl_url_cleanup(url);
   return parts;
 }
-
-std::string tooLarge(size_t maxBodyBytes) {
-  return "answer larger than " + std::to_string(maxBodyBytes) + " bytes";
-}
-
-void initialiseCurlOnce() {
-  static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (result != CURLE_OK) throw std::runtime_error("libcurl does not initialise");
-}
-
-}  // namespace
 
 void HttpRequest::setHeader(const std::string& name, const std::string& value, Scope scope) {
   for (Header& header : headers) {
@@ -88,6 +87,7 @@ struct HttpClient::Connection {
   HttpConnectionDelegate* delegate;
   HttpRequest request;  // of the current hop
   std::string origin;   // of the first URL: where ORIGIN_ONLY headers may go
+  UrlParts hop;         // of the current hop's URL
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   int redirects = 0;
@@ -117,6 +117,7 @@ HttpClient::HttpClient(RunLoop& loop) : m_loop(loop) {
 
 HttpClient::~HttpClient() {
   while (!m_connections.empty()) cancel(m_connections.begin()->first);
+  for (void* easy : m_idleHandles) curl_easy_cleanup(easy);
   for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
   if (m_timer) m_loop.cancelTimer(m_timer);
   curl_multi_cleanup(m_multi);
@@ -137,7 +138,7 @@ HttpClient::ConnectionId HttpClient::start(const HttpRequest& request, HttpConne
   connection->delegate = delegate;
   connection->request = request;
   connection->origin = parts->origin;
-  if (!addHop(*connection)) return 0;
+  if (!addHop(*connection, *parts)) return 0;
   const ConnectionId id = connection->id;
   const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
   connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
@@ -157,28 +158,42 @@ void HttpClient::expire(ConnectionId id) {
   deliverEvents();
 }
 
-// Makes and adds the easy handle for the connection's current request.
-bool HttpClient::addHop(Connection& connection) {
-  const HttpRequest& request = connection.request;
-  const std::optional<UrlParts> parts = splitUrl(request.url);
-  CURL* easy = curl_easy_init();
-  if (!parts || !easy) {
+// An easy handle with libcurl's defaults: one of a finished hop's, reset, or a new one. Making
+// and freeing a handle per request costs more than the request's own work on a kept connection.
+void* HttpClient::takeHandle() {
+  if (m_idleHandles.empty()) return curl_easy_init();
+  void* easy = m_idleHandles.back();
+  m_idleHandles.pop_back();
+  return easy;
+}
+
+// Nothing of the hop stays on a kept handle: curl_easy_reset drops every option (headers, body,
+// method, callbacks and their data); the connections stay with the multi handle.
+void HttpClient::releaseHandle(void* easy) {
+  if (m_idleHandles.size() >= MAX_IDLE_HANDLES) {
     curl_easy_cleanup(easy);
-    return false;
+    return;
   }
+  curl_easy_reset(easy);
+  m_idleHandles.push_back(easy);
+}
+
+// Makes and adds the easy handle for the connection's current request, whose URL is parts.
+bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
+  const HttpRequest& request = connection.request;
+  connection.hop = parts;
   curl_slist_free_all(connection.headerList);
   connection.headerList = nullptr;
-  const bool sameOrigin = parts->origin == connection.origin;
+  const bool sameOrigin = parts.origin == connection.origin;
   for (const HttpRequest::Header& header : request.headers) {
     if (header.scope == HttpRequest::ORIGIN_ONLY && !sameOrigin) continue;
     const std::string line = header.name + ": " + header.value;
     curl_slist* longer = curl_slist_append(connection.headerList, line.c_str());
-    if (!longer) {
-      curl_easy_cleanup(easy);
-      return false;
-    }
+    if (!longer) return false;
     connection.headerList = longer;
   }
+  CURL* easy = takeHandle();
+  if (!easy) return false;
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -219,7 +234,7 @@ bool HttpClient::addHop(Connection& connection) {
   connection.overLimit.clear();
   connection.errorText[0] = '\0';
   if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
+    releaseHandle(easy);
     connection.easy = nullptr;
     return false;
   }
@@ -229,7 +244,7 @@ bool HttpClient::addHop(Connection& connection) {
 void HttpClient::removeHop(Connection& connection) {
   if (!connection.easy) return;
   curl_multi_remove_handle(m_multi, connection.easy);
-  curl_easy_cleanup(connection.easy);
+  releaseHandle(connection.easy);
   connection.easy = nullptr;
 }
 
@@ -256,7 +271,7 @@ void HttpClient::socketAction(int fd, int events) {
 }
 
 void HttpClient::finishHop(Connection& connection, int curlResult) {
-  const std::string host = splitUrl(connection.request.url).value_or(UrlParts{}).host;
+  const std::string& host = connection.hop.host;
   if (curlResult == CURLE_COULDNT_RESOLVE_HOST || curlResult == CURLE_COULDNT_CONNECT) {
     Reachability::noteConnectionFailed(host);
   } else if (curlResult == CURLE_OK || curlResult == CURLE_PARTIAL_FILE) {
@@ -298,8 +313,9 @@ const char* HttpClient::followRedirect(Connection& connection, long status, cons
   if (location.empty()) return "redirect without a location";
   if (++connection.redirects > MAX_REDIRECTS) return "too many redirects";
   HttpRequest& request = connection.request;
-  const std::optional<UrlParts> from = splitUrl(request.url), to = splitUrl(location);
-  if (from && to && from->scheme == "https" && to->scheme == "http")
+  const std::optional<UrlParts> to = splitUrl(location);
+  if (!to) return "cannot follow the redirect";
+  if (connection.hop.scheme == "https" && to->scheme == "http")
     return "redirect from https to plain http refused";
   request.url = location;
   connection.events.push_back(HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
@@ -307,7 +323,7 @@ const char* HttpClient::followRedirect(Connection& connection, long status, cons
     request.method = "GET";
     request.body.clear();
   }
-  return addHop(connection) ? nullptr : "cannot follow the redirect";
+  return addHop(connection, *to) ? nullptr : "cannot follow the redirect";
 }
 
 void HttpClient::deliverEvents() {

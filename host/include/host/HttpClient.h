@@ -21,6 +21,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,18 +117,26 @@ class HttpClient {
  private:
   struct Connection;
   struct Socket;
+  struct UrlParts;
+  // Finished hops' handles kept for the next ones, at most.
+  static constexpr size_t MAX_IDLE_HANDLES = 16;
 
   RunLoop& m_loop;
   void* m_multi;  // CURLM
   void* m_share;  // CURLSH
   std::string m_extraCaFile;
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
+  std::vector<void*> m_idleHandles;  // CURL, reset
   std::map<int, RunLoop::WatchId> m_sockets;
   RunLoop::TimerId m_timer = 0;
   ConnectionId m_nextId = 1;
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
 
-  bool addHop(Connection& connection);
+  // Nothing when text is not an absolute URL.
+  static std::optional<UrlParts> splitUrl(const std::string& text);
+  void* takeHandle();
+  void releaseHandle(void* easy);
+  bool addHop(Connection& connection, const UrlParts& parts);
   // Fails the connection at once: its deadline came.
   void expire(ConnectionId id);
   void removeHop(Connection& connection);
