@@ -58,6 +58,8 @@ class LMClientPart {
     if (!running()) fail("used while no client runs");
     return *running();
   }
+  // Whether a client runs (its part may not be made yet).
+  static bool isRunning() { return running() != nullptr; }
   // The running client's part; null while it is not made or no client runs.
   static Part* madeOrNull() {
     LMClientPart* part = running();

@@ -94,10 +94,10 @@ double takeNumber(const host::Dictionary& arguments, const char* key) {
   return entry == arguments.end() ? 0 : entry->second.doubleValue();
 }
 
-// A call deferred past the end of the client's session (the game ended) goes with it.
+// A call deferred past the end of the client (the game ended) goes with it.
 void performOnMain(void (*operation)(const host::Dictionary&), host::Dictionary arguments) {
   host::RunLoop::main().perform([operation, arguments] {
-    if (LMClientPart<LMPrivateSession>::madeOrNull()) operation(arguments);
+    if (LMClientPart<LMPrivateSession>::isRunning()) operation(arguments);
   });
 }
 
