@@ -100,7 +100,7 @@ TEST_F(DataPackerTest, FailuresExitNonZeroWithAMessageAndLeaveTheOutputAlone) {
       {{path("in.lua"), path("no-folder/out.lua")}, "cannot write " + path("no-folder/out.lua")},
       {{"--settings", path("none.properties"), path("in.lua"), path("out.lua")}, "no settings file"},
       {{"--settings", path("damaged.properties"), path("in.lua"), path("out.lua")},
-       "content_key is not 64 hex digits"},
+       "Damaged settings file " + path("damaged.properties") + ": content_key is not 64 hex digits"},
       {{"--unpack", path("in.lua")}, "does not decipher"},
       {{"--unpack", path("missing.lua")}, "Failed to open " + path("missing.lua")},
   };
@@ -108,6 +108,7 @@ TEST_F(DataPackerTest, FailuresExitNonZeroWithAMessageAndLeaveTheOutputAlone) {
     const ProgramRun run = vepack(c.args);
     EXPECT_EQ(1, run.status) << c.message;
     EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    EXPECT_EQ(run.err.find(dir), run.err.rfind(dir)) << "a path named twice: " << run.err;
   }
   EXPECT_EQ("previous", datatest::readFile(path("out.lua")));
   EXPECT_EQ((std::vector<std::string>{"damaged.properties", "in.lua", "out.lua"}), files());

@@ -100,14 +100,14 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 1;
   }
-  const std::string& subject = command.files[0];
+  // Every message names the file it is about.
   try {
     run(command);
     return 0;
   } catch (const lang::Throwable& e) {
-    std::fprintf(stderr, "vepack: %s: %s\n", subject.c_str(), e.getMessage().format().c_str());
+    std::fprintf(stderr, "vepack: %s\n", e.getMessage().format().c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vepack: %s: %s\n", subject.c_str(), e.what());
+    std::fprintf(stderr, "vepack: %s\n", e.what());
   }
   return 1;
 }
