@@ -273,25 +273,43 @@ TEST_F(AppControllerTest, QuitDeletesTheApplicationBeforeTheProcessEnds) {
 }
 
 // The application object is deleted before the process ends, as at termination, so that it saves
-// what it keeps.
+// what it keeps: after a failure in a frame, and in the game's own handling of the program going to
+// the background or coming back.
 TEST_F(AppControllerTest, AnExceptionFromTheGameEndsTheProcessAfterTheApplication) {
   const std::function<void()> failures[] = {[] { lang::throwError(lang::Exception(lang::Format("broken"))); },
                                             [] { throw 42; }};
+  enum class Where { FRAME, TO_BACKGROUND, FROM_BACKGROUND };
   for (const std::function<void()>& failure : failures) {
-    appDeleted = appDeletedAtExit = false;
-    launchAndActivate();
-    app->onUpdate = failure;
-    testing::internal::CaptureStdout();
-    frameAfter(MS);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(printed == "EXCEPTION: broken\n" || printed == "EXCEPTION: Unknown exception from game!\n")
-        << printed;
-    // Frames stop first: the process's exit must not wait for a frame thread that waits for it.
-    EXPECT_FALSE(controller.isUpdating());
-    EXPECT_TRUE(appDeletedAtExit);
-    EXPECT_EQ(App::get(), nullptr);
+    for (const Where where : {Where::FRAME, Where::TO_BACKGROUND, Where::FROM_BACKGROUND}) {
+      SCOPED_TRACE(int(where));
+      appDeleted = appDeletedAtExit = false;
+      launchAndActivate();
+      testing::internal::CaptureStdout();
+      if (where == Where::FRAME) {
+        app->onUpdate = failure;
+        frameAfter(MS);
+      } else if (where == Where::TO_BACKGROUND) {
+        app->onActivate = [&](bool active) {
+          if (!active) failure();
+        };
+        controller.willResignActive();
+      } else {
+        controller.willResignActive();
+        app->onActivate = [&](bool active) {
+          if (active) failure();
+        };
+        controller.didBecomeActive();
+      }
+      const std::string printed = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(printed == "EXCEPTION: broken\n" || printed == "EXCEPTION: Unknown exception from game!\n")
+          << printed;
+      // Frames stop first: the process's exit must not wait for a frame thread that waits for it.
+      EXPECT_FALSE(controller.isUpdating());
+      EXPECT_TRUE(appDeletedAtExit);
+      EXPECT_EQ(App::get(), nullptr);
+    }
   }
-  EXPECT_EQ(exits, std::vector<int>({0, 0}));
+  EXPECT_EQ(exits, std::vector<int>(6, 0));
 }
 
 TEST_F(AppControllerTest, OrientationTurnsStatusBarAndContextOnlyWhenItChanges) {

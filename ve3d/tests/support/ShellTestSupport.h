@@ -50,6 +50,8 @@ class StubApp : public framework::App {
   bool* deletedFlag = nullptr;
   // Called inside each frame, after the step is recorded.
   std::function<void()> onUpdate;
+  // Called when the shell activates or deactivates the application, after it is recorded.
+  std::function<void(bool active)> onActivate;
 
   void update(float dt, gr::Context*, int flags) override {
     steps.push_back(dt);
@@ -76,6 +78,7 @@ class StubApp : public framework::App {
   void activate(bool active) override {
     record(std::string("activate ") + (active ? "true" : "false"));
     App::activate(active);
+    if (onActivate) onActivate(active);
   }
   bool activateAudio(bool active) override {
     record(std::string("activateAudio ") + (active ? "true" : "false"));

@@ -13,6 +13,7 @@
 #include <lang/Ptr.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace framework {
@@ -85,6 +86,7 @@ class AppController : public host::ApplicationDelegate, public host::Acceleromet
   int64_t frameClock() const;
   // The player's data is saved (the application object deleted) before the process ends.
   void quitApplication();
+  void runGameStep(const std::function<void()>& step);
   void exitAfterException();
   void teardown();
 };

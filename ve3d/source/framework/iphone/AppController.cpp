@@ -109,12 +109,12 @@ void AppController::applicationDidFinishLaunching() {
 void AppController::didBecomeActive() {
   m_allowUpdate = true;
   m_oldtime = host::Clock::now();
-  if (!m_os->isUpdateStopped()) startUpdate();
+  if (!m_os->isUpdateStopped()) runGameStep([this] { startUpdate(); });
 }
 
 void AppController::willResignActive() {
   m_allowUpdate = false;
-  if (!m_os->isUpdateStopped()) stopUpdate();
+  if (!m_os->isUpdateStopped()) runGameStep([this] { stopUpdate(); });
 }
 
 void AppController::willTerminate() {
@@ -173,8 +173,15 @@ void AppController::update() {
   // No nested frames, and none from a request that arrives after frames stopped.
   if (m_insideUpdate || !m_mainLoop) return;
   m_insideUpdate = true;
+  runGameStep([this] { runFrame(); });
+  m_insideUpdate = false;
+}
+
+// The game's scripts run in frames and when the program is activated or sent to the background
+// (the game saves there): a failure in any of them is reported and ends the program the same way.
+void AppController::runGameStep(const std::function<void()>& step) {
   try {
-    runFrame();
+    step();
   } catch (const lang::Throwable& e) {
     lang::Debug::printf("Exception from game: %s\n", e.getMessage().format().c_str());
     e.showExceptionDialog();
@@ -184,7 +191,6 @@ void AppController::update() {
     std::printf("EXCEPTION: Unknown exception from game!\n");
     exitAfterException();
   }
-  m_insideUpdate = false;
 }
 
 // The frame thread waits on the main run loop for this frame: it goes first, or the process's exit
