@@ -18,9 +18,6 @@
 #endif
 #endif
 
-#ifdef VE_REPLAY_SANITIZED
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <sys/resource.h>
 
 #include <atomic>
@@ -31,6 +28,15 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#ifdef VE_REPLAY_SANITIZED
+// The sanitizers' allocator interface (GCC installs no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
+#endif
 
 #define FUZZ_TARGET(name) extern "C" int fuzz_##name(const uint8_t* data, size_t size);
 #include "FuzzTargets.inc"
