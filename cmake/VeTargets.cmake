@@ -103,14 +103,21 @@ endfunction()
 # spends seconds starting, so there the program runs in VE_TEST_SHARDS parts, each a test.
 set(VE_TEST_SHARDS 8 CACHE STRING "CTest tests per test program under the sanitizers (GoogleTest shards)")
 find_file(VE_GL_DRIVER swrast_dri.so PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" NO_DEFAULT_PATH)
+
+# Under the sanitizers, a test program or a program the tests start keeps Mesa's GL driver loaded
+# (tests/sanitizers/KeepGlDriverLoaded.cpp says why).
+function(ve_keep_gl_driver target)
+  if(VE_SANITIZE AND VE_GL_DRIVER)
+    set(keep "${CMAKE_SOURCE_DIR}/tests/sanitizers/KeepGlDriverLoaded.cpp")
+    target_sources(${target} PRIVATE "${keep}")
+    set_source_files_properties("${keep}" TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_DEFINITIONS "VE_GL_DRIVER=\"${VE_GL_DRIVER}\"")
+  endif()
+endfunction()
+
 function(ve_add_gtests target)
   if(VE_SANITIZE)
-    if(VE_GL_DRIVER)
-      set(keep "${CMAKE_SOURCE_DIR}/tests/sanitizers/KeepGlDriverLoaded.cpp")
-      target_sources(${target} PRIVATE "${keep}")
-      set_source_files_properties("${keep}" TARGET_DIRECTORY ${target}
-                                  PROPERTIES COMPILE_DEFINITIONS "VE_GL_DRIVER=\"${VE_GL_DRIVER}\"")
-    endif()
+    ve_keep_gl_driver(${target})
     math(EXPR last "${VE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}-shard-${shard} COMMAND ${target})

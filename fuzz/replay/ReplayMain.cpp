@@ -7,10 +7,20 @@
 // Every folder given must exist, and the seed folder must hold at least one input: a renamed or
 // lost folder fails the test instead of replaying nothing. Names starting with '.' are skipped,
 // so that a regression folder without inputs yet can be kept by a placeholder (.keep).
-// The readers' memory bound holds here too: the replay fails when the process's peak resident size
-// passed MAX_RESIDENT_MB (not checked under a sanitizer, whose own memory counts there).
+// The readers' memory bound holds here too: the replay fails when an input took the process's peak
+// resident size past MAX_RESIDENT_MB. Under a sanitizer, whose shadow and quarantine count in
+// the resident size, the bound is on the heap instead: the most bytes the input held at once.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VE_REPLAY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VE_REPLAY_SANITIZED 1
+#endif
+#endif
+
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +28,15 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#ifdef VE_REPLAY_SANITIZED
+// The sanitizers' allocator interface (GCC installs no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
+#endif
 
 #define FUZZ_TARGET(name) extern "C" int fuzz_##name(const uint8_t* data, size_t size);
 #include "FuzzTargets.inc"
@@ -40,27 +59,54 @@ const Target TARGETS[] = {
 
 const long MAX_RESIDENT_MB = 256;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const bool MEMORY_CHECKED = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-const bool MEMORY_CHECKED = false;
-#else
-const bool MEMORY_CHECKED = true;
-#endif
-#else
-const bool MEMORY_CHECKED = true;
-#endif
+#ifdef VE_REPLAY_SANITIZED
+// Bytes the heap holds (from when the hooks went in) and the most it held since the last reset.
+std::atomic<int64_t> sm_heldBytes{0};
+std::atomic<int64_t> sm_peakBytes{0};
 
-long peakResidentMb() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+void countAllocation(const volatile void*, size_t size) {
+  const int64_t held = sm_heldBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+  int64_t peak = sm_peakBytes.load(std::memory_order_relaxed);
+  while (held > peak && !sm_peakBytes.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+  }
 }
+
+// Runs before the block is let go, so its size is still known.
+void countRelease(const volatile void* block) {
+  sm_heldBytes.fetch_sub(int64_t(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+}
+
+// Measures what an input makes the process hold: the heap's peak above what it held before.
+class MemoryGauge {
+ public:
+  MemoryGauge() { __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease); }
+  void startInput() {
+    m_start = sm_heldBytes.load();
+    sm_peakBytes.store(m_start);
+  }
+  long inputPeakMb() const { return long((sm_peakBytes.load() - m_start) >> 20); }
+  const char* what() const { return "held a heap of"; }
+
+ private:
+  int64_t m_start = 0;
+};
+#else
+// Measures what an input makes the process hold: the process's peak resident size so far.
+class MemoryGauge {
+ public:
+  void startInput() {}
+  long inputPeakMb() const {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+  }
+  const char* what() const { return "took the process to"; }
+};
+#endif
 
 // Replays the inputs of folder; -1 when the folder or one of its files cannot be opened, or an
 // input took the process past its memory bound.
-int replayFolder(EntryPoint run, const char* folder) {
+int replayFolder(EntryPoint run, const char* folder, MemoryGauge& memory) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error) {
@@ -76,11 +122,12 @@ int replayFolder(EntryPoint run, const char* folder) {
       return -1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    memory.startInput();
     run(bytes.data(), bytes.size());
     ++count;
-    if (MEMORY_CHECKED && peakResidentMb() > MAX_RESIDENT_MB) {
-      std::fprintf(stderr, "replay: %s took the process to %ld MB (at most %ld)\n", entry.path().c_str(),
-                   peakResidentMb(), MAX_RESIDENT_MB);
+    if (memory.inputPeakMb() > MAX_RESIDENT_MB) {
+      std::fprintf(stderr, "replay: %s %s %ld MB (at most %ld)\n", entry.path().c_str(), memory.what(),
+                   memory.inputPeakMb(), MAX_RESIDENT_MB);
       return -1;
     }
   }
@@ -105,9 +152,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no fuzz target %s\n", argv[1]);
     return 2;
   }
+  MemoryGauge memory;
   int total = 0;
   for (int i = 2; i < argc; ++i) {
-    int count = replayFolder(target->run, argv[i]);
+    int count = replayFolder(target->run, argv[i], memory);
     if (count < 0) return 1;
     if (i == 2 && count == 0) {
       std::fprintf(stderr, "replay: no seeds in %s\n", argv[i]);

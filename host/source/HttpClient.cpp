@@ -174,6 +174,9 @@ void HttpClient::releaseHandle(void* easy) {
     curl_easy_cleanup(easy);
     return;
   }
+  // libcurl's reset forgets the handle's list of cookie files without freeing it: empty it first
+  // (the cookies stay in the shared store).
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
   curl_easy_reset(easy);
   m_idleHandles.push_back(easy);
 }
