@@ -1,9 +1,10 @@
 # One static library per module folder, sources found under source/ (but those EXCLUDE names, which
 # a smaller library of the folder builds), public headers under include/; its test support from
 # <module>/tests/support/, and one test program per module from <module>/tests/*.cpp.
+# LINE_TABLES_ONLY: the library keeps line tables only (see ve_line_tables_only).
 
 function(ve_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "LINE_TABLES_ONLY" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp")
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
@@ -17,10 +18,15 @@ function(ve_module name)
   endif()
   target_include_directories(${name} ${scope} "${CMAKE_CURRENT_SOURCE_DIR}/include")
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
+  if(ARG_LINE_TABLES_ONLY AND sources)
+    ve_line_tables_only(${name})
+  endif()
 endfunction()
 
-# Test programs, benchmarks and the fuzz replay keep line tables only: enough for backtraces and
-# stepping by line, where full debug info costs a third more compile time and four times the disk.
+# Test programs, benchmarks, the fuzz replay, the platform layer (host/) and the client (LumenSDK/)
+# keep line tables only: enough for backtraces and stepping by line, where full debug info costs a
+# third more compile time and four times the disk. The engine and the game keep full debug info; a
+# Debug build has it everywhere.
 function(ve_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
