@@ -105,18 +105,20 @@ function(ve_module_tests module)
 endfunction()
 
 # The CTest tests of a GoogleTest program, run on the null sound driver and the offscreen video
-# driver: one per GoogleTest test, found by running the program. Under the sanitizers a process
-# spends seconds starting, so there the program runs in VE_TEST_SHARDS parts, each a test.
-set(VE_TEST_SHARDS 8 CACHE STRING "CTest tests per test program under the sanitizers (GoogleTest shards)")
+# driver. A test program loads some 200 shared libraries (FFmpeg's codecs, the web engine's), which
+# takes a few tenths of a CPU-second per process, and seconds under the sanitizers; so a program
+# runs as VE_TEST_SHARDS GoogleTest shards, each a CTest test, not as a process per test. With
+# VE_TEST_SHARDS=0 each GoogleTest test is a CTest test of its own, found by running the program.
+set(VE_TEST_SHARDS 16 CACHE STRING "CTest tests per test program (GoogleTest shards); 0: one per GoogleTest test")
 find_file(VE_GL_DRIVER swrast_dri.so PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" NO_DEFAULT_PATH)
 function(ve_add_gtests target)
-  if(VE_SANITIZE)
-    if(VE_GL_DRIVER)
-      set(keep "${CMAKE_SOURCE_DIR}/tests/sanitizers/KeepGlDriverLoaded.cpp")
-      target_sources(${target} PRIVATE "${keep}")
-      set_source_files_properties("${keep}" TARGET_DIRECTORY ${target}
-                                  PROPERTIES COMPILE_DEFINITIONS "VE_GL_DRIVER=\"${VE_GL_DRIVER}\"")
-    endif()
+  if(VE_SANITIZE AND VE_GL_DRIVER)
+    set(keep "${CMAKE_SOURCE_DIR}/tests/sanitizers/KeepGlDriverLoaded.cpp")
+    target_sources(${target} PRIVATE "${keep}")
+    set_source_files_properties("${keep}" TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_DEFINITIONS "VE_GL_DRIVER=\"${VE_GL_DRIVER}\"")
+  endif()
+  if(VE_TEST_SHARDS GREATER 0)
     math(EXPR last "${VE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}-shard-${shard} COMMAND ${target})
