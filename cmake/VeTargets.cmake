@@ -1,9 +1,10 @@
 # One static library per module folder, sources found under source/ (but those EXCLUDE names, which
 # a smaller library of the folder builds), public headers under include/; its test support from
 # <module>/tests/support/, and one test program per module from <module>/tests/*.cpp.
+# LINE_TABLES_ONLY: the library keeps line tables only (see ve_line_tables_only).
 
 function(ve_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "LINE_TABLES_ONLY" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp")
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
@@ -17,10 +18,15 @@ function(ve_module name)
   endif()
   target_include_directories(${name} ${scope} "${CMAKE_CURRENT_SOURCE_DIR}/include")
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS})
+  if(ARG_LINE_TABLES_ONLY AND sources)
+    ve_line_tables_only(${name})
+  endif()
 endfunction()
 
-# Test programs, benchmarks and the fuzz replay keep line tables only: enough for backtraces and
-# stepping by line, where full debug info costs a third more compile time and four times the disk.
+# Test programs, benchmarks, the fuzz replay, the platform layer (host/) and the client (LumenSDK/)
+# keep line tables only: enough for backtraces and stepping by line, where full debug info costs a
+# third more compile time and four times the disk. The engine and the game keep full debug info; a
+# Debug build has it everywhere.
 function(ve_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
@@ -99,9 +105,11 @@ function(ve_module_tests module)
 endfunction()
 
 # The CTest tests of a GoogleTest program, run on the null sound driver and the offscreen video
-# driver: one per GoogleTest test, found by running the program. Under the sanitizers a process
-# spends seconds starting, so there the program runs in VE_TEST_SHARDS parts, each a test.
-set(VE_TEST_SHARDS 8 CACHE STRING "CTest tests per test program under the sanitizers (GoogleTest shards)")
+# driver. A test program loads some 200 shared libraries (FFmpeg's codecs, the web engine's), which
+# takes a few tenths of a CPU-second per process, and seconds under the sanitizers; so a program
+# runs as VE_TEST_SHARDS GoogleTest shards, each a CTest test, not as a process per test. With
+# VE_TEST_SHARDS=0 each GoogleTest test is a CTest test of its own, found by running the program.
+set(VE_TEST_SHARDS 16 CACHE STRING "CTest tests per test program (GoogleTest shards); 0: one per GoogleTest test")
 find_file(VE_GL_DRIVER swrast_dri.so PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" NO_DEFAULT_PATH)
 
 # Under the sanitizers, a test program or a program the tests start keeps Mesa's GL driver loaded
@@ -116,8 +124,8 @@ function(ve_keep_gl_driver target)
 endfunction()
 
 function(ve_add_gtests target)
-  if(VE_SANITIZE)
-    ve_keep_gl_driver(${target})
+  ve_keep_gl_driver(${target})
+  if(VE_TEST_SHARDS GREATER 0)
     math(EXPR last "${VE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}-shard-${shard} COMMAND ${target})
