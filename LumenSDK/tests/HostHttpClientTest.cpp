@@ -13,6 +13,8 @@
 #include <HostTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using host::HttpClient;
@@ -91,6 +93,40 @@ TEST_F(HostHttpClientTest, TrustsTheSystemAndTheExtraCaOnly) {
   EXPECT_TRUE(runUntil(m_loop, [&] { return withoutCa.over(); }));
   EXPECT_FALSE(withoutCa.finished);
   EXPECT_FALSE(withoutCa.error.empty());
+}
+
+// The client's trust store is built once and shared by its connections; it follows the extra CA
+// setting and a rewrite of the file. Each step below opens a new connection ("localhost" and
+// "127.0.0.1" are different hosts to libcurl's connection cache).
+TEST_F(HostHttpClientTest, TheTrustStoreFollowsTheExtraCaFile) {
+  LumenTestService other;
+  const std::string folder = std::filesystem::path(m_service.caFile()).parent_path();  // the test's
+  const std::string otherFolder = folder + "/other";
+  std::filesystem::create_directories(otherFolder);
+  ASSERT_NO_FATAL_FAILURE(other.start(otherFolder));
+  const auto url = [](const LumenTestService& service, const std::string& host) {
+    return "https://" + host + ":" + std::to_string(service.port()) + "/plain/status/201";
+  };
+  const auto replaceFile = [](const std::string& path, const std::string& from) {
+    std::filesystem::copy_file(from, path + ".new", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(path + ".new", path);
+  };
+
+  m_client.setExtraCaFile(folder + "/no-such-ca.pem");
+  EXPECT_FALSE(get(url(m_service, "127.0.0.1")).error.empty()) << "an unreadable CA file trusts nothing more";
+
+  const std::string caFile = folder + "/extra-ca.pem";
+  replaceFile(caFile, m_service.caFile());
+  m_client.setExtraCaFile(caFile);
+  EXPECT_TRUE(get(url(m_service, "127.0.0.1")).finished);
+  EXPECT_FALSE(get(url(other, "127.0.0.1")).finished);
+
+  replaceFile(caFile, other.caFile());
+  EXPECT_TRUE(get(url(other, "localhost")).finished) << "the rewritten file is read again";
+  EXPECT_FALSE(get(url(m_service, "localhost")).finished) << "the CA it held is trusted no more";
+
+  m_client.setExtraCaFile(m_service.caFile());
+  EXPECT_TRUE(get(url(m_service, "localhost")).finished) << "another file is read";
 }
 
 TEST_F(HostHttpClientTest, OriginHeadersStayWithTheOriginAcrossRedirects) {

@@ -2,13 +2,16 @@
 #include <host/Reachability.h>
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace host {
 
@@ -30,6 +33,92 @@ void initialiseCurlOnce() {
 }
 
 }  // namespace
+
+// The CAs a client's connections trust: the system's (libcurl's built-in CA file and directory)
+// and the extra CA file, checked as libcurl checks against a store of its own. Loading the system
+// file costs more than a TLS handshake, so the store is built once and shared by the SSL contexts
+// of new connections (OpenSSL counts their references); it is built anew when the extra CA setting
+// changes or a file it was loaded from is rewritten. A connection keeps the store it began with.
+class HttpClient::TrustStore {
+ public:
+  TrustStore() {
+    CURL* easy = curl_easy_init();
+    if (!easy) throw std::runtime_error("libcurl handles cannot be made");
+    m_systemFile = defaultLocation(easy, CURLINFO_CAINFO);
+    m_systemDirectory = defaultLocation(easy, CURLINFO_CAPATH);
+    curl_easy_cleanup(easy);
+  }
+  ~TrustStore() { X509_STORE_free(m_store); }
+  TrustStore(const TrustStore&) = delete;
+  TrustStore& operator=(const TrustStore&) = delete;
+
+  // The store for a new connection; null when a CA file cannot be read.
+  X509_STORE* current(const std::string& extraCaFile) {
+    std::vector<FileVersion> sources;
+    for (const std::string* path : {&std::as_const(m_systemFile), &extraCaFile})
+      if (!path->empty()) sources.push_back(versionOf(*path));
+    if (m_store && sources == m_loadedFrom) return m_store;
+    X509_STORE_free(m_store);
+    m_store = load(extraCaFile);
+    m_loadedFrom = std::move(sources);
+    return m_store;
+  }
+
+ private:
+  // What a file was when the store was loaded: a rewrite changes its inode, size or time.
+  struct FileVersion {
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+
+    bool operator==(const FileVersion& other) const {
+      return path == other.path && exists == other.exists && device == other.device && inode == other.inode &&
+             size == other.size && modifiedSeconds == other.modifiedSeconds &&
+             modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+  };
+
+  static std::string defaultLocation(CURL* easy, CURLINFO what) {
+    char* path = nullptr;
+    return curl_easy_getinfo(easy, what, &path) == CURLE_OK && path ? path : "";
+  }
+
+  static FileVersion versionOf(const std::string& path) {
+    FileVersion version{path};
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return version;
+    version.exists = true;
+    version.device = status.st_dev;
+    version.inode = status.st_ino;
+    version.size = status.st_size;
+    version.modifiedSeconds = status.st_mtim.tv_sec;
+    version.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    return version;
+  }
+
+  // Trusted-first chain building and partial chains, as libcurl sets them on the stores it fills.
+  X509_STORE* load(const std::string& extraCaFile) const {
+    X509_STORE* store = X509_STORE_new();
+    const bool loaded =
+        store && X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN) == 1 &&
+        (m_systemFile.empty() || X509_STORE_load_file(store, m_systemFile.c_str()) == 1) &&
+        (m_systemDirectory.empty() || X509_STORE_load_path(store, m_systemDirectory.c_str()) == 1) &&
+        (extraCaFile.empty() || X509_STORE_load_file(store, extraCaFile.c_str()) == 1);
+    if (loaded) return store;
+    X509_STORE_free(store);
+    ERR_clear_error();  // the connection fails on its own account, not on this load's leftovers
+    return nullptr;
+  }
+
+  std::string m_systemFile;
+  std::string m_systemDirectory;
+  std::vector<FileVersion> m_loadedFrom;
+  X509_STORE* m_store = nullptr;
+};
 
 struct HttpClient::UrlParts {
   std::string origin;  // scheme://host:port, the port always written
@@ -105,9 +194,14 @@ struct HttpClient::Connection {
 
 HttpClient::HttpClient(RunLoop& loop) : m_loop(loop) {
   initialiseCurlOnce();
+  m_trust = std::make_unique<TrustStore>();
   m_multi = curl_multi_init();
   m_share = curl_share_init();
   if (!m_multi || !m_share) throw std::runtime_error("libcurl handles cannot be made");
+  // libcurl's default keeps four idle connections per transfer running at the moment: as the last
+  // transfers of a burst end it closes connections that the next burst opens again, each with a
+  // new TLS handshake.
+  curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, MAX_KEPT_CONNECTIONS);
   curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
   curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
   curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
@@ -214,7 +308,10 @@ bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  // The extra CA goes into each connection's own store; a cached store would keep it past a change.
+  // Trust comes from the client's store alone (onSslContext): libcurl loads no CA itself, and
+  // keeps no store of its own that it would put back in place of a rebuilt one.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpClient::onSslContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
@@ -530,9 +627,15 @@ size_t HttpClient::onBody(char* bytes, size_t size, size_t count, void* data) {
 
 int HttpClient::onSslContext(void*, void* sslContext, void* client) {
   auto* self = static_cast<HttpClient*>(client);
-  if (self->m_extraCaFile.empty()) return CURLE_OK;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  return X509_STORE_load_file(store, self->m_extraCaFile.c_str()) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+  try {
+    X509_STORE* store = self->m_trust->current(self->m_extraCaFile);
+    if (!store) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    return CURLE_OK;
+  } catch (...) {
+    self->m_callbackError = std::current_exception();
+    return CURLE_SSL_CACERT_BADFILE;
+  }
 }
 
 }  // namespace host

@@ -95,7 +95,8 @@ class HttpClient {
   static HttpClient& shared();
 
   // Adds the CA certificates of a PEM file to those trusted by connections opened from now on
-  // (an open connection to the same host may still be reused); empty for the system's alone.
+  // (an open connection to the same host may still be reused); empty for the system's alone. The
+  // file is read again when it is rewritten.
   void setExtraCaFile(std::string path) { m_extraCaFile = std::move(path); }
   const std::string& extraCaFile() const { return m_extraCaFile; }
 
@@ -118,13 +119,17 @@ class HttpClient {
   struct Connection;
   struct Socket;
   struct UrlParts;
+  class TrustStore;
   // Finished hops' handles kept for the next ones, at most.
   static constexpr size_t MAX_IDLE_HANDLES = 16;
+  // Open connections kept for later requests, at most.
+  static constexpr long MAX_KEPT_CONNECTIONS = 16;
 
   RunLoop& m_loop;
   void* m_multi;  // CURLM
   void* m_share;  // CURLSH
   std::string m_extraCaFile;
+  std::unique_ptr<TrustStore> m_trust;
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
   std::vector<void*> m_idleHandles;  // CURL, reset
   std::map<int, RunLoop::WatchId> m_sockets;
