@@ -77,7 +77,7 @@ class LumenStandIns {
     LMClientSettings::install(settings);
     LMSessionLinks& links = GameLumen::client().links();
     links.themeManager = &theme;
-    links.makePostManager = [this] {
+    links.makePostManager = [this](LMPrivateSession&) {
       return std::make_unique<lumentest::RecordingPostManager>(&postManager);
     };
     links.scorePosting = &scorePosting;

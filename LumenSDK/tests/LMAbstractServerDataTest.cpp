@@ -170,13 +170,14 @@ class ServerDataArchiveTest : public ::testing::Test {
   struct FakeImage {
     size_t size;
   };
+  LumenClient m_client;  // whose decoder this is
+
   void SetUp() override {
     LMAbstractServerData::setImageDecoder([](const host::Data& bytes) {
       if (bytes.size() < 3 || std::string(bytes.begin(), bytes.begin() + 3) != "IMG") return Value();
       return Value(host::ObjectRef(std::make_shared<FakeImage>(FakeImage{bytes.size()})));
     });
   }
-  void TearDown() override { LMAbstractServerData::setImageDecoder(nullptr); }
 
   // Through a keyed archive's bytes and back, as the caches and queues keep their objects.
   static LMServerDataPtr throughArchive(const LMAbstractServerData& object) {
@@ -298,7 +299,7 @@ TEST(LMAbstractServerDataTest, AnalyticReportCarriesDeviceSessionAndTheReadyUsag
   session.lastSessionLength = 14;
   session.minsSinceLast = 90;
   session.connection = "wifi";
-  report.populateWithCurrentData(session);
+  report.populateWithCurrentData(session, client.dataStore());
   const Dictionary& data = *report._mainDataDictionary();
   for (const char* key : {"osversion", "devicemodel", "deviceuname", "preferredlang"}) {
     EXPECT_NE(Value::lookup(data, key).stringValue(), "") << key;

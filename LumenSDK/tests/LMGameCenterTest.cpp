@@ -418,7 +418,7 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
     return in ? nlohmann::json::parse(in) : nlohmann::json::object();
   }
 
-  LMPostingBuffers m_buffers;
+  LMPostingBuffers m_buffers{client().bufferParts()};
 };
 
 TEST_F(LMGameCenterServiceTest, TheHistoryComesWithThePlayersIdentityAndReachesGameCenterOnce) {

@@ -17,7 +17,7 @@ class LMPostingBuffersTest : public lumentest::SessionTest {
 
   void SetUp() override {
     SessionTest::SetUp();
-    m_buffers.emplace();
+    m_buffers.emplace(client().bufferParts());
     client().links().scorePosting = &*m_buffers;
   }
   void TearDown() override {
@@ -29,7 +29,7 @@ class LMPostingBuffersTest : public lumentest::SessionTest {
   void restart() {
     LMPrivateSession::releaseSharedInstance();
     LMDataStore::releaseSharedInstance();
-    m_buffers.emplace();
+    m_buffers.emplace(client().bufferParts());
     LMPrivateSession::links().scorePosting = &*m_buffers;
     start();
   }
@@ -285,7 +285,7 @@ TEST_F(LMPostingBuffersTest, GameCenterIsToldTheSamePostsWhenSupportIsOn) {
 class LMPostingBuffersServiceTest : public lumentest::PostTest {};
 
 TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSigned) {
-  LMPostingBuffers buffers;
+  LMPostingBuffers buffers(client().bufferParts());
   LMPrivateSession::links().scorePosting = &buffers;
   LMAsyncPostManager& queue = postManager();
   const std::string awkward = "gold & silver/100%";
@@ -321,7 +321,7 @@ TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSi
 
 TEST_F(LMPostingBuffersServiceTest, PostsDropTheFetchedDataTheyMakeStale) {
   LMFetchManager::installInSession();
-  LMPostingBuffers buffers;
+  LMPostingBuffers buffers(client().bufferParts());
   LMPrivateSession::links().scorePosting = &buffers;
   logIn();
   LMPrivateSession& session = startSession();

@@ -3,6 +3,7 @@
 
 #include "LMAbstractServerData.h"
 #include "LMRequestHeaders.h"
+#include "LumenClient.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 
@@ -149,6 +150,7 @@ struct StatusRecorder : LMServerDataHTTPDelegate {
 };
 
 TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
+  LumenClient lumen;
   lumentest::LumenTestService service;
   ASSERT_NO_FATAL_FAILURE(service.start(hosttest::testFolder()));
   TestCredentials credentials;
@@ -181,7 +183,6 @@ TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
     transfers.back()->initiateGetWithDelegate(&recorder);
   }
   EXPECT_TRUE(lumentest::runUntil(loop, [&] { return recorder.statuses.size() == urls.size(); }));
-  LMAbstractServerData::setHTTPHooks({});
   EXPECT_EQ(recorder.statuses, std::vector<int32_t>(urls.size(), LMAbstractServerData::NETWORK_OP_SUCCEEDED));
   const std::vector<nlohmann::json> records = service.requests();
   ASSERT_EQ(records.size(), urls.size());
@@ -200,7 +201,6 @@ TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
   StatusRecorder refused;
   data->initiateGetWithDelegate(&refused);
   EXPECT_TRUE(lumentest::runUntil(loop, [&] { return !refused.statuses.empty(); }));
-  LMAbstractServerData::setHTTPHooks({});
   EXPECT_EQ(refused.statuses, std::vector<int32_t>{LMAbstractServerData::NETWORK_OP_REFUSED});
   EXPECT_EQ(service.requests().back()["check"], "wrong x-lumen-secret");
 }

@@ -4,6 +4,7 @@
 #include "LMAbstractServerData.h"
 #include "LMRequestHeaders.h"
 #include "LMSkinnedView.h"
+#include "LumenClient.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 
@@ -43,7 +44,6 @@ class LMServerDataHTTPTest : public ::testing::Test {
     hooks.client = &m_client;
     LMAbstractServerData::setHTTPHooks(hooks);
   }
-  void TearDown() override { LMAbstractServerData::setHTTPHooks({}); }
 
   std::shared_ptr<LMAbstractServerData> object(const std::string& url,
                                                int32_t type = LMAbstractServerData::ANALYTIC) {
@@ -61,6 +61,7 @@ class LMServerDataHTTPTest : public ::testing::Test {
     return recorder.statuses.size() == 1 ? recorder.statuses[0] : -1;
   }
 
+  LumenClient m_lumen;  // whose transport the hooks are
   LumenTestService m_service;
   lumentest::TestCredentials m_credentials;
   LMRequestHeaders m_headers{m_credentials};
@@ -163,7 +164,6 @@ TEST_F(LMServerDataHTTPTest, ServerImagesLargerThanTheScreensAreRefused) {
     ASSERT_EQ(transfer(*image), Status::NETWORK_OP_SUCCEEDED);
     EXPECT_EQ(LMAbstractServerData::decodeImage(image->_receivedData()).isNull(), side > 2048) << side;
   }
-  LMAbstractServerData::setImageDecoder(nullptr);
 }
 
 TEST_F(LMServerDataHTTPTest, PostsSendTheirBodyAndContentType) {

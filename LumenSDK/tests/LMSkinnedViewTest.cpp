@@ -269,7 +269,6 @@ TEST_F(LMSkinnedViewTest, ARemoteImageIsFetchedOnceWithItsPlaceholderAndRedrawsW
   EXPECT_TRUE(near(pixel(*shown, 20, 20), opaque(WARNING), 6));
   EXPECT_EQ(m_delegate.rowsReady, 1);
   EXPECT_EQ(m_fetchManager.queued.size(), 2u);
-  LMAbstractServerData::setImageDecoder(nullptr);
 }
 
 TEST_F(LMSkinnedViewTest, ACachedObjectWithoutAnImageDrawsNothing) {
@@ -282,7 +281,6 @@ TEST_F(LMSkinnedViewTest, ACachedObjectWithoutAnImageDrawsNothing) {
   const auto view = show({{"picture", url}}, skin, {0, 0, 40, 40});
   EXPECT_EQ(inkBox(*drawn(*view)).width, 0);
   EXPECT_EQ(m_delegate.rowsReady, 0);
-  LMAbstractServerData::setImageDecoder(nullptr);
 }
 
 TEST_F(LMSkinnedViewTest, AContactImageHereIsAlwaysItsThemeSource) {

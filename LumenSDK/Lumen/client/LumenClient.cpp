@@ -17,27 +17,47 @@
 #include "LumenVirtualGoods.h"
 
 #include <memory>
+#include <utility>
 
 // Not make_unique: the parts' constructors are the client's alone.
-template <typename Part>
-typename LMClientPart<Part>::Maker LumenClient::maker() {
-  return [] { return std::unique_ptr<Part>(new Part()); };
+template <typename Part, typename... Collaborators>
+std::unique_ptr<Part> LumenClient::make(Collaborators&&... collaborators) {
+  return std::unique_ptr<Part>(new Part(std::forward<Collaborators>(collaborators)...));
 }
 
+template <typename Part>
+typename LMClientPart<Part>::Maker LumenClient::maker() {
+  return [] { return make<Part>(); };
+}
+
+LMReaderParts LumenClient::readerParts() {
+  return {m_session, m_fetchManager};
+}
+
+LMBufferParts LumenClient::bufferParts() {
+  return {m_dataStore, m_session};
+}
+
+// Each part is handed the parts it works with as it is made, as handles: a part made later in this
+// order is made at its first use.
 LumenClient::LumenClient()
-    : m_links(maker<LMSessionLinks>()),
+    : m_httpHooks(maker<LMServerDataHTTPHooks>()),
+      m_imageDecoder(maker<LMAbstractServerData::ImageDecoder>()),
+      m_links(maker<LMSessionLinks>()),
       m_dataStore(maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
       m_fetchManager([] { return std::unique_ptr<LMFetchManager>(new LMFetchManager(true)); },
                      [](LMFetchManager& manager) { manager.retire(); }),
       m_theming(maker<LMTheming>()),
-      m_loginHandler(maker<LMLoginHandler>()),
-      m_scorePosting(maker<LMPostingBuffers>()),
-      m_playerLink(maker<LumenPlayerLink>()),
-      m_session(maker<LMPrivateSession>()),
-      m_player(maker<LumenPlayer>()),
-      m_achievements(maker<LumenAchievements>()),
-      m_leaderboards(maker<LumenLeaderboards>()),
-      m_virtualGoods(maker<LumenVirtualGoods>()),
+      m_loginHandler([this] { return make<LMLoginHandler>(links(), m_dataStore, m_session); }),
+      m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
+      m_playerLink([this] { return make<LumenPlayerLink>(m_player); }),
+      m_session([this] { return make<LMPrivateSession>(m_dataStore, m_loginHandler); }),
+      m_player([this] {
+        return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
+      }),
+      m_achievements([this] { return make<LumenAchievements>(readerParts()); }),
+      m_leaderboards([this] { return make<LumenLeaderboards>(readerParts()); }),
+      m_virtualGoods([this] { return make<LumenVirtualGoods>(m_player, m_dataStore); }),
       m_screens(maker<LMScreens>(), [this](LMScreens& screens) {
         if (links().screens == &screens) links().screens = nullptr;
       }) {}

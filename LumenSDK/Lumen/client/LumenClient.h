@@ -1,6 +1,7 @@
 #ifndef LUMENCLIENT_H
 #define LUMENCLIENT_H
 
+#include "LMAbstractServerData.h"
 #include "LMClientPart.h"
 
 class LMDataStore;
@@ -9,6 +10,8 @@ class LMLoginHandler;
 class LMPostingBuffers;
 class LMPrivateSession;
 class LMScreens;
+struct LMBufferParts;
+struct LMReaderParts;
 struct LMSessionLinks;
 class LMTheming;
 class LumenAchievements;
@@ -48,11 +51,20 @@ class LumenClient {
   LumenLeaderboards& leaderboards();
   LumenVirtualGoods& virtualGoods();
   LMScreens& screens();
+  // What a posting buffer is handed: the client's buffers get it, and so may a test's own.
+  LMBufferParts bufferParts();
 
  private:
+  template <typename Part, typename... Collaborators>
+  static std::unique_ptr<Part> make(Collaborators&&... collaborators);
   template <typename Part>
   static typename LMClientPart<Part>::Maker maker();
+  // What each public reader is handed.
+  LMReaderParts readerParts();
 
+  // What every server data object of the client uses: its transport's hooks and image decoder.
+  LMClientPart<LMServerDataHTTPHooks> m_httpHooks;
+  LMClientPart<LMAbstractServerData::ImageDecoder> m_imageDecoder;
   LMClientPart<LMSessionLinks> m_links;
   LMClientPart<LMDataStore> m_dataStore;
   LMClientPart<LMFetchManager> m_fetchManager;

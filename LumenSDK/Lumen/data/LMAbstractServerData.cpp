@@ -1,6 +1,7 @@
 #include "LMAbstractServerData.h"
 
 #include "LMAnalyticData.h"
+#include "LMClientPart.h"
 #include "LMImageData.h"
 #include "LMPlayerData.h"
 #include "LMServerDataTypes.h"
@@ -22,8 +23,8 @@ const char* const TYPE_NAMES[] = {nullptr,         "analytic",   "uidesc",      
                                   "gkachievement", "playerdata", "achievement", "affiliate"};
 const int32_t TYPE_COUNT = int32_t(sizeof TYPE_NAMES / sizeof TYPE_NAMES[0]);
 
+// Guards the running client's decoder, which any thread may use.
 std::mutex s_decoderMutex;
-LMAbstractServerData::ImageDecoder s_imageDecoder;
 
 [[noreturn]] void undecodable() {
   throw LMServerDataException("Unable to decode data");
@@ -178,15 +179,16 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromUpdate
 }
 
 void LMAbstractServerData::setImageDecoder(ImageDecoder decoder) {
+  ImageDecoder& installed = LMClientPart<ImageDecoder>::current().get();
   std::lock_guard<std::mutex> lock(s_decoderMutex);
-  s_imageDecoder = std::move(decoder);
+  installed = std::move(decoder);
 }
 
 Value LMAbstractServerData::decodeImage(const host::Data& bytes) {
   ImageDecoder decoder;
   {
     std::lock_guard<std::mutex> lock(s_decoderMutex);
-    decoder = s_imageDecoder;
+    if (const ImageDecoder* installed = LMClientPart<ImageDecoder>::madeOrNull()) decoder = *installed;
   }
   return decoder ? decoder(bytes) : Value();
 }

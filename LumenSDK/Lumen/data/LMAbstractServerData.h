@@ -29,8 +29,8 @@ class LMServerDataHTTPDelegate {
   virtual void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) = 0;
 };
 
-// What the transport needs of the session and of the fetch manager, which install it; until then
-// requests go without the client's headers.
+// What the transport needs of the session and of the fetch manager: the running client's, which
+// its session installs; until then requests go without the client's headers.
 struct LMServerDataHTTPHooks {
   std::function<void(host::HttpRequest& request)> addHeadersToURLRequest;
   std::function<bool()> is2dotXOSVersion;
@@ -101,7 +101,7 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   LMAbstractServerData();
   ~LMAbstractServerData() override;
 
-  // Installed by the session and the fetch manager.
+  // Replaces the running client's hooks (they go with the client); installed by its session.
   static void setHTTPHooks(LMServerDataHTTPHooks hooks);
   // The client transfers go through: the hooks' one, else the shared one.
   static host::HttpClient& httpClient();
@@ -140,8 +140,9 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   bool dataAvailable() const { return m_mainDataDictionary.has_value(); }
   bool doNotCache() const { return m_doNotCacheOverride; }
 
-  // Turns image bytes into the screens' image (an object reference of the UI's image type);
-  // installed by the screens. Without one, or when it answers null, no bytes are an image.
+  // Turns image bytes into the screens' image (an object reference of the UI's image type): the
+  // running client's, installed by its screens, and gone with it. Without one, or when it answers
+  // null, no bytes are an image.
   using ImageDecoder = std::function<host::Value(const host::Data& bytes)>;
   static void setImageDecoder(ImageDecoder decoder);
   static host::Value decodeImage(const host::Data& bytes);

@@ -10,7 +10,7 @@ LMAnalyticData::LMAnalyticData() {
   ensureMainDataDictionary();
 }
 
-void LMAnalyticData::populateWithCurrentData(const SessionFacts& session) {
+void LMAnalyticData::populateWithCurrentData(const SessionFacts& session, const LMDataStore& store) {
   host::Dictionary& data = ensureMainDataDictionary();
   data["osversion"] = host::Device::operatingSystemVersionString();
   data["devicemodel"] = host::Device::model();
@@ -22,7 +22,7 @@ void LMAnalyticData::populateWithCurrentData(const SessionFacts& session) {
   data["lastsessionlength"] = session.lastSessionLength;
   data["minssincelast"] = session.minsSinceLast;
   data["connection"] = session.connection;
-  host::Value usage = LMDataStore::sharedInstance()->readyToGoUsageData();
+  host::Value usage = store.readyToGoUsageData();
   if (!usage.isNull()) data["usage"] = std::move(usage);
   if (session.gameCenterPlayerId) data["gkplayerid"] = *session.gameCenterPlayerId;
 }

@@ -3,6 +3,8 @@
 
 #include "LMAbstractServerData.h"
 
+class LMDataStore;
+
 // The analytic report of a run, posted once per run: device, session and the previous run's
 // usage log.
 class LMAnalyticData : public LMAbstractServerData {
@@ -20,8 +22,8 @@ class LMAnalyticData : public LMAbstractServerData {
   // With an empty data dictionary.
   LMAnalyticData();
 
-  // Fills the data dictionary from the device, the session and the data store's ready usage log.
-  void populateWithCurrentData(const SessionFacts& session);
+  // Fills the data dictionary from the device, the session and the store's ready usage log.
+  void populateWithCurrentData(const SessionFacts& session, const LMDataStore& store);
 };
 
 #endif

@@ -82,4 +82,23 @@ class LMClientPart {
   std::unique_ptr<Part> m_part;
 };
 
+// Another part's way to one part of its client, handed over when that part is made. It reaches
+// the part through the client's slot, so it may be held for the holder's whole life: the part is
+// made on first use (also when it comes later in the client's order) and a released part is made
+// anew on the next use.
+template <typename Part>
+class LMPartHandle {
+ public:
+  LMPartHandle(LMClientPart<Part>& part) : m_part(&part) {}  // NOLINT: a slot is its handle
+
+  Part& get() const { return m_part->get(); }
+  Part& operator*() const { return get(); }
+  Part* operator->() const { return &get(); }
+  // Null while the part is not made.
+  Part* existing() const { return m_part->existing(); }
+
+ private:
+  LMClientPart<Part>* m_part;
+};
+
 #endif

@@ -4,7 +4,7 @@
 
 void LMLeaderboardBuffer::writeToFile() {
   m_leaderboardsDict.putInStore();
-  LMDataStore::sharedInstance()->writeToFile();
+  m_store->writeToFile();
 }
 
 std::optional<host::Date> LMLeaderboardBuffer::timestampForLeaderboard(

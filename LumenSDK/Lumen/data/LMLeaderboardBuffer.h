@@ -13,7 +13,8 @@
 // Main thread.
 class LMLeaderboardBuffer {
  public:
-  LMLeaderboardBuffer() { loadFromFile(); }
+  // Loads the saved dictionary from store.
+  explicit LMLeaderboardBuffer(LMPartHandle<LMDataStore> store) : m_store(store) { loadFromFile(); }
 
   void loadFromFile() { m_leaderboardsDict.loadFromStore(); }
   // Stores the dictionary in the data store and writes its file.
@@ -28,7 +29,8 @@ class LMLeaderboardBuffer {
   const LMStoredDictionary& _leaderboardsDict() const { return m_leaderboardsDict; }
 
  private:
-  LMStoredDictionary m_leaderboardsDict{LMDataStore::LEADERBOARD_BUFFER};  // id -> date
+  const LMPartHandle<LMDataStore> m_store;
+  LMStoredDictionary m_leaderboardsDict{m_store, LMDataStore::LEADERBOARD_BUFFER};  // id -> date
 };
 
 #endif

@@ -3,11 +3,15 @@
 
 #include "LMAbstractServerData.h"
 
+#include "LMClientPart.h"
+
 namespace {
 
-LMServerDataHTTPHooks& hooks() {
-  static LMServerDataHTTPHooks current;
-  return current;
+// The running client's hooks; none while no client runs or none are installed.
+const LMServerDataHTTPHooks& hooks() {
+  static const LMServerDataHTTPHooks none;
+  const LMServerDataHTTPHooks* installed = LMClientPart<LMServerDataHTTPHooks>::madeOrNull();
+  return installed ? *installed : none;
 }
 
 // The service's login form, posted as a form rather than as JSON.
@@ -16,7 +20,7 @@ constexpr const char* LOGIN_FORM_PATH = "j_spring_security_check";
 }  // namespace
 
 void LMAbstractServerData::setHTTPHooks(LMServerDataHTTPHooks installed) {
-  hooks() = std::move(installed);
+  LMClientPart<LMServerDataHTTPHooks>::current().get() = std::move(installed);
 }
 
 host::HttpClient& LMAbstractServerData::httpClient() {

@@ -15,6 +15,7 @@
 namespace host::ui {
 class ViewController;
 }
+class LMPrivateSession;
 class LMThemeImages;
 
 // The parts of the client that the session drives but that stand on their own, each seen through
@@ -187,12 +188,12 @@ class LMScreensLink {
 };
 
 // Everything the session reaches through a link. Nothing is owned but what the post manager maker
-// makes: the parts are singletons of their own.
+// makes: the parts are the client's.
 struct LMSessionLinks {
   LMThemeManagerLink* themeManager = nullptr;
   LMThemeImages* themeImages = nullptr;
-  // Makes the service's post queue the first time the session needs it.
-  std::function<std::unique_ptr<LMServicePostQueueLink>()> makePostManager;
+  // Makes the service's post queue for the session, the first time it needs it.
+  std::function<std::unique_ptr<LMServicePostQueueLink>(LMPrivateSession& session)> makePostManager;
   LMScorePostingLink* scorePosting = nullptr;
   LMGameCenterScoresLink* gameCenterScores = nullptr;
   LMScreensLink* screens = nullptr;

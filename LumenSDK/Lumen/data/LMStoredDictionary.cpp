@@ -3,10 +3,10 @@
 #include "LMDataStore.h"
 
 void LMStoredDictionary::loadFromStore() {
-  const host::Value stored = LMDataStore::sharedInstance()->valueForKey(m_key);
+  const host::Value stored = m_store->valueForKey(m_key);
   m_values = stored.dictionary() ? *stored.dictionary() : host::Dictionary();
 }
 
 void LMStoredDictionary::putInStore() const {
-  LMDataStore::sharedInstance()->setValue(m_key, m_values);
+  m_store->setValue(m_key, m_values);
 }

@@ -1,15 +1,20 @@
 #ifndef LMSTOREDDICTIONARY_H
 #define LMSTOREDDICTIONARY_H
 
+#include "LMClientPart.h"
+
 #include <host/Value.h>
 
 #include <string>
+
+class LMDataStore;
 
 // A dictionary the posting buffers keep under its own key of the data store: loaded from the
 // store, put back whole, and saved with the store's file by its owner.
 class LMStoredDictionary {
  public:
-  explicit LMStoredDictionary(const char* dataStoreKey) : m_key(dataStoreKey) {}
+  LMStoredDictionary(LMPartHandle<LMDataStore> store, const char* dataStoreKey)
+      : m_store(store), m_key(dataStoreKey) {}
 
   // The store's value when it is a dictionary, else an empty one.
   void loadFromStore();
@@ -25,6 +30,7 @@ class LMStoredDictionary {
   const host::Dictionary& values() const { return m_values; }
 
  private:
+  const LMPartHandle<LMDataStore> m_store;
   const char* m_key;
   host::Dictionary m_values;
 };

@@ -96,7 +96,7 @@ void LMAchievementBuffer::loadFromFile() {
 void LMAchievementBuffer::writeToFile() {
   m_previousValueDict.putInStore();
   m_popupDictionary.putInStore();
-  LMDataStore::sharedInstance()->writeToFile();
+  m_parts.dataStore->writeToFile();
 }
 
 // --- Achievements --------------------------------------------------------------------------------
@@ -135,15 +135,16 @@ bool LMAchievementBuffer::handlePopup(const std::string& achievementId, bool was
 
 bool LMAchievementBuffer::doPostAchievement(const std::string& achievementId, bool wasObtained) {
   clearPostQueueForAchievementId(achievementId);
-  const LMRequestHeaders& urls = LMPrivateSession::sharedInstance().requestHeaders();
-  const bool scheduled =
-      LMBufferPosting::scheduleNullPost(urls.achievementObtainedUrl(achievementId, wasObtained ? 1 : 0));
+  LMPrivateSession& session = *m_parts.session;
+  const LMRequestHeaders& urls = session.requestHeaders();
+  const bool scheduled = LMBufferPosting::scheduleNullPost(
+      session, urls.achievementObtainedUrl(achievementId, wasObtained ? 1 : 0));
   clearAchievementsCache();
   return scheduled;
 }
 
 void LMAchievementBuffer::clearPostQueueForAchievementId(const std::string& achievementId) {
-  LMBufferPosting::clearWaitingPosts("achievementID", achievementId);
+  LMBufferPosting::clearWaitingPosts(*m_parts.session, "achievementID", achievementId);
 }
 
 // --- Leaderboards --------------------------------------------------------------------------------
@@ -178,14 +179,16 @@ void LMAchievementBuffer::postLeaderboardResult(double result, const std::string
 
 bool LMAchievementBuffer::doPostLeaderboardResult(double result, const std::string& leaderboardId) {
   clearPostQueueForLeaderboardId(leaderboardId);
-  const LMRequestHeaders& urls = LMPrivateSession::sharedInstance().requestHeaders();
-  const bool scheduled = LMBufferPosting::scheduleNullPost(urls.leaderboardScoreUrl(leaderboardId, result));
+  LMPrivateSession& session = *m_parts.session;
+  const LMRequestHeaders& urls = session.requestHeaders();
+  const bool scheduled =
+      LMBufferPosting::scheduleNullPost(session, urls.leaderboardScoreUrl(leaderboardId, result));
   clearLeaderboardCacheForLeaderboardId(leaderboardId);
   return scheduled;
 }
 
 void LMAchievementBuffer::clearPostQueueForLeaderboardId(const std::string& leaderboardId) {
-  LMBufferPosting::clearWaitingPosts("leaderboardID", leaderboardId);
+  LMBufferPosting::clearWaitingPosts(*m_parts.session, "leaderboardID", leaderboardId);
 }
 
 void LMAchievementBuffer::clearAchievementsCache() {

@@ -1,6 +1,7 @@
 #ifndef LMACHIEVEMENTBUFFER_H
 #define LMACHIEVEMENTBUFFER_H
 
+#include "LMBufferPosting.h"
 #include "LMDataStore.h"
 #include "LMStoredDictionary.h"
 
@@ -20,7 +21,7 @@ class LMAchievementBuffer {
   static constexpr const char* POPUP_TITLE = "Achievement";
 
   // Loads the saved dictionaries.
-  LMAchievementBuffer() { loadFromFile(); }
+  explicit LMAchievementBuffer(LMBufferParts parts) : m_parts(parts) { loadFromFile(); }
 
   void loadFromFile();
   // Stores the dictionaries in the data store and writes its file.
@@ -59,10 +60,11 @@ class LMAchievementBuffer {
   const host::Dictionary& _havePostedThisSessionDict() const { return m_havePostedThisSessionDict; }
 
  private:
+  const LMBufferParts m_parts;
   // Achievement id -> obtained (boolean), leaderboard id -> best result (single-precision real).
-  LMStoredDictionary m_previousValueDict{LMDataStore::ACHIEVEMENT_BUFFER};
+  LMStoredDictionary m_previousValueDict{m_parts.dataStore, LMDataStore::ACHIEVEMENT_BUFFER};
   // Achievement id -> true once its popup was handled.
-  LMStoredDictionary m_popupDictionary{LMDataStore::ACHIEVEMENT_BUFFER_POPUPS};
+  LMStoredDictionary m_popupDictionary{m_parts.dataStore, LMDataStore::ACHIEVEMENT_BUFFER_POPUPS};
   // Time-based leaderboards posted in this run and Pacific day.
   host::Dictionary m_havePostedThisSessionDict;
   std::optional<int> m_lastPostDay;  // day of the month, Pacific zone

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The page whose first fetch counts as the player having seen the service's global news.
+const char* const PROFILE_PAGE = "profile.cuid";
+
 // The host name in a URL "scheme://host[:port]/...", as reachability knows it.
 std::string hostOfUrl(const std::string& url) {
   const size_t schemeEnd = url.find("://");
@@ -22,23 +25,21 @@ std::string hostOfUrl(const std::string& url) {
   return authority.substr(0, authority.rfind(':'));
 }
 
-std::string profilePageUrl() {
-  return LMPrivateSession::sharedInstance().serviceBaseUrl() + "profile.cuid";
-}
-
 }  // namespace
 
 void LMAsyncPostManager::installInSession() {
-  LMPrivateSession::links().makePostManager = [] { return std::make_unique<LMAsyncPostManager>(); };
+  LMPrivateSession::links().makePostManager = [](LMPrivateSession& session) {
+    return std::make_unique<LMAsyncPostManager>(session);
+  };
 }
 
-LMAsyncPostManager::LMAsyncPostManager()
-    : m_reachabilityHost(hostOfUrl(LMPrivateSession::sharedInstance().serviceBaseUrl())) {
+LMAsyncPostManager::LMAsyncPostManager(LMPrivateSession& session)
+    : m_session(session), m_reachabilityHost(hostOfUrl(session.serviceBaseUrl())) {
   readFromFile();
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
   const LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
   if (!m_haveSeenGlobalNews && fetchManager) {
-    center.addObserver(this, profilePageUrl(), fetchManager->noticeSender(),
+    center.addObserver(this, m_session.serviceBaseUrl() + PROFILE_PAGE, fetchManager->noticeSender(),
                        [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
   }
   center.addObserver(this, host::Reachability::CHANGED_NOTIFICATION, nullptr,
@@ -73,9 +74,7 @@ void LMAsyncPostManager::processOutstandingData() {
 }
 
 void LMAsyncPostManager::runPass() {
-  if (LMPrivateSession::sharedInstance().workaroundSettings().isYes(
-          LMWorkaroundSettings::HOLD_BACKGROUND_WORK))
-    return;
+  if (m_session.workaroundSettings().isYes(LMWorkaroundSettings::HOLD_BACKGROUND_WORK)) return;
   writeToFile();
   if (m_serverDataArray.empty() || !host::Reachability::isHostReachable(m_reachabilityHost)) return;
 
@@ -94,9 +93,9 @@ void LMAsyncPostManager::runPass() {
 bool LMAsyncPostManager::mayPost(const LMAbstractServerData& data) {
   switch (data._dataType()) {
     case LMAbstractServerData::NULL_POST:
-      return LMLoginHandler::sharedInstance().isUserLoggedIn();
+      return m_session.loginHandler()->isUserLoggedIn();
     case LMAbstractServerData::ANALYTIC:
-      return LMLoginHandler::sharedInstance().isUserTOSAccepted();
+      return m_session.loginHandler()->isUserTOSAccepted();
     default:
       return true;
   }
@@ -170,7 +169,7 @@ void LMAsyncPostManager::readFromFile() {
   const std::optional<host::Value> stored = LMArchiveFile::readOrSetAside(
       saveFilePath(), [](const host::Value& root) { return root.array() != nullptr; });
 
-  const host::Value seen = LMDataStore::sharedInstance()->valueForKey(LMDataStore::HAVE_SEEN_GLOBAL_NEWS);
+  const host::Value seen = m_session.dataStore()->valueForKey(LMDataStore::HAVE_SEEN_GLOBAL_NEWS);
   if (!seen.isNull()) m_haveSeenGlobalNews = seen.boolValue();
 
   if (!stored) return;
@@ -212,7 +211,7 @@ void LMAsyncPostManager::doDoWriteToFile(const host::Array& archivedQueue, bool 
   std::string whyNot;
   if (!host::KeyedArchive::archiveToFile(saveFilePath(), archivedQueue, &whyNot))
     LMSessionLog::error("The post queue was not saved: %s", whyNot.c_str());
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_session.dataStore();
   store.setValue(LMDataStore::HAVE_SEEN_GLOBAL_NEWS, haveSeenGlobalNews);
   store.writeToFile();
 }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+class LMPrivateSession;
+
 // The posts the client makes on its own behalf (scores, achievements, offers, the challenge
 // result, the push device token, the run's analytic report): one queue, kept across runs in
 // FILE_NAME in the Documents folder, sent at most POST_BUDGET at a time while the service host is
@@ -35,8 +37,8 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
   static void installInSession();
 
   // Posting off; reads the file; observes reachability and, until it has been seen once, the
-  // fetch manager's notice for the profile page.
-  LMAsyncPostManager();
+  // fetch manager's notice for the profile page. The session's post queue, made by the session.
+  explicit LMAsyncPostManager(LMPrivateSession& session);
   // Writes the queue at once, then drops it: running transfers end silently.
   ~LMAsyncPostManager() override;
   LMAsyncPostManager(const LMAsyncPostManager&) = delete;
@@ -74,6 +76,7 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
   bool _haveSeenGlobalNews() const { return m_haveSeenGlobalNews; }
 
  private:
+  LMPrivateSession& m_session;
   std::vector<LMServerDataPtr> m_serverDataArray;
   bool m_isPosting = false;
   bool m_haveSeenGlobalNews = false;

@@ -5,16 +5,17 @@
 
 #include <host/PercentEncoding.h>
 
-bool LMBufferPosting::scheduleNullPost(const std::string& url) {
-  LMServicePostQueueLink* queue = LMPrivateSession::sharedInstance().postManager();
+bool LMBufferPosting::scheduleNullPost(LMPrivateSession& session, const std::string& url) {
+  LMServicePostQueueLink* queue = session.postManager();
   if (!queue) return false;
   queue->scheduleDataForPost(std::make_shared<LMNullPost>(url));
   return true;
 }
 
 // Every post URL goes on after the id ("&value=..."), so the text ends with "&".
-void LMBufferPosting::clearWaitingPosts(const char* parameter, const std::string& id) {
-  if (LMServicePostQueueLink* queue = LMPrivateSession::sharedInstance().postManager())
+void LMBufferPosting::clearWaitingPosts(LMPrivateSession& session, const char* parameter,
+                                        const std::string& id) {
+  if (LMServicePostQueueLink* queue = session.postManager())
     queue->clearPostsWithPartialUrlString(std::string(parameter) + "=" + host::percentEncodeComponent(id) +
                                           "&");
 }

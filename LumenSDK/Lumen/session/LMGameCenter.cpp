@@ -252,7 +252,7 @@ void LMGameCenter::doPostGameCenterAchievementProgress(double percent, const std
 // --- The service's history -----------------------------------------------------------------------
 
 bool LMGameCenter::canSyncGameCenterData() const {
-  const host::Value lastSync = LMDataStore::sharedInstance()->valueForKey(LMDataStore::GC_SYNC);
+  const host::Value lastSync = m_session.dataStore()->valueForKey(LMDataStore::GC_SYNC);
   return !lastSync.isNumber() || nowSinceReferenceDate() - lastSync.doubleValue() > SYNC_INTERVAL_SECONDS;
 }
 
@@ -263,7 +263,7 @@ void LMGameCenter::doGameCenterSync() {
       showPopup("Too soon since last sync, please try again in the future");
     return;
   }
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_session.dataStore();
   store.removeValueForKey(LMDataStore::POSTED_HISTORIC_LEADERBOARD_DATA);
   store.removeValueForKey(LMDataStore::POSTED_HISTORIC_ACHIEVEMENT_DATA);
   store.setValue(LMDataStore::GC_SYNC, nowSinceReferenceDate());
@@ -272,10 +272,10 @@ void LMGameCenter::doGameCenterSync() {
 }
 
 void LMGameCenter::requestHistoricLeaderboardAndAchievementData() {
-  if (!isGameCenterSupportEnabled() || !LMLoginHandler::sharedInstance().isUserLoggedIn() ||
+  if (!isGameCenterSupportEnabled() || !m_session.loginHandler()->isUserLoggedIn() ||
       !isLocalPlayerAuthenticated())
     return;
-  const LMDataStore& store = *LMDataStore::sharedInstance();
+  const LMDataStore& store = *m_session.dataStore();
   const std::string base = m_session.serviceBaseUrl();
   bool leaderboardsRequested = false;
   if (store.valueForKey(LMDataStore::POSTED_HISTORIC_LEADERBOARD_DATA) != host::Value("YES")) {
@@ -344,7 +344,7 @@ void LMGameCenter::postHistoricAchievementDataToGameCenter(const host::Notificat
 }
 
 void LMGameCenter::markHistoryPosted(const char* key) {
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_session.dataStore();
   store.setValue(key, "YES");
   store.writeToFile();
 }

@@ -36,8 +36,10 @@ bool LMLoginHandler::checkForSharedInstance() {
   return LMClientPart<LMLoginHandler>::madeOrNull() != nullptr;
 }
 
-LMLoginHandler::LMLoginHandler() {
-  if (LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager) {
+LMLoginHandler::LMLoginHandler(LMSessionLinks& links, LMPartHandle<LMDataStore> dataStore,
+                               LMPartHandle<LMPrivateSession> session)
+    : m_links(links), m_dataStore(dataStore), m_session(session) {
+  if (LMFetchManagerLink* fetchManager = m_links.fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", fetchManager->noticeSender(),
         [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
@@ -49,15 +51,14 @@ LMLoginHandler::~LMLoginHandler() {
 }
 
 bool LMLoginHandler::getCachedBoolFrom(int& cache, const char* dataStoreKey) {
-  if (cache == NOT_READ)
-    cache = LMDataStore::sharedInstance()->valueForKey(dataStoreKey).boolValue() ? YES : NO;
+  if (cache == NOT_READ) cache = m_dataStore->valueForKey(dataStoreKey).boolValue() ? YES : NO;
   return cache == YES;
 }
 
 void LMLoginHandler::setCachedBoolTo(bool value, int& cache, const char* dataStoreKey) {
   const int wanted = value ? YES : NO;
   if (cache == wanted) return;
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_dataStore;
   store.setValue(dataStoreKey, value);
   cache = wanted;
   store.writeToFile();
@@ -68,7 +69,7 @@ void LMLoginHandler::uiHasBeenActivated() {
   kickOffRetryOnCommsManagers();
   // Logged in first: the history goes only to a logged-in player.
   setActivatedUiProxy(true);
-  LMPrivateSession::sharedInstance().gameCenter().requestHistoricLeaderboardAndAchievementData();
+  m_session->gameCenter().requestHistoricLeaderboardAndAchievementData();
 }
 
 void LMLoginHandler::tosWereAccepted() {
@@ -81,7 +82,7 @@ void LMLoginHandler::tosWereDeclined() {
 }
 
 void LMLoginHandler::kickOffRetryOnCommsManagers() {
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMPrivateSession& session = *m_session;
   if (LMPostQueueLink* posts = session.postManager()) {
     posts->retryAllPosts();
     posts->startPosting();
@@ -93,37 +94,33 @@ void LMLoginHandler::kickOffRetryOnCommsManagers() {
 }
 
 void LMLoginHandler::userWasSwitched() {
-  LMSessionLinks& links = LMPrivateSession::links();
-  if (links.scorePosting) links.scorePosting->clearBuffers();
-  if (links.player) links.player->facebookLogoutOnClientOnly();
-  LMPrivateSession::sharedInstance().gameCenter().requestHistoricLeaderboardAndAchievementData();
+  if (m_links.scorePosting) m_links.scorePosting->clearBuffers();
+  if (m_links.player) m_links.player->facebookLogoutOnClientOnly();
+  m_session->gameCenter().requestHistoricLeaderboardAndAchievementData();
   forgetPlayer();
   setIsFirstUiActivationToday(false);
 }
 
 void LMLoginHandler::userWasSignedOut() {
-  LMSessionLinks& links = LMPrivateSession::links();
-  if (links.scorePosting) links.scorePosting->clearBuffers();
-  if (links.player) links.player->facebookLogoutOnClientOnly();
+  if (m_links.scorePosting) m_links.scorePosting->clearBuffers();
+  if (m_links.player) m_links.player->facebookLogoutOnClientOnly();
   forgetPlayer();
 }
 
 void LMLoginHandler::forgetPlayer() {
   setTosAcceptedProxy(false);
-  if (LMPlayerLink* player = LMPrivateSession::links().player) player->updatePlayerInfo();
-  if (LMPrivateSession::checkForSharedInstance())
-    LMPrivateSession::sharedInstance().pullTabUserSignedInChange();
+  if (LMPlayerLink* player = m_links.player) player->updatePlayerInfo();
+  if (LMPrivateSession* session = m_session.existing()) session->pullTabUserSignedInChange();
 }
 
 bool LMLoginHandler::isFirstUiActivationToday() {
-  const host::Value stamp =
-      LMDataStore::sharedInstance()->valueForKey(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED_TIMER);
+  const host::Value stamp = m_dataStore->valueForKey(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED_TIMER);
   return stamp.isNull() || nowSinceReferenceDate() - stamp.doubleValue() > FIRST_ACTIVATION_WINDOW;
 }
 
 void LMLoginHandler::setIsFirstUiActivationToday(bool firstToday) {
   if (firstToday == isFirstUiActivationToday()) return;
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_dataStore;
   if (firstToday)
     store.removeValueForKey(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED_TIMER);
   else

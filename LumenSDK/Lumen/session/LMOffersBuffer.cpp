@@ -5,7 +5,7 @@
 
 void LMOffersBuffer::writeToFile() {
   m_offersDict.putInStore();
-  LMDataStore::sharedInstance()->writeToFile();
+  m_parts.dataStore->writeToFile();
 }
 
 // Recorded only once on its way: an offer that found no post queue is posted at the next call.
@@ -17,12 +17,12 @@ void LMOffersBuffer::postOffer(const std::string& offerId) {
 
 bool LMOffersBuffer::doPostOffer(const std::string& offerId) {
   clearPostQueueForOfferId(offerId);
-  return LMBufferPosting::scheduleNullPost(
-      LMPrivateSession::sharedInstance().requestHeaders().offerInstallUrl(offerId));
+  LMPrivateSession& session = *m_parts.session;
+  return LMBufferPosting::scheduleNullPost(session, session.requestHeaders().offerInstallUrl(offerId));
 }
 
 void LMOffersBuffer::clearPostQueueForOfferId(const std::string& offerId) {
-  LMBufferPosting::clearWaitingPosts("offerID", offerId);
+  LMBufferPosting::clearWaitingPosts(*m_parts.session, "offerID", offerId);
 }
 
 void LMOffersBuffer::clearBuffer() {

@@ -1,6 +1,7 @@
 #ifndef LMOFFERSBUFFER_H
 #define LMOFFERSBUFFER_H
 
+#include "LMBufferPosting.h"
 #include "LMDataStore.h"
 #include "LMStoredDictionary.h"
 
@@ -10,7 +11,8 @@
 // the offers posted in the data store. Main thread.
 class LMOffersBuffer {
  public:
-  LMOffersBuffer() { loadFromFile(); }
+  // Loads the saved dictionary.
+  explicit LMOffersBuffer(LMBufferParts parts) : m_parts(parts) { loadFromFile(); }
 
   void loadFromFile() { m_offersDict.loadFromStore(); }
   // Stores the dictionary in the data store and writes its file.
@@ -25,7 +27,8 @@ class LMOffersBuffer {
   const LMStoredDictionary& _offersDict() const { return m_offersDict; }
 
  private:
-  LMStoredDictionary m_offersDict{LMDataStore::OFFERS_BUFFER};  // offer id -> true
+  const LMBufferParts m_parts;
+  LMStoredDictionary m_offersDict{m_parts.dataStore, LMDataStore::OFFERS_BUFFER};  // offer id -> true
 };
 
 #endif

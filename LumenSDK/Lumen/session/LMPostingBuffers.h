@@ -11,6 +11,10 @@
 // Center scores link. Main thread.
 class LMPostingBuffers : public LMScorePostingLink {
  public:
+  // Each buffer loads what it posted from the data store.
+  explicit LMPostingBuffers(LMBufferParts parts)
+      : m_achievementBuffer(parts), m_offerBuffer(parts), m_leaderboardBuffer(parts.dataStore) {}
+
   // Makes the running client's buffers (from the data store) and installs them as the session's
   // score posting.
   static void installInSession();

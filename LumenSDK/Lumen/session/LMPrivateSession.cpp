@@ -65,10 +65,16 @@ LMSessionLinks& LMPrivateSession::links() {
 
 // The service host's monitor is the host's reachability, which any host name can have: the name
 // was checked when the settings were read.
-LMPrivateSession::LMPrivateSession() : LMPrivateSession(LMClientSettings::current()) {}
+LMPrivateSession::LMPrivateSession(LMPartHandle<LMDataStore> dataStore,
+                                   LMPartHandle<LMLoginHandler> loginHandler)
+    : LMPrivateSession(LMClientSettings::current(), dataStore, loginHandler) {}
 
-LMPrivateSession::LMPrivateSession(const LMClientSettings& settings)
-    : m_serviceBaseUrl(settings.serviceBaseUrl()), m_credentials(*this, settings) {
+LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore,
+                                   LMPartHandle<LMLoginHandler> loginHandler)
+    : m_dataStore(dataStore),
+      m_loginHandler(loginHandler),
+      m_serviceBaseUrl(settings.serviceBaseUrl()),
+      m_credentials(*this, settings) {
   installTransportHooks(settings);
   if (LMFetchManagerLink* fetchManager = links().fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
@@ -108,9 +114,9 @@ void LMPrivateSession::installTransportHooks(const LMClientSettings& settings) {
 }
 
 void LMPrivateSession::readLastSession() {
-  const host::Value minutes = LMDataStore::sharedInstance()->valueForKey(LMDataStore::CURRENT_SESSION_MINS);
+  const host::Value minutes = m_dataStore->valueForKey(LMDataStore::CURRENT_SESSION_MINS);
   m_lastSessionMinutes = minutes.isNumber() ? int(minutes.integerValue()) : 0;
-  const host::Value lastTick = LMDataStore::sharedInstance()->valueForKey(LMDataStore::LAST_SESSION_INTERVAL);
+  const host::Value lastTick = m_dataStore->valueForKey(LMDataStore::LAST_SESSION_INTERVAL);
   m_minsSinceLastSession =
       lastTick.isNumber() ? int((nowSecondsSince1970() - lastTick.doubleValue()) / 60) : -1;
 }
@@ -136,7 +142,7 @@ void LMPrivateSession::sessionActivatedWithAppID(const std::optional<std::string
     LMSessionLog::error("Session activation failed - %s", error.localizedDescription.c_str());
     return;
   }
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_dataStore;
   store.moveUsageDataToReadyToGo();
   if (store.valueForKey(LMDataStore::FIRST_RUN).isNull() && !m_pendingIncomingUrlString) {
     store.setValue(LMDataStore::FIRST_RUN, "YES");
@@ -163,7 +169,7 @@ bool LMPrivateSession::validateSessionAndTheme(LMError* error) const {
 }
 
 void LMPrivateSession::startPostManager() {
-  if (!m_postManager && links().makePostManager) m_postManager = links().makePostManager();
+  if (!m_postManager && links().makePostManager) m_postManager = links().makePostManager(*this);
   if (m_postManager) m_postManager->startPosting();
   startGameCenterPosting();
 }
@@ -192,15 +198,15 @@ void LMPrivateSession::activateLumenSetting(int number, const host::Value& value
       break;
     case LMWorkaroundSettings::UDID_OVERRIDE:
       if (text)
-        LMDataStore::sharedInstance()->setSpoofUdid(*text);
+        m_dataStore->setSpoofUdid(*text);
       else if (value.isNull())
-        LMDataStore::sharedInstance()->setSpoofUdid(std::nullopt);
+        m_dataStore->setSpoofUdid(std::nullopt);
       break;
   }
 }
 
 bool LMPrivateSession::isUserSignedIn() const {
-  return LMLoginHandler::sharedInstance().isUserLoggedIn();
+  return m_loginHandler->isUserLoggedIn();
 }
 
 bool LMPrivateSession::postAchievement(const std::string& achievementId, bool obtained,
@@ -213,8 +219,7 @@ bool LMPrivateSession::postAchievement(const std::string& achievementId, bool ob
 bool LMPrivateSession::postAchievement(const std::string& achievementId, bool obtained,
                                        const std::optional<std::string>& description, bool alwaysPopup,
                                        const std::optional<std::string>& gameCenterAchievementId) {
-  if (obtained && gameCenterAchievementId)
-    LMDataStore::sharedInstance()->removeTextForToken(*gameCenterAchievementId);
+  if (obtained && gameCenterAchievementId) m_dataStore->removeTextForToken(*gameCenterAchievementId);
   LMScorePostingLink* posting = links().scorePosting;
   return posting &&
          posting->postAchievement(achievementId, obtained, description, alwaysPopup, gameCenterAchievementId);
@@ -227,7 +232,7 @@ void LMPrivateSession::postAchievementProgress(const std::string& achievementId,
     postAchievement(achievementId, true, description, false, gameCenterId);
   else
     m_gameCenter->doPostGameCenterAchievementProgress(percentageComplete, gameCenterId);
-  LMDataStore::sharedInstance()->setTextForToken(description, achievementId);
+  m_dataStore->setTextForToken(description, achievementId);
 }
 
 void LMPrivateSession::postLeaderboardResult(double result, const std::string& leaderboardId,
@@ -244,8 +249,8 @@ void LMPrivateSession::postOffer(const std::string& offerId) {
 }
 
 void LMPrivateSession::TEST_deleteLumenUserData() {
-  LMDataStore::sharedInstance()->set_dictionary({});
-  LMDataStore::sharedInstance()->writeToFile();
+  m_dataStore->set_dictionary({});
+  m_dataStore->writeToFile();
 }
 
 int LMPrivateSession::reachabilityStatus() const {
@@ -267,7 +272,7 @@ void LMPrivateSession::clockSessionMinutes(int minutes) {
     postAnalyticData();
     m_analyticsHaveBeenPosted = true;
   }
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_dataStore;
   store.setValue(LMDataStore::CURRENT_SESSION_MINS, minutes);
   store.setValue(LMDataStore::LAST_SESSION_INTERVAL, nowSecondsSince1970());
   store.writeToFile();
@@ -282,7 +287,7 @@ void LMPrivateSession::postAnalyticData() {
   facts.minsSinceLast = m_minsSinceLastSession;
   facts.connection = connectionName();
   auto record = std::make_shared<LMAnalyticData>();
-  record->populateWithCurrentData(facts);
+  record->populateWithCurrentData(facts, *m_dataStore);
   record->set_url(m_serviceBaseUrl + "analytics");
   scheduleDataForPost(record);
 }
@@ -383,7 +388,7 @@ void LMPrivateSession::notifyStartChallengeConfirmed() {
   resetLumenPullTabState();
   if (m_delegate)
     m_delegate->challengeStartedWithGameConfig(
-        LMDataStore::sharedInstance()->valueForKey(LMDataStore::CHALLENGE_CONFIG).stringValue());
+        m_dataStore->valueForKey(LMDataStore::CHALLENGE_CONFIG).stringValue());
 }
 
 // --- Screens -----------------------------------------------------------------------------------
@@ -428,7 +433,7 @@ void LMPrivateSession::activateMainUIFromPendingUrl(const std::optional<std::str
 void LMPrivateSession::activateMainUIOnTabId(const std::optional<std::string>& tabId,
                                              const std::optional<std::string>& urlString,
                                              bool loginRequired) {
-  LMLoginHandler::sharedInstance().uiHasBeenActivated();
+  m_loginHandler->uiHasBeenActivated();
   if (m_workarounds.isYes(LMWorkaroundSettings::HOLD_BACKGROUND_WORK))
     activateLumenSetting(LMWorkaroundSettings::HOLD_BACKGROUND_WORK, "NO");
   if (links().screens) links().screens->open(tabId, urlString, loginRequired);
@@ -441,7 +446,7 @@ void LMPrivateSession::activateLumenUIAtLeaderboardWithId(const std::string& lea
 
 void LMPrivateSession::activateLumenUIFromPendingUrl() {
   if (!appWasStartedFromPendingUrl()) return;
-  LMDataStore& store = *LMDataStore::sharedInstance();
+  LMDataStore& store = *m_dataStore;
   if (m_pendingIncomingUrlString->find("specific_challenge.cuid") != std::string::npos) {
     store.logUsageDataForUiActivatedWithType("CHALLENGES_PENDINGURL");
     activateLumenUIOnTabId("challengestab", m_serviceBaseUrl + "challenges.cuid");
@@ -501,7 +506,7 @@ void LMPrivateSession::postChallengeResultForLastChallenge(double result, bool w
 
 // Both ways use the stored pending result, which the callers pass.
 void LMPrivateSession::postChallengeResult(double, bool startUi) {
-  const host::Value challengeId = LMDataStore::sharedInstance()->valueForKey(LMDataStore::CHALLENGE_ID);
+  const host::Value challengeId = m_dataStore->valueForKey(LMDataStore::CHALLENGE_ID);
   const std::string url = m_requestHeaders.challengeResultUrl(challengeId.stringValue(), m_pendingResult);
   if (startUi)
     activateMainUIOnTabId(std::string("challengestab"), url);

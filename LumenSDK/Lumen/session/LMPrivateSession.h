@@ -1,6 +1,7 @@
 #ifndef LMPRIVATESESSION_H
 #define LMPRIVATESESSION_H
 
+#include "LMClientPart.h"
 #include "LMError.h"
 #include "LMFacebook.h"
 #include "LMFacebookDelegate.h"
@@ -23,15 +24,17 @@
 #include <string>
 #include <vector>
 
+class LMDataStore;
+class LMLoginHandler;
 class LumenSessionDelegate;
 namespace host {
 class Window;
 }
 
 // The client's session: one object for the process holding what the host gave at start, the
-// workaround settings, the minute clock and the state the client's parts share. LumenSession
-// forwards to it; the other parts reach it through sharedInstance. Main thread only, apart from
-// sharedInstance.
+// workaround settings, the minute clock and the state the client's parts share. The client hands
+// it the data store and the log-in handler; LumenSession forwards to it, the client's other parts
+// are handed it. Main thread only, apart from sharedInstance.
 class LMPrivateSession : public TwitterSessionDelegate,
                          public host::FacebookSessionDelegate,
                          public host::FacebookRequestDelegate,
@@ -106,6 +109,10 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void authenticateLocalPlayer(LMGameCenter::Completion completion) {
     m_gameCenter->authenticateLocalPlayer(std::move(completion));
   }
+
+  // The client's data store and log-in handler, for the parts the session makes.
+  LMPartHandle<LMDataStore> dataStore() const { return m_dataStore; }
+  LMPartHandle<LMLoginHandler> loginHandler() const { return m_loginHandler; }
 
   const std::optional<std::string>& appId() const { return m_appId; }
   double version() const { return m_version; }
@@ -368,13 +375,14 @@ class LMPrivateSession : public TwitterSessionDelegate,
 
  private:
   // Stores "fbpermission" and writes the data store.
-  static void setFacebookPermission(const char* value);
+  void setFacebookPermission(const char* value);
   // A dialog ended: "fbpermission" as given, and the page reloaded when the answer was pending.
   void facebookDialogEnded(const char* permission);
   // Only the client makes one.
   friend class LumenClient;
-  LMPrivateSession();
-  explicit LMPrivateSession(const LMClientSettings& settings);
+  LMPrivateSession(LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler);
+  LMPrivateSession(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore,
+                   LMPartHandle<LMLoginHandler> loginHandler);
   static bool isOSVersion(const char* major);
 
   // Every request of the client carries the session's headers; the CA file of the settings is
@@ -401,6 +409,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   // "none", "cell" or "wifi", as the service host is reachable.
   const char* connectionName() const;
 
+  const LMPartHandle<LMDataStore> m_dataStore;
+  const LMPartHandle<LMLoginHandler> m_loginHandler;
   const std::string m_serviceBaseUrl;
   LMSessionCredentials m_credentials;
   LMRequestHeaders m_requestHeaders{m_credentials};

@@ -45,9 +45,9 @@ void LMPrivateSession::facebookInitialise() {
 }
 
 void LMPrivateSession::setFacebookPermission(const char* value) {
-  LMDataStore* store = LMDataStore::sharedInstance();
-  store->setValue(LMDataStore::FB_PERMISSION, host::Value(value));
-  store->writeToFile();
+  LMDataStore& store = *m_dataStore;
+  store.setValue(LMDataStore::FB_PERMISSION, host::Value(value));
+  store.writeToFile();
 }
 
 void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
@@ -107,7 +107,7 @@ void LMPrivateSession::facebookRequestUserInformation() {
 // --- The Facebook client's answers ---------------------------------------------------------------
 
 void LMPrivateSession::fbDidLogin() {
-  const host::Value permission = LMDataStore::sharedInstance()->valueForKey(LMDataStore::FB_PERMISSION);
+  const host::Value permission = m_dataStore->valueForKey(LMDataStore::FB_PERMISSION);
   const bool permitted = !permission.isNull() && !(permission.string() && *permission.string() == "NO");
   if (permitted) {
     if (m_userWasAskedForFacebookInput) {

@@ -40,7 +40,7 @@ std::optional<std::string> LMPrivateSession::notifyStartChallengeWithUrlString(c
   const auto challengeId = params->find("challengeID");
   const auto gameConfigId = params->find("gameConfigID");
   if (challengeId == params->end() || gameConfigId == params->end()) return std::nullopt;
-  auto& store = *LMDataStore::sharedInstance();
+  auto& store = *m_dataStore;
   store.setValue(LMDataStore::CHALLENGE_ID, challengeId->second);
   store.setValue(LMDataStore::CHALLENGE_CONFIG, gameConfigId->second);
   store.writeToFile();

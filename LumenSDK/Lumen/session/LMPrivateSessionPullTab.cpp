@@ -122,7 +122,7 @@ bool LMPrivateSession::prepareForPullTab() {
     return false;
   }
   if (m_pullTabController) return false;
-  LMLoginHandler::sharedInstance().uiHasBeenActivated();
+  m_loginHandler->uiHasBeenActivated();
   return true;
 }
 

@@ -4,22 +4,22 @@
 
 namespace LMReaderFetch {
 
-void observe(const void* reader, const std::string& url,
+void observe(LMFetchManager& fetchManager, const void* reader, const std::string& url,
              const std::function<void(const host::Notification&)>& handler) {
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
-  const void* sender = &LMFetchManager::sharedInstance();
+  const void* sender = &fetchManager;
   center.removeObserver(reader, url, sender);
   center.addObserver(reader, url, sender, handler);
 }
 
-void queue(const void* reader, LMServerDataPtr data, int32_t priority,
+void queue(LMFetchManager& fetchManager, const void* reader, LMServerDataPtr data, int32_t priority,
            const std::function<void(const host::Notification&)>& handler) {
-  observe(reader, data->_url(), handler);
-  LMFetchManager::sharedInstance().queueServerData(std::move(data), priority, 0);
+  observe(fetchManager, reader, data->_url(), handler);
+  fetchManager.queueServerData(std::move(data), priority, 0);
 }
 
-std::optional<host::Dictionary> heldData(const std::string& url) {
-  const LMServerDataPtr held = LMFetchManager::sharedInstance().serverDataForURL(url);
+std::optional<host::Dictionary> heldData(LMFetchManager& fetchManager, const std::string& url) {
+  const LMServerDataPtr held = fetchManager.serverDataForURL(url);
   return held ? held->_mainDataDictionary() : std::nullopt;
 }
 

@@ -18,7 +18,7 @@ double LMSessionCredentials::appVersion() const {
 }
 
 std::string LMSessionCredentials::deviceIdentifier() const {
-  const std::optional<std::string> spoofed = LMDataStore::sharedInstance()->spoofUdid();
+  const std::optional<std::string> spoofed = m_session.dataStore()->spoofUdid();
   return spoofed ? *spoofed : host::Device::uniqueIdentifier();
 }
 

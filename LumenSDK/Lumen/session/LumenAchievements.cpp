@@ -17,14 +17,14 @@ LumenAchievements::~LumenAchievements() {
 }
 
 std::string LumenAchievements::urlForAchievements() const {
-  return LMPrivateSession::sharedInstance().requestHeaders().achievementDataUrl();
+  return m_parts.session->requestHeaders().achievementDataUrl();
 }
 
 std::optional<host::Dictionary> LumenAchievements::dataForAchievements() {
   const std::string url = urlForAchievements();
-  std::optional<host::Dictionary> held = LMReaderFetch::heldData(url);
+  std::optional<host::Dictionary> held = LMReaderFetch::heldData(*m_parts.fetchManager, url);
   if (!held) {
-    LMReaderFetch::queue(this, std::make_shared<LMAchievementData>(url),
+    LMReaderFetch::queue(*m_parts.fetchManager, this, std::make_shared<LMAchievementData>(url),
                          LMFetchManager::PRIORITY_LEADERBOARDS,
                          [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
   }
@@ -39,7 +39,7 @@ host::Value LumenAchievements::getAchievementsUnlocked() {
 void LumenAchievements::fetchUpdateNotification(const host::Notification& notice) {
   if (LMReaderFetch::status(notice) != 1) return;
   // An answer that did not decode is filed without data: it is no answer.
-  const std::optional<host::Dictionary> answer = LMReaderFetch::heldData(notice.name);
+  const std::optional<host::Dictionary> answer = LMReaderFetch::heldData(*m_parts.fetchManager, notice.name);
   if (answer && m_delegate)
     m_delegate->lumenAchievementsUpdated(host::Value::lookup(*answer, "achievements"));
 }

@@ -42,8 +42,9 @@ class LumenAchievements {
 
  private:
   friend class LumenClient;
-  LumenAchievements() = default;
+  explicit LumenAchievements(LMReaderParts parts) : m_parts(parts) {}
 
+  const LMReaderParts m_parts;
   LumenAchievementDelegate* m_delegate = nullptr;
 };
 

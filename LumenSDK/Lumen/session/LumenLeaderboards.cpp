@@ -85,13 +85,13 @@ std::string LumenLeaderboards::urlForLeaderboardID(const std::string& leaderboar
   for (const List& list : LISTS) {
     if (m_categoriesToGet & list.category) flags += list.flag;
   }
-  return LMPrivateSession::sharedInstance().requestHeaders().leaderboardDataUrl(
+  return m_parts.session->requestHeaders().leaderboardDataUrl(
       leaderboardId, stringForLeaderboardType(leaderboardType).value_or("(null)"), flags);
 }
 
 std::optional<host::Dictionary> LumenLeaderboards::dataForLeaderboardID(const std::string& leaderboardId,
                                                                         int leaderboardType) const {
-  return LMReaderFetch::heldData(urlForLeaderboardID(leaderboardId, leaderboardType));
+  return LMReaderFetch::heldData(*m_parts.fetchManager, urlForLeaderboardID(leaderboardId, leaderboardType));
 }
 
 std::optional<host::Dictionary> LumenLeaderboards::dataForLeaderboardID(const std::string& leaderboardId,
@@ -106,7 +106,8 @@ void LumenLeaderboards::downloadLeaderboardDataForID(const std::string& leaderbo
   if (dataForLeaderboardID(leaderboardId, leaderboardType) && !(force && isDueForRefresh(leaderboardId)))
     return;
   LMReaderFetch::queue(
-      this, std::make_shared<LMLeaderboardData>(urlForLeaderboardID(leaderboardId, leaderboardType)),
+      *m_parts.fetchManager, this,
+      std::make_shared<LMLeaderboardData>(urlForLeaderboardID(leaderboardId, leaderboardType)),
       LMFetchManager::PRIORITY_LEADERBOARDS,
       [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
 }
@@ -198,7 +199,7 @@ void LumenLeaderboards::fetchUpdateNotification(const host::Notification& notice
       std::max(0, typeName == params->end() ? -1 : leaderboardTypeFromString(typeName->second));
 
   // An answer that did not decode is filed as its request, without data: it updates nothing.
-  const std::optional<host::Dictionary> answer = LMReaderFetch::heldData(notice.name);
+  const std::optional<host::Dictionary> answer = LMReaderFetch::heldData(*m_parts.fetchManager, notice.name);
   if (!answer) return;
   if (LMLeaderboardBuffer* buffer = leaderboardBuffer()) buffer->setTimestampForLeaderboard(leaderboardId);
   LumenLeaderboardDelegate* delegate = m_delegate;

@@ -97,7 +97,7 @@ class LumenLeaderboards {
 
  private:
   friend class LumenClient;
-  LumenLeaderboards() = default;
+  explicit LumenLeaderboards(LMReaderParts parts) : m_parts(parts) {}
 
   // The held value of key in the answer asking for category alone.
   host::Value listForLeaderboardID(const std::string& leaderboardId, int leaderboardType, bool force,
@@ -105,6 +105,7 @@ class LumenLeaderboards {
   // Whether a forced download is due: the id's last update is older than REFRESH_SECONDS.
   static bool isDueForRefresh(const std::string& leaderboardId);
 
+  const LMReaderParts m_parts;
   int m_categoriesToGet = 0;
   LumenLeaderboardDelegate* m_delegate = nullptr;
 };

@@ -41,7 +41,9 @@ bool LumenPlayer::playerInfoIsUpToDate() {
   return checkForSharedInstance() && sharedInstance().m_updateState == UPDATE_DONE;
 }
 
-LumenPlayer::LumenPlayer() {
+LumenPlayer::LumenPlayer(LMReaderParts parts, LMPartHandle<LMLoginHandler> loginHandler,
+                         LMPartHandle<LumenVirtualGoods> virtualGoods, LumenPlayerLink& link)
+    : m_parts(parts), m_loginHandler(loginHandler), m_virtualGoods(virtualGoods), m_link(link) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Reachability::CHANGED_NOTIFICATION, nullptr,
       [this](const host::Notification&) { reachabilityChanged(); });
@@ -67,18 +69,19 @@ void LumenPlayer::postPlayerData(std::shared_ptr<LMPlayerData> record) {
 }
 
 std::string LumenPlayer::urlForPlayerData() const {
-  return LMPrivateSession::sharedInstance().requestHeaders().playerDataUrl();
+  return m_parts.session->requestHeaders().playerDataUrl();
 }
 
 LMServerDataPtr LumenPlayer::dataFromFetchManager() const {
-  return LMFetchManager::sharedInstance().serverDataForURL(urlForPlayerData());
+  return m_parts.fetchManager->serverDataForURL(urlForPlayerData());
 }
 
 void LumenPlayer::downloadPlayerDataFromUrl(const std::string& url) {
   if (m_updateState == UPDATE_FAILED_WITHOUT_RECORD || m_updateState == UPDATE_RUNNING) return;
   m_updateState = UPDATE_RUNNING;
-  LMFetchManager::sharedInstance().clearUrlFromCache(url);
-  LMReaderFetch::queue(this, std::make_shared<LMPlayerData>(url), LMFetchManager::PRIORITY_PLAYER_DATA,
+  m_parts.fetchManager->clearUrlFromCache(url);
+  LMReaderFetch::queue(*m_parts.fetchManager, this, std::make_shared<LMPlayerData>(url),
+                       LMFetchManager::PRIORITY_PLAYER_DATA,
                        [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
 }
 
@@ -86,14 +89,14 @@ void LumenPlayer::updatePlayerData(std::shared_ptr<LMPlayerData> record, const s
   if (m_updateState == UPDATE_RUNNING) return;
   m_updateState = UPDATE_RUNNING;
   record->set_url(url);
-  LMFetchManager& fetchManager = LMFetchManager::sharedInstance();
+  LMFetchManager& fetchManager = *m_parts.fetchManager;
   fetchManager.clearUrlFromCache(url);
   observeCompletion(url);
   fetchManager.queueServerDataForPost(std::move(record));
 }
 
 void LumenPlayer::observeCompletion(const std::string& url) {
-  LMReaderFetch::observe(this, url,
+  LMReaderFetch::observe(*m_parts.fetchManager, this, url,
                          [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
 }
 
@@ -102,7 +105,7 @@ void LumenPlayer::observeCompletion(const std::string& url) {
 void LumenPlayer::fetchUpdateNotification(const host::Notification& notice) {
   // An answer that did not decode is filed as its request, without data: it is no record.
   auto arrived = std::dynamic_pointer_cast<LMPlayerData>(
-      LMFetchManager::sharedInstance().serverDataForURL(LMReaderFetch::url(notice)));
+      m_parts.fetchManager->serverDataForURL(LMReaderFetch::url(notice)));
   if (LMReaderFetch::status(notice) == 1 && arrived && arrived->dataAvailable())
     recordArrived(std::move(arrived));
   else
@@ -112,22 +115,21 @@ void LumenPlayer::fetchUpdateNotification(const host::Notification& notice) {
 void LumenPlayer::recordArrived(std::shared_ptr<LMPlayerData> record) {
   m_playerData = std::move(record);
   m_updateState = UPDATE_DONE;
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMPrivateSession& session = *m_parts.session;
   const int32_t badge = m_playerData->badge();
   if (badge != 0 && !session.workaroundSettings().isYes(LMWorkaroundSettings::NO_ICON_BADGE))
     host::Application::shared().setApplicationIconBadgeNumber(badge);
 
   const host::Dictionary& data = *m_playerData->_mainDataDictionary();
-  LumenPlayerLink::shared().facebookSyncClientTokenWithServerToken(
-      host::Value::lookup(data, "facebooktoken").stringValue());
+  m_link.facebookSyncClientTokenWithServerToken(host::Value::lookup(data, "facebooktoken").stringValue());
   session.twitterSyncClientTokenWithServerToken(host::Value::lookup(data, "twitterid").stringValue(),
                                                 host::Value::lookup(data, "twittertoken").stringValue());
   const host::Value& accepted = host::Value::lookup(data, "termsAccepted");
   if (!accepted.isNull()) {
     if (termsAccepted(accepted))
-      LMLoginHandler::sharedInstance().tosWereAccepted();
+      m_loginHandler->tosWereAccepted();
     else
-      LMLoginHandler::sharedInstance().tosWereDeclined();
+      m_loginHandler->tosWereDeclined();
   }
   tellDelegates(true);
 }
@@ -139,19 +141,18 @@ void LumenPlayer::updateFailed() {
 
 void LumenPlayer::tellDelegates(bool success) {
   if (m_delegate) m_delegate->lumenPlayerInfoUpdatedWithSuccess(success, *this);
-  LumenVirtualGoods::sharedInstance().lumenPlayerUpdateFinishedWithSuccess(success);
+  m_virtualGoods->lumenPlayerUpdateFinishedWithSuccess(success);
 }
 
 void LumenPlayer::reachabilityChanged() {
-  if (LMPrivateSession::sharedInstance().reachabilityStatus() != 0 &&
-      m_updateState == UPDATE_FAILED_WITHOUT_RECORD)
+  if (m_parts.session->reachabilityStatus() != 0 && m_updateState == UPDATE_FAILED_WITHOUT_RECORD)
     m_updateState = UPDATE_IDLE;
 }
 
 // --- The record --------------------------------------------------------------------------------
 
 bool LumenPlayer::isSignedIn() const {
-  return LMLoginHandler::sharedInstance().isUserLoggedIn();
+  return m_loginHandler->isUserLoggedIn();
 }
 
 const LMPlayerData* LumenPlayer::record() {
@@ -226,5 +227,5 @@ void LumenPlayerLink::installInSession() {
 }
 
 void LumenPlayerLink::updatePlayerInfo() {
-  LumenPlayer::sharedInstance().updatePlayerInfo();
+  m_player->updatePlayerInfo();
 }

@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 
+class LMLoginHandler;
 class LumenPlayer;
+class LumenPlayerLink;
+class LumenVirtualGoods;
 
 // Told of each finished update of the player record, whether it succeeded or not.
 class LumenPlayerDelegate {
@@ -28,7 +31,9 @@ class LumenPlayerDelegate {
 // log-ins, goods and balances) from the service through the fetch manager, and posts goods and
 // balances back. A finished download brings the icon badge, the Twitter tokens and the terms of
 // service in line with the record. Failures are told to the delegates; after a failure without a
-// record, downloads wait for the network to come back. Main thread, apart from sharedInstance.
+// record, downloads wait for the network to come back. The client hands it the session, the fetch
+// manager, the log-in handler, the goods reader it tells of each update and the session's link to
+// it. Main thread, apart from sharedInstance.
 class LumenPlayer {
  public:
   enum UpdateState {
@@ -99,7 +104,8 @@ class LumenPlayer {
 
  private:
   friend class LumenClient;
-  LumenPlayer();
+  LumenPlayer(LMReaderParts parts, LMPartHandle<LMLoginHandler> loginHandler,
+              LMPartHandle<LumenVirtualGoods> virtualGoods, LumenPlayerLink& link);
 
   // The record, after starting a download when there is none.
   const LMPlayerData* record();
@@ -109,6 +115,10 @@ class LumenPlayer {
   // Both delegates hear how the update ended.
   void tellDelegates(bool success);
 
+  const LMReaderParts m_parts;
+  const LMPartHandle<LMLoginHandler> m_loginHandler;
+  const LMPartHandle<LumenVirtualGoods> m_virtualGoods;
+  LumenPlayerLink& m_link;
   std::shared_ptr<LMPlayerData> m_playerData;
   int m_updateState = UPDATE_IDLE;
   LumenPlayerDelegate* m_delegate = nullptr;
@@ -118,6 +128,8 @@ class LumenPlayer {
 // installs its handlers here; until it does, nothing happens for it.
 class LumenPlayerLink : public LMPlayerLink {
  public:
+  explicit LumenPlayerLink(LMPartHandle<LumenPlayer> player) : m_player(player) {}
+
   // The running client's link.
   static LumenPlayerLink& shared();
   // Makes the running client's link the session's player link.
@@ -138,6 +150,8 @@ class LumenPlayerLink : public LMPlayerLink {
   static void run(const std::function<void()>& handler) {
     if (handler) handler();
   }
+
+  const LMPartHandle<LumenPlayer> m_player;
 };
 
 #endif

@@ -63,7 +63,7 @@ std::optional<std::string> optionalText(const char* text) {
 void open(const Opening& opening, const char* operation) {
   LMSessionLog::api("%s", operation);
   LMPrivateSession& lumen = session();
-  if (opening.usageType) LMDataStore::sharedInstance()->logUsageDataForUiActivatedWithType(opening.usageType);
+  if (opening.usageType) lumen.dataStore()->logUsageDataForUiActivatedWithType(opening.usageType);
   const std::optional<std::string> page =
       opening.page ? std::optional<std::string>(lumen.serviceBaseUrl() + opening.page) : std::nullopt;
   lumen.activateLumenUIOnTabId(optionalText(opening.tabId), page, opening.loginRequired);
@@ -213,7 +213,7 @@ void LumenSession::inviteFriendsViaTwitter() {
 void LumenSession::activateLumenUIAtLeaderboardWithId(const std::string& leaderboardId) {
   LMSessionLog::api("activateLumenUIAtLeaderboardWithId");
   LMPrivateSession& lumen = session();
-  LMDataStore::sharedInstance()->logUsageDataForUiActivatedWithType("LEADERBOARDS");
+  lumen.dataStore()->logUsageDataForUiActivatedWithType("LEADERBOARDS");
   lumen.activateLumenUIAtLeaderboardWithId(leaderboardId);
 }
 

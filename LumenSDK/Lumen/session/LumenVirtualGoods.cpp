@@ -26,21 +26,22 @@ bool LumenVirtualGoods::checkForSharedInstance() {
 
 bool LumenVirtualGoods::virtualGoodsInfoIsUpToDate() {
   LMSessionLog::api("LumenVirtualGoods virtualGoodsInfoIsUpToDate");
-  return checkForSharedInstance() && LumenPlayer::sharedInstance().updateState() == LumenPlayer::UPDATE_DONE;
+  return checkForSharedInstance() && sharedInstance().m_player->updateState() == LumenPlayer::UPDATE_DONE;
 }
 
-LumenVirtualGoods::LumenVirtualGoods() {
-  LumenPlayer::sharedInstance();
+LumenVirtualGoods::LumenVirtualGoods(LMPartHandle<LumenPlayer> player, LMPartHandle<LMDataStore> dataStore)
+    : m_player(player), m_dataStore(dataStore) {
+  m_player.get();
 }
 
 void LumenVirtualGoods::startUpdating() {
   LMSessionLog::api("LumenVirtualGoods startUpdating");
-  LumenPlayer::sharedInstance().startUpdating();
+  m_player->startUpdating();
 }
 
 void LumenVirtualGoods::updateNow() {
   LMSessionLog::api("LumenVirtualGoods updateNow");
-  LumenPlayer::sharedInstance().updatePlayerInfo();
+  m_player->updatePlayerInfo();
 }
 
 void LumenVirtualGoods::postGoods(const host::Value& goods) {
@@ -60,18 +61,18 @@ void LumenVirtualGoods::postGoods(const std::optional<host::Value>& goods,
   auto record = std::make_shared<LMPlayerData>();
   if (goods) record->setGoods(*goods);
   if (balances) record->setBalances(*balances);
-  LumenPlayer::sharedInstance().postPlayerData(std::move(record));
+  m_player->postPlayerData(std::move(record));
 }
 
 void LumenVirtualGoods::setLockedGoods(const std::optional<host::Array>& goods) {
   LMSessionLog::api("LumenVirtualGoods setLockedGoods: %s",
                     describe(goods ? std::optional<host::Value>(*goods) : std::nullopt).c_str());
-  LMDataStore::sharedInstance()->setImageActivationList(goods);
+  m_dataStore->setImageActivationList(goods);
 }
 
 template <typename Reading>
 std::optional<host::Value> LumenVirtualGoods::fromRecord(Reading read) {
-  const std::shared_ptr<LMPlayerData>& record = LumenPlayer::sharedInstance().playerData();
+  const std::shared_ptr<LMPlayerData>& record = m_player->playerData();
   host::Value value = record ? read(*record) : host::Value();
   if (!value.isNull()) return value;
   startUpdating();

@@ -7,6 +7,9 @@
 
 #include <optional>
 
+class LMDataStore;
+class LumenPlayer;
+
 // Told of each finished update of the player record, with the goods and balances it holds.
 class LumenVirtualGoodsDelegate {
  public:
@@ -18,8 +21,8 @@ class LumenVirtualGoodsDelegate {
 };
 
 // The player's virtual goods and currency balances: the "goods" and "balances" of LumenPlayer's
-// record, read and posted through it (their form is the service's). Main thread, apart from
-// sharedInstance.
+// record, read and posted through it (their form is the service's). The client hands it the player
+// reader and the data store. Main thread, apart from sharedInstance.
 class LumenVirtualGoods {
  public:
   // Makes LumenPlayer's instance too.
@@ -57,12 +60,15 @@ class LumenVirtualGoods {
 
  private:
   friend class LumenClient;
-  LumenVirtualGoods();
+  // Makes the player reader.
+  LumenVirtualGoods(LMPartHandle<LumenPlayer> player, LMPartHandle<LMDataStore> dataStore);
 
   // Goods or balances of the record, through the given reading.
   template <typename Reading>
   std::optional<host::Value> fromRecord(Reading read);
 
+  const LMPartHandle<LumenPlayer> m_player;
+  const LMPartHandle<LMDataStore> m_dataStore;
   LumenVirtualGoodsDelegate* m_delegate = nullptr;
 };
 

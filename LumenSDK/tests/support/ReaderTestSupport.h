@@ -21,7 +21,7 @@ class ReaderTest : public ServiceSessionTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
     LMFetchManager::installInSession();
-    m_buffers.emplace();  // from the data store of this test's folder
+    m_buffers.emplace(client().bufferParts());  // from the data store of this test's folder
     client().links().scorePosting = &*m_buffers;
     startSession();
   }

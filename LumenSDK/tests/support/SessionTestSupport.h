@@ -199,7 +199,9 @@ class SessionTest : public ClientTest {
     LMClientSettings::install(settings);
     LMSessionLinks& links = client().links();
     links.themeManager = &m_theme;
-    links.makePostManager = [this] { return std::make_unique<RecordingPostManager>(&m_postManager); };
+    links.makePostManager = [this](LMPrivateSession&) {
+      return std::make_unique<RecordingPostManager>(&m_postManager);
+    };
     links.scorePosting = &m_scorePosting;
     links.screens = &m_screens;
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
