@@ -110,6 +110,12 @@ TEST_F(LMModalPopupControllerTest, TabletCornersDifferFromThePhones) {
   for (int orientation = 1; orientation <= 5; ++orientation)
     expectPoint(LMModalPopupController::rectForOrientation(orientation, session().isRunningOniPad()).origin(),
                 expected[orientation - 1]);
+  // A popup shown there starts at the tablet's corner.
+  session().setCurrentDeviceOrientation(1);
+  LMModalPopupController* popup = showPopup();
+  expectPoint(shownFrame(*popup->view()).origin(), expected[0]);
+  popup->popupViewClose();
+  runFor(0.3);
   host::Screen::main().configure(320, 480, 1);
 }
 
