@@ -60,6 +60,7 @@ struct Theme {
     m_client.reset();
     std::filesystem::remove_all(m_folder);
   }
+  LumenClient& client() { return *m_client; }
   LMTheming& theming() { return m_client->theming(); }
   Dictionary skin;
 
@@ -71,7 +72,8 @@ struct Theme {
 void BM_SkinnedView(benchmark::State& state) {
   Theme theme;
   Dictionary form;
-  const Ref<LMSkinnedView> view = host::ui::make<LMSkinnedView>(ELEMENT, theme.skin, ROW, &form, false);
+  const Ref<LMSkinnedView> view =
+      host::ui::make<LMSkinnedView>(theme.client(), ELEMENT, theme.skin, ROW, &form, false);
   for (auto _ : state) {
     BitmapContext bitmap(ROW.size(), SCALE);
     view->drawRect(bitmap.context(), ROW);
@@ -100,6 +102,7 @@ void BM_DirectDrawing(benchmark::State& state) {
                      type == "onelinetext" ? host::Value::lookup(ELEMENT, id).stringValue() : ""});
   }
   const Rect background = ROW;
+  const LMSkinnedItemRenderer renderer(theme.theming());
   for (auto _ : state) {
     BitmapContext bitmap(ROW.size(), SCALE);
     for (const Part& part : parts) {
@@ -108,7 +111,7 @@ void BM_DirectDrawing(benchmark::State& state) {
         LMSkinnedItemRenderer::renderImageItem(bitmap.context(), part.item, part.image.get(), background,
                                                isBackground);
       else if (!part.text.empty())
-        LMSkinnedItemRenderer::renderOneLineTextItem(bitmap.context(), part.item, part.text, ROW);
+        renderer.renderOneLineTextItem(bitmap.context(), part.item, part.text, ROW);
     }
     benchmark::DoNotOptimize(bitmap.context().hasDrawn());
   }

@@ -40,7 +40,7 @@ class LMGenericTableViewControllerTest : public NavTest {
                                          std::optional<std::string> progressSkin = std::nullopt,
                                          LMFormModel formModel = std::make_shared<Dictionary>()) {
     auto controller = host::ui::make<LMGenericTableViewController>(
-        std::move(description), std::move(formModel), m_nav.get(), std::move(progressSkin),
+        client(), std::move(description), std::move(formModel), m_nav.get(), std::move(progressSkin),
         std::string("progress_indicator_big_noback"), backBar);
     controller->view()->setFrame({0, 0, 320, 320});
     m_window->addSubview(controller->view());

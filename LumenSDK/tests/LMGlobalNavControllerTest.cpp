@@ -100,7 +100,7 @@ class LMGlobalNavControllerTest : public skintest::SkinTest {
   LMGlobalNavController& open(const std::string& tab = "profiletab",
                               std::optional<std::string> launchUrl = std::nullopt,
                               bool loginRequired = true) {
-    m_controller = host::ui::make<LMGlobalNavController>();
+    m_controller = host::ui::make<LMGlobalNavController>(client());
     m_controller->initWithDefaultTabIdAndUrlStringLoginRequired(tab, launchUrl, loginRequired);
     m_window->addSubview(m_controller->view());
     turn();

@@ -234,7 +234,8 @@ TEST_F(LMWorkaroundControllerTest, AnInvisibleHostStartsThePopupAfterAMomentAndG
   session.setCurrentDeviceOrientation(3);
   // The creator keeps nothing; this reference only watches the host's own hold on itself.
   Ref<LMWorkaroundController> host(LMWorkaroundController::start(
-      m_window.get(), LMTheming::uiDescriptionForPopup("Achievement", "Three stars"), false, &m_observer));
+      client(), m_window.get(), LMTheming::uiDescriptionForPopup("Achievement", "Three stars"), false,
+      &m_observer));
   host::ui::View* placeholder = host->view();
   EXPECT_EQ(placeholder->superview(), m_window.get());
   EXPECT_EQ(placeholder->alpha(), 0.0f);
@@ -260,7 +261,8 @@ TEST_F(LMWorkaroundControllerTest, AnInvisibleHostStartsThePopupAfterAMomentAndG
 
 TEST_F(LMWorkaroundControllerTest, APopupWithoutDataStillLetsTheHostGo) {
   Ref<LMWorkaroundController> host(LMWorkaroundController::start(
-      m_window.get(), std::make_shared<LMUIDescription>("https://x/none.cuid", 10, 0), true, &m_observer));
+      client(), m_window.get(), std::make_shared<LMUIDescription>("https://x/none.cuid", 10, 0), true,
+      &m_observer));
   runFor(0.3);
   EXPECT_EQ(shownPopup(), nullptr);
   EXPECT_EQ(m_observer.finished.size(), 1u);

@@ -58,7 +58,8 @@ class LMModalPopupControllerTest : public skintest::SkinTest {
 
   // A popup that nobody holds, as the session shows them.
   LMModalPopupController* showPopup(bool workarounds = true) {
-    return LMModalPopupController::create(LMTheming::uiDescriptionForPopup("Achievement", "Three stars"),
+    return LMModalPopupController::create(client(),
+                                          LMTheming::uiDescriptionForPopup("Achievement", "Three stars"),
                                           m_window.get(), workarounds, &m_observer)
         .get();
   }
@@ -107,7 +108,14 @@ TEST_F(LMModalPopupControllerTest, TabletCornersDifferFromThePhones) {
   start();
   const host::Point expected[] = {{576, 994}, {128, 20}, {20, 849}, {738, 125}, {576, 994}};
   for (int orientation = 1; orientation <= 5; ++orientation)
-    expectPoint(LMModalPopupController::rectForOrientation(orientation).origin(), expected[orientation - 1]);
+    expectPoint(LMModalPopupController::rectForOrientation(orientation, session().isRunningOniPad()).origin(),
+                expected[orientation - 1]);
+  // A popup shown there starts at the tablet's corner.
+  session().setCurrentDeviceOrientation(1);
+  LMModalPopupController* popup = showPopup();
+  expectPoint(shownFrame(*popup->view()).origin(), expected[0]);
+  popup->popupViewClose();
+  runFor(0.3);
   host::Screen::main().configure(320, 480, 1);
 }
 
@@ -172,8 +180,9 @@ TEST_F(LMModalPopupControllerTest, ARotationHidesItAndTheObserverIsStillTold) {
 // Nothing to show: the observer hears on the next turn, so a queue of popups goes on.
 TEST_F(LMModalPopupControllerTest, WithoutDataReportsItsEndOnTheNextTurn) {
   const size_t shown = m_window->subviews().size();
-  Ref<LMModalPopupController> popup = LMModalPopupController::create(
-      std::make_shared<LMUIDescription>("https://x/a.cuid", 10, 0), m_window.get(), true, &m_observer);
+  Ref<LMModalPopupController> popup =
+      LMModalPopupController::create(client(), std::make_shared<LMUIDescription>("https://x/a.cuid", 10, 0),
+                                     m_window.get(), true, &m_observer);
   EXPECT_TRUE(m_observer.finishedAtMicros.empty());
   turn();
   EXPECT_EQ(1u, m_observer.finishedAtMicros.size());

@@ -44,8 +44,8 @@ class LMModalViewControllerTest : public skintest::SkinTest {
   Ref<LMModalViewController> twoButtonDialog(host::ui::View* parent, bool workarounds = true,
                                              bool inPopover = false) {
     auto dialog = LMModalViewController::create(
-        LMTheming::uiDescriptionForTwoButtonDialog("Challenge Results", "View them?", "Yes", "No"), parent,
-        workarounds, false, inPopover);
+        client(), LMTheming::uiDescriptionForTwoButtonDialog("Challenge Results", "View them?", "Yes", "No"),
+        parent, workarounds, false, inPopover);
     if (dialog) dialog->setDelegate(&m_answers);
     return dialog;
   }
@@ -75,7 +75,7 @@ TEST_F(LMModalViewControllerTest, ReportsThePressedButtonWhenTheClosingAnimation
     m_answers.answers.clear();
     auto description = c.twoButtons ? LMTheming::uiDescriptionForTwoButtonDialog("T", "B", "Yes", "No")
                                     : LMTheming::uiDescriptionForOneButtonDialog("T", "B", "OK");
-    auto dialog = LMModalViewController::create(description, m_window.get(), true, false, false);
+    auto dialog = LMModalViewController::create(client(), description, m_window.get(), true, false, false);
     ASSERT_TRUE(dialog);
     dialog->setDelegate(&m_answers);
     runFor(0.5);
@@ -191,21 +191,27 @@ TEST_F(LMModalViewControllerTest, StopsTheScrollingOfThePageBelowUntilAButtonIsP
 
 TEST_F(LMModalViewControllerTest, ADescriptionWithoutDataGivesNoDialog) {
   const size_t shown = m_window->subviews().size();
-  EXPECT_FALSE(LMModalViewController::create(std::make_shared<LMUIDescription>("https://x/a.cuid", 10, 0),
+  EXPECT_FALSE(LMModalViewController::create(client(),
+                                             std::make_shared<LMUIDescription>("https://x/a.cuid", 10, 0),
                                              m_window.get(), true, false, false));
   EXPECT_EQ(shown, m_window->subviews().size());
 }
 
 // Full screen: the screen's box for the orientation, on phones and tablets.
 TEST_F(LMModalViewControllerTest, FullScreenRectanglesFollowTheDeviceAndOrientation) {
-  expectRect(LMModalViewController::rectForDeviceOrientation(1, true), {0, 0, 320, 480});
-  expectRect(LMModalViewController::rectForDeviceOrientation(4, true), {0, 0, 480, 320});
-  expectRect(LMModalViewController::rectForDeviceOrientation(3, false), {0, 0, 280, 280});
+  expectRect(LMModalViewController::rectForDeviceOrientation(1, true, session().isRunningOniPad()),
+             {0, 0, 320, 480});
+  expectRect(LMModalViewController::rectForDeviceOrientation(4, true, session().isRunningOniPad()),
+             {0, 0, 480, 320});
+  expectRect(LMModalViewController::rectForDeviceOrientation(3, false, session().isRunningOniPad()),
+             {0, 0, 280, 280});
   host::Screen::main().configure(768, 1024, 1);
   LMPrivateSession::releaseSharedInstance();
   start();
-  expectRect(LMModalViewController::rectForDeviceOrientation(2, true), {0, 0, 768, 1024});
-  expectRect(LMModalViewController::rectForDeviceOrientation(3, true), {0, 0, 1024, 768});
+  expectRect(LMModalViewController::rectForDeviceOrientation(2, true, session().isRunningOniPad()),
+             {0, 0, 768, 1024});
+  expectRect(LMModalViewController::rectForDeviceOrientation(3, true, session().isRunningOniPad()),
+             {0, 0, 1024, 768});
   host::Screen::main().configure(320, 480, 1);
 }
 

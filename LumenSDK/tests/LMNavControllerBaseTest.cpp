@@ -93,16 +93,17 @@ TEST_F(LMNavControllerBaseTest, ExtrasOfTheLinkReachTheOperations) {
 
 TEST_F(LMNavControllerBaseTest, OnlyTheControllerOfThePageTakesItsLinks) {
   std::vector<std::string> otherCalls;
-  auto other = host::ui::make<navtest::RecordingNav>(otherCalls);
-  auto mine = host::ui::make<LMGenericTableViewController>(page(base() + "a.cuid", {}), nullptr, m_nav.get(),
-                                                           std::nullopt, std::nullopt, false);
-  auto theirs = host::ui::make<LMGenericTableViewController>(page(base() + "b.cuid", {}), nullptr,
+  auto other = host::ui::make<navtest::RecordingNav>(client(), otherCalls);
+  auto mine = host::ui::make<LMGenericTableViewController>(client(), page(base() + "a.cuid", {}), nullptr,
+                                                           m_nav.get(), std::nullopt, std::nullopt, false);
+  auto theirs = host::ui::make<LMGenericTableViewController>(client(), page(base() + "b.cuid", {}), nullptr,
                                                              other.get(), std::nullopt, std::nullopt, false);
   EXPECT_TRUE(follow("lumen://deactivateui", {}, theirs.get()).empty());
   EXPECT_EQ(follow("lumen://deactivateui", {}, mine.get()), std::vector<std::string>{"basic 1"});
 
   // A skinned view is judged by the page it belongs to.
-  auto view = host::ui::make<LMSkinnedView>(Dictionary{}, std::nullopt, host::Rect{}, nullptr, false);
+  auto view =
+      host::ui::make<LMSkinnedView>(client(), Dictionary{}, std::nullopt, host::Rect{}, nullptr, false);
   const Dictionary fromView{{LMTableLink::VIEW, Value::object(view.get())}};
   view->setDelegate(theirs.get());
   EXPECT_TRUE(follow("lumen://deactivateui", fromView, view.get()).empty());

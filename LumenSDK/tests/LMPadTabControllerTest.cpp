@@ -131,7 +131,7 @@ class LMPadTabControllerTest : public skintest::SkinTest {
   // The controller on the window, as the session puts it there, with its first page pushed.
   LMPadTabController& open(std::optional<std::string> tab = std::string("profiletab"),
                            std::optional<std::string> launchUrl = std::nullopt, bool loginRequired = true) {
-    m_controller = host::ui::make<LMPadTabController>();
+    m_controller = host::ui::make<LMPadTabController>(client());
     m_controller->initWithDefaultTabIdUrlStringTabPosition(tab, launchUrl, LMPadTabController::POSITION_SHOWN,
                                                            loginRequired);
     m_window->addSubview(m_controller->view());
@@ -455,7 +455,7 @@ TEST_F(LMPadTabControllerTest, ATouchOnADimmedPageClosesThePopoversAboveIt) {
 
 TEST_F(LMPadTabControllerTest, AFailedPageClosesTheScreensFirstAndGoesBackLater) {
   LMPadTabController& controller = open(std::nullopt);
-  auto failed = host::ui::make<LMGenericTableViewController>();
+  auto failed = host::ui::make<LMGenericTableViewController>(client());
   ASSERT_TRUE(controller._isFirstPageOfSession());
   controller.genericTableViewControllerFailedToLoadPage(*failed);
   EXPECT_EQ(m_screens.calls, std::vector<std::string>{"close"});
@@ -716,7 +716,7 @@ class LMPadScreensTest : public LMPadTabControllerTest {
  protected:
   void SetUp() override {
     LMPadTabControllerTest::SetUp();
-    LMScreens::installInSession();
+    client().screens().installInSession();
   }
 };
 
@@ -744,7 +744,7 @@ TEST_F(LMPadScreensTest, ATabletOpensTheSideBarAndClosesOnceTheBarHasSlidOut) {
 
 // Without a bar no animation runs, so nothing would ever end it: the close happens at once.
 TEST_F(LMPadTabControllerTest, SlidingOutWithoutABarFinishesAtOnce) {
-  auto controller = host::ui::make<LMPadTabController>();
+  auto controller = host::ui::make<LMPadTabController>(client());
   int done = 0;
   controller->animatePadBarOutOfViewAndTell([&done] { ++done; });
   EXPECT_EQ(done, 1);

@@ -46,8 +46,8 @@ class LMPullTabServiceTest : public lumentest::ServiceSessionTest, public LMPull
   // The expanded overlay of the theme's "lumen" strip on the bottom edge, opening on its first tab.
   LMPullTabViewController& open() {
     m_controller = host::ui::make<LMPullTabViewController>(
-        this, "pulltab/bottom/lumen_landscape", "pulltab/bottom/lumen_portrait", m_window.get(), 0, 3,
-        std::nullopt,
+        client(), this, "pulltab/bottom/lumen_landscape", "pulltab/bottom/lumen_portrait", m_window.get(), 0,
+        3, std::nullopt,
         LMTheming::sharedInstance().getSkinDescription("pulltab/bottom/overlay_position", false));
     m_controller->setTwoStageMode(true);
     return *m_controller;

@@ -68,8 +68,8 @@ class LMPullTabViewControllerTest : public skintest::SkinTest, public LMPullTabV
   Controller& open(int edge, int state, const std::string& skin = "lumen", bool twoStage = true) {
     const std::string prefix = std::string("pulltab/") + EDGE_NAMES[edge] + "/";
     m_controller = host::ui::make<Controller>(
-        this, prefix + skin + "_landscape", prefix + skin + "_portrait", m_window.get(), edge, state,
-        std::nullopt, LMTheming::sharedInstance().getSkinDescription(prefix + "overlay_position", false));
+        client(), this, prefix + skin + "_landscape", prefix + skin + "_portrait", m_window.get(), edge,
+        state, std::nullopt, client().theming().getSkinDescription(prefix + "overlay_position", false));
     m_controller->setTwoStageMode(twoStage);
     return *m_controller;
   }
@@ -483,7 +483,7 @@ TEST_F(LMPullTabViewControllerTest, ThemeDataProblemsLeaveTheOverlayHidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     m_log.clear();
-    m_controller = host::ui::make<Controller>(this, c.landscape, c.portrait, m_window.get(), 0, 1,
+    m_controller = host::ui::make<Controller>(client(), this, c.landscape, c.portrait, m_window.get(), 0, 1,
                                               std::nullopt, std::nullopt);
     EXPECT_TRUE(logHas(c.message));
     EXPECT_EQ(m_controller->view()->superview(), m_window.get());
@@ -492,9 +492,9 @@ TEST_F(LMPullTabViewControllerTest, ThemeDataProblemsLeaveTheOverlayHidden) {
     m_controller->deactivateWithAnimation(false);
   }
   // Without frame data the strips are empty rectangles at the origin.
-  m_controller =
-      host::ui::make<Controller>(this, "pulltab/bottom/news_landscape", "pulltab/bottom/news_portrait",
-                                 m_window.get(), 0, 1, std::nullopt, std::nullopt);
+  m_controller = host::ui::make<Controller>(client(), this, "pulltab/bottom/news_landscape",
+                                            "pulltab/bottom/news_portrait", m_window.get(), 0, 1,
+                                            std::nullopt, std::nullopt);
   uitest::expectRect(m_controller->rectForOrientation(1), {0, 0, 0, 0});
   EXPECT_EQ(m_controller->findFirstTabUrlAndId(), (host::Dictionary{{"href", "inbox.cuid"}, {"id", "news"}}));
 }

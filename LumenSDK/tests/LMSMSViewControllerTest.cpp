@@ -50,8 +50,8 @@ class LMSMSViewControllerTest : public SessionTest {
   LMSMSViewController& open(bool canSendText,
                             std::vector<std::string> recipients = {"+15550100", "+15550199"}) {
     MessageComposeViewController::setCanSendText(canSendText);
-    m_smsDelegate.smsViewController =
-        host::ui::make<LMSMSViewController>(&m_smsDelegate, "Beat my score!", std::move(recipients));
+    m_smsDelegate.smsViewController = host::ui::make<LMSMSViewController>(
+        client().session(), &m_smsDelegate, "Beat my score!", std::move(recipients));
     return *m_smsDelegate.smsViewController;
   }
   void settle() {

@@ -15,7 +15,10 @@ using host::ui::Ref;
 // A root controller that logs what the screens ask of it, and knows one tab's page.
 class TestRoot : public LMNavControllerBase {
  public:
-  TestRoot(std::vector<std::string>& log, bool& alive) : m_log(log), m_alive(alive) { m_alive = true; }
+  TestRoot(LMScreenParts& parts, std::vector<std::string>& log, bool& alive)
+      : LMNavControllerBase(parts), m_log(log), m_alive(alive) {
+    m_alive = true;
+  }
   ~TestRoot() override { m_alive = false; }
 
   void loadView() override {
@@ -92,17 +95,16 @@ class LMScreensTest : public skintest::SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
     client().links().fetchManager = &m_cleaningFetchManager;
-    LMScreens::installInSession();
-    LMScreens::setRootMaker(
+    client().screens().installInSession();
+    client().screens().setRootMaker(
         [this](const std::optional<std::string>& tab, const std::optional<std::string>& url, bool login) {
           m_rootLog.push_back("made " + tab.value_or("nil") + " " + url.value_or("nil") + " " +
                               std::to_string(login));
-          return host::ui::make<TestRoot>(m_rootLog, m_rootAlive);
+          return host::ui::make<TestRoot>(client(), m_rootLog, m_rootAlive);
         });
     start();
   }
   void TearDown() override {
-    LMScreens::setRootMaker(nullptr);
     endAnimations();
     SkinTest::TearDown();
   }
@@ -203,9 +205,8 @@ TEST_F(LMScreensTest, ClosingTakesTheScreensAndTheDialogAwayAndAlwaysTellsTheHos
 
 // Without a root controller nothing opens, and the host is not left waiting.
 TEST_F(LMScreensTest, ADeviceWithoutScreensClosesAtOnce) {
-  LMScreens::setRootMaker([](const std::optional<std::string>&, const std::optional<std::string>&, bool) {
-    return host::ui::Ref<LMNavControllerBase>();
-  });
+  client().screens().setRootMaker([](const std::optional<std::string>&, const std::optional<std::string>&,
+                                     bool) { return host::ui::Ref<LMNavControllerBase>(); });
   session().activateLumenUIOnTabId(std::nullopt);
   EXPECT_FALSE(session().isLumenUIActive());
   EXPECT_EQ(std::vector<std::string>{"deactivated"}, m_delegate.calls);
@@ -419,7 +420,7 @@ class LMScreensOnAPhoneTest : public LMScreensTest {
  protected:
   void SetUp() override {
     LMScreensTest::SetUp();
-    LMScreens::setRootMaker(nullptr);
+    client().screens().setRootMaker(nullptr);
   }
 };
 

@@ -39,7 +39,10 @@ void line(GraphicsContext& context, const std::string& text, const Color& colour
 const Color RED{1, 0, 0, 1};
 const Color BLUE{0, 0, 1, 1};
 
-class LMSkinnedItemRendererTest : public SkinTest {};
+class LMSkinnedItemRendererTest : public SkinTest {
+ protected:
+  LMSkinnedItemRenderer renderer() { return LMSkinnedItemRenderer(client().theming()); }
+};
 
 TEST_F(LMSkinnedItemRendererTest, AlignmentIsCentreOrRightOnlyForTheExactWords) {
   const std::pair<host::Value, TextAlignment> cases[] = {{"center", TextAlignment::CENTER},
@@ -55,17 +58,17 @@ TEST_F(LMSkinnedItemRendererTest, AlignmentIsCentreOrRightOnlyForTheExactWords) 
 }
 
 TEST_F(LMSkinnedItemRendererTest, ColoursAreMasterNamesOrColourStrings) {
-  EXPECT_EQ(R::colourFromValue("accent"), LMTheming::uiColorFromString(ACCENT));
-  EXPECT_EQ(R::colourFromValue("FF000080"), (Color{255 / 256.0f, 0, 0, 0.5f}));
-  EXPECT_EQ(R::getColourFromColourItem({{"color", "ink"}}), LMTheming::uiColorFromString(INK));
-  EXPECT_EQ(R::getColourFromColourItem({}), std::nullopt);
+  EXPECT_EQ(renderer().colourFromValue("accent"), LMTheming::uiColorFromString(ACCENT));
+  EXPECT_EQ(renderer().colourFromValue("FF000080"), (Color{255 / 256.0f, 0, 0, 0.5f}));
+  EXPECT_EQ(renderer().getColourFromColourItem({{"color", "ink"}}), LMTheming::uiColorFromString(INK));
+  EXPECT_EQ(renderer().getColourFromColourItem({}), std::nullopt);
 
-  picture({1, 1}, [](GraphicsContext& context) {
+  picture({1, 1}, [&](GraphicsContext& context) {
     context.setFillColor(RED);
-    R::setCurrentContextColourFromColourItem(context, {});
-    R::setCurrentContextColourFromBackgroundColourItem(context, {{"color", "00FF00"}});
+    renderer().setCurrentContextColourFromColourItem(context, {});
+    renderer().setCurrentContextColourFromBackgroundColourItem(context, {{"color", "00FF00"}});
     EXPECT_EQ(context.fillColor(), RED);
-    R::setCurrentContextColourFromBackgroundColourItem(context, {{"bgcolor", "warning"}});
+    renderer().setCurrentContextColourFromBackgroundColourItem(context, {{"bgcolor", "warning"}});
     EXPECT_EQ(context.fillColor(), LMTheming::uiColorFromString(WARNING));
     R::setCurrentContextColourFromString(context, "0000FF");
     EXPECT_EQ(context.fillColor(), (Color{0, 0, 255 / 256.0f, 1}));
@@ -83,15 +86,15 @@ TEST_F(LMSkinnedItemRendererTest, OneLineTextHasItsOutlineDrawnFirstInTheBackgro
   // The rectangle passed is not where the text goes.
   const Rect elsewhere{50, 0, 10, 10};
   const auto both = picture(CANVAS, [&](GraphicsContext& context) {
-    R::renderOneLineTextItem(context, textItem({{"bgcolor", "FF0000"}, {"color", "0000FF"}}), "Outlined",
-                             elsewhere);
+    renderer().renderOneLineTextItem(context, textItem({{"bgcolor", "FF0000"}, {"color", "0000FF"}}),
+                                     "Outlined", elsewhere);
   });
   EXPECT_EQ(differingPixels(*both, *picture(CANVAS, [&](GraphicsContext& c) { outlined(c, red, blue); })), 0);
 
   // Without "color" the text itself is in the outline colour; the context's colour comes back after.
   const auto outlineOnly = picture(CANVAS, [&](GraphicsContext& context) {
     context.setFillColor(BLUE);
-    R::renderOneLineTextItem(context, textItem({{"bgcolor", "FF0000"}}), "Outlined", elsewhere);
+    renderer().renderOneLineTextItem(context, textItem({{"bgcolor", "FF0000"}}), "Outlined", elsewhere);
     EXPECT_EQ(context.fillColor(), BLUE);
   });
   EXPECT_EQ(
@@ -100,7 +103,7 @@ TEST_F(LMSkinnedItemRendererTest, OneLineTextHasItsOutlineDrawnFirstInTheBackgro
   // Without either the context's colour draws it once.
   const auto plain = picture(CANVAS, [&](GraphicsContext& context) {
     context.setFillColor(BLUE);
-    R::renderOneLineTextItem(context, textItem({}), "Outlined", elsewhere);
+    renderer().renderOneLineTextItem(context, textItem({}), "Outlined", elsewhere);
   });
   EXPECT_EQ(differingPixels(*plain, *picture(CANVAS, [&](GraphicsContext& c) { line(c, "Outlined", BLUE); })),
             0);
@@ -113,7 +116,7 @@ TEST_F(LMSkinnedItemRendererTest, OnlyALeftAlignedLineShrinksTowardsItsMinimumSi
     keys["size"] = 16;
     return inkBox(*picture(CANVAS,
                            [&](GraphicsContext& context) {
-                             R::renderOneLineTextItem(context, textItem(keys), text, FRAME);
+                             renderer().renderOneLineTextItem(context, textItem(keys), text, FRAME);
                            }))
         .height;
   };
@@ -123,7 +126,7 @@ TEST_F(LMSkinnedItemRendererTest, OnlyALeftAlignedLineShrinksTowardsItsMinimumSi
   EXPECT_EQ(inkHeight({{"minsize", 10}, {"halign", "right"}}), full);
   // Shrunk to 10 points and cut off: it still stays inside the frame.
   const Rect box = inkBox(*picture(CANVAS, [&](GraphicsContext& context) {
-    R::renderOneLineTextItem(context, textItem({{"minsize", 10}, {"size", 16}}), text, FRAME);
+    renderer().renderOneLineTextItem(context, textItem({{"minsize", 10}, {"size", 16}}), text, FRAME);
   }));
   EXPECT_LE(box.x + box.width, FRAME.x + FRAME.width + 1);
 }
@@ -132,11 +135,11 @@ TEST_F(LMSkinnedItemRendererTest, WrappedTextStartsAtTheTopOrIsCentredVertically
   const Size canvas{120, 120};
   const std::string text = "Several words that wrap onto lines";
   Dictionary item{{"x", 10}, {"y", 10}, {"w", 100}, {"h", 100}, {"size", 12}, {"color", "0000FF"}};
-  const Rect top =
-      inkBox(*picture(canvas, [&](GraphicsContext& c) { R::renderMultiLineTextItem(c, item, text, {}); }));
+  const Rect top = inkBox(
+      *picture(canvas, [&](GraphicsContext& c) { renderer().renderMultiLineTextItem(c, item, text, {}); }));
   item["valign"] = "center";
-  const Rect middle =
-      inkBox(*picture(canvas, [&](GraphicsContext& c) { R::renderMultiLineTextItem(c, item, text, {}); }));
+  const Rect middle = inkBox(
+      *picture(canvas, [&](GraphicsContext& c) { renderer().renderMultiLineTextItem(c, item, text, {}); }));
 
   const float lines = TextLayout::measure(text, Font::boldSystemFont(12), 100).height;
   EXPECT_GT(lines, 2 * Font::boldSystemFont(12).lineHeight());
@@ -145,7 +148,7 @@ TEST_F(LMSkinnedItemRendererTest, WrappedTextStartsAtTheTopOrIsCentredVertically
   EXPECT_NEAR(middle.height, top.height, 1);
   // Drawn in the item's colour.
   const auto centred =
-      picture(canvas, [&](GraphicsContext& c) { R::renderMultiLineTextItem(c, item, text, {}); });
+      picture(canvas, [&](GraphicsContext& c) { renderer().renderMultiLineTextItem(c, item, text, {}); });
   bool blue = false;
   for (int x = int(middle.x); x < middle.x + middle.width && !blue; ++x)
     blue = near(pixel(*centred, x, int(middle.y + middle.height / 2)), opaque("0000FE"), 40);
@@ -155,7 +158,7 @@ TEST_F(LMSkinnedItemRendererTest, WrappedTextStartsAtTheTopOrIsCentredVertically
 TEST_F(LMSkinnedItemRendererTest, AStretchyLabelWrapsWithinItsFrameAndGrowsToFit) {
   const std::string text = "A long stretchy text that needs several lines to show";
   const Dictionary item{{"size", 14}, {"halign", "right"}, {"color", "accent"}};
-  const auto label = R::createLabelForStretchyItem(item, text, {10, 20, 150, 20});
+  const auto label = renderer().createLabelForStretchyItem(item, text, {10, 20, 150, 20});
   EXPECT_EQ(label->superview(), nullptr);
   EXPECT_EQ(label->numberOfLines(), 0);
   EXPECT_EQ(label->textAlignment(), TextAlignment::RIGHT);
@@ -207,7 +210,7 @@ TEST_F(LMSkinnedItemRendererTest, ABadgeIsDrawnAtTheTabsTopRightCornerWithItsTex
   const Dictionary tab{{"x", 20}, {"y", 5}, {"w", 60}, {"h", 49}};
   const auto drawnBadge = picture({100, 60}, [&](GraphicsContext& c) {
     c.setFillColor(RED);
-    R::renderBadgeForButton(c, tab, "8", {0, 0, 100, 60});
+    renderer().renderBadgeForButton(c, tab, "8", {0, 0, 100, 60});
     EXPECT_EQ(c.fillColor(), RED);
   });
   EXPECT_EQ(inkBox(*drawnBadge), (Rect{60, 5, 20, 20}));
@@ -223,7 +226,7 @@ TEST_F(LMSkinnedItemRendererTest, ABadgeWithoutItsImageDrawsNothing) {
   LMTheming::releaseSharedInstance();
   const Dictionary tab{{"x", 20}, {"y", 5}, {"w", 60}, {"h", 49}};
   const auto nothing =
-      picture({100, 60}, [&](GraphicsContext& c) { R::renderBadgeForButton(c, tab, "8", {}); });
+      picture({100, 60}, [&](GraphicsContext& c) { renderer().renderBadgeForButton(c, tab, "8", {}); });
   EXPECT_EQ(inkBox(*nothing).width, 0);
   EXPECT_TRUE(logHas("no theme image for path images/global_components/badge.png"));
 }

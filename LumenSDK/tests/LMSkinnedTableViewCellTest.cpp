@@ -18,7 +18,7 @@ class LMSkinnedTableViewCellTest : public SkinTest {
   std::string m_log;  // written by views the window keeps to its end
 
   Ref<LMSkinnedTableViewCell> cell(Dictionary element, const std::string& type, Dictionary* form = nullptr) {
-    return host::ui::make<LMSkinnedTableViewCell>(std::move(element), skin(type), type, form, true,
+    return host::ui::make<LMSkinnedTableViewCell>(client(), std::move(element), skin(type), type, form, true,
                                                   &m_delegate);
   }
 
@@ -96,7 +96,7 @@ TEST_F(LMSkinnedTableViewCellTest, ACellWithoutItsViewDoesNothing) {
 }
 
 TEST_F(LMSkinnedTableViewCellTest, TheLoadingViewShowsASpinnerAt160By160WhateverItsSize) {
-  const auto loading = host::ui::make<LMTabLoadingView>(Rect{0, 0, 768, 1004});
+  const auto loading = host::ui::make<LMTabLoadingView>(client().theming(), Rect{0, 0, 768, 1004});
   EXPECT_EQ(loading->backgroundColor(), LMTheming::uiColorFromString(PANEL));
   EXPECT_TRUE(loading->isOpaque());
   EXPECT_EQ(loading->autoresizingMask(),

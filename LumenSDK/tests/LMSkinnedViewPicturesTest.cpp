@@ -78,7 +78,8 @@ TEST_F(LMSkinnedViewPicturesTest, SavesPicturesOfTheThemesViews) {
   std::filesystem::create_directories(folder);
   Dictionary form{{"name", "Ann"}};
   for (const Shot& shot : shots) {
-    const auto view = host::ui::make<LMSkinnedView>(shot.element, skin(shot.skin), shot.frame, &form, false);
+    const auto view =
+        host::ui::make<LMSkinnedView>(client(), shot.element, skin(shot.skin), shot.frame, &form, false);
     view->set_badgesEnabled(shot.badges);
     m_window->addSubview(view);
     turn();

@@ -59,8 +59,8 @@ class LMSkinnedViewTest : public SkinTest {
                           Rect frame = {0, 0, 320, 44}, Dictionary* formModel = nullptr) {
     m_parent = host::ui::make<uitest::LoggingView>("parent", Rect{0, 0, 320, 480}, m_log);
     m_window->addSubview(m_parent);
-    const auto view = host::ui::make<LMSkinnedView>(std::move(element), std::move(skinDescription), frame,
-                                                    formModel, false);
+    const auto view = host::ui::make<LMSkinnedView>(client(), std::move(element), std::move(skinDescription),
+                                                    frame, formModel, false);
     view->setDelegate(&m_delegate);
     m_parent->addSubview(view);
     return view;
@@ -125,7 +125,7 @@ TEST_F(LMSkinnedViewTest, TextComesFromTheElementOrATokenReplacement) {
   const Dictionary skin = skinOf({line});
   const auto expected = [&](const std::string& text) {
     return picture({200, 20}, [&](host::ui::GraphicsContext& c) {
-      LMSkinnedItemRenderer::renderOneLineTextItem(c, line, text, {});
+      LMSkinnedItemRenderer(client().theming()).renderOneLineTextItem(c, line, text, {});
     });
   };
   const auto view = show({{"title", "Original"}}, skin, {0, 0, 200, 20});
@@ -478,8 +478,10 @@ TEST_F(LMSkinnedViewTest, StretchyTextGrowsTheViewFromItsBackground) {
   EXPECT_EQ(view->sizeThatFits({}), (host::Size{320, 44}));
   view->updateFrameForContent();
   ASSERT_TRUE(view->stretchyLabel());
-  const float needed =
-      LMSkinnedItemRenderer::createLabelForStretchyItem(stretchy, text, {10, 8, 120, 20})->frame().height;
+  const float needed = LMSkinnedItemRenderer(client().theming())
+                           .createLabelForStretchyItem(stretchy, text, {10, 8, 120, 20})
+                           ->frame()
+                           .height;
   EXPECT_GT(needed, 40);
   EXPECT_EQ(view->frame(), (Rect{0, 0, 320, 44 - 20 + needed}));
   EXPECT_EQ(view->stretchyLabel()->text(), text);

@@ -22,6 +22,7 @@ const int FACE_UP = host::DEVICE_ORIENTATION_FACE_UP;
 // Notes when its turning animation ended, by the test clock.
 class TimedHost : public LMTestUIViewController {
  public:
+  using LMTestUIViewController::LMTestUIViewController;
   std::optional<int64_t> stoppedAtMicros;
   void animationDidStop(const std::string& name, bool, void*) override {
     if (name == ROTATION_ANIMATION) stoppedAtMicros = host::Clock::now();
@@ -66,7 +67,7 @@ class LMTestUIViewControllerTest : public SessionTest {
   host::ui::Ref<TimedHost> hostStartedIn(int orientation) {
     host::Device::setOrientation(host::DEVICE_ORIENTATION_UNKNOWN);
     session().setCurrentDeviceOrientation(orientation);
-    return host::ui::make<TimedHost>();
+    return host::ui::make<TimedHost>(client().session());
   }
 
   // The device turns to device while the session's orientation becomes sessionOrientation; answers

@@ -43,12 +43,11 @@ class LMThemeHttpReaderTest : public lumentest::ClientTest {
     m_themeFolder = theming().currentThemePath().value_or("");
     LMTheming::releaseSharedInstance();
     m_service.start(m_folder, lumentest::ServiceCredentials(), m_themeFolder);
-    LMTheming::installInSession();
+    theming().installInSession();
   }
 
   void TearDown() override {
     ClientTest::TearDown();
-    LMTheming::setRemoteReader(nullptr);
     host::SystemLog::setSink(nullptr);
   }
 

@@ -88,7 +88,6 @@ class LMThemingTest : public lumentest::ClientTest {
     while (host::RunLoop::main().runPending()) {
     }
     ClientTest::TearDown();
-    LMTheming::setRemoteReader(nullptr);
     host::SystemLog::setSink(nullptr);
   }
 
@@ -356,7 +355,7 @@ TEST_F(LMThemingTest, ARemoteThemeIsReadFromItsBaseURL) {
   auto reader = std::make_shared<FakeRemoteReader>();
   reader->files["http://themes.test/t/master.ctd"] = MASTER;
   reader->files["http://themes.test/t/images/a@2x.png"] = pngOfSize(8, 8);
-  LMTheming::setRemoteReader(reader);
+  theming().setRemoteReader(reader);
 
   EXPECT_EQ(theming().setCurrentTheme(std::string("http://themes.test/t")), "http://themes.test/t");
   EXPECT_TRUE(theming().validateTheme(nullptr));
@@ -369,6 +368,23 @@ TEST_F(LMThemingTest, ARemoteThemeIsReadFromItsBaseURL) {
   EXPECT_FALSE(fs::exists(LMTheming::themeRootPath()));
 }
 
+// The reader is the store's own: a new store reads nothing through it, and the session's install
+// keeps a reader set before it.
+TEST_F(LMThemingTest, ARemoteReaderBelongsToItsStore) {
+  auto reader = std::make_shared<FakeRemoteReader>();
+  reader->files["http://themes.test/t/master.ctd"] = MASTER;
+  theming().setRemoteReader(reader);
+  LMTheming::releaseSharedInstance();
+  theming().setCurrentTheme(std::string("http://themes.test/t"));
+  EXPECT_FALSE(theming().getSkinDescription("master", false));
+  EXPECT_TRUE(reader->asked.empty());
+
+  theming().setRemoteReader(reader);
+  theming().installInSession();
+  EXPECT_TRUE(theming().getSkinDescription("master", false));
+  EXPECT_THAT(reader->asked, ::testing::ElementsAre("http://themes.test/t/master.ctd"));
+}
+
 TEST_F(LMThemingTest, EachThemeImageIsDecodedOnceUntilTheThemeChanges) {
   const std::string folder = useTheme({{"images/a.png", pngOfSize(4, 4)}});
   const host::ui::Ref<host::ui::Image> first = theming().getImageFromPath("theme://images/a.png");
@@ -379,7 +395,7 @@ TEST_F(LMThemingTest, EachThemeImageIsDecodedOnceUntilTheThemeChanges) {
   auto reader = std::make_shared<FakeRemoteReader>();
   for (const char* theme : {"http://themes.test/a", "http://themes.test/b"})
     reader->files[std::string(theme) + "/images/a.png"] = pngOfSize(2, 2);
-  LMTheming::setRemoteReader(reader);
+  theming().setRemoteReader(reader);
   auto readsOf = [&reader](const std::string& url) {
     return std::count(reader->asked.begin(), reader->asked.end(), url);
   };
@@ -420,7 +436,7 @@ TEST_F(LMThemingTest, BuiltInDescriptionsNameTheirSkins) {
 }
 
 TEST_F(LMThemingTest, TheStoreIsTheSessionsThemeManager) {
-  LMTheming::installInSession();
+  theming().installInSession();
   EXPECT_EQ(client().links().themeManager, &theming());
 }
 
@@ -503,12 +519,13 @@ TEST_F(LMThemingSessionTest, ScreensTurnToLockedOrientationsOrElseOnlyToTheCurre
   session.lockToOrientationList({3, 4});
   session.setCurrentDeviceOrientation(3);
   for (int orientation : {3, 4})
-    EXPECT_TRUE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation));
-  EXPECT_FALSE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(1));
+    EXPECT_TRUE(
+        LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(client().session(), orientation));
+  EXPECT_FALSE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(client().session(), 1));
 
   session.lockToOrientationList({});
-  EXPECT_TRUE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(3));
-  EXPECT_FALSE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(4));
+  EXPECT_TRUE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(client().session(), 3));
+  EXPECT_FALSE(LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(client().session(), 4));
 }
 
 }  // namespace

@@ -58,21 +58,22 @@ LumenClient::LumenClient()
       m_achievements([this] { return make<LumenAchievements>(readerParts()); }),
       m_leaderboards([this] { return make<LumenLeaderboards>(readerParts()); }),
       m_virtualGoods([this] { return make<LumenVirtualGoods>(m_player, m_dataStore); }),
-      m_screens(maker<LMScreens>(), [this](LMScreens& screens) {
-        if (links().screens == &screens) links().screens = nullptr;
-      }) {}
+      m_screens([this] { return std::unique_ptr<LMScreens>(new LMScreens(*this)); },
+                [this](LMScreens& screens) {
+                  if (links().screens == &screens) links().screens = nullptr;
+                }) {}
 
 LumenClient::~LumenClient() = default;
 
 void LumenClient::installParts() {
   const LMSessionLinks& installed = links();
-  if (!installed.themeManager) LMTheming::installInSession();
+  if (!installed.themeManager) theming().installInSession();
   if (!installed.fetchManager) LMFetchManager::installInSession();
   if (!installed.makePostManager) LMAsyncPostManager::installInSession();
   if (!installed.scorePosting) LMPostingBuffers::installInSession();
   if (!installed.player) LumenPlayerLink::installInSession();
-  if (!installed.screens) LMScreens::installInSession();
-  if (!installed.makePullTab) LMPullTabSessionLink::installInSession();
+  if (!installed.screens) screens().installInSession();
+  if (!installed.makePullTab) LMPullTabSessionLink::installInSession(*this);
   LMSkinnedView::installImageDecoder();
 }
 

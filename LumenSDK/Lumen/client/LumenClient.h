@@ -3,6 +3,7 @@
 
 #include "LMAbstractServerData.h"
 #include "LMClientPart.h"
+#include "LMScreenParts.h"
 
 class LMDataStore;
 class LMFetchManager;
@@ -25,8 +26,9 @@ class LumenVirtualGoods;
 // posting buffers, the theme, the screens, the public readers and the player's link) and the links
 // through which the session drives the parts above it. Each part is made on first use and goes
 // with the client; the public facade (LumenSession and each part's sharedInstance) reaches the
-// running client's parts. One client runs at a time: the game's glue makes it, a test its own.
-class LumenClient {
+// running client's parts; the screens are handed the client's parts they work with. One client runs
+// at a time: the game's glue makes it, a test its own.
+class LumenClient : public LMScreenParts {
  public:
   LumenClient();
   // The parts go in the reverse order of their making below: the screens first, the data store
@@ -41,11 +43,11 @@ class LumenClient {
 
   // Each part, made on first use.
   LMSessionLinks& links();
-  LMDataStore& dataStore();
+  LMDataStore& dataStore() override;
   LMFetchManager& fetchManager();
-  LMTheming& theming();
-  LMLoginHandler& loginHandler();
-  LMPrivateSession& session();
+  LMTheming& theming() override;
+  LMLoginHandler& loginHandler() override;
+  LMPrivateSession& session() override;
   LumenPlayer& player();
   LumenAchievements& achievements();
   LumenLeaderboards& leaderboards();

@@ -27,9 +27,6 @@ const unsigned CONTACTS_REQUIRING = 4;
 const host::Rect UNDERLAY_FRAME{0, 0, 320, 480};
 const int64_t CLEAR_UNDERLAY_DELAY_MICROS = 2000000;
 
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
-}
 LMFetchManagerLink& fetchManager() {
   return LMScreensFetching::fetchManager();
 }
@@ -56,6 +53,10 @@ std::vector<std::string> stringsOf(const host::Value& list) {
 
 LMActionFlows::LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDelegate)
     : m_owner(owner), m_smsDelegate(smsDelegate) {}
+
+LMPrivateSession& LMActionFlows::session() const {
+  return m_owner.parts().session();
+}
 
 LMActionFlows::~LMActionFlows() {
   dropHosts();
@@ -114,7 +115,8 @@ bool LMActionFlows::createSmsFetched(const std::string& url) {
 void LMActionFlows::initiateSendSMSMessage(const std::optional<std::string>& body,
                                            const std::vector<std::string>& recipients) {
   if (m_smsViewController) return;
-  m_smsViewController = host::ui::make<LMSMSViewController>(&m_smsDelegate, body.value_or(""), recipients);
+  m_smsViewController =
+      host::ui::make<LMSMSViewController>(session(), &m_smsDelegate, body.value_or(""), recipients);
 }
 
 void LMActionFlows::SMSCompletedWithResult(int result) {

@@ -16,6 +16,7 @@
 
 class LMBlockUIViewController;
 class LMImagePickerUnderlay;
+class LMPrivateSession;
 class LMRedirectViewController;
 class LMSMSDelegate;
 class LMSMSViewController;
@@ -121,15 +122,16 @@ class LMActionFlows {
   void dropHosts();
 
   // --- Social log-ins (through the session) ------------------------------------------------------------
-  static void initiateFacebookLogin();
-  static void initiateFacebookLogout();
-  static void initiateFacebookPublish(const host::Dictionary& info);
-  static void initiateTwitterLogin();
-  static void initiateTwitterLogout();
-  static void initiateTwitterProcessPin(const std::optional<std::string>& pin);
+  void initiateFacebookLogin();
+  void initiateFacebookLogout();
+  void initiateFacebookPublish(const host::Dictionary& info);
+  void initiateTwitterLogin();
+  void initiateTwitterLogout();
+  void initiateTwitterProcessPin(const std::optional<std::string>& pin);
 
  private:
   LMNavControllerBase& m_owner;
+  LMPrivateSession& session() const;
   LMSMSDelegate& m_smsDelegate;
   host::ui::Ref<LMSMSViewController> m_smsViewController;
   host::ui::Ref<LMRedirectViewController> m_redirectViewController;

@@ -83,13 +83,13 @@ bool isImageSubmitFormId(const std::string& formId) {
 
 // --- Creation ---------------------------------------------------------------------------------
 
-LMGenericTableViewController::LMGenericTableViewController() {
+LMGenericTableViewController::LMGenericTableViewController(LMScreenParts& parts) : m_parts(parts) {
   liveControllers().insert(this);
   setTitle("Shouldn't See This");
   TableView* table = tableView();
   table->setAutoresizingMask(host::ui::View::FLEXIBLE_WIDTH | host::ui::View::FLEXIBLE_HEIGHT);
   table->setContentMode(host::ui::View::CONTENT_MODE_REDRAW);
-  LMTheming& theme = LMTheming::sharedInstance();
+  LMTheming& theme = m_parts.theming();
   table->setBackgroundColor(theme.getMasterConfigTableBackgroundColour());
   table->setSeparatorStyle(theme.getMasterConfigTableSeparatorStyle() ? TableView::SEPARATOR_SINGLE_LINE
                                                                       : TableView::SEPARATOR_NONE);
@@ -98,9 +98,10 @@ LMGenericTableViewController::LMGenericTableViewController() {
 }
 
 LMGenericTableViewController::LMGenericTableViewController(
-    LMUIDescriptionPtr description, LMFormModel formModel, LMMainNavControllerInterface* navController,
-    std::optional<std::string> progressSkin, std::optional<std::string> progressSkinNoBack, bool backBar)
-    : LMGenericTableViewController() {
+    LMScreenParts& parts, LMUIDescriptionPtr description, LMFormModel formModel,
+    LMMainNavControllerInterface* navController, std::optional<std::string> progressSkin,
+    std::optional<std::string> progressSkinNoBack, bool backBar)
+    : LMGenericTableViewController(parts) {
   m_currentUIDescription = std::move(description);
   m_formModel = std::move(formModel);
   m_navController = navController;
@@ -122,16 +123,16 @@ LMGenericTableViewController::LMGenericTableViewController(
     host::RunLoop::main().perform([this] { doCheckPrefetchImageUrls(); }, this);
     if (page.isCacheControlUpdatePlayerData() && LMPrivateSession::links().player)
       LMPrivateSession::links().player->updatePlayerInfo();
-    if (page.isCacheControlSwitchedUser()) LMLoginHandler::sharedInstance().userWasSwitched();
+    if (page.isCacheControlSwitchedUser()) m_parts.loginHandler().userWasSwitched();
     if (page.isCacheControlMutable()) startRefreshTimerForUIDescription(m_currentUIDescription);
   } else {
     showProgressIndicator();
     fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_PAGE, 0);
   }
   setTitle(page.viewTitle().stringValue());
-  tableView()->setIndicatorStyle(host::ui::ScrollView::IndicatorStyle(
-      LMTheming::sharedInstance().getMasterConfigScrollIndicatorStyle()));
-  if (LMPrivateSession::sharedInstance().isRunningOniPad()) initGestureHandling();
+  tableView()->setIndicatorStyle(
+      host::ui::ScrollView::IndicatorStyle(m_parts.theming().getMasterConfigScrollIndicatorStyle()));
+  if (m_parts.session().isRunningOniPad()) initGestureHandling();
   const Value redirect = page.uiElementForRedirect();
   if (!redirect.isNull())
     host::RunLoop::main().perform([this, redirect] { handleRedirectElement(redirect); }, this);
@@ -197,9 +198,10 @@ Ref<host::ui::TableViewCell> LMGenericTableViewController::cellForRow(TableView&
   if (skinnedCell) {
     skinnedCell->updateWithUIElement(element, m_formModel.get(), shouldCache);
   } else {
-    const std::optional<Dictionary> skin = LMTheming::sharedInstance().getSkinDescription(type);
+    const std::optional<Dictionary> skin = m_parts.theming().getSkinDescription(type);
     if (!skin) return host::ui::make<host::ui::TableViewCell>(std::string());
-    skinnedCell = new LMSkinnedTableViewCell(element, skin, type, m_formModel.get(), shouldCache, this);
+    skinnedCell =
+        new LMSkinnedTableViewCell(m_parts, element, skin, type, m_formModel.get(), shouldCache, this);
     cell = skinnedCell;
   }
   skinnedCell->setIndexPath(path);
@@ -210,10 +212,11 @@ Ref<host::ui::TableViewCell> LMGenericTableViewController::cellForRow(TableView&
 float LMGenericTableViewController::heightForRow(TableView& table, IndexPath path) {
   if (!hasData()) return table.rowHeight();
   const std::string type = m_currentUIDescription->elementTypeForItem(path.row, path.section).stringValue();
-  const std::optional<Dictionary> skin = LMTheming::sharedInstance().getSkinDescription(type, false);
+  const std::optional<Dictionary> skin = m_parts.theming().getSkinDescription(type, false);
   if (!skin) return table.rowHeight();
   if (LMTheming::itemIsStretchy(*skin)) {
-    auto measuring = host::ui::make<LMSkinnedTableViewCell>(elementAt(path), skin, "", nullptr, false, this);
+    auto measuring =
+        host::ui::make<LMSkinnedTableViewCell>(m_parts, elementAt(path), skin, "", nullptr, false, this);
     const float height = measuring->determineHeightForRow();
     if (height > 0) return height;
   }
@@ -276,7 +279,7 @@ bool LMGenericTableViewController::showArrivedPage(const std::string& url, bool 
   page->queuePrefetchItemsWithBasePriority(fetchManager(), PREFETCH_BASE_PRIORITY);
   doCheckPrefetchImageUrls();
   if (page->isCacheControlUpdateGlobalNav() && m_navController) m_navController->loadUiDescription();
-  if (page->isCacheControlSwitchedUser()) LMLoginHandler::sharedInstance().userWasSwitched();
+  if (page->isCacheControlSwitchedUser()) m_parts.loginHandler().userWasSwitched();
   if (loadingViewShown) flashScrollIndicators();
   if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
   if (wasPost && !page->_sourceUrl().empty()) {
@@ -288,7 +291,7 @@ bool LMGenericTableViewController::showArrivedPage(const std::string& url, bool 
 
 void LMGenericTableViewController::prefetchTabsForActivatingPage() {
   if (!m_currentUIDescription || !m_currentUIDescription->containsActivateUi()) return;
-  if (LMPrivateSession::sharedInstance().reachabilityStatus() == 0) return;
+  if (m_parts.session().reachabilityStatus() == 0) return;
   if (m_currentUIDescription->_url().find("inbox.cuid") == std::string::npos)
     fetchManager().attemptToPrefetchTabs();
   if (m_navController) m_navController->loadUiDescription();
@@ -334,7 +337,7 @@ void LMGenericTableViewController::showProgressIndicator() {
     showTabLoadingView();
     return;
   }
-  LMTheming& theme = LMTheming::sharedInstance();
+  LMTheming& theme = m_parts.theming();
   const bool noBackSkinExists =
       m_progressSkinNoBack && theme.getSkinDescription(*m_progressSkinNoBack, false);
   const std::string skinId =
@@ -344,7 +347,7 @@ void LMGenericTableViewController::showProgressIndicator() {
   const host::Rect frame = background ? LMTheming::dimensionsFromItem(*background) : host::Rect{};
   removeProgressIndicator();
   m_progressIndicator = host::ui::make<LMSkinnedView>(
-      Dictionary{{"type", BACK_BAR_TYPE}, {"backtext", "Back"}}, skin, frame, nullptr, false);
+      m_parts, Dictionary{{"type", BACK_BAR_TYPE}, {"backtext", "Back"}}, skin, frame, nullptr, false);
   m_progressIndicator->setDelegate(this);
   view()->setBackgroundColor(theme.getMasterConfigTableBackgroundColour());
   view()->addSubview(m_progressIndicator);
@@ -359,7 +362,7 @@ void LMGenericTableViewController::removeProgressIndicator() {
 
 void LMGenericTableViewController::showTabLoadingView() {
   removeTabLoadingView();
-  m_tabLoadingView = host::ui::make<LMTabLoadingView>(view()->bounds());
+  m_tabLoadingView = host::ui::make<LMTabLoadingView>(m_parts.theming(), view()->bounds());
   view()->addSubview(m_tabLoadingView);
 }
 
@@ -479,8 +482,8 @@ void LMGenericTableViewController::displayDialogWithUiDescription(LMUIDescriptio
 
 void LMGenericTableViewController::showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) {
   closeDialog();
-  m_modalViewController = LMModalViewController::create(std::move(dialog), view(), false, false,
-                                                        LMPrivateSession::sharedInstance().isRunningOniPad());
+  m_modalViewController = LMModalViewController::create(m_parts, std::move(dialog), view(), false, false,
+                                                        m_parts.session().isRunningOniPad());
   if (m_modalViewController) m_modalViewController->setDelegate(delegate ? delegate : this);
 }
 
@@ -536,7 +539,7 @@ void LMGenericTableViewController::didSelectRow(TableView& table, IndexPath path
   if (!element.dictionary()) return;
   if (const host::Array* usage = element["usage"].array()) {
     host::Array record = *usage;
-    LMDataStore::sharedInstance()->logUsageData(record, false);
+    m_parts.dataStore().logUsageData(record, false);
   }
   const std::optional<std::string> href = optionalString(element["href"]);
   const std::optional<std::string> flags = optionalString(element["flags"]);
@@ -617,7 +620,7 @@ void LMGenericTableViewController::addFormAction(const std::string& formId, cons
 }
 
 void LMGenericTableViewController::postLinkWithGameCenterFriends(Dictionary info) {
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMPrivateSession& session = m_parts.session();
   if (!session.isGameCenterSupportEnabled()) return;
   session.gameCenter().getGameCenterLocalPlayerFriendsList(
       [this, alive = m_alive, info](const std::optional<std::vector<host::GameKit::Player>>& players,
@@ -668,7 +671,7 @@ void LMGenericTableViewController::handleRedirectElement(const Value& uiElement)
 // --- Element filter -----------------------------------------------------------------------------
 
 void LMGenericTableViewController::removeUnsupportedElementsFromUiDescription(LMUIDescription& description) {
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMPrivateSession& session = m_parts.session();
   const bool gameCenterOn = session.isGameCenterSupportEnabled();
   const bool authenticated = gameCenterOn && session.gameCenter().isLocalPlayerAuthenticated();
   const auto unsupported = [&](const Value& element) {
@@ -709,7 +712,7 @@ void LMGenericTableViewController::dataForRowReady(LMSkinnedView&) {
 
 bool LMGenericTableViewController::shouldAutorotateToInterfaceOrientation(
     host::InterfaceOrientation orientation) {
-  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(m_parts.session(), orientation);
 }
 
 void LMGenericTableViewController::willRotateToInterfaceOrientation(host::InterfaceOrientation orientation,

@@ -63,12 +63,13 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   // The link the no-connection dialog leaves pending.
   static constexpr const char* GO_BACK_LINK = "lumen://goback";
 
-  // The table of a page not shown yet ("Shouldn't See This"), set up from the theme.
-  LMGenericTableViewController();
+  // The table of a page not shown yet ("Shouldn't See This"), set up from the theme. The client's
+  // parts must outlive the controller.
+  explicit LMGenericTableViewController(LMScreenParts& parts);
   // A page of description, with its form model (owned by the navigation controller's heap, may be
   // null) and its navigation controller (not owned). The progress skins (none: the plain loading
   // view) are used with and without the back bar.
-  LMGenericTableViewController(LMUIDescriptionPtr description, LMFormModel formModel,
+  LMGenericTableViewController(LMScreenParts& parts, LMUIDescriptionPtr description, LMFormModel formModel,
                                LMMainNavControllerInterface* navController,
                                std::optional<std::string> progressSkin,
                                std::optional<std::string> progressSkinNoBack, bool backBar);
@@ -172,6 +173,7 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   bool _rowReadyForDisplay() const { return m_rowReadyForDisplay; }
 
  private:
+  LMScreenParts& m_parts;
   LMUIDescriptionPtr m_currentUIDescription;
   LMFormModel m_formModel;
   LMMainNavControllerInterface* m_navController = nullptr;

@@ -33,13 +33,13 @@ const char* const NOTICE_CONFIRM_BUTTON = "button1";
 
 }  // namespace
 
-LMGlobalNavController::LMGlobalNavController() = default;
+LMGlobalNavController::LMGlobalNavController(LMScreenParts& parts) : LMNavControllerBase(parts) {}
 
 void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
     const std::string& tabId, const std::optional<std::string>& urlString, bool loginRequired) {
   m_defaultTabId = tabId;
   setLaunchUrl(urlString, loginRequired);
-  LMDataStore::sharedInstance()->logUsageDataForTabActivated(tabId);
+  dataStore().logUsageDataForTabActivated(tabId);
   session().setTwitterDelegate(this);
   session().setFacebookDelegate(this);
 }
@@ -55,7 +55,7 @@ LMGlobalNavController::~LMGlobalNavController() {
 
 // --- Geometry -------------------------------------------------------------------------------------
 
-bool LMGlobalNavController::sessionIsLandscape() {
+bool LMGlobalNavController::sessionIsLandscape() const {
   return isLandscape(session().currentDeviceOrientation());
 }
 
@@ -111,7 +111,7 @@ void LMGlobalNavController::loadView() {
   moveFrameOriginToZero(*root);
   root->setAutoresizingMask(host::ui::View::FLEXIBLE_WIDTH | host::ui::View::FLEXIBLE_HEIGHT);
   root->setBackgroundColor(host::ui::Color::black());
-  root->setBackgroundColor(LMTheming::sharedInstance().getMasterConfigTableBackgroundColour());
+  root->setBackgroundColor(theming().getMasterConfigTableBackgroundColour());
   setView(root);
 
   // No navigation description yet: every notice of the fetch manager is heard.
@@ -122,7 +122,7 @@ void LMGlobalNavController::loadView() {
   center.addObserver(this, LMSkinnedView::KEYBOARD_WILL_DISAPPEAR_NOTIFICATION, nullptr,
                      [this](const host::Notification& notice) { keyboardWillDisappearNotification(notice); });
 
-  LMLoginHandler& login = LMLoginHandler::sharedInstance();
+  LMLoginHandler& login = loginHandler();
   const bool basic = login.isFirstUiActivationToday() && session().reachabilityStatus() != 0;
   if (basic) {
     login.setIsFirstUiActivationToday(false);
@@ -176,13 +176,14 @@ void LMGlobalNavController::useNavBarWithPortraitSkin(const std::string& portrai
   forEachBar([](LMSkinnedView& bar) { bar.removeFromSuperview(); });
   m_portraitNavBarView = nullptr;
   m_landscapeNavBarView = nullptr;
-  LMTheming& theming = LMTheming::sharedInstance();
+  LMTheming& theming = this->theming();
   m_portraitSkin = theming.getSkinDescription(portraitSkin);
   m_landscapeSkin = theming.getSkinDescription(landscapeSkin);
   m_landscapeNavBarView = host::ui::make<LMSkinnedView>(
-      element, m_landscapeSkin, host::Rect{0, 0, BAR_DEPTH, SCREEN_SHORT_SIDE}, nullptr, true);
-  m_portraitNavBarView = host::ui::make<LMSkinnedView>(
-      element, m_portraitSkin, host::Rect{0, PAGE_SIDE, SCREEN_SHORT_SIDE, BAR_DEPTH}, nullptr, true);
+      parts(), element, m_landscapeSkin, host::Rect{0, 0, BAR_DEPTH, SCREEN_SHORT_SIDE}, nullptr, true);
+  m_portraitNavBarView =
+      host::ui::make<LMSkinnedView>(parts(), element, m_portraitSkin,
+                                    host::Rect{0, PAGE_SIDE, SCREEN_SHORT_SIDE, BAR_DEPTH}, nullptr, true);
   forEachBar([this](LMSkinnedView& bar) {
     bar.set_badgesEnabled(true);
     bar.setDelegate(this);
@@ -287,8 +288,8 @@ void LMGlobalNavController::pushViewWithNoStackPush(LMUIDescriptionPtr page,
     m_incomingViewController->willDealloc();
     m_incomingViewController = nullptr;
   }
-  m_incomingViewController =
-      host::ui::make<LMGenericTableViewController>(page, formModel, this, std::nullopt, std::nullopt, false);
+  m_incomingViewController = host::ui::make<LMGenericTableViewController>(parts(), page, formModel, this,
+                                                                          std::nullopt, std::nullopt, false);
   host::ui::View& incoming = *m_incomingViewController->view();
   incoming.setBounds({0, 0, PAGE_SIDE, PAGE_SIDE});
   incoming.setFrame(rectForBeforeAnimation(animation));
@@ -379,7 +380,7 @@ void LMGlobalNavController::skinnedViewButtonPressedWithId(LMSkinnedView& bar, c
     emptyUrlHistory();
     emptyFormModelHeap();
     openUrlOnTab(themeUrl);
-    LMDataStore::sharedInstance()->logUsageDataForTabActivated(itemId);
+    dataStore().logUsageDataForTabActivated(itemId);
   } else if (itemId == BACK_BUTTON_ID) {
     if (urlHistoryCount() < 2 && !m_uiHasBeenActivated)
       closeScreens();
@@ -429,7 +430,7 @@ void LMGlobalNavController::activateBasicNavUiWithTab(bool) {
   useBasicNavBars();
   pushView(pageForUrl(serviceUrl(LOGOUT_PAGE)), m_defaultTabId, ANIMATION_NONE);
   m_uiHasBeenActivated = false;
-  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  loginHandler().setIsFirstUiActivationToday(true);
   setBackButtonDisabled(false, false);
   startFetchingSoon();
 }
@@ -456,7 +457,7 @@ void LMGlobalNavController::keyboardWillDisappearNotification(const host::Notifi
 }
 
 bool LMGlobalNavController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
-  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(session(), orientation);
 }
 
 void LMGlobalNavController::willRotateToInterfaceOrientation(host::InterfaceOrientation to, double duration) {
@@ -497,6 +498,7 @@ void LMGlobalNavController::displayIncomingPushNotice(const std::string& notice,
   m_pendingTabId = tabId;
   m_pendingNoticeUrlString = urlString;
   host::ui::Ref<LMModalViewController> dialog = LMModalViewController::create(
+      parts(),
       LMTheming::uiDescriptionForTwoButtonDialog(NOTICE_TITLE, notice, NOTICE_CONFIRM, NOTICE_CANCEL), view(),
       false, false, false);
   if (!dialog) return;

@@ -63,7 +63,7 @@ class LMGlobalNavController : public LMNavControllerBase,
 
   // Made, then opened on a tab with one of the init operations; the view is built when the
   // session puts it into the window.
-  LMGlobalNavController();
+  explicit LMGlobalNavController(LMScreenParts& parts);
   ~LMGlobalNavController() override;
 
   // Opens on the tab; the page (none: the tab's page) belongs to the global navigation when
@@ -179,7 +179,7 @@ class LMGlobalNavController : public LMNavControllerBase,
   LMAnimationHold m_animationHold{*this};
 
   static bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
-  static bool sessionIsLandscape();
+  bool sessionIsLandscape() const;
   // The origin of the page area.
   static host::Point pageHome(bool landscape);
   host::Rect pageFrame(bool landscape) const;

@@ -14,36 +14,37 @@ const float PAUSE_ALPHA = 0.99f;
 
 }  // namespace
 
-LMModalPopupView::LMModalPopupView(host::Dictionary uiElement,
+LMModalPopupView::LMModalPopupView(LMScreenParts& parts, host::Dictionary uiElement,
                                    std::optional<host::Dictionary> skinDescription)
-    : LMSkinnedView(std::move(uiElement), std::move(skinDescription), host::Rect{}, nullptr, false) {}
+    : LMSkinnedView(parts, std::move(uiElement), std::move(skinDescription), host::Rect{}, nullptr, false) {}
 
 void LMModalPopupView::touchesBegan(const host::ui::TouchSet&, host::ui::Event*) {
   if (m_popupDelegate) m_popupDelegate->popupViewClose();
 }
 
 host::ui::Ref<LMModalPopupController> LMModalPopupController::create(
-    std::shared_ptr<LMUIDescription> description, host::ui::View* parentView, bool workarounds,
-    LMModalPopupObserver* observer) {
+    LMScreenParts& parts, std::shared_ptr<LMUIDescription> description, host::ui::View* parentView,
+    bool workarounds, LMModalPopupObserver* observer) {
   host::ui::Ref<LMModalPopupController> popup(
-      new LMModalPopupController(std::move(description), parentView, workarounds, observer));
+      new LMModalPopupController(parts, std::move(description), parentView, workarounds, observer));
   popup->start();
   return popup;
 }
 
-LMModalPopupController::LMModalPopupController(std::shared_ptr<LMUIDescription> description,
+LMModalPopupController::LMModalPopupController(LMScreenParts& parts,
+                                               std::shared_ptr<LMUIDescription> description,
                                                host::ui::View* parentView, bool workarounds,
                                                LMModalPopupObserver* observer)
-    : m_currentUIDescription(std::move(description)),
+    : m_parts(parts),
+      m_currentUIDescription(std::move(description)),
       m_parentView(parentView),
       m_useWorkarounds(workarounds),
       m_observer(observer),
       m_turn(currentTurn()) {}
 
 host::AffineTransform LMModalPopupController::currentTurn() const {
-  return m_useWorkarounds
-             ? LMPrivateSession::sharedInstance().workaroundTransformForCurrentDeviceOrientation()
-             : host::AffineTransform();
+  return m_useWorkarounds ? m_parts.session().workaroundTransformForCurrentDeviceOrientation()
+                          : host::AffineTransform();
 }
 
 void LMModalPopupController::start() {
@@ -54,7 +55,7 @@ void LMModalPopupController::start() {
     host::RunLoop::main().perform([self] { self->finish(); });
     return;
   }
-  LMPrivateSession::sharedInstance().observeOrientationNotices(
+  m_parts.session().observeOrientationNotices(
       this, [this](const host::Notification& notification) { willRotate(notification); },
       [this](const host::Notification& notification) { didRotate(notification); });
   view();
@@ -67,8 +68,7 @@ LMModalPopupController::~LMModalPopupController() {
   if (isViewLoaded()) view()->removeFromSuperview();
 }
 
-host::Rect LMModalPopupController::rectForOrientation(int orientation) {
-  const bool tablet = LMPrivateSession::sharedInstance().isRunningOniPad();
+host::Rect LMModalPopupController::rectForOrientation(int orientation, bool tablet) {
   host::Point origin;
   switch (orientation) {
     case host::INTERFACE_LANDSCAPE_RIGHT:
@@ -90,9 +90,9 @@ void LMModalPopupController::loadView() {
   const host::Value element = m_currentUIDescription->flatUIElement();
   const host::Dictionary* elementDictionary = element.dictionary();
   const std::string* type = element["type"].string();
-  auto popupView = host::ui::make<LMModalPopupView>(
-      elementDictionary ? *elementDictionary : host::Dictionary(),
-      type ? LMTheming::sharedInstance().getSkinDescription(*type) : std::nullopt);
+  auto popupView =
+      host::ui::make<LMModalPopupView>(m_parts, elementDictionary ? *elementDictionary : host::Dictionary(),
+                                       type ? m_parts.theming().getSkinDescription(*type) : std::nullopt);
   popupView->setPopupDelegate(this);
   popupView->setOpaque(true);
   popupView->setAlpha(OPENING_ALPHA);
@@ -107,7 +107,8 @@ LMModalPopupView* LMModalPopupController::popupView() const {
 
 void LMModalPopupController::placeForCurrentOrientation() {
   host::ui::View& popup = *view();
-  const host::Rect corner = rectForOrientation(LMPrivateSession::sharedInstance().currentDeviceOrientation());
+  const host::Rect corner =
+      rectForOrientation(m_parts.session().currentDeviceOrientation(), m_parts.session().isRunningOniPad());
   const host::Size size = popup.sizeThatFits({0, 0});
   popup.setBounds({popup.bounds().x, popup.bounds().y, size.width, size.height});
   host::Rect frame = popup.frame();
@@ -123,7 +124,7 @@ void LMModalPopupController::placeForCurrentOrientation() {
 }
 
 bool LMModalPopupController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
-  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(m_parts.session(), orientation);
 }
 
 void LMModalPopupController::animateStep(const char* name, std::optional<float> scale, float alpha,

@@ -32,7 +32,8 @@ class LMModalPopupViewDelegate {
 // The popup's skinned view: a touch anywhere on it closes the popup.
 class LMModalPopupView : public LMSkinnedView {
  public:
-  LMModalPopupView(host::Dictionary uiElement, std::optional<host::Dictionary> skinDescription);
+  LMModalPopupView(LMScreenParts& parts, host::Dictionary uiElement,
+                   std::optional<host::Dictionary> skinDescription);
 
   LMModalPopupViewDelegate* popupDelegate() const { return m_popupDelegate; }
   // Not owned.
@@ -67,15 +68,16 @@ class LMModalPopupController : public host::ui::ViewController,
 
   // The popup, added to parentView (not owned) and started; observer is not owned. A description
   // without data shows nothing: such a popup tells its observer on the next turn that it finished,
-  // so that a queue of popups never waits for it.
-  static host::ui::Ref<LMModalPopupController> create(std::shared_ptr<LMUIDescription> description,
+  // so that a queue of popups never waits for it. The client's parts must outlive the popup.
+  static host::ui::Ref<LMModalPopupController> create(LMScreenParts& parts,
+                                                      std::shared_ptr<LMUIDescription> description,
                                                       host::ui::View* parentView, bool workarounds,
                                                       LMModalPopupObserver* observer);
   ~LMModalPopupController() override;
 
   // Where the popup's frame begins (window points) for a device orientation; its size, 300 x 50, is
   // not used.
-  static host::Rect rectForOrientation(int orientation);
+  static host::Rect rectForOrientation(int orientation, bool tablet);
 
   void loadView() override;
   bool shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) override;
@@ -100,9 +102,10 @@ class LMModalPopupController : public host::ui::ViewController,
   bool isDismissed() const { return m_dismissed; }
 
  private:
-  LMModalPopupController(std::shared_ptr<LMUIDescription> description, host::ui::View* parentView,
-                         bool workarounds, LMModalPopupObserver* observer);
+  LMModalPopupController(LMScreenParts& parts, std::shared_ptr<LMUIDescription> description,
+                         host::ui::View* parentView, bool workarounds, LMModalPopupObserver* observer);
 
+  LMScreenParts& m_parts;
   std::shared_ptr<LMUIDescription> m_currentUIDescription;
   host::ui::View* m_parentView;
   bool m_useWorkarounds;

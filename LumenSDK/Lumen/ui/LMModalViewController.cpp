@@ -24,19 +24,21 @@ host::ui::Color dimmed(float alpha) {
 }  // namespace
 
 host::ui::Ref<LMModalViewController> LMModalViewController::create(
-    std::shared_ptr<LMUIDescription> description, host::ui::View* parentView, bool workarounds,
-    bool fullScreen, bool inPopover) {
+    LMScreenParts& parts, std::shared_ptr<LMUIDescription> description, host::ui::View* parentView,
+    bool workarounds, bool fullScreen, bool inPopover) {
   if (!description || !description->dataAvailable() || !parentView) return nullptr;
-  host::ui::Ref<LMModalViewController> dialog(
-      new LMModalViewController(std::move(description), parentView, workarounds, fullScreen, inPopover));
+  host::ui::Ref<LMModalViewController> dialog(new LMModalViewController(
+      parts, std::move(description), parentView, workarounds, fullScreen, inPopover));
   dialog->attachToParent();
   return dialog;
 }
 
-LMModalViewController::LMModalViewController(std::shared_ptr<LMUIDescription> description,
+LMModalViewController::LMModalViewController(LMScreenParts& parts,
+                                             std::shared_ptr<LMUIDescription> description,
                                              host::ui::View* parentView, bool workarounds, bool fullScreen,
                                              bool inPopover)
-    : m_currentUIDescription(std::move(description)),
+    : m_parts(parts),
+      m_currentUIDescription(std::move(description)),
       m_parentView(parentView),
       m_useWorkarounds(workarounds),
       m_isFullScreen(fullScreen),
@@ -46,7 +48,7 @@ LMModalViewController::LMModalViewController(std::shared_ptr<LMUIDescription> de
 void LMModalViewController::attachToParent() {
   m_parentView->addSubview(view());
   setParentScrolling(false);
-  LMPrivateSession::sharedInstance().observeOrientationNotices(
+  m_parts.session().observeOrientationNotices(
       this, [this](const host::Notification& notification) { willRotate(notification); },
       [this](const host::Notification& notification) { didRotate(notification); });
 }
@@ -58,21 +60,20 @@ LMModalViewController::~LMModalViewController() {
   if (isViewLoaded() && LMPrivateSession::isOnPreiOS5()) view()->removeFromSuperview();
 }
 
-host::Rect LMModalViewController::rectForDeviceOrientation(int orientation, bool fullScreen) {
+host::Rect LMModalViewController::rectForDeviceOrientation(int orientation, bool fullScreen, bool tablet) {
   if (!fullScreen) return {0, 0, DIALOG_SIZE, DIALOG_SIZE};
   const bool landscape =
       orientation == host::INTERFACE_LANDSCAPE_RIGHT || orientation == host::INTERFACE_LANDSCAPE_LEFT;
-  const host::Size portrait =
-      LMPrivateSession::sharedInstance().isRunningOniPad() ? host::Size{768, 1024} : host::Size{320, 480};
+  const host::Size portrait = tablet ? host::Size{768, 1024} : host::Size{320, 480};
   return landscape ? host::Rect{0, 0, portrait.height, portrait.width}
                    : host::Rect{0, 0, portrait.width, portrait.height};
 }
 
 void LMModalViewController::loadView() {
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMPrivateSession& session = m_parts.session();
   const int orientation = session.currentDeviceOrientation();
   const host::Rect box = m_isFullScreen || m_isAttachedToMainWindow
-                             ? rectForDeviceOrientation(orientation, true)
+                             ? rectForDeviceOrientation(orientation, true, session.isRunningOniPad())
                              : m_parentView->bounds();
   auto root = host::ui::make<host::ui::View>(box);
   root->setAutoresizingMask(host::ui::View::FLEXIBLE_WIDTH | host::ui::View::FLEXIBLE_HEIGHT);
@@ -80,7 +81,7 @@ void LMModalViewController::loadView() {
   const host::Value element = m_currentUIDescription->flatUIElement();
   const host::Dictionary* elementDictionary = element.dictionary();
   const std::string* type = element["type"].string();
-  host::Rect panel = rectForDeviceOrientation(orientation, m_isFullScreen);
+  host::Rect panel = rectForDeviceOrientation(orientation, m_isFullScreen, session.isRunningOniPad());
   if (!m_isFullScreen) {
     float top = box.height / 2 - panel.height / 2;
     if (m_isInPopover) top = std::max(top, POPOVER_TOP_MARGIN);
@@ -88,8 +89,8 @@ void LMModalViewController::loadView() {
     panel.y = box.y + top;
   }
   m_skinnedView = host::ui::make<LMSkinnedView>(
-      elementDictionary ? *elementDictionary : host::Dictionary(),
-      type ? LMTheming::sharedInstance().getSkinDescription(*type) : std::nullopt, panel, nullptr, false);
+      m_parts, elementDictionary ? *elementDictionary : host::Dictionary(),
+      type ? m_parts.theming().getSkinDescription(*type) : std::nullopt, panel, nullptr, false);
   root->addSubview(m_skinnedView);
   m_skinnedView->setDelegate(this);
 

@@ -42,15 +42,17 @@ class LMModalViewController : public host::ui::ViewController,
   static constexpr float DIALOG_SIZE = 280;
 
   // The dialog, added to parentView (not owned) and built there; null when the description holds
-  // no data. A scrolling parent stops scrolling until a button is pressed.
-  static host::ui::Ref<LMModalViewController> create(std::shared_ptr<LMUIDescription> description,
+  // no data. A scrolling parent stops scrolling until a button is pressed. The client's parts must
+  // outlive the dialog.
+  static host::ui::Ref<LMModalViewController> create(LMScreenParts& parts,
+                                                     std::shared_ptr<LMUIDescription> description,
                                                      host::ui::View* parentView, bool workarounds,
                                                      bool fullScreen, bool inPopover);
   ~LMModalViewController() override;
 
   // The dialog's box for a device orientation (3 and 4 are landscape): the screen when full
-  // screen, else only its size counts (the dialog is centred).
-  static host::Rect rectForDeviceOrientation(int orientation, bool fullScreen);
+  // screen (a tablet's or a phone's), else only its size counts (the dialog is centred).
+  static host::Rect rectForDeviceOrientation(int orientation, bool fullScreen, bool tablet);
 
   void loadView() override;
   bool shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation) override { return false; }
@@ -80,9 +82,10 @@ class LMModalViewController : public host::ui::ViewController,
   bool isAttachedToMainWindow() const { return m_isAttachedToMainWindow; }
 
  private:
-  LMModalViewController(std::shared_ptr<LMUIDescription> description, host::ui::View* parentView,
-                        bool workarounds, bool fullScreen, bool inPopover);
+  LMModalViewController(LMScreenParts& parts, std::shared_ptr<LMUIDescription> description,
+                        host::ui::View* parentView, bool workarounds, bool fullScreen, bool inPopover);
 
+  LMScreenParts& m_parts;
   std::shared_ptr<LMUIDescription> m_currentUIDescription;
   host::ui::Ref<LMSkinnedView> m_skinnedView;
   std::optional<std::string> m_pendingButtonId;

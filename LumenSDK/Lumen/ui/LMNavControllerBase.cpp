@@ -2,6 +2,7 @@
 
 #include "LMActionFlows.h"
 #include "LMBlockUIViewController.h"
+#include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
@@ -35,21 +36,19 @@ const int64_t START_FETCHING_DELAY_MICROS = 100000;
 
 }  // namespace
 
-LMNavControllerBase::LMNavControllerBase() : m_flows(std::make_unique<LMActionFlows>(*this, *this)) {}
+LMNavControllerBase::LMNavControllerBase(LMScreenParts& parts)
+    : m_parts(parts), m_flows(std::make_unique<LMActionFlows>(*this, *this)) {}
 
 LMNavControllerBase::~LMNavControllerBase() {
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   stopObservingLinks();
   emptyUrlHistory();
-  // A controller the session still names as its social delegate must not stay behind there.
-  if (LMPrivateSession::checkForSharedInstance()) {
-    if (session().twitterDelegate() == this) session().setTwitterDelegate(nullptr);
-    if (session().facebookDelegate() == this) session().setFacebookDelegate(nullptr);
+  // A controller the session still names as its social delegate must not stay behind there. The
+  // running client's session, if any: a controller let go at the end of a turn may outlive its own.
+  if (LMPrivateSession* running = LMClientPart<LMPrivateSession>::madeOrNull()) {
+    if (running->twitterDelegate() == this) running->setTwitterDelegate(nullptr);
+    if (running->facebookDelegate() == this) running->setFacebookDelegate(nullptr);
   }
-}
-
-LMPrivateSession& LMNavControllerBase::session() {
-  return LMPrivateSession::sharedInstance();
 }
 
 LMFetchManagerLink& LMNavControllerBase::fetchManager() {
@@ -66,8 +65,8 @@ void LMNavControllerBase::stopObservingLinks() {
   host::NotificationCenter::defaultCenter().removeObserver(this, LMTableLink::NOTIFICATION, nullptr);
 }
 
-std::string LMNavControllerBase::serviceUrl(const std::string& path) {
-  return LMPrivateSession::sharedInstance().serviceBaseUrl() + path;
+std::string LMNavControllerBase::serviceUrl(const std::string& path) const {
+  return session().serviceBaseUrl() + path;
 }
 
 LMUIDescriptionPtr LMNavControllerBase::pageForUrl(const std::string& url, int32_t viewType) {
@@ -243,7 +242,7 @@ void LMNavControllerBase::listItemSelectedNotification(const Notification& notif
     return;
   if (link.href.size() < 2) return;
   if (host::startsWith(link.href, "lumen://startchallenge")) {
-    m_startChallengeUrl = LMPrivateSession::sharedInstance().notifyStartChallengeWithUrlString(link.href);
+    m_startChallengeUrl = session().notifyStartChallengeWithUrlString(link.href);
     if (!m_startChallengeUrl) {
       LMSessionLog::error("A challenge link without its challenge or game configuration");
       return;
@@ -311,17 +310,17 @@ bool LMNavControllerBase::dispatchSocial(const Link& link) {
 bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
   const std::string& href = link.href;
   if (host::startsWith(href, "itms://")) {
-    LMDataStore::sharedInstance()->writeToFile();
+    m_parts.dataStore().writeToFile();
     openOutside(href);
   } else if (host::startsWith(href, "lumen-affiliate://")) {
-    LMDataStore::sharedInstance()->writeToFile();
+    m_parts.dataStore().writeToFile();
     initiateAffiliateRedirect(replacingAllIgnoringCase(href, "lumen-affiliate", "http"));
   } else if (host::startsWith(href, "lumen-earnvc://")) {
     const std::string url = replacingAllIgnoringCase(href, "lumen-earnvc", "https");
     postForm(link, url, formModelOfPageOnTop(), false);
     m_earnVCRedirectUrl = url;
   } else if (host::startsWith(href, "lumen-http://")) {
-    LMDataStore::sharedInstance()->writeToFile();
+    m_parts.dataStore().writeToFile();
     const std::string url = replacingAllIgnoringCase(href, "lumen-http", "http");
     const std::vector<std::string> clickHosts = LMClientSettings::current().affiliateClickHosts();
     if (std::find(clickHosts.begin(), clickHosts.end(), hostOf(href)) != clickHosts.end())
@@ -337,7 +336,7 @@ bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
 // Rules 17 to 20: Game Center.
 bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
   const std::string& href = link.href;
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  LMPrivateSession& session = this->session();
   if (href == "lumen://gamecenterlogin") {
     session.authenticateLocalPlayer([](const std::optional<LMError>& error) {
       if (error) return;
@@ -405,7 +404,7 @@ LMUIDescriptionPtr LMNavControllerBase::postForm(const Link& link, const std::st
                                                  const LMFormModel& formModel, bool urlEncoded) {
   auto page = std::make_shared<LMUIDescription>(urlString, LMFetchManager::PRIORITY_PAGE, 0);
   if (formModel) {
-    LMPrivateSession::sharedInstance().addCommonFieldsToFormModel(*formModel);
+    session().addCommonFieldsToFormModel(*formModel);
     const std::string body = urlEncoded ? LMRequestHeaders::urlEncodedDictionary(*formModel)
                                         : host::writeJson(*formModel).value_or("{}");
     page->set_postData(host::Data(body.begin(), body.end()));
@@ -433,8 +432,7 @@ host::ui::Ref<host::ui::Image> LMNavControllerBase::makeSquareImageFromImage(hos
 }
 
 void LMNavControllerBase::requestSplashScreenBanner() {
-  auto banner =
-      std::make_shared<LMImageData>(LMPrivateSession::sharedInstance().serviceBaseUrl() + SPLASH_BANNER_PATH);
+  auto banner = std::make_shared<LMImageData>(serviceUrl(SPLASH_BANNER_PATH));
   banner->set_placeInPermanentCache(true);
   fetchManager().queueServerData(banner, LMFetchManager::PRIORITY_PAGE, 0);
 }
@@ -501,31 +499,31 @@ const LMViewUrlHistory* LMNavControllerBase::lastUrlHistoryItem() const {
 
 void LMNavControllerBase::initiateFacebookLogin() {
   if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
-  LMActionFlows::initiateFacebookLogin();
+  m_flows->initiateFacebookLogin();
 }
 
 void LMNavControllerBase::initiateFacebookLogout() {
   if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
-  LMActionFlows::initiateFacebookLogout();
+  m_flows->initiateFacebookLogout();
 }
 
 void LMNavControllerBase::initiateFacebookPublish(const host::Dictionary& info) {
   if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
-  LMActionFlows::initiateFacebookPublish(info);
+  m_flows->initiateFacebookPublish(info);
 }
 
 void LMNavControllerBase::initiateTwitterLogin() {
   if (namesItselfSocialDelegate()) session().setTwitterDelegate(this);
-  LMActionFlows::initiateTwitterLogin();
+  m_flows->initiateTwitterLogin();
 }
 
 void LMNavControllerBase::initiateTwitterLogout(const std::string&) {
   if (namesItselfSocialDelegate()) session().setTwitterDelegate(this);
-  LMActionFlows::initiateTwitterLogout();
+  m_flows->initiateTwitterLogout();
 }
 
 void LMNavControllerBase::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
-  LMActionFlows::initiateTwitterProcessPin(pin);
+  m_flows->initiateTwitterProcessPin(pin);
 }
 
 void LMNavControllerBase::initiateSendSMSMessage(const std::optional<std::string>& body,

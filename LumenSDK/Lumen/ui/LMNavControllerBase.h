@@ -3,6 +3,7 @@
 
 #include "LMFacebookDelegate.h"
 #include "LMSMSDelegate.h"
+#include "LMScreenParts.h"
 #include "LMTwitterDelegate.h"
 
 #include <host/Geometry.h>
@@ -179,8 +180,11 @@ class LMNavControllerBase : public host::ui::ViewController,
     INTERPOLATION_HIGH = 3
   };
 
-  LMNavControllerBase();
+  explicit LMNavControllerBase(LMScreenParts& parts);
   ~LMNavControllerBase() override;
+
+  // The client's parts the controller and what it makes work with.
+  LMScreenParts& parts() const { return m_parts; }
 
   // Starts listening to "tablelink" from any sender; builds no view (each controller builds its
   // own after calling this).
@@ -276,7 +280,10 @@ class LMNavControllerBase : public host::ui::ViewController,
   void facebookUserLogin(const std::string& url) override;
 
  protected:
-  static LMPrivateSession& session();
+  LMPrivateSession& session() const { return m_parts.session(); }
+  LMTheming& theming() const { return m_parts.theming(); }
+  LMDataStore& dataStore() const { return m_parts.dataStore(); }
+  LMLoginHandler& loginHandler() const { return m_parts.loginHandler(); }
   // The fetch manager the screens fetch and post through.
   static LMFetchManagerLink& fetchManager();
   // The page controller on top; null when none is shown.
@@ -293,7 +300,7 @@ class LMNavControllerBase : public host::ui::ViewController,
   // Stops listening to "tablelink"; the destructor does it too.
   void stopObservingLinks();
   // The service's URL for path (its base URL followed by path).
-  static std::string serviceUrl(const std::string& path);
+  std::string serviceUrl(const std::string& path) const;
   // The fetch manager's page for url, else a new description of viewType to fetch (page priority).
   static LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType = 1);
   // A view's frame moved to the origin, its transform and bounds kept.
@@ -309,6 +316,7 @@ class LMNavControllerBase : public host::ui::ViewController,
   // Starts the fetch manager 0.1 s from now; a start still waiting is replaced.
   void startFetchingSoon();
 
+  LMScreenParts& m_parts;
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
   LMUIDescriptionPtr m_currentUIDescription;
   const std::unique_ptr<LMActionFlows> m_flows;

@@ -67,7 +67,7 @@ host::Point passiveOrigin(int orientation, bool globalMode, host::Size bar) {
 
 }  // namespace
 
-LMPadTabController::LMPadTabController() {
+LMPadTabController::LMPadTabController(LMScreenParts& parts) : LMNavControllerBase(parts) {
   m_popoverInfoStack.reserve(25);
 }
 
@@ -78,7 +78,7 @@ void LMPadTabController::initWithDefaultTabIdUrlStringTabPosition(const std::opt
   m_defaultTabId = tabId;
   m_recreatePopoverPostOrientation = false;
   m_urlPostOrientation.reset();
-  if (tabId) LMDataStore::sharedInstance()->logUsageDataForTabActivated(*tabId);
+  if (tabId) dataStore().logUsageDataForTabActivated(*tabId);
   setLaunchUrl(urlString, loginRequired);
   session().setTwitterDelegate(this);
   session().setFacebookDelegate(this);
@@ -128,7 +128,7 @@ void LMPadTabController::loadView() {
   // No navigation description yet: every notice of the fetch manager is heard.
   observeFetchesOf(m_currentUIDescription ? m_currentUIDescription->_url() : "");
 
-  LMLoginHandler& login = LMLoginHandler::sharedInstance();
+  LMLoginHandler& login = loginHandler();
   std::optional<std::string> firstUrl;
   if (login.isFirstUiActivationToday() && session().reachabilityStatus() != 0) {
     login.setIsFirstUiActivationToday(false);
@@ -191,8 +191,9 @@ void LMPadTabController::useNavBarWithLeftSkin(const std::string& leftSkin, cons
   m_leftBarSkin.reset();
   if (m_outgoingBarView) m_outgoingBarView->removeFromSuperview();
   m_outgoingBarView = std::exchange(m_leftBarView, nullptr);
-  m_leftBarSkin = LMTheming::sharedInstance().getSkinDescription(leftSkin);
-  m_leftBarView = host::ui::make<LMSkinnedView>(element, m_leftBarSkin, host::Rect::null(), nullptr, true);
+  m_leftBarSkin = theming().getSkinDescription(leftSkin);
+  m_leftBarView =
+      host::ui::make<LMSkinnedView>(parts(), element, m_leftBarSkin, host::Rect::null(), nullptr, true);
   m_leftBarView->set_badgesEnabled(true);
   m_leftBarView->setDelegate(this);
   m_leftBarView->setDepressedButton(m_defaultTabId);
@@ -368,7 +369,7 @@ void LMPadTabController::activateBasicNavUiWithTab(bool withTab) {
   useNavBarWithLeftSkin(BASIC_BAR_SKIN, BASIC_BOTTOM_SKIN);
   if (withTab) pushView(pageForUrl(serviceUrl(LOGOUT_PAGE)), std::string(SPLASH_TAB_ID), POP_NONE);
   m_uiHasBeenActivated = false;
-  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  loginHandler().setIsFirstUiActivationToday(true);
   setBackButtonDisabled(false, false);
   startFetchingSoon();
 }
@@ -418,7 +419,7 @@ void LMPadTabController::pushViewFromRect(LMUIDescriptionPtr page, const std::op
   addUrlHistoryItemWithUrl(url);
 
   auto pageController = host::ui::make<LMGenericTableViewController>(
-      page, formModel, this, PROGRESS_SKIN, PROGRESS_SKIN_NO_BACK, urlHistoryCount() >= 2);
+      parts(), page, formModel, this, PROGRESS_SKIN, PROGRESS_SKIN_NO_BACK, urlHistoryCount() >= 2);
   if (m_popoverInfoStack.empty()) {
     presentPagePopover(pageController, anchor, view);
   } else {
@@ -647,7 +648,7 @@ void LMPadTabController::skinnedViewButtonPressedWithId(LMSkinnedView& bar, cons
       else
         popViewWithAnimation(POP_NONE);
     } else if (itemId == CLOSE_BUTTON_ID) {
-      host::RunLoop::main().perform([] { session().deactivateLumenUI(); }, this);
+      host::RunLoop::main().perform([this] { session().deactivateLumenUI(); }, this);
     } else {
       updateMainViewShouldIntercept(false, false);
     }
@@ -660,7 +661,7 @@ void LMPadTabController::skinnedViewButtonPressedWithId(LMSkinnedView& bar, cons
   clearAllPopoversAndTellClient(false);
   emptyFormModelHeap();
   doOpenUrlOnTab(themeUrl);
-  LMDataStore::sharedInstance()->logUsageDataForTabActivated(itemId);
+  dataStore().logUsageDataForTabActivated(itemId);
 }
 
 void LMPadTabController::doOpenUrlOnTab(const std::optional<std::string>& link) {
@@ -733,7 +734,7 @@ void LMPadTabController::genericTableViewControllerGotBackNav() {
 // --- Rotation ------------------------------------------------------------------------------------
 
 bool LMPadTabController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
-  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(session(), orientation);
 }
 
 void LMPadTabController::willRotateToInterfaceOrientation(host::InterfaceOrientation to, double duration) {

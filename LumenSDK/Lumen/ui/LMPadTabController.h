@@ -78,7 +78,7 @@ class LMPadTabController : public LMNavControllerBase,
     float wantedX = 0;
   };
 
-  LMPadTabController();
+  explicit LMPadTabController(LMScreenParts& parts);
   ~LMPadTabController() override;
 
   // Opens on the tab (none: no default tab) at the bar position; the page belongs to the global

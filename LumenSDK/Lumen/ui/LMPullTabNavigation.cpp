@@ -125,8 +125,8 @@ void LMPullTabViewController::pushViewWithNoStackPush(LMUIDescriptionPtr page,
     m_incomingViewController->willDealloc();
     m_incomingViewController = nullptr;
   }
-  m_incomingViewController = host::ui::make<LMGenericTableViewController>(page, formModel, this, std::nullopt,
-                                                                          std::nullopt, backBar);
+  m_incomingViewController = host::ui::make<LMGenericTableViewController>(
+      parts(), page, formModel, this, std::nullopt, std::nullopt, backBar);
   if (m_state == STATE_HIDDEN) {
     // A two-stage strip comes in now; a banner waits until its pictures are there.
     if (m_twoStageMode)
@@ -295,7 +295,7 @@ void LMPullTabViewController::activateBasicNavUiWithTab(bool) {
   if (!findFirstTabUrlAndId()) return;
   fetchManager().clearDataWithCompleteClean(true);
   fetchManager().stopFetching();
-  LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
+  loginHandler().setIsFirstUiActivationToday(true);
   restartOnFirstTab(false, std::string(LOGOUT_PAGE));
 }
 

@@ -8,10 +8,10 @@
 // top window, it passes the session's calls on and tells the session when the overlay has gone.
 class LMPullTabSessionLink : public LMPullTabLink, public LMPullTabViewControllerDelegate {
  public:
-  // Makes overlays the session's (before the session is made).
-  static void installInSession();
+  // Makes overlays the session's (before the session is made), made with the client's parts.
+  static void installInSession(LMScreenParts& parts);
 
-  explicit LMPullTabSessionLink(LMPullTabRequest request);
+  LMPullTabSessionLink(LMScreenParts& parts, LMPullTabRequest request);
 
   void setTwoStageMode(bool twoStage) override { m_controller->setTwoStageMode(twoStage); }
   void setLeaderboardId(const std::string& leaderboardId) override {

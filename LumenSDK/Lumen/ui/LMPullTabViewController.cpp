@@ -91,13 +91,12 @@ bool LMPullTabView::pointInside(host::Point point, const host::ui::Event* event)
 
 // --- Creation and teardown ----------------------------------------------------------------------
 
-LMPullTabViewController::LMPullTabViewController(LMPullTabViewControllerDelegate* delegate,
-                                                 const std::string& landscapeSkinName,
-                                                 const std::string& portraitSkinName,
-                                                 host::ui::View* parentView, int edge, int initialState,
-                                                 const std::optional<std::string>&,
-                                                 std::optional<host::Dictionary> frameData)
-    : m_delegate(delegate),
+LMPullTabViewController::LMPullTabViewController(
+    LMScreenParts& parts, LMPullTabViewControllerDelegate* delegate, const std::string& landscapeSkinName,
+    const std::string& portraitSkinName, host::ui::View* parentView, int edge, int initialState,
+    const std::optional<std::string>&, std::optional<host::Dictionary> frameData)
+    : LMNavControllerBase(parts),
+      m_delegate(delegate),
       m_parentView(parentView),
       m_fromEdge(edge),
       m_initialState(initialState),
@@ -195,7 +194,7 @@ void LMPullTabViewController::dropPrimaryPage() {
 
 // --- The view ------------------------------------------------------------------------------------
 
-host::Size LMPullTabViewController::overlaySize() {
+host::Size LMPullTabViewController::overlaySize() const {
   const bool landscape = sessionIsLandscape();
   const host::Size portrait = session().isRunningOniPad() ? host::Size{768, 1024} : host::Size{320, 480};
   return landscape ? host::Size{portrait.height, portrait.width} : portrait;
@@ -242,7 +241,7 @@ void LMPullTabViewController::loadView() {
     doOpenUrlOnTab(stringOf(*firstTab, "href").value_or(""));
   else
     showPullTab();
-  LMDataStore::sharedInstance()->logUsageDataForTabActivated(tabId);
+  dataStore().logUsageDataForTabActivated(tabId);
 }
 
 void LMPullTabViewController::observeFetchManager() {
@@ -265,7 +264,7 @@ void LMPullTabViewController::usePullTabWithPortraitSkin(const std::string& port
   m_portraitSkin.reset();
   m_landscapeSkin.reset();
 
-  LMTheming& theming = LMTheming::sharedInstance();
+  LMTheming& theming = this->theming();
   m_portraitSkin = theming.getSkinDescription(portraitSkinName);
   m_landscapeSkin = theming.getSkinDescription(landscapeSkinName);
   if (!m_portraitSkin) {
@@ -277,9 +276,9 @@ void LMPullTabViewController::usePullTabWithPortraitSkin(const std::string& port
     return;
   }
   m_landscapePullTabView =
-      host::ui::make<LMSkinnedView>(element, m_landscapeSkin, rectForOrientation(3), nullptr, true);
+      host::ui::make<LMSkinnedView>(parts(), element, m_landscapeSkin, rectForOrientation(3), nullptr, true);
   m_portraitPullTabView =
-      host::ui::make<LMSkinnedView>(element, m_portraitSkin, rectForOrientation(1), nullptr, true);
+      host::ui::make<LMSkinnedView>(parts(), element, m_portraitSkin, rectForOrientation(1), nullptr, true);
   forEachStrip([this](LMSkinnedView& strip) {
     strip.set_badgesEnabled(true);
     strip.setDelegate(this);
@@ -323,7 +322,7 @@ host::ui::Ref<host::ui::ImageView> LMPullTabViewController::foregroundImageFor(b
       skinItemForId(FOREGROUND_ITEM_ID, portrait, FOREGROUND_SKIN_SUFFIX);
   const std::optional<std::string> source = item ? stringOf(*item, "themesrc") : std::nullopt;
   if (!source) return nullptr;
-  host::ui::Ref<host::ui::Image> image = LMTheming::sharedInstance().getImageFromPath(*source);
+  host::ui::Ref<host::ui::Image> image = theming().getImageFromPath(*source);
   if (!image) return nullptr;
   auto number = [&item](const char* key) { return float(host::Value::lookup(*item, key).doubleValue()); };
   auto overlay = host::ui::make<host::ui::ImageView>(image);
@@ -337,7 +336,7 @@ std::optional<host::Dictionary> LMPullTabViewController::skinItemForId(
       inPortrait ? m_portraitPullTabLaunchString : m_landscapePullTabLaunchString;
   if (!name) return std::nullopt;
   const std::optional<host::Dictionary> skin =
-      LMTheming::sharedInstance().getSkinDescription(*name + suffix.value_or(""), false);
+      theming().getSkinDescription(*name + suffix.value_or(""), false);
   const host::Dictionary* item = skin ? LMTheming::itemForId(itemId, &*skin) : nullptr;
   return item ? std::optional<host::Dictionary>(*item) : std::nullopt;
 }
@@ -357,7 +356,7 @@ std::optional<host::Dictionary> LMPullTabViewController::findFirstTabUrlAndId() 
 
 // --- Geometry ----------------------------------------------------------------------------------------
 
-bool LMPullTabViewController::sessionIsLandscape() {
+bool LMPullTabViewController::sessionIsLandscape() const {
   return isLandscape(session().currentDeviceOrientation());
 }
 
@@ -565,7 +564,7 @@ void LMPullTabViewController::skinnedViewButtonPressedWithId(LMSkinnedView& stri
   emptyUrlHistory();
   emptyFormModelHeap();
   doOpenUrlOnTab(themeUrl.value_or(""));
-  LMDataStore::sharedInstance()->logUsageDataForTabActivated(itemId);
+  dataStore().logUsageDataForTabActivated(itemId);
 }
 
 std::optional<std::string> LMPullTabViewController::normalImageForTabOrButton(const host::Dictionary& item,
@@ -772,7 +771,7 @@ float LMPullTabViewController::keyboardSquishAmountForTableView() {
 
 // --- Shared by both halves ---------------------------------------------------------------------------
 
-std::string LMPullTabViewController::pageUrlForPath(const std::string& path) {
+std::string LMPullTabViewController::pageUrlForPath(const std::string& path) const {
   return LMRequestHeaders::urlStringUsingDomain(session().serviceBaseUrl(), path, {{IN_TABBED_VIEW, "1"}})
       .value_or(session().serviceBaseUrl() + path);
 }

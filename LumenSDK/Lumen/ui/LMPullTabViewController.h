@@ -99,9 +99,10 @@ class LMPullTabViewController : public LMNavControllerBase,
   // Builds the view and puts it into parentView at once; the first page opens on a later turn,
   // so settings made right after creation (two-stage mode, leaderboard id) count. launchUrl is
   // not used. frameData: the edge's "overlay_position" description, when the theme has one.
-  LMPullTabViewController(LMPullTabViewControllerDelegate* delegate, const std::string& landscapeSkinName,
-                          const std::string& portraitSkinName, host::ui::View* parentView, int edge,
-                          int initialState, const std::optional<std::string>& launchUrl,
+  LMPullTabViewController(LMScreenParts& parts, LMPullTabViewControllerDelegate* delegate,
+                          const std::string& landscapeSkinName, const std::string& portraitSkinName,
+                          host::ui::View* parentView, int edge, int initialState,
+                          const std::optional<std::string>& launchUrl,
                           std::optional<host::Dictionary> frameData);
   ~LMPullTabViewController() override;
 
@@ -308,21 +309,21 @@ class LMPullTabViewController : public LMNavControllerBase,
 
   // --- Shared by both halves -----------------------------------------------------------------
   static bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
-  static bool sessionIsLandscape();
+  bool sessionIsLandscape() const;
   // The strip of the current orientation; null before the strips are built.
   LMSkinnedView* visibleStrip() const;
   void forEachStrip(const std::function<void(LMSkinnedView&)>& apply);
   // The page view, null without a page.
   host::ui::View* primaryView() const;
   // The service's page for path with "inTabbedView" = "1".
-  static std::string pageUrlForPath(const std::string& path);
+  std::string pageUrlForPath(const std::string& path) const;
   void observeFetchManager();
   // The page goes from the screen; the navigation description stays.
   void dropPrimaryPage();
 
   // --- The overlay's own -----------------------------------------------------------------------
   // Width and height of the overlay view for the device and the session's orientation.
-  static host::Size overlaySize();
+  host::Size overlaySize() const;
   void placeOverlayView();
   void showStripFor(bool landscape);
   void translateStrips(float dx, float dy);

@@ -10,12 +10,12 @@ namespace {
 const float VEIL_ALPHA = 0.5f;
 }  // namespace
 
-LMSMSViewController::LMSMSViewController(LMSMSDelegate* delegate, std::string body,
+LMSMSViewController::LMSMSViewController(LMPrivateSession& session, LMSMSDelegate* delegate, std::string body,
                                          std::vector<std::string> recipients)
     : m_smsDelegate(delegate),
       m_smsBody(std::move(body)),
       m_smsRecipients(std::move(recipients)),
-      m_testViewController(host::ui::make<LMTestUIViewController>()) {
+      m_testViewController(host::ui::make<LMTestUIViewController>(session)) {
   host::ui::View& rotationHostView = *m_testViewController->view();
   rotationHostView.addSubview(view());
   rotationHostView.bringSubviewToFront(view());

@@ -16,8 +16,10 @@
 class LMSMSViewController : public host::ui::ViewController,
                             public host::ui::MessageComposeViewControllerDelegate {
  public:
-  // delegate is not owned. The composer shows on a later turn, once the view has loaded.
-  LMSMSViewController(LMSMSDelegate* delegate, std::string body, std::vector<std::string> recipients);
+  // delegate is not owned; session must outlive the controller. The composer shows on a later
+  // turn, once the view has loaded.
+  LMSMSViewController(LMPrivateSession& session, LMSMSDelegate* delegate, std::string body,
+                      std::vector<std::string> recipients);
   ~LMSMSViewController() override;
 
   void loadView() override;

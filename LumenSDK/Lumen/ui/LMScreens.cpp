@@ -22,42 +22,14 @@ const char* const OK_BUTTON = "okbutton";
 const int32_t PAGE_PRIORITY = 10;
 const char* const FIRST_BUTTON = "button1";
 
-LMScreens::RootMaker& rootMaker() {
-  static LMScreens::RootMaker maker;
-  return maker;
-}
-
 // As the platform's URL parser takes it: something, and only characters a URL may hold.
 bool formsUrl(const std::string& text) {
   return !text.empty() && host::percentEncode(text) == text;
 }
 
-host::ui::Ref<LMNavControllerBase> defaultRootMaker(const std::optional<std::string>& tabId,
-                                                    const std::optional<std::string>& urlString,
-                                                    bool loginRequired) {
-  if (LMPrivateSession::sharedInstance().isRunningOniPad()) {
-    auto pad = host::ui::make<LMPadTabController>();
-    pad->initWithDefaultTabIdUrlStringTabPosition(tabId, urlString, LMPadTabController::POSITION_SHOWN,
-                                                  loginRequired);
-    return pad;
-  }
-  auto root = host::ui::make<LMGlobalNavController>();
-  root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString,
-                                                      loginRequired);
-  return root;
-}
-
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
-}
-
-void makeSessionThemeCurrent() {
+void makeSessionThemeCurrent(LMPrivateSession& session) {
   if (LMThemeManagerLink* themes = LMPrivateSession::links().themeManager)
-    themes->setCurrentTheme(session().currentTheme());
-}
-
-void tellDelegateUiDeactivated() {
-  if (LumenSessionDelegate* delegate = session().delegate()) delegate->lumenUiDeactivated();
+    themes->setCurrentTheme(session.currentTheme());
 }
 
 }  // namespace
@@ -71,11 +43,7 @@ void LMScreens::releaseSharedInstance() {
 }
 
 void LMScreens::installInSession() {
-  LMPrivateSession::links().screens = &sharedInstance();
-}
-
-void LMScreens::setRootMaker(RootMaker maker) {
-  rootMaker() = std::move(maker);
+  LMPrivateSession::links().screens = this;
 }
 
 LMScreens::~LMScreens() {
@@ -104,12 +72,28 @@ void LMScreens::cleanFetchCachesOnFirstOnlineOpening() {
   lumen.setShouldClearFetchManagerOnStartup(false);
 }
 
+// The tablet's or the phone's navigation controller, unless another maker is set.
+host::ui::Ref<LMNavControllerBase> LMScreens::makeRootController(const std::optional<std::string>& tabId,
+                                                                 const std::optional<std::string>& urlString,
+                                                                 bool loginRequired) {
+  if (m_rootMaker) return m_rootMaker(tabId, urlString, loginRequired);
+  if (session().isRunningOniPad()) {
+    auto pad = host::ui::make<LMPadTabController>(m_parts);
+    pad->initWithDefaultTabIdUrlStringTabPosition(tabId, urlString, LMPadTabController::POSITION_SHOWN,
+                                                  loginRequired);
+    return pad;
+  }
+  auto root = host::ui::make<LMGlobalNavController>(m_parts);
+  root->initWithDefaultTabIdAndUrlStringLoginRequired(tabId.value_or(std::string()), urlString,
+                                                      loginRequired);
+  return root;
+}
+
 void LMScreens::openRootController(const std::optional<std::string>& tabId,
                                    const std::optional<std::string>& urlString, bool loginRequired) {
   LMPrivateSession& lumen = session();
   host::ui::Window* window = host::ui::Window::main();
-  const RootMaker& make = rootMaker() ? rootMaker() : defaultRootMaker;
-  m_rootViewController = window ? make(tabId, urlString, loginRequired) : nullptr;
+  m_rootViewController = window ? makeRootController(tabId, urlString, loginRequired) : nullptr;
   if (!m_rootViewController) {
     // Nothing to show here: the host hears at once that the screens are closed again.
     LMSessionLog::error("Unable to show Lumen UI - %s",
@@ -197,8 +181,8 @@ void LMScreens::showSessionDialog(DialogState state, std::shared_ptr<LMUIDescrip
                                   bool fullScreen) {
   removeSessionDialog();
   m_dialogState = state;
-  m_modalViewController = LMModalViewController::create(std::move(description), host::ui::Window::main(),
-                                                        true, fullScreen, false);
+  m_modalViewController = LMModalViewController::create(m_parts, std::move(description),
+                                                        host::ui::Window::main(), true, fullScreen, false);
   if (m_modalViewController) m_modalViewController->setDelegate(this);
 }
 
@@ -228,7 +212,7 @@ void LMScreens::modalViewControllerButtonPressedWithId(LMModalViewController&, c
       [[fallthrough]];
     case CHALLENGE_RESULTS_OFFLINE_DIALOG:
       lumen.postChallengeResult(lumen.pendingResult(), false);
-      tellDelegateUiDeactivated();
+      if (LumenSessionDelegate* delegate = lumen.delegate()) delegate->lumenUiDeactivated();
       break;
     case NO_DIALOG:
       break;
@@ -247,13 +231,14 @@ void LMScreens::presentPopupNotification(const std::string& title, const std::st
 }
 
 void LMScreens::doPresentPopupNotification(const std::string& title, const std::string& body) {
-  makeSessionThemeCurrent();
+  makeSessionThemeCurrent(session());
   std::shared_ptr<LMUIDescription> description = LMTheming::uiDescriptionForPopup(title, body);
   LMPrivateSession& lumen = session();
   if (lumen.workaroundSettings().isSet(LMWorkaroundSettings::POPUPS_IN_OWN_VIEW) && !lumen.isRunningOniPad())
-    LMWorkaroundController::start(host::ui::Window::main(), std::move(description), true, this);
+    LMWorkaroundController::start(m_parts, host::ui::Window::main(), std::move(description), true, this);
   else
-    m_popup = LMModalPopupController::create(std::move(description), host::ui::Window::main(), true, this);
+    m_popup =
+        LMModalPopupController::create(m_parts, std::move(description), host::ui::Window::main(), true, this);
 }
 
 void LMScreens::modalPopupFinished(LMModalPopupController& popup) {

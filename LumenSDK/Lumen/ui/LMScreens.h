@@ -4,6 +4,7 @@
 #include "LMModalPopupController.h"
 #include "LMModalViewController.h"
 #include "LMNavControllerBase.h"
+#include "LMScreenParts.h"
 #include "LMSessionLinks.h"
 
 #include <host/ui/ViewController.h>
@@ -17,7 +18,8 @@
 // the top window, the session's own dialogs (challenge results, splash) and its queue of popups,
 // and the rotation notices for the open screens. The top window never turns: the root
 // controller, the dialogs and the popups turn themselves with the session's workaround transform.
-// One object for the process, installed in the session. Main thread only.
+// One object of the client, installed in the session; it hands the client's parts to every
+// controller it makes. Main thread only.
 class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMModalPopupObserver {
  public:
   // What the session's dialog is, which decides what its buttons do.
@@ -39,11 +41,11 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
 
   static LMScreens& sharedInstance();
   static void releaseSharedInstance();
-  // Makes the screens the session's (before the session is made).
-  static void installInSession();
+  // Makes these screens the session's (before the session is made).
+  void installInSession();
   // The maker of root controllers: the phone's or the tablet's navigation controller, by the
-  // device, unless replaced (tests).
-  static void setRootMaker(RootMaker maker);
+  // device, unless replaced (tests); none restores that.
+  void setRootMaker(RootMaker maker) { m_rootMaker = std::move(maker); }
 
   // LMScreensLink
   bool isOpen() const override { return bool(m_rootViewController); }
@@ -79,8 +81,10 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   };
 
   friend class LumenClient;
-  LMScreens() = default;
+  explicit LMScreens(LMScreenParts& parts) : m_parts(parts) {}
 
+  LMScreenParts& m_parts;
+  RootMaker m_rootMaker;
   host::ui::Ref<LMNavControllerBase> m_rootViewController;
   host::ui::Ref<LMModalViewController> m_modalViewController;
   DialogState m_dialogState = NO_DIALOG;
@@ -89,6 +93,10 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   bool m_closing = false;  // the tablet's bar is sliding out
   std::deque<PopupInfo> m_popupInfoQueue;
 
+  LMPrivateSession& session() { return m_parts.session(); }
+  host::ui::Ref<LMNavControllerBase> makeRootController(const std::optional<std::string>& tabId,
+                                                        const std::optional<std::string>& urlString,
+                                                        bool loginRequired);
   void openRootController(const std::optional<std::string>& tabId,
                           const std::optional<std::string>& urlString, bool loginRequired);
   void showPageOnOpenScreens(const std::optional<std::string>& tabId,

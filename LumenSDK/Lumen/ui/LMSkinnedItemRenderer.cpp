@@ -36,12 +36,6 @@ Font itemFont(const Dictionary& item) {
   return Font::boldSystemFont(float(Value::lookup(item, "size").doubleValue()));
 }
 
-std::optional<Color> colourOfKey(const Dictionary& item, const char* key) {
-  const Value& value = Value::lookup(item, key);
-  if (value.isNull()) return std::nullopt;
-  return LMSkinnedItemRenderer::colourFromValue(value.stringValue());
-}
-
 }  // namespace
 
 TextAlignment LMSkinnedItemRenderer::textAlignmentFromItem(const Dictionary& item) {
@@ -51,8 +45,8 @@ TextAlignment LMSkinnedItemRenderer::textAlignmentFromItem(const Dictionary& ite
   return TextAlignment::LEFT;
 }
 
-Color LMSkinnedItemRenderer::colourFromValue(const std::string& value) {
-  const std::optional<Color> named = LMTheming::sharedInstance().getMasterConfigShortcutColorFromId(value);
+Color LMSkinnedItemRenderer::colourFromValue(const std::string& value) const {
+  const std::optional<Color> named = m_theme.getMasterConfigShortcutColorFromId(value);
   return named ? *named : LMTheming::uiColorFromString(value);
 }
 
@@ -61,24 +55,30 @@ void LMSkinnedItemRenderer::setCurrentContextColourFromString(GraphicsContext& c
   context.setFillColor(LMTheming::uiColorFromString(colour));
 }
 
-std::optional<Color> LMSkinnedItemRenderer::getColourFromColourItem(const Dictionary& item) {
+std::optional<Color> LMSkinnedItemRenderer::colourOfKey(const Dictionary& item, const char* key) const {
+  const Value& value = Value::lookup(item, key);
+  if (value.isNull()) return std::nullopt;
+  return colourFromValue(value.stringValue());
+}
+
+std::optional<Color> LMSkinnedItemRenderer::getColourFromColourItem(const Dictionary& item) const {
   return colourOfKey(item, "color");
 }
 
 void LMSkinnedItemRenderer::setCurrentContextColourFromColourItem(GraphicsContext& context,
-                                                                  const Dictionary& item) {
+                                                                  const Dictionary& item) const {
   if (const std::optional<Color> colour = colourOfKey(item, "color")) context.setFillColor(*colour);
 }
 
 void LMSkinnedItemRenderer::setCurrentContextColourFromBackgroundColourItem(GraphicsContext& context,
-                                                                            const Dictionary& item) {
+                                                                            const Dictionary& item) const {
   if (const std::optional<Color> colour = colourOfKey(item, "bgcolor")) context.setFillColor(*colour);
 }
 
 // --- text -----------------------------------------------------------------------------------
 
 void LMSkinnedItemRenderer::renderOneLineTextItem(GraphicsContext& context, const Dictionary& item,
-                                                  const std::string& text, const Rect& rect) {
+                                                  const std::string& text, const Rect& rect) const {
   context.saveState();
   if (item.count("bgcolor")) {
     setCurrentContextColourFromBackgroundColourItem(context, item);
@@ -107,7 +107,7 @@ void LMSkinnedItemRenderer::doRenderOneLineTextItem(GraphicsContext& context, co
 }
 
 void LMSkinnedItemRenderer::renderMultiLineTextItem(GraphicsContext& context, const Dictionary& item,
-                                                    const std::string& text, const Rect& rect) {
+                                                    const std::string& text, const Rect& rect) const {
   if (Value::lookup(item, "valign").stringValue() == "center") {
     renderMultiLineTextItemFromLabel(context, item, text, rect);
     return;
@@ -121,7 +121,8 @@ void LMSkinnedItemRenderer::renderMultiLineTextItem(GraphicsContext& context, co
 
 // A label draws its text block in the vertical middle of its bounds.
 void LMSkinnedItemRenderer::renderMultiLineTextItemFromLabel(GraphicsContext& context, const Dictionary& item,
-                                                             const std::string& text, const Rect& /*rect*/) {
+                                                             const std::string& text,
+                                                             const Rect& /*rect*/) const {
   const Rect frame = LMTheming::dimensionsFromItem(item);
   const Ref<Label> label = host::ui::make<Label>(frame);
   label->setFont(itemFont(item));
@@ -137,7 +138,7 @@ void LMSkinnedItemRenderer::renderMultiLineTextItemFromLabel(GraphicsContext& co
 }
 
 Ref<Label> LMSkinnedItemRenderer::createLabelForStretchyItem(const Dictionary& item, const std::string& text,
-                                                             const Rect& frame) {
+                                                             const Rect& frame) const {
   const Ref<Label> label = host::ui::make<Label>(frame);
   label->setFont(itemFont(item));
   label->setNumberOfLines(0);
@@ -156,8 +157,8 @@ Ref<host::ui::WebViewHost> LMSkinnedItemRenderer::createYouTubeWebViewForFrame(c
 
 // --- images and badges ----------------------------------------------------------------------
 
-Ref<host::ui::Image> LMSkinnedItemRenderer::themeImage(const std::string& path) {
-  Ref<host::ui::Image> image = LMTheming::sharedInstance().getImageFromPath(path);
+Ref<host::ui::Image> LMSkinnedItemRenderer::themeImage(const std::string& path) const {
+  Ref<host::ui::Image> image = m_theme.getImageFromPath(path);
   if (!image && !path.empty())
     host::SystemLog::error("[LMSkinnedItemRenderer] no theme image for path " + path);
   return image;
@@ -189,7 +190,7 @@ Font LMSkinnedItemRenderer::fontForBadgeText(const std::string& text, float badg
 }
 
 void LMSkinnedItemRenderer::renderBadgeForButton(GraphicsContext& context, const Dictionary& tabItem,
-                                                 const std::string& text, const Rect& /*rect*/) {
+                                                 const std::string& text, const Rect& /*rect*/) const {
   const Ref<host::ui::Image> image = themeImage(BADGE_IMAGE);
   if (!image) return;
   context.saveState();

@@ -2,7 +2,7 @@
 
 #include "LMPrivateSession.h"
 
-LMSkinnedTableViewCell::LMSkinnedTableViewCell(host::Dictionary uiElement,
+LMSkinnedTableViewCell::LMSkinnedTableViewCell(LMScreenParts& parts, host::Dictionary uiElement,
                                                std::optional<host::Dictionary> skinDescription,
                                                std::string reuseIdentifier, host::Dictionary* formModel,
                                                bool shouldCache, LMSkinnedViewDelegate* delegate)
@@ -10,13 +10,12 @@ LMSkinnedTableViewCell::LMSkinnedTableViewCell(host::Dictionary uiElement,
   const bool hasLink = uiElement.count("href") != 0;
   const host::Size size = contentView()->bounds().size();
   const host::ui::Ref<LMSkinnedView> view =
-      host::ui::make<LMSkinnedView>(std::move(uiElement), std::move(skinDescription),
+      host::ui::make<LMSkinnedView>(parts, std::move(uiElement), std::move(skinDescription),
                                     host::Rect{0, 0, size.width, size.height}, formModel, shouldCache);
   view->setAutoresizingMask(host::ui::View::FLEXIBLE_WIDTH | host::ui::View::FLEXIBLE_HEIGHT);
   view->setTag(SKINNED_VIEW_TAG);
   view->setDelegate(delegate);
-  if (hasLink && !LMPrivateSession::sharedInstance().isRunningOniPad())
-    view->set_shouldHighlightOnTouch(true);
+  if (hasLink && !parts.session().isRunningOniPad()) view->set_shouldHighlightOnTouch(true);
   setSelectionStyle(SELECTION_NONE);
   contentView()->addSubview(view);
 }

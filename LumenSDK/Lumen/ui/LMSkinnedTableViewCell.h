@@ -16,9 +16,9 @@ class LMSkinnedTableViewCell : public host::ui::TableViewCell {
   static constexpr int SKINNED_VIEW_TAG = 3001;
 
   // formModel is not owned and may be null; the delegate is not owned.
-  LMSkinnedTableViewCell(host::Dictionary uiElement, std::optional<host::Dictionary> skinDescription,
-                         std::string reuseIdentifier, host::Dictionary* formModel, bool shouldCache,
-                         LMSkinnedViewDelegate* delegate);
+  LMSkinnedTableViewCell(LMScreenParts& parts, host::Dictionary uiElement,
+                         std::optional<host::Dictionary> skinDescription, std::string reuseIdentifier,
+                         host::Dictionary* formModel, bool shouldCache, LMSkinnedViewDelegate* delegate);
 
   // A reused cell takes the element of its new row.
   void updateWithUIElement(host::Dictionary uiElement, host::Dictionary* formModel, bool shouldCache);

@@ -119,9 +119,12 @@ std::optional<std::string> LMSkinnedViewDelegate::normalImageForTabOrButton(cons
 
 // --- set-up ---------------------------------------------------------------------------------
 
-LMSkinnedView::LMSkinnedView(Dictionary uiElement, std::optional<Dictionary> skinDescription,
-                             const Rect& frame, Dictionary* formModel, bool shouldCache)
+LMSkinnedView::LMSkinnedView(LMScreenParts& parts, Dictionary uiElement,
+                             std::optional<Dictionary> skinDescription, const Rect& frame,
+                             Dictionary* formModel, bool shouldCache)
     : View(frame),
+      m_parts(parts),
+      m_renderer(parts.theming()),
       m_uiElement(std::move(uiElement)),
       m_skinDescription(std::move(skinDescription)),
       m_formModel(formModel),
@@ -273,7 +276,7 @@ void LMSkinnedView::syncDepressedButtonFromUIElement() {
 void LMSkinnedView::syncImageActivationFromUIElement() {
   m_uiActivations.clear();
   m_uiDeactivations.clear();
-  const LMDataStore& store = *LMDataStore::sharedInstance();
+  const LMDataStore& store = m_parts.dataStore();
   for (const auto& [token, target] : tokenParts(Value::lookup(m_uiElement, "activate"))) {
     if (!store.isImageActivationSetForToken(token)) continue;
     const std::vector<std::string> pathAndId = splitAt(target, "@");
@@ -290,7 +293,7 @@ void LMSkinnedView::syncImageActivationFromUIElement() {
 
 std::map<std::string, std::string> LMSkinnedView::replacementDictForUiElement() const {
   std::map<std::string, std::string> replacements;
-  const LMDataStore& store = *LMDataStore::sharedInstance();
+  const LMDataStore& store = m_parts.dataStore();
   for (const auto& [token, itemId] : tokenParts(Value::lookup(m_uiElement, "replace"))) {
     if (const std::optional<std::string> text = store.textForToken(token)) replacements[itemId] = *text;
   }
@@ -313,7 +316,7 @@ void LMSkinnedView::updateFrameForContent() {
 void LMSkinnedView::setupStretchyTextWithItem(const Dictionary& item, const std::string& text) {
   if (m_stretchyLabel) return;
   const Rect itemFrame = LMTheming::dimensionsFromItem(item);
-  const Ref<host::ui::Label> label = LMSkinnedItemRenderer::createLabelForStretchyItem(item, text, itemFrame);
+  const Ref<host::ui::Label> label = m_renderer.createLabelForStretchyItem(item, text, itemFrame);
   // The view grows from the background item's frame by what the label needs beyond its item.
   const Dictionary* backgroundItem = skinItemForId(BACKGROUND_ID, &*m_skinDescription);
   const Rect base = backgroundItem ? LMTheming::dimensionsFromItem(*backgroundItem) : frame();
@@ -331,7 +334,7 @@ void LMSkinnedView::setupTextFieldWithItem(const Dictionary& item, const std::st
   if (host::contains(Value::lookup(m_uiElement, "flags").stringValue(), "emailkeyboard"))
     field->setKeyboardType(host::ui::TextField::KEYBOARD_EMAIL);
   field->setFont(host::ui::Font::systemFont(float(Value::lookup(item, "size").doubleValue())));
-  if (const std::optional<host::ui::Color> colour = LMSkinnedItemRenderer::getColourFromColourItem(item))
+  if (const std::optional<host::ui::Color> colour = m_renderer.getColourFromColourItem(item))
     field->setTextColor(*colour);
   field->setReturnKeyType(host::ui::TextField::RETURN_DONE);
   field->setSecureTextEntry(password);
@@ -399,8 +402,8 @@ class LMSkinnedView::ItemDrawing {
     if (type == "image")
       drawImage(item, id, value, index);
     else if (type == "onlinestatus")
-      drawThemeImage(item, LMPrivateSession::sharedInstance().reachabilityStatus() != 0 ? "onlineimage"
-                                                                                        : "offlineimage");
+      drawThemeImage(item,
+                     m_view.m_parts.session().reachabilityStatus() != 0 ? "onlineimage" : "offlineimage");
     else if (type == "onelinetext" || type == "multilinetext")
       drawText(item, type, id, value);
     else if (type == "spinner")
@@ -422,7 +425,7 @@ class LMSkinnedView::ItemDrawing {
 
   // The theme image under the item's key, at the item frame (or filling rect).
   bool drawPath(const Dictionary& item, const std::string& path, const Rect* fill = nullptr) {
-    const Ref<Image> image = LMSkinnedItemRenderer::themeImage(path);
+    const Ref<Image> image = m_view.m_renderer.themeImage(path);
     LMSkinnedItemRenderer::renderImageItem(m_context, item, image.get(), fill ? *fill : Rect(),
                                            fill != nullptr);
     return image != nullptr;
@@ -490,9 +493,9 @@ class LMSkinnedView::ItemDrawing {
     const std::string* text = replacement != m_replacements.end() ? &replacement->second : value.string();
     if (!text) return;
     if (type == "onelinetext")
-      LMSkinnedItemRenderer::renderOneLineTextItem(m_context, item, *text, m_view.bounds());
+      m_view.m_renderer.renderOneLineTextItem(m_context, item, *text, m_view.bounds());
     else
-      LMSkinnedItemRenderer::renderMultiLineTextItem(m_context, item, *text, m_view.bounds());
+      m_view.m_renderer.renderMultiLineTextItem(m_context, item, *text, m_view.bounds());
   }
 
   void drawButton(const Dictionary& item, const std::optional<std::string>& id) {
@@ -519,7 +522,7 @@ class LMSkinnedView::ItemDrawing {
     } else {
       return;
     }
-    LMSkinnedItemRenderer::renderBadgeForButton(m_context, item, text, m_view.bounds());
+    m_view.m_renderer.renderBadgeForButton(m_context, item, text, m_view.bounds());
   }
 };
 
@@ -540,7 +543,7 @@ void LMSkinnedView::drawRect(GraphicsContext& context, const Rect&) {
     }
   }
   if (drawing.m_badgeTotal &&
-      !LMPrivateSession::sharedInstance().workaroundSettings().isYes(LMWorkaroundSettings::NO_ICON_BADGE))
+      !m_parts.session().workaroundSettings().isYes(LMWorkaroundSettings::NO_ICON_BADGE))
     host::Application::shared().setApplicationIconBadgeNumber(*drawing.m_badgeTotal);
 }
 

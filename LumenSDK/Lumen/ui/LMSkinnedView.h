@@ -1,6 +1,9 @@
 #ifndef LMSKINNEDVIEW_H
 #define LMSKINNEDVIEW_H
 
+#include "LMScreenParts.h"
+#include "LMSkinnedItemRenderer.h"
+
 #include <host/Value.h>
 #include <host/WebView.h>
 #include <host/ui/ActivityIndicator.h>
@@ -60,9 +63,11 @@ class LMSkinnedView : public host::ui::View,
   static constexpr float SWITCH_TOUCH_MARGIN = 12;
   static constexpr float HIGHLIGHT_ALPHA = 0.4f;
 
-  // formModel (the page's form values) is not owned and may be null.
-  LMSkinnedView(host::Dictionary uiElement, std::optional<host::Dictionary> skinDescription,
-                const host::Rect& frame, host::Dictionary* formModel, bool shouldCache);
+  // formModel (the page's form values) is not owned and may be null; the client's parts must
+  // outlive the view.
+  LMSkinnedView(LMScreenParts& parts, host::Dictionary uiElement,
+                std::optional<host::Dictionary> skinDescription, const host::Rect& frame,
+                host::Dictionary* formModel, bool shouldCache);
   ~LMSkinnedView() override;
 
   // A new element of the same kind: form values and the depressed button follow it; the
@@ -132,6 +137,8 @@ class LMSkinnedView : public host::ui::View,
   void didFailLoad(host::WebView& view, const host::URLError& error) override;
 
  private:
+  LMScreenParts& m_parts;
+  const LMSkinnedItemRenderer m_renderer;  // with the theme, held for every draw
   host::Dictionary m_uiElement;
   std::optional<host::Dictionary> m_skinDescription;
   host::ui::TextField* m_textField = nullptr;  // owned as a subview

@@ -8,9 +8,9 @@ const float SPINNER_START_SIZE = 320;
 const host::Point SPINNER_CENTRE{160, 160};
 }  // namespace
 
-LMTabLoadingView::LMTabLoadingView(const host::Rect& frame) : View(frame) {
+LMTabLoadingView::LMTabLoadingView(LMTheming& theme, const host::Rect& frame) : View(frame) {
   setAutoresizingMask(FLEXIBLE_WIDTH | FLEXIBLE_HEIGHT);
-  setBackgroundColor(LMTheming::sharedInstance().getMasterConfigTableBackgroundColour());
+  setBackgroundColor(theme.getMasterConfigTableBackgroundColour());
   setOpaque(true);
   setAlpha(1);
   const host::ui::Ref<host::ui::ActivityIndicator> spinner =

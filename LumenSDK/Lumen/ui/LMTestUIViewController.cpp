@@ -32,8 +32,9 @@ const int LANDSCAPE_RIGHT_START_TURNS[4] = {-1, 1, 0, 2};
 
 }  // namespace
 
-LMTestUIViewController::LMTestUIViewController()
-    : m_currentOrientation(LMPrivateSession::sharedInstance().currentDeviceOrientation()),
+LMTestUIViewController::LMTestUIViewController(LMPrivateSession& session)
+    : m_session(session),
+      m_currentOrientation(session.currentDeviceOrientation()),
       m_initialOrientation(m_currentOrientation) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Device::ORIENTATION_DID_CHANGE_NOTIFICATION, nullptr,
@@ -68,7 +69,7 @@ void LMTestUIViewController::didRotate(const host::Notification&) {
 
 void LMTestUIViewController::didRotateFromInterfaceOrientation(host::InterfaceOrientation previous) {
   ViewController::didRotateFromInterfaceOrientation(previous);
-  const int device = LMPrivateSession::sharedInstance().currentDeviceOrientation();
+  const int device = m_session.currentDeviceOrientation();
   const bool halfTurnOrNone =
       (inPortrait(previous) && inPortrait(device)) || (inLandscape(previous) && inLandscape(device));
   const host::AffineTransform turn =
@@ -87,7 +88,7 @@ void LMTestUIViewController::didRotateFromInterfaceOrientation(host::InterfaceOr
 
 host::AffineTransform LMTestUIViewController::workaroundTransformForCurrentDeviceOrientation(
     bool initialIsLandscape) const {
-  const int device = LMPrivateSession::sharedInstance().currentDeviceOrientation();
+  const int device = m_session.currentDeviceOrientation();
   if (device < host::INTERFACE_PORTRAIT || device > host::INTERFACE_LANDSCAPE_LEFT)
     return host::AffineTransform();
   const int* turns = !initialIsLandscape                                      ? PORTRAIT_START_TURNS

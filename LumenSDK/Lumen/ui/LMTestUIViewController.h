@@ -6,6 +6,8 @@
 #include <host/ui/Animation.h>
 #include <host/ui/ViewController.h>
 
+class LMPrivateSession;
+
 // A transparent 320 x 480 host straight on the top window that turns with the device, for views
 // the client puts there outside its screens (nothing else turns the window's views). The layout is
 // fixed to the session's orientation at creation; every turn is computed against it. Main thread.
@@ -13,8 +15,8 @@ class LMTestUIViewController : public host::ui::ViewController, public host::ui:
  public:
   static const char* const ROTATION_ANIMATION;  // "test"
 
-  // Places the view on the top window, in front.
-  LMTestUIViewController();
+  // Places the view on the top window, in front; session must outlive the host.
+  explicit LMTestUIViewController(LMPrivateSession& session);
   ~LMTestUIViewController() override;
 
   void loadView() override;
@@ -34,6 +36,7 @@ class LMTestUIViewController : public host::ui::ViewController, public host::ui:
   int initialOrientation() const { return m_initialOrientation; }
 
  private:
+  LMPrivateSession& m_session;
   int m_currentOrientation;
   int m_initialOrientation;
 };

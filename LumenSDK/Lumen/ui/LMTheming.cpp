@@ -40,9 +40,6 @@ const char* const IMAGE_PREFIX = "theme://";
 const char* const IGNORED_ENTRY = "__MACOSX";
 const char* const MASTER_SKIN = "master";
 
-std::mutex s_readerMutex;
-std::shared_ptr<LMThemeRemoteReader> s_remoteReader;
-
 // A folder name of its own: not empty, no separator, not "." or "..".
 bool isSinglePathComponent(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -71,15 +68,15 @@ void LMTheming::releaseSharedInstance() {
 }
 
 void LMTheming::installInSession() {
-  LMPrivateSession::links().themeManager = &sharedInstance();
-  LMPrivateSession::links().themeImages = &sharedInstance();
-  std::lock_guard<std::mutex> lock(s_readerMutex);
-  if (!s_remoteReader) s_remoteReader = std::make_shared<LMThemeHttpReader>();
+  LMPrivateSession::links().themeManager = this;
+  LMPrivateSession::links().themeImages = this;
+  std::lock_guard<std::mutex> lock(m_readerMutex);
+  if (!m_remoteReader) m_remoteReader = std::make_shared<LMThemeHttpReader>();
 }
 
 void LMTheming::setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader) {
-  std::lock_guard<std::mutex> lock(s_readerMutex);
-  s_remoteReader = std::move(reader);
+  std::lock_guard<std::mutex> lock(m_readerMutex);
+  m_remoteReader = std::move(reader);
 }
 
 // --- theme selection and files -------------------------------------------------------------
@@ -206,8 +203,8 @@ std::optional<Data> LMTheming::readThemeFile(const std::string& relativePath) {
   if (m_currentThemeIsHttp) {
     std::shared_ptr<LMThemeRemoteReader> reader;
     {
-      std::lock_guard<std::mutex> lock(s_readerMutex);
-      reader = s_remoteReader;
+      std::lock_guard<std::mutex> lock(m_readerMutex);
+      reader = m_remoteReader;
     }
     if (!reader) return std::nullopt;
     return reader->dataForURL(themeLocation(relativePath));
@@ -417,8 +414,8 @@ std::optional<std::string> LMTheming::themeCapsString() {
   return m_themeCapsCache;
 }
 
-bool LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(int orientation) {
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
+bool LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(LMPrivateSession& session,
+                                                                  int orientation) {
   const std::vector<int>& locks = session.deviceOrientationLockList();
   if (locks.empty()) return orientation == session.currentInterfaceOrientation();
   return std::find(locks.begin(), locks.end(), orientation) != locks.end();

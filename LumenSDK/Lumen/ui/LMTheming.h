@@ -11,11 +11,13 @@
 #include <host/ui/Image.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+class LMPrivateSession;
 class LMUIDescription;
 
 // Reads the files of a theme that lives on a web server. Synchronous, on the calling thread.
@@ -26,7 +28,7 @@ class LMThemeRemoteReader {
   virtual std::optional<host::Data> dataForURL(const std::string& url) = 0;
 };
 
-// The process's one theme store: finds or unpacks the theme the session names, reads and caches
+// The client's theme store: finds or unpacks the theme the session names, reads and caches
 // its skin descriptions (".ctd" JSON files), loads its images with the double-resolution rules and
 // turns colour strings and item frames into values.
 //
@@ -40,10 +42,10 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
   static LMTheming& sharedInstance();
   static void releaseSharedInstance();
   // Makes the store the session's theme manager, reading remote themes over the network unless
-  // another reader is installed.
-  static void installInSession();
+  // another reader is set.
+  void installInSession();
   // Where remote themes are read from; without one they have no files.
-  static void setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader);
+  void setRemoteReader(std::shared_ptr<LMThemeRemoteReader> reader);
 
   // Theme selection and files.
   std::optional<std::string> setCurrentTheme(const std::optional<std::string>& name) override;
@@ -93,7 +95,7 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
   // The answer every screen of the client gives when the platform asks whether it may turn to
   // orientation: whether the session's lock list holds it, or without a list, whether it is the
   // session's current interface orientation.
-  static bool shouldAutorotateToInterfaceOrientationStockAnswer(int orientation);
+  static bool shouldAutorotateToInterfaceOrientationStockAnswer(LMPrivateSession& session, int orientation);
 
   // Built-in page descriptions.
   static std::shared_ptr<LMUIDescription> uiDescriptionForElement(host::Dictionary element,
@@ -138,6 +140,8 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
   // Decoded images by their file's location, so that drawing never decodes a theme image again.
   std::unordered_map<std::string, host::ui::Ref<host::ui::Image>> m_imageCache;
   std::optional<std::string> m_themeCapsCache;
+  std::mutex m_readerMutex;
+  std::shared_ptr<LMThemeRemoteReader> m_remoteReader;  // under m_readerMutex
 };
 
 #endif

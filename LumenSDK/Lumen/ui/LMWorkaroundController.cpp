@@ -3,19 +3,21 @@
 #include "LMPrivateSession.h"
 #include "LMTheming.h"
 
-LMWorkaroundController* LMWorkaroundController::start(host::ui::View* parentView,
+LMWorkaroundController* LMWorkaroundController::start(LMScreenParts& parts, host::ui::View* parentView,
                                                       std::shared_ptr<LMUIDescription> popupUiDescription,
                                                       bool workarounds, LMModalPopupObserver* observer) {
-  auto* host = new LMWorkaroundController(parentView, std::move(popupUiDescription), workarounds, observer);
+  auto* host =
+      new LMWorkaroundController(parts, parentView, std::move(popupUiDescription), workarounds, observer);
   host->m_keptAlive = host;
   parentView->addSubview(host->view());
   return host;
 }
 
-LMWorkaroundController::LMWorkaroundController(host::ui::View* parentView,
+LMWorkaroundController::LMWorkaroundController(LMScreenParts& parts, host::ui::View* parentView,
                                                std::shared_ptr<LMUIDescription> popupUiDescription,
                                                bool workarounds, LMModalPopupObserver* observer)
-    : m_parentView(parentView),
+    : m_parts(parts),
+      m_parentView(parentView),
       m_popupUiDescription(std::move(popupUiDescription)),
       m_workarounds(workarounds),
       m_observer(observer) {}
@@ -29,8 +31,7 @@ void LMWorkaroundController::loadView() {
   auto placeholder = host::ui::make<host::ui::View>(host::Rect{10, 10, 1, 1});
   placeholder->setAlpha(0);
   placeholder->setUserInteractionEnabled(false);
-  placeholder->setTransform(
-      LMPrivateSession::sharedInstance().workaroundTransformForCurrentDeviceOrientation());
+  placeholder->setTransform(m_parts.session().workaroundTransformForCurrentDeviceOrientation());
   placeholder->setNeedsDisplay();
   setView(placeholder);
   m_timer = host::RunLoop::main().addTimer(int64_t(POPUP_DELAY_SECONDS * 1e6), false,
@@ -40,7 +41,7 @@ void LMWorkaroundController::loadView() {
 void LMWorkaroundController::clearWorkaroundViewTimerMethod() {
   m_timer = 0;
   view()->removeFromSuperview();
-  LMModalPopupController::create(m_popupUiDescription, m_parentView, true, this);
+  LMModalPopupController::create(m_parts, m_popupUiDescription, m_parentView, true, this);
 }
 
 void LMWorkaroundController::modalPopupFinished(LMModalPopupController& popup) {
@@ -50,5 +51,5 @@ void LMWorkaroundController::modalPopupFinished(LMModalPopupController& popup) {
 }
 
 bool LMWorkaroundController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {
-  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(orientation);
+  return LMTheming::shouldAutorotateToInterfaceOrientationStockAnswer(m_parts.session(), orientation);
 }

@@ -16,8 +16,9 @@ class LMWorkaroundController : public host::ui::ViewController, public LMModalPo
  public:
   static constexpr double POPUP_DELAY_SECONDS = 0.2;
 
-  // parentView and observer are not owned. The host's view goes on the parent at once.
-  static LMWorkaroundController* start(host::ui::View* parentView,
+  // parentView and observer are not owned; the client's parts must outlive the host. The host's
+  // view goes on the parent at once.
+  static LMWorkaroundController* start(LMScreenParts& parts, host::ui::View* parentView,
                                        std::shared_ptr<LMUIDescription> popupUiDescription, bool workarounds,
                                        LMModalPopupObserver* observer);
   ~LMWorkaroundController() override;
@@ -33,9 +34,11 @@ class LMWorkaroundController : public host::ui::ViewController, public LMModalPo
   bool workarounds() const { return m_workarounds; }
 
  private:
-  LMWorkaroundController(host::ui::View* parentView, std::shared_ptr<LMUIDescription> popupUiDescription,
-                         bool workarounds, LMModalPopupObserver* observer);
+  LMWorkaroundController(LMScreenParts& parts, host::ui::View* parentView,
+                         std::shared_ptr<LMUIDescription> popupUiDescription, bool workarounds,
+                         LMModalPopupObserver* observer);
 
+  LMScreenParts& m_parts;
   host::ui::View* m_parentView;
   std::shared_ptr<LMUIDescription> m_popupUiDescription;
   bool m_workarounds;

@@ -45,7 +45,8 @@ class RecordingNav : public LMNavControllerBase {
   std::vector<std::string>& log;
   LMUIDescriptionPtr top;
 
-  explicit RecordingNav(std::vector<std::string>& calls) : log(calls) {}
+  RecordingNav(LMScreenParts& parts, std::vector<std::string>& calls)
+      : LMNavControllerBase(parts), log(calls) {}
 
   void loadView() override {
     LMNavControllerBase::loadView();
@@ -135,7 +136,7 @@ class NavTest : public skintest::SkinTest {
     client().links().fetchManager = &m_fetch;
     host::GameKit::shared().reset();
     start();
-    m_nav = host::ui::make<RecordingNav>(m_calls);
+    m_nav = host::ui::make<RecordingNav>(client(), m_calls);
     m_nav->view();
   }
 
