@@ -18,6 +18,7 @@
 #include <host/Accelerometer.h>
 #include <host/Application.h>
 #include <host/Clock.h>
+#include <host/GameKit.h>
 #include <host/LocationManager.h>
 #include <host/NotificationCenter.h>
 #include <host/Reachability.h>
@@ -206,7 +207,9 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     options.userDataDirectory = folder + "/user";
     options.screenScale = 1;
     options.location = host::Location{47.375, 8.5};
-    // Without Game Center the client shows its own achievement popups.
+    // Without Game Center the client shows its own achievement popups: signed out first, as an
+    // earlier game in this process may have signed the player in.
+    host::GameKit::shared().reset();
     options.gameCenterError = 2;
     host::Application& application = host::Application::shared();
     application.applyOptions(options);
