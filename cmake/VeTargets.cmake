@@ -105,11 +105,16 @@ function(ve_module_tests module)
 endfunction()
 
 # The CTest tests of a GoogleTest program, run on the null sound driver and the offscreen video
-# driver. A test program loads some 200 shared libraries (FFmpeg's codecs, the web engine's), which
-# takes a few tenths of a CPU-second per process, and seconds under the sanitizers; so a program
-# runs as VE_TEST_SHARDS GoogleTest shards, each a CTest test, not as a process per test. With
-# VE_TEST_SHARDS=0 each GoogleTest test is a CTest test of its own, found by running the program.
-set(VE_TEST_SHARDS 16 CACHE STRING "CTest tests per test program (GoogleTest shards); 0: one per GoogleTest test")
+# driver. With VE_TEST_SHARDS=0 each GoogleTest test is a CTest test of its own, found by running
+# the program. A test program loads some 200 shared libraries (FFmpeg's codecs, the web engine's),
+# which takes a few tenths of a CPU-second per process, and seconds under the sanitizers; so there
+# a program runs as VE_TEST_SHARDS GoogleTest shards, each a CTest test, not as a process per test.
+if(VE_SANITIZE)
+  set(shards_default 8)
+else()
+  set(shards_default 0)
+endif()
+set(VE_TEST_SHARDS ${shards_default} CACHE STRING "CTest tests per test program (GoogleTest shards); 0: one per GoogleTest test")
 find_file(VE_GL_DRIVER swrast_dri.so PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri" NO_DEFAULT_PATH)
 
 # Under the sanitizers, a test program or a program the tests start keeps Mesa's GL driver loaded
