@@ -36,8 +36,13 @@ class AnimationTest : public ::testing::Test {
   Ref<View> view = make<View>(Rect{0, 0, 100, 100});
   StopLog stops;
 
-  void SetUp() override { window.addSubview(view); }
-  void TearDown() override {
+  // Tests that run before in the same process (as a shard) may leave animations of their own.
+  void SetUp() override {
+    stopAllAnimations();
+    window.addSubview(view);
+  }
+  void TearDown() override { stopAllAnimations(); }
+  static void stopAllAnimations() {
     Animation::setEnabled(false);
     Animation::setEnabled(true);
     host::RunLoop::main().runPending();
