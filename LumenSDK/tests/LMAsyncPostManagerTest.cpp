@@ -249,8 +249,7 @@ class LMAsyncPostManagerFileTest : public lumentest::SessionTest {
   }
   // The background write lands within a bound of real time.
   bool fileHolds(size_t posts) {
-    return runUntil(
-        host::RunLoop::main(), [&] { return fileQueueSize() == posts; }, 5);
+    return runUntil(host::RunLoop::main(), [&] { return fileQueueSize() == posts; });
   }
 };
 

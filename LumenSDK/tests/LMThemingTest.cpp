@@ -352,6 +352,9 @@ TEST_F(LMThemingTest, ADoubleResolutionScreenPrefersTheDoubleFile) {
 }
 
 TEST_F(LMThemingTest, ARemoteThemeIsReadFromItsBaseURL) {
+  // What a test before this one in the same process (a shard) left to run is not this theme's.
+  for (int turn = 0; turn < 100 && host::RunLoop::main().runPending(); ++turn) {
+  }
   auto reader = std::make_shared<FakeRemoteReader>();
   reader->files["http://themes.test/t/master.ctd"] = MASTER;
   reader->files["http://themes.test/t/images/a@2x.png"] = pngOfSize(8, 8);

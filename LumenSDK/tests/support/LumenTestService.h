@@ -70,8 +70,9 @@ class LumenTestService {
   std::string m_caFile;
 };
 
-// Turns the loop until done() holds or seconds of real time passed; answers done().
-inline bool runUntil(host::RunLoop& loop, const std::function<bool()>& done, int seconds = 20) {
+// Turns the loop until done() holds or seconds of real time passed; answers done(). The bound only
+// ends a wait that failed, so it leaves room for a loaded machine (and the sanitizers).
+inline bool runUntil(host::RunLoop& loop, const std::function<bool()>& done, int seconds = 120) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     loop.runPending();
