@@ -70,9 +70,13 @@ class LumenTestService {
   std::string m_caFile;
 };
 
-// Turns the loop until done() holds or seconds of real time passed; answers done(). The bound only
-// ends a wait that failed, so it leaves room for a loaded machine (and the sanitizers).
-inline bool runUntil(host::RunLoop& loop, const std::function<bool()>& done, int seconds = 120) {
+// A wait's bound of real time. It only ends a wait that failed, so it leaves room for a loaded
+// machine (and the sanitizers).
+constexpr int WAIT_BOUND_SECONDS = 120;
+
+// Turns the loop until done() holds or seconds of real time passed; answers done().
+inline bool runUntil(host::RunLoop& loop, const std::function<bool()>& done,
+                     int seconds = WAIT_BOUND_SECONDS) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     loop.runPending();

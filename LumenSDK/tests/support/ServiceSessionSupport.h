@@ -49,7 +49,7 @@ class ServiceSessionTest : public ClientTest {
   }
 
   // Turns the main loop until done() holds (within the bound of runUntil).
-  bool runMainUntil(const std::function<bool()>& done, int seconds = 120) {
+  bool runMainUntil(const std::function<bool()>& done, int seconds = WAIT_BOUND_SECONDS) {
     return runUntil(host::RunLoop::main(), done, seconds);
   }
 
