@@ -1,11 +1,11 @@
 #include <host/MoviePlayer.h>
 
-#include "MovieSoundOutput.h"
 #include "MovieStream.h"
 
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/Log.h>
+#include <host/MovieSoundOutput.h>
 #include <host/Window.h>
 
 #include <algorithm>
@@ -100,7 +100,10 @@ void MoviePlayer::showFrame() {
     return;
   }
   m_stream->dropSoundBefore(m_time);
-  if (m_sound) m_sound->feed(*m_stream);
+  if (m_sound) {
+    m_sound->queue([this](MovieSound& sound) { return m_stream->takeSound(sound); });
+    m_sound->play(m_stream->isShortOfSound());
+  }
   MoviePicture due;
   if (m_stream->takeDuePicture(m_time, due)) {
     if (!m_picture.rgba.empty()) m_pictureInterval = due.timeMicros - m_picture.timeMicros;

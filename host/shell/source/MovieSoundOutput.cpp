@@ -1,7 +1,4 @@
-#include "MovieSoundOutput.h"
-
-#include "MovieStream.h"
-
+#include <host/MovieSoundOutput.h>
 #include <host/OpenALThreadContext.h>
 
 namespace host {
@@ -44,8 +41,11 @@ ALint MovieSoundOutput::sourceInt(ALenum parameter) const {
   return value;
 }
 
-// The context is bound.
+// The context is bound. A source that ran dry counts every buffer queued on it as played, even
+// one queued after it stopped: it is rewound once its buffers are reclaimed, so that what comes
+// next waits to be played. (The state is read first: only this thread starts the source again.)
 void MovieSoundOutput::reclaimPlayed() {
+  const bool ranDry = sourceInt(AL_SOURCE_STATE) == AL_STOPPED;
   ALint played = sourceInt(AL_BUFFERS_PROCESSED);
   for (; played > 0 && !m_queued.empty(); --played) {
     ALuint buffer = 0;
@@ -53,13 +53,14 @@ void MovieSoundOutput::reclaimPlayed() {
     m_free.push_back(buffer);
     m_queued.pop_front();
   }
+  if (ranDry) alSourceRewind(m_source);
 }
 
-void MovieSoundOutput::feed(MovieStream& stream) {
+void MovieSoundOutput::queue(const std::function<bool(MovieSound&)>& take) {
   OpenALThreadContext bound(m_context);
   reclaimPlayed();
   MovieSound sound;
-  while (!m_free.empty() && stream.takeSound(sound)) {
+  while (!m_free.empty() && take(sound)) {
     const ALuint buffer = m_free.back();
     m_free.pop_back();
     alBufferData(buffer, AL_FORMAT_STEREO16, sound.samples.data(),
@@ -67,7 +68,11 @@ void MovieSoundOutput::feed(MovieStream& stream) {
     alSourceQueueBuffers(m_source, 1, &buffer);
     m_queued.push_back({buffer, sound.timeMicros});
   }
-  const bool enough = m_queued.size() >= size_t(START_BUFFERS) || stream.isDecoderDone();
+}
+
+void MovieSoundOutput::play(bool noMoreSoundSoon) {
+  OpenALThreadContext bound(m_context);
+  const bool enough = m_queued.size() >= size_t(START_BUFFERS) || noMoreSoundSoon;
   if (!m_queued.empty() && enough && sourceInt(AL_SOURCE_STATE) != AL_PLAYING) alSourcePlay(m_source);
 }
 

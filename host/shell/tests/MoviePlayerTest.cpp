@@ -8,12 +8,10 @@
 #include <host/View.h>
 #include <host/Window.h>
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/alext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -39,41 +37,6 @@ struct RecordingObserver : host::MoviePlayerObserver {
 
 const std::vector<Notification> BOTH_ENDS = {Notification::PLAYBACK_DID_FINISH,
                                              Notification::DID_EXIT_FULLSCREEN};
-
-// Renders float stereo into memory only as far as a test asks.
-class LoopbackSound {
- public:
-  static const int RATE = 44100;
-
-  LoopbackSound() : m_device(alcLoopbackOpenDeviceSOFT(nullptr)) {
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 RATE,
-                                 0};
-    m_context = m_device ? alcCreateContext(m_device, attributes) : nullptr;
-  }
-  ~LoopbackSound() {
-    if (m_context) alcDestroyContext(m_context);
-    if (m_device) alcCloseDevice(m_device);
-  }
-  ALCcontext* context() const { return m_context; }
-
-  // Plays the next frames sample frames; the loudest of them.
-  float render(int frames) {
-    std::vector<float> samples(size_t(frames) * 2);
-    alcRenderSamplesSOFT(m_device, samples.data(), frames);
-    float loudest = 0;
-    for (float s : samples) loudest = std::max(loudest, std::fabs(s));
-    return loudest;
-  }
-
- private:
-  ALCdevice* m_device;
-  ALCcontext* m_context;
-};
 
 class MoviePlayerTest : public ::testing::Test {
  protected:

@@ -1,16 +1,17 @@
-#ifndef HOST_SOURCE_MOVIESOUNDOUTPUT_H
-#define HOST_SOURCE_MOVIESOUNDOUTPUT_H
+#ifndef HOST_MOVIESOUNDOUTPUT_H
+#define HOST_MOVIESOUNDOUTPUT_H
+
+#include <host/MovieDecoder.h>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace host {
-
-class MovieStream;
 
 // A movie's sound on an OpenAL source of its own, in the caller's context at the device's rate.
 // Its position is the movie's clock while it plays: each buffer keeps the movie time of its first
@@ -25,9 +26,11 @@ class MovieSoundOutput {
   MovieSoundOutput(const MovieSoundOutput&) = delete;
   MovieSoundOutput& operator=(const MovieSoundOutput&) = delete;
 
-  // Hands the source the sound that waits in stream, up to a few tenths of a second ahead, and
-  // starts it once enough is queued (or no more sound will come).
-  void feed(MovieStream& stream);
+  // Hands the source the sound that take gives, up to a few tenths of a second ahead.
+  void queue(const std::function<bool(MovieSound&)>& take);
+  // Starts the source once enough is queued, or with whatever is queued when no more sound can
+  // come for now (the movie's sound is over, or the decoder waits for pictures to be taken).
+  void play(bool noMoreSoundSoon);
   // The movie time of the sample playing now; false while the source does not play.
   bool position(int64_t& micros);
   // Whether every buffer handed to the source has played.
