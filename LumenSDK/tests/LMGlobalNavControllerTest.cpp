@@ -525,6 +525,25 @@ TEST_F(LMGlobalNavControllerTest, ATextMessageResultIsPostedAndItsAnswerShownInP
   }
 }
 
+// A controller that ends with the composer up takes it down with its host: nothing of the text
+// message stays on the window.
+TEST_F(LMGlobalNavControllerTest, AControllerEndingWithTheComposerUpTakesItDown) {
+  struct Restore {
+    ~Restore() { host::ui::MessageComposeViewController::setCanSendText(false); }
+  } restore;
+  host::ui::MessageComposeViewController::setCanSendText(true);
+  cachePage("profiletab.cuid");
+  LMGlobalNavController& controller = open();
+  const size_t windowViews = m_window->subviews().size();
+  controller.initiateSendSMSMessage(std::string("Play with me"), {"5550100"});
+  turn();
+  ASSERT_TRUE(controller._smsViewController()->modalViewController());
+  controller.view()->removeFromSuperview();
+  m_controller = nullptr;
+  turn();
+  EXPECT_EQ(m_window->subviews().size(), windowViews - 1);
+}
+
 // The report carries the player's contacts when the address book has any: without e-mail
 // addresses when the page's "formId" asks for numbers only.
 TEST_F(LMGlobalNavControllerTest, ATextMessageReportCarriesTheContactsThePageAsksFor) {

@@ -39,6 +39,7 @@ class LMSMSViewControllerTest : public SessionTest {
     m_windowViews = m_window.subviews().size();
   }
   void TearDown() override {
+    if (m_smsDelegate.smsViewController) m_smsDelegate.smsViewController->close();
     m_smsDelegate.smsViewController = nullptr;
     host::ui::Animation::setEnabled(false);
     host::ui::Animation::setEnabled(true);
@@ -100,6 +101,22 @@ TEST_F(LMSMSViewControllerTest, ComposerResultIsReportedAndTheHostTakenDown) {
     settle();
     EXPECT_EQ(m_windowViews, m_window.subviews().size());
   }
+}
+
+// An owner that lets go before the answer closes the host first: composer, veil and host leave the
+// window, and the composer's late answer reaches no one.
+TEST_F(LMSMSViewControllerTest, ClosedBeforeTheAnswerEverythingGoesAndNothingIsReported) {
+  LMSMSViewController& sms = open(true);
+  host::RunLoop::main().runPending();
+  const host::ui::Ref<MessageComposeViewController> composer(composerOf(sms));
+  ASSERT_TRUE(composer);
+  sms.close();
+  m_smsDelegate.smsViewController = nullptr;
+  settle();
+  EXPECT_EQ(m_windowViews, m_window.subviews().size());
+  EXPECT_EQ(nullptr, composer->view()->window());
+  composer->finish(MessageComposeViewController::RESULT_SENT);
+  EXPECT_TRUE(m_smsDelegate.results.empty());
 }
 
 TEST_F(LMSMSViewControllerTest, WithoutTextMessagesFailureIsLoggedAndReported) {

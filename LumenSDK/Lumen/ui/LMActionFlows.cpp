@@ -64,6 +64,7 @@ LMActionFlows::~LMActionFlows() {
 }
 
 void LMActionFlows::dropHosts() {
+  if (m_smsViewController) m_smsViewController->close();
   m_smsViewController = nullptr;
   if (m_redirectViewController) m_redirectViewController->setDelegate(nullptr);
   m_redirectViewController = nullptr;
@@ -120,7 +121,7 @@ void LMActionFlows::initiateSendSMSMessage(const std::optional<std::string>& bod
 }
 
 void LMActionFlows::SMSCompletedWithResult(int result) {
-  // A host let go already (its composer may still report once before it goes) posts nothing.
+  // Without a host (let go already) nothing is posted.
   if (!m_smsViewController) return;
   reportTextMessage(result);
   // The host may be the caller: it goes at the end of the turn.

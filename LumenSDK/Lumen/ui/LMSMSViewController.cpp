@@ -62,6 +62,14 @@ void LMSMSViewController::messageComposeViewControllerDidFinishWithResult(
   report(result);
 }
 
+void LMSMSViewController::close() {
+  m_smsDelegate = nullptr;
+  host::RunLoop::main().cancelPerforms(this);
+  if (auto* composer = dynamic_cast<host::ui::MessageComposeViewController*>(modalViewController()))
+    composer->setMessageComposeDelegate(nullptr);
+  dismissModalViewControllerAnimated(false);
+}
+
 void LMSMSViewController::report(int result) {
   if (m_smsDelegate) m_smsDelegate->SMSCompletedWithResult(result);
 }

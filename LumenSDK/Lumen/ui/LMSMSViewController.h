@@ -12,7 +12,8 @@
 
 // Shows the text-message composer over the game, behind a half-dark veil inside a rotation host on
 // the top window, and tells its delegate how it ended. Made by a navigation controller, which
-// releases it after the result; the veil goes with it. Main thread only.
+// releases it after the result, or closes it first when it lets go before the result; the veil goes
+// with it. Main thread only.
 class LMSMSViewController : public host::ui::ViewController,
                             public host::ui::MessageComposeViewControllerDelegate {
  public:
@@ -31,6 +32,10 @@ class LMSMSViewController : public host::ui::ViewController,
   // Dismisses the composer, then hands its result on.
   void messageComposeViewControllerDidFinishWithResult(host::ui::MessageComposeViewController& composer,
                                                        int result) override;
+  // Takes the composer down at once and tells no one: for an owner that lets go before the result.
+  // (A composer still shown would keep this controller, its host and the session's orientation
+  // notices alive after the owner.)
+  void close();
 
   const std::string& body() const { return m_smsBody; }
   const std::vector<std::string>& recipients() const { return m_smsRecipients; }
