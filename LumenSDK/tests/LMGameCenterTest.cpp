@@ -127,7 +127,7 @@ TEST_F(LMGameCenterTest, SigningInHandsThePlayersIdentityToTheSessionsRequests) 
   EXPECT_EQ("Ann Lee & Co", session.gcPlayerAlias());
   // Signed over the player and the device's own identifier, never the override.
   LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::UDID_OVERRIDE, "spoofed");
-  const auto [eleven, six] = LMClientSettings::current().signingStrings();
+  const auto [eleven, six] = client().settings().signingStrings();
   std::string signed_ = "G:42" + host::Device::uniqueIdentifier() + "app-7" + "s3cr3t-key" + eleven + six;
   std::transform(signed_.begin(), signed_.end(), signed_.begin(),
                  [](unsigned char c) { return std::tolower(c); });
