@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -400,7 +401,9 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
     LMFetchManager::installInSession();
     LMAsyncPostManager::installInSession();
-    LMPrivateSession::links().scorePosting = &m_buffers;
+    // Made now, the buffers load from this test's data store, in this test's folder.
+    m_buffers.emplace(client().bufferParts());
+    LMPrivateSession::links().scorePosting = &*m_buffers;
     LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
     startSession();
     LMFetchManager::sharedInstance().startFetching();
@@ -418,7 +421,7 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
     return in ? nlohmann::json::parse(in) : nlohmann::json::object();
   }
 
-  LMPostingBuffers m_buffers{client().bufferParts()};
+  std::optional<LMPostingBuffers> m_buffers;
 };
 
 TEST_F(LMGameCenterServiceTest, TheHistoryComesWithThePlayersIdentityAndReachesGameCenterOnce) {

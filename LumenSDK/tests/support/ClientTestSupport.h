@@ -4,8 +4,10 @@
 // Each test's own client: made with the fixture, so that every part starts afresh, and let go at
 // the end of the test, before the fixture's stand-ins that its parts may still reach on their way
 // out. A fixture whose client needs settings of its own makes it anew with them (useSettings) in
-// its SetUp, before any part is used. A fixture's own TearDown ends with this one; a test that
-// starts over (TearDown, then SetUp) gets a new client, with the same settings, at its next use.
+// its SetUp, before anything is made from it: what a fixture makes from the client (its parts, a
+// handle to them) belongs in SetUp, once the test's folder is set and its client made. A
+// fixture's own TearDown ends with this one; a test that starts over (TearDown, then SetUp) gets a
+// new client, with the same settings, at its next use.
 
 #include "LMClientSettings.h"
 #include "LumenClient.h"
