@@ -33,8 +33,8 @@ class Window;
 
 // The client's session: one object for the process holding what the host gave at start, the
 // workaround settings, the minute clock and the state the client's parts share. The client hands
-// it the data store and the log-in handler; LumenSession forwards to it, the client's other parts
-// are handed it. Main thread only, apart from sharedInstance.
+// it the client's settings, the data store and the log-in handler; LumenSession forwards to it, the
+// client's other parts are handed it. Main thread only, apart from sharedInstance.
 class LMPrivateSession : public TwitterSessionDelegate,
                          public host::FacebookSessionDelegate,
                          public host::FacebookRequestDelegate,
