@@ -54,8 +54,7 @@ struct Service {
     settings.setServiceHost("127.0.0.1:" + std::to_string(process.port()));
     settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
     settings.setExtraCaFile(process.caFile());
-    LMClientSettings::install(settings);
-    client = std::make_unique<LumenClient>();
+    client = std::make_unique<LumenClient>(settings);
     client->links().themeManager = &theme;
     LMFetchManager::installInSession();
     client->session().sessionActivatedWithAppID(credentials.appId, nullptr, 2.2, std::string("bench"),

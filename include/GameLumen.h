@@ -5,6 +5,7 @@
 #include <lang/String.h>
 
 class GameApp;
+class LMClientSettings;
 class LumenClient;
 
 // The game's glue to the social-network client: starts the client's session on first use with the
@@ -36,12 +37,19 @@ class GameLumen {
   static void unlockAchievement(const lang::String& achievementId, const lang::String& description,
                                 bool withoutPopup);
 
-  // The glue's client, made on first use; its session starts at the glue's first use of the
-  // client, with the parts already installed in it (a test's stand-ins) kept.
+  // The glue's client, made on first use with the client settings; its session starts at the
+  // glue's first use of the client, with the parts already installed in it (a test's stand-ins)
+  // kept.
   static LumenClient& client();
+  // The settings of the glue's clients: those set, else the configured ones, read at the first use
+  // (LMClientSettings::configured). The game reads its credentials here before any client is made.
+  static const LMClientSettings& clientSettings();
+  // The settings of the clients made from now on (a running client keeps its own).
+  static void setClientSettings(const LMClientSettings& settings);
 
   // The game goes: the client goes while the platform's services it leaves are still there, and
-  // the glue forgets everything (a later use, as in a test, starts afresh).
+  // the glue forgets everything but the client settings (a later use, as in a test, starts
+  // afresh with them).
   static void end();
 };
 

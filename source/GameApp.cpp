@@ -168,7 +168,7 @@ void GameApp::startServices(const GameSettings& settings) {
   GameRatewell::appStarted(settings);
   GameFlurry::startSession(settings.analyticsKey(s_liteVersion).c_str());
   // The client's settings file is the edition's: each edition's build ships its own credentials.
-  const LMClientSettings client = LMClientSettings::current();
+  const LMClientSettings& client = GameLumen::clientSettings();
   GameLumen::init(client.appId().c_str(), client.secretKey().c_str());
 }
 

@@ -43,6 +43,7 @@ struct State {
 };
 
 State s_state;
+std::optional<LMClientSettings> s_clientSettings;
 std::unique_ptr<LumenClient> s_client;
 
 // Hands the end of the client's screens back to the game.
@@ -127,8 +128,17 @@ void GameLumen::init(const char* appId, const char* secretKey) {
 }
 
 LumenClient& GameLumen::client() {
-  if (!s_client) s_client = std::make_unique<LumenClient>();
+  if (!s_client) s_client = std::make_unique<LumenClient>(clientSettings());
   return *s_client;
+}
+
+const LMClientSettings& GameLumen::clientSettings() {
+  if (!s_clientSettings) s_clientSettings = LMClientSettings::configured();
+  return *s_clientSettings;
+}
+
+void GameLumen::setClientSettings(const LMClientSettings& settings) {
+  s_clientSettings = settings;
 }
 
 void GameLumen::lockToOrientation(gr::Context::OrientationType orientation) {

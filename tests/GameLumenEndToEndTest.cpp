@@ -50,7 +50,7 @@ void useServiceSettings(const lumentest::LumenTestService& service,
   settings.setSecretKey(credentials.secretKey);
   settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
   settings.setExtraCaFile(service.caFile());
-  LMClientSettings::install(settings);
+  GameLumen::setClientSettings(settings);
 }
 
 class GameLumenEndToEndTest : public GameFixture {

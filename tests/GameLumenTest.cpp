@@ -63,6 +63,14 @@ TEST_F(GameLumenTest, TheFirstUseOfAnyFunctionStartsTheSessionWithTheEditionsCre
   EXPECT_EQ(lumen.takeLog(), "");
 }
 
+// The glue keeps the client settings it read the credentials from for every client it makes.
+TEST_F(GameLumenTest, TheGluesNextClientHasTheSameSettings) {
+  EXPECT_EQ(GameLumen::client().settings().appId(), "game-app-9");
+  GameLumen::end();
+  EXPECT_EQ(GameLumen::clientSettings().appId(), "game-app-9");
+  EXPECT_EQ(GameLumen::client().settings().serviceHost(), "lumen.test");
+}
+
 TEST_F(GameLumenTest, TheSplashIsNeverShownSoItsFlagStaysSet) {
   run("showLumenSplash()");
   EXPECT_EQ(lumen.takeLog(), SESSION_START);

@@ -74,7 +74,7 @@ class LumenStandIns {
     settings.setServiceHost("lumen.test");
     settings.setAppId("game-app-9");
     settings.setSecretKey("game-secret");
-    LMClientSettings::install(settings);
+    GameLumen::setClientSettings(settings);
     LMSessionLinks& links = GameLumen::client().links();
     links.themeManager = &theme;
     links.makePostManager = [this](LMPrivateSession&) {

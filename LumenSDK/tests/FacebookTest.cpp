@@ -75,12 +75,12 @@ class FacebookTest : public TwitterServiceTest {
  protected:
   void SetUp() override {
     TwitterServiceTest::SetUp();
-    LMClientSettings settings = LMClientSettings::current();
+    LMClientSettings settings = client().settings();
     const std::string host = "127.0.0.1:" + std::to_string(m_service.port());
     settings.setFacebookWebHost(host);
     settings.setFacebookApiHost(host);
     settings.setFacebookAppId(m_credentials.facebookAppId);
-    LMClientSettings::install(settings);
+    useSettings(settings);
     host::WebView::setRemotePages([this](const std::string& url) -> std::optional<std::string> {
       m_pagesLoaded.push_back(url);
       if (m_pagesFail) return std::nullopt;

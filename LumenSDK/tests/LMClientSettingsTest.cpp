@@ -1,6 +1,8 @@
 #include "LMClientSettings.h"
 
 #include <HostTestSupport.h>
+#include <host/Application.h>
+#include <host/Paths.h>
 
 #include <gtest/gtest.h>
 
@@ -113,15 +115,35 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
   }
 }
 
-TEST(LMClientSettingsTest, InstalledSettingsAreCurrent) {
+TEST(LMClientSettingsTest, SettersRefuseWhatIsNoHost) {
   LMClientSettings settings;
-  settings.setServiceHost("installed.test");
-  settings.setAppId("app-1");
-  LMClientSettings::install(settings);
-  EXPECT_EQ("installed.test", LMClientSettings::current().serviceHost());
-  EXPECT_EQ("app-1", LMClientSettings::current().appId());
   EXPECT_THROW(settings.setServiceHost("a b"), std::invalid_argument);
   EXPECT_THROW(settings.setTwitterApiHost("evil.test/path"), std::invalid_argument);
+}
+
+// The run's settings are the file the command line names, else the bundle's; a damaged one leaves
+// the defaults.
+TEST(LMClientSettingsTest, TheRunsSettingsAreTheNamedFileElseTheBundles) {
+  const std::string bundle = host::Paths::bundleDirectory();
+  const std::string folder = hosttest::testFolder();
+  host::Paths::setBundleDirectory(folder);
+  std::ofstream(folder + "/" + LMClientSettings::FILE_NAME) << R"({"service_host": "bundled.test"})";
+  std::ofstream(folder + "/named.json") << R"({"service_host": "named.test"})";
+  std::ofstream(folder + "/damaged.json") << "{";
+  const struct {
+    std::string named;
+    std::string serviceHost;
+  } cases[] = {{"", "bundled.test"},
+               {folder + "/named.json", "named.test"},
+               {folder + "/damaged.json", "lumen.invalid"}};
+  for (const auto& c : cases) {
+    host::Options options;
+    options.clientSettingsFile = c.named;
+    host::Application::shared().applyOptions(options);
+    EXPECT_EQ(c.serviceHost, LMClientSettings::configured().serviceHost()) << c.named;
+  }
+  host::Application::shared().applyOptions(host::Options());
+  host::Paths::setBundleDirectory(bundle);
 }
 
 }  // namespace

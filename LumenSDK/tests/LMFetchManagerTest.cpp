@@ -468,7 +468,7 @@ TEST_F(LMFetchManagerTest, AManagerThatStartsCleanDoesNotReadTheFile) {
   LMFetchManager::releaseSharedInstance();  // writes the file on the way out
   EXPECT_EQ(LMFetchManager::sharedInstance()._permanentDataCache().size(), 1u);
   LMFetchManager::releaseSharedInstance();
-  EXPECT_TRUE(LMFetchManager::sharedInstanceWithClearDataOnStart()._permanentDataCache().empty());
+  EXPECT_TRUE(client().fetchManagerWithClearDataOnStart()._permanentDataCache().empty());
 }
 
 }  // namespace

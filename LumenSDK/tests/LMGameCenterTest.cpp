@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(LMGameCenterTest, SigningInHandsThePlayersIdentityToTheSessionsRequests) 
   EXPECT_EQ("Ann Lee & Co", session.gcPlayerAlias());
   // Signed over the player and the device's own identifier, never the override.
   LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::UDID_OVERRIDE, "spoofed");
-  const auto [eleven, six] = LMClientSettings::current().signingStrings();
+  const auto [eleven, six] = client().settings().signingStrings();
   std::string signed_ = "G:42" + host::Device::uniqueIdentifier() + "app-7" + "s3cr3t-key" + eleven + six;
   std::transform(signed_.begin(), signed_.end(), signed_.begin(),
                  [](unsigned char c) { return std::tolower(c); });
@@ -400,7 +401,9 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
     LMFetchManager::installInSession();
     LMAsyncPostManager::installInSession();
-    LMPrivateSession::links().scorePosting = &m_buffers;
+    // Made now, the buffers load from this test's data store, in this test's folder.
+    m_buffers.emplace(client().bufferParts());
+    LMPrivateSession::links().scorePosting = &*m_buffers;
     LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
     startSession();
     LMFetchManager::sharedInstance().startFetching();
@@ -418,7 +421,7 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
     return in ? nlohmann::json::parse(in) : nlohmann::json::object();
   }
 
-  LMPostingBuffers m_buffers{client().bufferParts()};
+  std::optional<LMPostingBuffers> m_buffers;
 };
 
 TEST_F(LMGameCenterServiceTest, TheHistoryComesWithThePlayersIdentityAndReachesGameCenterOnce) {

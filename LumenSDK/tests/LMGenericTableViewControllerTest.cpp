@@ -39,8 +39,14 @@ class LMGenericTableViewControllerTest : public NavTest {
   Ref<LMGenericTableViewController> show(LMUIDescriptionPtr description, bool backBar = false,
                                          std::optional<std::string> progressSkin = std::nullopt,
                                          LMFormModel formModel = std::make_shared<Dictionary>()) {
+    return showWith(client(), std::move(description), backBar, std::move(progressSkin), std::move(formModel));
+  }
+  Ref<LMGenericTableViewController> showWith(LMScreenParts& parts, LMUIDescriptionPtr description,
+                                             bool backBar = false,
+                                             std::optional<std::string> progressSkin = std::nullopt,
+                                             LMFormModel formModel = std::make_shared<Dictionary>()) {
     auto controller = host::ui::make<LMGenericTableViewController>(
-        client(), std::move(description), std::move(formModel), m_nav.get(), std::move(progressSkin),
+        parts, std::move(description), std::move(formModel), m_nav.get(), std::move(progressSkin),
         std::string("progress_indicator_big_noback"), backBar);
     controller->view()->setFrame({0, 0, 320, 320});
     m_window->addSubview(controller->view());
@@ -179,7 +185,17 @@ TEST_F(LMGenericTableViewControllerTest, NoDataOffersTheNoConnectionDialogWhoseA
 // service that answered without the page (a 404) is no missing Internet. Saying otherwise would
 // send the player looking for a fault that is not there.
 TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhatFailed) {
-  const LMClientSettings installed = LMClientSettings::current();
+  // The client's parts with the settings of each case.
+  struct CaseParts : LMScreenParts {
+    LMScreenParts& client;
+    LMClientSettings caseSettings;
+    explicit CaseParts(LMScreenParts& parts) : client(parts) {}
+    LMPrivateSession& session() override { return client.session(); }
+    LMTheming& theming() override { return client.theming(); }
+    LMDataStore& dataStore() override { return client.dataStore(); }
+    LMLoginHandler& loginHandler() override { return client.loginHandler(); }
+    const LMClientSettings& settings() const override { return caseSettings; }
+  } parts(client());
   struct Case {
     std::string serviceHost;
     std::optional<int32_t> transferStatus;
@@ -193,11 +209,10 @@ TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhatFailed) {
       {"127.0.0.1:4433", LMAbstractServerData::NETWORK_OP_NOT_FOUND, "Page Unavailable"},
   };
   for (const Case& c : cases) {
-    LMClientSettings settings;
-    if (!c.serviceHost.empty()) settings.setServiceHost(c.serviceHost);
-    LMClientSettings::install(settings);
+    parts.caseSettings = LMClientSettings();
+    if (!c.serviceHost.empty()) parts.caseSettings.setServiceHost(c.serviceHost);
     const std::string url = base() + "offline.cuid";
-    auto page = show(std::make_shared<LMUIDescription>(url, 10, 0));
+    auto page = showWith(parts, std::make_shared<LMUIDescription>(url, 10, 0));
     notify(url, 0, false, c.transferStatus);
     ASSERT_NE(page->_modalViewController(), nullptr);
     EXPECT_EQ(page->_modalViewController()->currentUIDescription()->flatUIElement()["title"].stringValue(),
@@ -205,7 +220,6 @@ TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhatFailed) {
         << c.serviceHost << " " << c.transferStatus.value_or(-1);
     page->view()->removeFromSuperview();
   }
-  LMClientSettings::install(installed);
 }
 
 // A transfer that cannot even start (a link that is no URL) is announced inside the call that

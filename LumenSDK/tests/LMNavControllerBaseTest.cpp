@@ -13,6 +13,13 @@ namespace {
 
 class LMNavControllerBaseTest : public NavTest {
  protected:
+  // Links to these hosts are affiliate clicks.
+  LMClientSettings clientSettings() const override {
+    LMClientSettings settings = NavTest::clientSettings();
+    settings.setAffiliateClickHosts({"click.example", "go.example"});
+    return settings;
+  }
+
   // Posts a link as a view outside any page would, and answers what the controller did.
   std::vector<std::string> follow(const std::string& href, Dictionary more = {},
                                   const void* sender = nullptr) {
@@ -33,9 +40,6 @@ class LMNavControllerBaseTest : public NavTest {
 };
 
 TEST_F(LMNavControllerBaseTest, EachLinkRuleCallsItsOperation) {
-  LMClientSettings settings = LMClientSettings::current();
-  settings.setAffiliateClickHosts({"click.example", "go.example"});
-  LMClientSettings::install(settings);
   const std::string page = "https://lumen.test/lumen/p.cuid";
   const struct {
     std::string href;

@@ -5,6 +5,7 @@
 #include "LMAbstractServerData.h"
 #include "LMClientPart.h"
 #include "LMDataStore.h"
+#include "LMFetchManager.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LumenClient.h"
@@ -47,6 +48,25 @@ TEST(LumenClientTest, PartsReachTheClientsCurrentPartsWhateverTheOrderOfMaking) 
   handler.uiHasBeenActivated();
   EXPECT_TRUE(LMPrivateSession::checkForSharedInstance());
   EXPECT_TRUE(client.dataStore().valueForKey(LMDataStore::LOGIN_HANDLER_UI_ACTIVATED).boolValue());
+}
+
+// One client after another, each part works with its own client's settings.
+TEST(LumenClientTest, EachClientHandsItsOwnSettingsToItsParts) {
+  host::Paths::setUserDataDirectory(hosttest::testFolder());
+  for (const std::string host : {"one.test", "two.test:8443"}) {
+    SCOPED_TRACE(host);
+    LMClientSettings settings;
+    settings.setServiceHost(host);
+    settings.setTwitterConsumerKey("key-" + host);
+    LumenClient client(settings);
+    EXPECT_EQ(client.settings().serviceHost(), host);
+    const std::string base = "https://" + host + "/lumen/";
+    EXPECT_EQ(client.session().serviceBaseUrl(), base);
+    EXPECT_EQ(client.session().twitter().oauth().oauth_consumer_key(), "key-" + host);
+    client.fetchManager().attemptToPrefetchTabs();
+    ASSERT_FALSE(client.fetchManager()._fetchQueue().empty());
+    EXPECT_EQ(client.fetchManager()._fetchQueue().front()->_url(), base + "profile.cuid");
+  }
 }
 
 TEST(LumenClientTest, TheTransportHooksAndTheImageDecoderGoWithTheirClient) {

@@ -99,6 +99,13 @@ std::vector<std::pair<std::string, std::string>> headerItems(const std::string& 
   return items;
 }
 
+// Settings naming the application's consumer credentials at Twitter, the rest as in others.
+LMClientSettings consumer(const std::string& key, const std::string& secret, LMClientSettings others = {}) {
+  others.setTwitterConsumerKey(key);
+  others.setTwitterConsumerSecret(secret);
+  return others;
+}
+
 std::vector<std::string> names(const std::vector<std::pair<std::string, std::string>>& items) {
   std::vector<std::string> result;
   for (const auto& item : items) result.push_back(item.first);
@@ -109,7 +116,7 @@ class OAuthHeaderTest : public ::testing::Test {
  protected:
   host::ManualClock m_clock{1300000000LL * 1000000};
   host::ScopedClock m_installedClock{m_clock};
-  OAuth m_context{"ck", "c-secret"};
+  OAuth m_context{consumer("ck", "c-secret")};
 };
 
 TEST_F(OAuthHeaderTest, UnsignedRequestHeaderListsTheComponentsThenTheParameters) {
@@ -187,8 +194,7 @@ class OAuthExchangeTest : public TwitterServiceTest {
  protected:
   void SetUp() override {
     TwitterServiceTest::SetUp();
-    m_context =
-        std::make_unique<OAuth>(m_credentials.twitterConsumerKey, m_credentials.twitterConsumerSecret);
+    m_context = std::make_unique<OAuth>(client().settings());
     m_context->set_delegate(&m_callbacks);
   }
   bool callbacks(size_t count) {
@@ -246,7 +252,7 @@ TEST_F(OAuthExchangeTest, RefusedOrIncompleteAnswersFail) {
   }
 
   // A wrong consumer secret is refused by the service's check.
-  OAuth wrong(m_credentials.twitterConsumerKey, "not-the-secret");
+  OAuth wrong(consumer(m_credentials.twitterConsumerKey, "not-the-secret", client().settings()));
   wrong.set_delegate(&m_callbacks);
   m_callbacks.calls.clear();
   wrong.asynchronousRequestTwitterToken();
@@ -255,10 +261,9 @@ TEST_F(OAuthExchangeTest, RefusedOrIncompleteAnswersFail) {
   EXPECT_EQ("wrong signature", twitterRequests().back()["check"]);
 
   // No answer at all.
-  LMClientSettings unreachable = LMClientSettings::current();
+  LMClientSettings unreachable = consumer("k", "consumer-secret-x", client().settings());
   unreachable.setTwitterWebHost("127.0.0.1:" + std::to_string(lumentest::LumenTestService::closedPort()));
-  LMClientSettings::install(unreachable);
-  OAuth offline("k", "consumer-secret-x");
+  OAuth offline(unreachable);
   offline.set_delegate(&m_callbacks);
   m_callbacks.calls.clear();
   offline.asynchronousRequestTwitterToken();
@@ -276,7 +281,7 @@ TEST_F(OAuthExchangeTest, FailedStatusPostIsLogged) {
 }
 
 TEST_F(OAuthExchangeTest, ContextIsKeptBetweenRunsWithSecretsInTheCredentialStore) {
-  OAuth blank("k", "consumer-secret-x");
+  OAuth blank(consumer("k", "consumer-secret-x"));
   blank.loadOAuthTwitterContextFromUserDefaults();
   EXPECT_EQ("", blank.oauth_token());
   EXPECT_FALSE(blank.oauth_token_authorized());
@@ -288,7 +293,7 @@ TEST_F(OAuthExchangeTest, ContextIsKeptBetweenRunsWithSecretsInTheCredentialStor
   m_context->set_screen_name("quill");
   m_context->saveOAuthTwitterContextToUserDefaults();
 
-  OAuth loaded("k", "consumer-secret-x");
+  OAuth loaded(consumer("k", "consumer-secret-x"));
   loaded.loadOAuthTwitterContextFromUserDefaults();
   EXPECT_EQ("tok-1", loaded.oauth_token());
   EXPECT_EQ("sec-1", loaded.oauth_token_secret());
@@ -312,7 +317,7 @@ TEST_F(OAuthExchangeTest, ContextIsKeptBetweenRunsWithSecretsInTheCredentialStor
   host::FileCredentialStore store(credentialFolder());
   EXPECT_FALSE(store.read(OAuth::TOKEN_KEY));
   EXPECT_FALSE(store.read(OAuth::TOKEN_SECRET_KEY));
-  OAuth afterLogout("k", "consumer-secret-x");
+  OAuth afterLogout(consumer("k", "consumer-secret-x"));
   afterLogout.loadOAuthTwitterContextFromUserDefaults();
   EXPECT_EQ("", afterLogout.oauth_token());
   EXPECT_FALSE(afterLogout.oauth_token_authorized());
@@ -326,7 +331,7 @@ TEST_F(OAuthExchangeTest, TokensInTheUserDefaultsMoveIntoTheStore) {
   defaults.setInteger(OAuth::TOKEN_AUTHORIZED_KEY, 1);
   defaults.synchronize();
 
-  OAuth loaded("k", "consumer-secret-x");
+  OAuth loaded(consumer("k", "consumer-secret-x"));
   loaded.loadOAuthContextFromUserDefaults();
   EXPECT_EQ("old-token", loaded.oauth_token());
   EXPECT_EQ("old-secret", loaded.oauth_token_secret());

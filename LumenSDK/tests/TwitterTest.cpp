@@ -131,7 +131,7 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   EXPECT_EQ(1, host::UserDefaults::standard().integerForKey("oauth_token_authorized"));
   EXPECT_EQ("quill_tester", host::UserDefaults::standard().stringForKey("screen_name"));
   EXPECT_EQ("access-2-token", host::FileCredentialStore(credentialFolder()).read("oauth_token").value_or(""));
-  EXPECT_TRUE(Twitter().isLoggedIn());
+  EXPECT_TRUE(Twitter(session()).isLoggedIn());
 
   session().twitterPostMessage("Level 3 cleared", "https://x.test/s", std::vector<std::string>{"a", "b"});
   ASSERT_TRUE(run([&] { return twitterRequests().size() == 3; }));
@@ -146,7 +146,7 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   EXPECT_FALSE(session().twitter().isLoggedIn());
   EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token"));
   EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token_secret"));
-  EXPECT_FALSE(Twitter().isLoggedIn());
+  EXPECT_FALSE(Twitter(session()).isLoggedIn());
 
   // Logged out, nothing is posted.
   session().twitterPostMessage("After");
@@ -220,11 +220,10 @@ TEST_F(TwitterLoginTest, EveryFailureEndsInARefresh) {
     EXPECT_FALSE(session().twitter().isLoggedIn());
   }
 
-  // No request token at all.
-  LMClientSettings offline = LMClientSettings::current();
+  // No request token at all, from a client whose Twitter answers nothing.
+  LMClientSettings offline = client().settings();
   offline.setTwitterWebHost("127.0.0.1:" + std::to_string(lumentest::LumenTestService::closedPort()));
-  LMClientSettings::install(offline);
-  LMPrivateSession::releaseSharedInstance();
+  useSettings(offline);
   session().setTwitterDelegate(&m_delegate);
   m_delegate.calls.clear();
   session().twitterLogin();
@@ -301,7 +300,7 @@ TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
     LMPrivateSession& session = client.session();
     session.setCurrentDeviceOrientation(host::INTERFACE_LANDSCAPE_RIGHT);
 
-    auto dialog = host::ui::make<TwitterDialog>("about:blank", nullptr);
+    auto dialog = host::ui::make<TwitterDialog>("about:blank", nullptr, session);
     const host::Rect frame = host::Screen::main().applicationFrame();
     const float scale = tablet ? 0.8f : 1.0f;
     EXPECT_FLOAT_EQ(std::floor(scale * frame.height) - 20, dialog->bounds().width);

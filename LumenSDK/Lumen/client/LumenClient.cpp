@@ -40,18 +40,19 @@ LMBufferParts LumenClient::bufferParts() {
 
 // Each part is handed the parts it works with as it is made, as handles: a part made later in this
 // order is made at its first use.
-LumenClient::LumenClient()
-    : m_httpHooks(maker<LMServerDataHTTPHooks>()),
+LumenClient::LumenClient(LMClientSettings settings)
+    : m_settings(std::move(settings)),
+      m_httpHooks(maker<LMServerDataHTTPHooks>()),
       m_imageDecoder(maker<LMAbstractServerData::ImageDecoder>()),
       m_links(maker<LMSessionLinks>()),
       m_dataStore(maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
-      m_fetchManager([] { return std::unique_ptr<LMFetchManager>(new LMFetchManager(true)); },
+      m_fetchManager([this] { return make<LMFetchManager>(m_settings, true); },
                      [](LMFetchManager& manager) { manager.retire(); }),
       m_theming(maker<LMTheming>()),
       m_loginHandler([this] { return make<LMLoginHandler>(links(), m_dataStore, m_session); }),
       m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
       m_playerLink([this] { return make<LumenPlayerLink>(m_player); }),
-      m_session([this] { return make<LMPrivateSession>(m_dataStore, m_loginHandler); }),
+      m_session([this] { return make<LMPrivateSession>(m_settings, m_dataStore, m_loginHandler); }),
       m_player([this] {
         return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
       }),
@@ -87,6 +88,10 @@ LMDataStore& LumenClient::dataStore() {
 
 LMFetchManager& LumenClient::fetchManager() {
   return m_fetchManager.get();
+}
+
+LMFetchManager& LumenClient::fetchManagerWithClearDataOnStart() {
+  return m_fetchManager.get([this] { return make<LMFetchManager>(m_settings, false); });
 }
 
 LMTheming& LumenClient::theming() {

@@ -3,6 +3,7 @@
 
 #include "LMAbstractServerData.h"
 #include "LMClientPart.h"
+#include "LMClientSettings.h"
 #include "LMScreenParts.h"
 
 class LMDataStore;
@@ -26,11 +27,12 @@ class LumenVirtualGoods;
 // posting buffers, the theme, the screens, the public readers and the player's link) and the links
 // through which the session drives the parts above it. Each part is made on first use and goes
 // with the client; the public facade (LumenSession and each part's sharedInstance) reaches the
-// running client's parts; the screens are handed the client's parts they work with. One client runs
-// at a time: the game's glue makes it, a test its own.
+// running client's parts; the screens are handed the client's parts they work with. The client is
+// made with its settings and hands them to the parts that need them. One client runs at a time:
+// the game's glue makes it, a test its own.
 class LumenClient : public LMScreenParts {
  public:
-  LumenClient();
+  explicit LumenClient(LMClientSettings settings = LMClientSettings());
   // The parts go in the reverse order of their making below: the screens first, the data store
   // (which writes its file) and the links last.
   ~LumenClient();
@@ -41,10 +43,14 @@ class LumenClient : public LMScreenParts {
   // stand-in stays); call before the session is made.
   void installParts();
 
+  // The settings the client was made with, for its whole life.
+  const LMClientSettings& settings() const override { return m_settings; }
   // Each part, made on first use.
   LMSessionLinks& links();
   LMDataStore& dataStore() override;
   LMFetchManager& fetchManager();
+  // The fetch manager, made without reading the cache file when it is not made yet.
+  LMFetchManager& fetchManagerWithClearDataOnStart();
   LMTheming& theming() override;
   LMLoginHandler& loginHandler() override;
   LMPrivateSession& session() override;
@@ -64,6 +70,8 @@ class LumenClient : public LMScreenParts {
   // What each public reader is handed.
   LMReaderParts readerParts();
 
+  // First made and last gone: every part may keep a reference.
+  const LMClientSettings m_settings;
   // What every server data object of the client uses: its transport's hooks and image decoder.
   LMClientPart<LMServerDataHTTPHooks> m_httpHooks;
   LMClientPart<LMAbstractServerData::ImageDecoder> m_imageDecoder;

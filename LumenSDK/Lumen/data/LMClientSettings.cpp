@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -74,22 +73,6 @@ std::optional<std::string> readText(const nlohmann::json& settings, const char* 
   if (entry == settings.end()) return std::nullopt;
   if (!entry->is_string()) damaged(path, std::string(key) + " is not a string");
   return entry->get<std::string>();
-}
-
-std::mutex s_currentMutex;
-std::optional<LMClientSettings> s_current;
-
-// The file the command line names, else the bundle's.
-LMClientSettings loadConfigured() {
-  const std::string& named = host::Application::shared().options().clientSettingsFile;
-  const std::string path =
-      named.empty() ? host::Paths::bundleDirectory() + "/" + LMClientSettings::FILE_NAME : named;
-  try {
-    return LMClientSettings::load(path);
-  } catch (const LMClientSettings::Damaged& damage) {
-    LMSessionLog::error("%s", damage.what());
-    return LMClientSettings();
-  }
 }
 
 }  // namespace
@@ -189,15 +172,15 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   return settings;
 }
 
-LMClientSettings LMClientSettings::current() {
-  std::lock_guard<std::mutex> lock(s_currentMutex);
-  if (!s_current) s_current = loadConfigured();
-  return *s_current;
-}
-
-void LMClientSettings::install(const LMClientSettings& settings) {
-  std::lock_guard<std::mutex> lock(s_currentMutex);
-  s_current = settings;
+LMClientSettings LMClientSettings::configured() {
+  const std::string& named = host::Application::shared().options().clientSettingsFile;
+  const std::string path = named.empty() ? host::Paths::bundleDirectory() + "/" + FILE_NAME : named;
+  try {
+    return load(path);
+  } catch (const Damaged& damage) {
+    LMSessionLog::error("%s", damage.what());
+    return LMClientSettings();
+  }
 }
 
 bool LMClientSettings::hasService() const {

@@ -16,7 +16,7 @@
 // "twitter_api_host", "twitter_mobile_host", "twitter_consumer_key", "twitter_consumer_secret",
 // "facebook_web_host", "facebook_api_host", "facebook_app_id" and "affiliate_click_hosts" (two
 // host names), each optional); what the file leaves out keeps the built-in default, which reaches
-// nobody. Tests install values of their own.
+// nobody. Each client is made with its settings (LumenClient), which it hands to its parts.
 class LMClientSettings {
  public:
   static const char* const FILE_NAME;
@@ -33,11 +33,9 @@ class LMClientSettings {
   // The defaults overridden by the file at path; a missing file keeps the defaults.
   static LMClientSettings load(const std::string& path);
 
-  // The settings in force: those installed, else on first use the file the command line names
-  // (--client-settings) or the bundle's (a damaged file is reported on the log and the defaults
-  // stand).
-  static LMClientSettings current();
-  static void install(const LMClientSettings& settings);
+  // The settings of this run: the file the command line names (--client-settings), else the
+  // bundle's; a damaged file is reported on the log and the defaults stand.
+  static LMClientSettings configured();
 
   // A host name (letters, digits, dots and hyphens), optionally followed by ":" and a port from 1
   // to 65535.

@@ -7,14 +7,13 @@
 
 namespace {
 
-host::FacebookHosts settingsHosts() {
-  const LMClientSettings settings = LMClientSettings::current();
+host::FacebookHosts settingsHosts(const LMClientSettings& settings) {
   return {settings.facebookWebHost(), settings.facebookApiHost()};
 }
 
 }  // namespace
 
-LMFacebook::LMFacebook() : host::Facebook(settingsHosts()) {
+LMFacebook::LMFacebook(const LMClientSettings& settings) : host::Facebook(settingsHosts(settings)) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, TwitterDialogController::POPOVERS_RECREATED_NOTIFICATION, nullptr,
       [this](const host::Notification&) {

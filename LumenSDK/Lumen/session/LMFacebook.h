@@ -3,13 +3,15 @@
 
 #include <host/Facebook.h>
 
+class LMClientSettings;
+
 // The client's Facebook session object: the platform's Facebook client on the hosts of the client's
 // settings, with a log-out of its own. While a dialog is open it stays above the popovers a tablet
 // controller rebuilds after a rotation ("LMPopoverRecreatedPostOrientationChange"). Main thread
 // only.
 class LMFacebook : public host::Facebook {
  public:
-  LMFacebook();
+  explicit LMFacebook(const LMClientSettings& settings);
   ~LMFacebook() override;
 
   // Keeps delegate (not owned) as the session delegate; unless onClientOnly, tells Facebook to

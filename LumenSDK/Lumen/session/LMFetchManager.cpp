@@ -73,12 +73,6 @@ LMFetchManager& LMFetchManager::sharedInstance() {
   return LMClientPart<LMFetchManager>::current().get();
 }
 
-LMFetchManager& LMFetchManager::sharedInstanceWithClearDataOnStart() {
-  // Not make_unique: the constructor is private.
-  return LMClientPart<LMFetchManager>::current().get(
-      [] { return std::unique_ptr<LMFetchManager>(new LMFetchManager(false)); });
-}
-
 void LMFetchManager::releaseSharedInstance() {
   LMClientPart<LMFetchManager>::current().release();
 }
@@ -93,8 +87,8 @@ void LMFetchManager::installInSession() {
   LMPrivateSession::links().fetchManager = &sharedInstance();
 }
 
-LMFetchManager::LMFetchManager(bool readFile)
-    : m_serviceHostName(hostName(LMClientSettings::current().serviceHost())) {
+LMFetchManager::LMFetchManager(const LMClientSettings& settings, bool readFile)
+    : m_serviceHostName(hostName(settings.serviceHost())), m_serviceBaseUrl(settings.serviceBaseUrl()) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Reachability::CHANGED_NOTIFICATION, nullptr, [this](const host::Notification& notice) {
         const std::string changed = host::Value(notice.userInfo)["host"].stringValue();
@@ -344,12 +338,12 @@ void LMFetchManager::prefetchURL(const std::string& url) {
 }
 
 void LMFetchManager::attemptToPrefetchTabs() {
-  const std::string base = LMClientSettings::current().serviceBaseUrl();
-  for (const char* page : {"profile.cuid", "leaderboard.cuid", "achievements.cuid"}) prefetchURL(base + page);
+  for (const char* page : {"profile.cuid", "leaderboard.cuid", "achievements.cuid"})
+    prefetchURL(m_serviceBaseUrl + page);
   LMThemeManagerLink* themes = LMPrivateSession::links().themeManager;
   const std::string caps = themes ? themes->themeCapsString().value_or("") : "";
-  if (host::contains(caps, "challengestab")) prefetchURL(base + "challenges.cuid");
-  if (host::contains(caps, "giftingtab")) prefetchURL(base + "gifts_and_market.cuid");
+  if (host::contains(caps, "challengestab")) prefetchURL(m_serviceBaseUrl + "challenges.cuid");
+  if (host::contains(caps, "giftingtab")) prefetchURL(m_serviceBaseUrl + "gifts_and_market.cuid");
 }
 
 // --- Cleaning ----------------------------------------------------------------------------------

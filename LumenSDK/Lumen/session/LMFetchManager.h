@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+class LMClientSettings;
+
 // The one queue through which the client's screens and readers get server data: pages, images,
 // leaderboards, player data and the posts the screens make. Work runs by priority (smaller first)
 // within a budget of transfers; a failed transfer is retried once; answers are decoded and filed
@@ -54,8 +56,6 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
   // The running client's manager, made on first use (from any thread) with the cache the file holds.
   static LMFetchManager& sharedInstance();
-  // The running client's manager, made on first use without reading the file.
-  static LMFetchManager& sharedInstanceWithClearDataOnStart();
   // Stops fetching and writes the permanent cache once more before the manager goes.
   static void releaseSharedInstance();
   // On the way out: leaves the session and stops fetching; the cache is written when it goes.
@@ -123,7 +123,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
  private:
   friend class LumenClient;
-  explicit LMFetchManager(bool readFile);
+  // The service of settings is the manager's; the cache file is read when readFile.
+  LMFetchManager(const LMClientSettings& settings, bool readFile);
 
   // A pass over the queue; one asked for during a pass (a transfer that fails at once) runs after it.
   void processOutstandingFetches();
@@ -170,6 +171,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   std::thread m_writer;  // the last deferred write
   LMQueuePasses m_passes;
   const std::string m_serviceHostName;  // whose reachability counts
+  const std::string m_serviceBaseUrl;   // of the tab pages prefetched
 };
 
 #endif

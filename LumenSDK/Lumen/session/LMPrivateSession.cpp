@@ -65,17 +65,14 @@ LMSessionLinks& LMPrivateSession::links() {
 
 // The service host's monitor is the host's reachability, which any host name can have: the name
 // was checked when the settings were read.
-LMPrivateSession::LMPrivateSession(LMPartHandle<LMDataStore> dataStore,
-                                   LMPartHandle<LMLoginHandler> loginHandler)
-    : LMPrivateSession(LMClientSettings::current(), dataStore, loginHandler) {}
-
 LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore,
                                    LMPartHandle<LMLoginHandler> loginHandler)
-    : m_dataStore(dataStore),
+    : m_settings(settings),
+      m_dataStore(dataStore),
       m_loginHandler(loginHandler),
       m_serviceBaseUrl(settings.serviceBaseUrl()),
       m_credentials(*this, settings) {
-  installTransportHooks(settings);
+  installTransportHooks();
   if (LMFetchManagerLink* fetchManager = links().fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", fetchManager->noticeSender(),
@@ -102,8 +99,8 @@ LMPrivateSession::~LMPrivateSession() {
   host::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-void LMPrivateSession::installTransportHooks(const LMClientSettings& settings) {
-  host::HttpClient::shared().setExtraCaFile(settings.extraCaFile());
+void LMPrivateSession::installTransportHooks() {
+  host::HttpClient::shared().setExtraCaFile(m_settings.extraCaFile());
   LMServerDataHTTPHooks hooks;
   hooks.addHeadersToURLRequest = [this](host::HttpRequest& request) { addHeadersToURLRequest(request); };
   hooks.is2dotXOSVersion = &LMPrivateSession::is2dotXOSVersion;

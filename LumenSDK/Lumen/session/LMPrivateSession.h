@@ -33,8 +33,8 @@ class Window;
 
 // The client's session: one object for the process holding what the host gave at start, the
 // workaround settings, the minute clock and the state the client's parts share. The client hands
-// it the data store and the log-in handler; LumenSession forwards to it, the client's other parts
-// are handed it. Main thread only, apart from sharedInstance.
+// it the client's settings, the data store and the log-in handler; LumenSession forwards to it, the
+// client's other parts are handed it. Main thread only, apart from sharedInstance.
 class LMPrivateSession : public TwitterSessionDelegate,
                          public host::FacebookSessionDelegate,
                          public host::FacebookRequestDelegate,
@@ -110,7 +110,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
     m_gameCenter->authenticateLocalPlayer(std::move(completion));
   }
 
-  // The client's data store and log-in handler, for the parts the session makes.
+  // The client's settings, data store and log-in handler, for the parts the session makes.
+  const LMClientSettings& settings() const { return m_settings; }
   LMPartHandle<LMDataStore> dataStore() const { return m_dataStore; }
   LMPartHandle<LMLoginHandler> loginHandler() const { return m_loginHandler; }
 
@@ -380,14 +381,14 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void facebookDialogEnded(const char* permission);
   // Only the client makes one.
   friend class LumenClient;
-  LMPrivateSession(LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler);
+  // settings are the client's, which outlive the session.
   LMPrivateSession(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore,
                    LMPartHandle<LMLoginHandler> loginHandler);
   static bool isOSVersion(const char* major);
 
   // Every request of the client carries the session's headers; the CA file of the settings is
   // trusted besides the system's.
-  void installTransportHooks(const LMClientSettings& settings);
+  void installTransportHooks();
 
   void readLastSession();
   bool validateSessionAndTheme(LMError* error) const;
@@ -409,6 +410,7 @@ class LMPrivateSession : public TwitterSessionDelegate,
   // "none", "cell" or "wifi", as the service host is reachable.
   const char* connectionName() const;
 
+  const LMClientSettings& m_settings;
   const LMPartHandle<LMDataStore> m_dataStore;
   const LMPartHandle<LMLoginHandler> m_loginHandler;
   const std::string m_serviceBaseUrl;

@@ -5,7 +5,6 @@
 
 #include "LMPrivateSession.h"
 
-#include "LMClientSettings.h"
 #include "LMDataStore.h"
 
 #include <host/Json.h>
@@ -21,13 +20,9 @@ const char* const PUBLISH_DIALOG = "stream.publish";
 const char* const PUBLISH_PROMPT = "Share on Facebook";
 const std::vector<std::string> PERMISSIONS = {"publish_stream", "offline_access"};
 
-std::string facebookAppId() {
-  return LMClientSettings::current().facebookAppId();
-}
-
-// The dialog parameters every publish carries.
-std::map<std::string, std::string> publishParameters() {
-  return {{"api_key", facebookAppId()}, {"user_message_prompt", PUBLISH_PROMPT}};
+// The dialog parameters every publish of the application carries.
+std::map<std::string, std::string> publishParameters(const std::string& facebookAppId) {
+  return {{"api_key", facebookAppId}, {"user_message_prompt", PUBLISH_PROMPT}};
 }
 
 // The JSON text of value; "" when it holds what JSON cannot.
@@ -38,7 +33,7 @@ std::string jsonText(const host::Value& value) {
 }  // namespace
 
 void LMPrivateSession::facebookInitialise() {
-  m_facebook = std::make_unique<LMFacebook>();
+  m_facebook = std::make_unique<LMFacebook>(m_settings);
   m_userWasAskedForFacebookInput = false;
   m_facebookDoLogoutRefresh = false;
   facebookRestoreAccessTokenAndExpirationDate();
@@ -52,7 +47,7 @@ void LMPrivateSession::setFacebookPermission(const char* value) {
 
 void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
   if (m_userWasAskedForFacebookInput) return;
-  m_facebook->authorize(facebookAppId(), PERMISSIONS, this);
+  m_facebook->authorize(m_settings.facebookAppId(), PERMISSIONS, this);
   setFacebookPermission("NO");
   m_userWasAskedForFacebookInput = true;
   m_facebookRequestMode = mode;
@@ -62,7 +57,7 @@ void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::D
 void LMPrivateSession::facebookDisplayPublishDialog() {
   if (m_userWasAskedForFacebookInput) return;
   const host::Value& publishInfo = host::Value::lookup(m_facebookRequestInfo, FACEBOOK_PUBLISH_INFO);
-  std::map<std::string, std::string> parameters = publishParameters();
+  std::map<std::string, std::string> parameters = publishParameters(m_settings.facebookAppId());
   parameters["action_links"] = "";
   parameters["attachment"] = publishInfo.isNull() ? "" : jsonText(publishInfo);
   m_facebook->dialog(PUBLISH_DIALOG, parameters, this);
@@ -88,7 +83,7 @@ void LMPrivateSession::facebookPostMessage(const std::string& message, const std
 
 void LMPrivateSession::facebookPostMessageWithAttachment(const std::string& attachment,
                                                          const std::string& actionLinks) {
-  std::map<std::string, std::string> parameters = publishParameters();
+  std::map<std::string, std::string> parameters = publishParameters(m_settings.facebookAppId());
   if (!attachment.empty()) parameters["attachment"] = attachment;
   if (!actionLinks.empty()) parameters["action_links"] = actionLinks;
   m_facebook->dialog(PUBLISH_DIALOG, parameters, this);

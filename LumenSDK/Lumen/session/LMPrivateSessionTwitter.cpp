@@ -36,7 +36,7 @@ std::string fitted(const std::string& message, size_t length) {
 }  // namespace
 
 void LMPrivateSession::twitterInitialise() {
-  m_twitter = std::make_unique<Twitter>();
+  m_twitter = std::make_unique<Twitter>(*this);
 }
 
 void LMPrivateSession::twitterLogin() {

@@ -52,12 +52,12 @@ const char* const OAuth::TOKEN_AUTHORIZED_KEY = "oauth_token_authorized";
 const char* const OAuth::USER_ID_KEY = "user_id";
 const char* const OAuth::SCREEN_NAME_KEY = "screen_name";
 
-OAuth::OAuth(const std::string& consumerKey, const std::string& consumerSecret)
-    : m_consumerKey(consumerKey),
-      m_consumerSecret(consumerSecret),
-      m_webHost(LMClientSettings::current().twitterWebHost()),
-      m_apiHost(LMClientSettings::current().twitterApiHost()) {
-  host::SystemLog::hideSecret(consumerSecret);
+OAuth::OAuth(const LMClientSettings& settings)
+    : m_consumerKey(settings.twitterConsumerKey()),
+      m_consumerSecret(settings.twitterConsumerSecret()),
+      m_webHost(settings.twitterWebHost()),
+      m_apiHost(settings.twitterApiHost()) {
+  host::SystemLog::hideSecret(m_consumerSecret);
 }
 
 // --- Signing -----------------------------------------------------------------------------------

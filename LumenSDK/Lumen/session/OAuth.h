@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class LMClientSettings;
 class OAuth;
 
 // What the Twitter log-in hears of the token exchanges (the authorisation dialog answers them).
@@ -44,8 +45,9 @@ class OAuth {
   // The answer's pairs when it is a 2xx one carrying both a token and its secret.
   static std::optional<Pairs> grantedPairs(const host::HttpResponse* answer);
 
-  // The exchanges' addresses are on the Twitter hosts of the client settings in force.
-  OAuth(const std::string& consumerKey, const std::string& consumerSecret);
+  // The application's consumer credentials at Twitter and the Twitter hosts of the exchanges'
+  // addresses, from the client's settings.
+  explicit OAuth(const LMClientSettings& settings);
   OAuth(const OAuth&) = delete;
   OAuth& operator=(const OAuth&) = delete;
 

@@ -1,12 +1,11 @@
 #include "Twitter.h"
 
-#include "LMClientSettings.h"
+#include "LMPrivateSession.h"
 
 #include <host/RunLoop.h>
 
-Twitter::Twitter() {
-  const LMClientSettings settings = LMClientSettings::current();
-  m_twitterOAuth = std::make_unique<OAuth>(settings.twitterConsumerKey(), settings.twitterConsumerSecret());
+Twitter::Twitter(LMPrivateSession& session)
+    : m_session(session), m_twitterOAuth(std::make_unique<OAuth>(session.settings())) {
   m_twitterOAuth->loadOAuthTwitterContextFromUserDefaults();
 }
 
@@ -23,7 +22,7 @@ void Twitter::later(void (Twitter::*step)()) {
 void Twitter::authorizeWithDelegate(TwitterSessionDelegate* delegate) {
   destroyDialog();
   m_sessionDelegate = delegate;
-  m_dialogController = host::ui::make<TwitterDialogController>(this);
+  m_dialogController = host::ui::make<TwitterDialogController>(this, m_session);
   m_twitterOAuth->set_delegate(m_dialogController.get());
   m_twitterOAuth->asynchronousRequestTwitterToken();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class LMPrivateSession;
+
 // What the session hears of Twitter log-ins; every operation is optional.
 class TwitterSessionDelegate {
  public:
@@ -18,11 +20,13 @@ class TwitterSessionDelegate {
 };
 
 // The client's Twitter object: its OAuth context with the application's consumer credentials
-// (settings), the log-in through the authorisation dialog, log-out and status posts. The context
-// is loaded from its kept state at creation and saved when the object goes. Main thread only.
+// (the session's settings), the log-in through the authorisation dialog, log-out and status posts.
+// The context is loaded from its kept state at creation and saved when the object goes. Main
+// thread only.
 class Twitter : public TwitterViewControllerDelegate {
  public:
-  Twitter();
+  // The session owns the Twitter object, which hands it to the dialogs it shows.
+  explicit Twitter(LMPrivateSession& session);
   ~Twitter() override;
   Twitter(const Twitter&) = delete;
   Twitter& operator=(const Twitter&) = delete;
@@ -53,6 +57,7 @@ class Twitter : public TwitterViewControllerDelegate {
   void twitterAuthorizeTokenDidFail(TwitterDialogController& controller) override;
 
  private:
+  LMPrivateSession& m_session;
   std::unique_ptr<OAuth> m_twitterOAuth;
   TwitterSessionDelegate* m_sessionDelegate = nullptr;
   host::ui::Ref<TwitterDialogController> m_dialogController;

@@ -32,15 +32,16 @@ bool isLandscape(int orientation) {
 
 }  // namespace
 
-TwitterDialog::TwitterDialog(const std::string& url, host::WebViewDelegate* delegate)
-    : WebViewHost(host::Screen::main().applicationFrame()) {
+TwitterDialog::TwitterDialog(const std::string& url, host::WebViewDelegate* delegate,
+                             LMPrivateSession& session)
+    : WebViewHost(host::Screen::main().applicationFrame()), m_session(session) {
   sizeToFitOrientation(true);
   setAutoresizingMask(View::FLEXIBLE_WIDTH | View::FLEXIBLE_HEIGHT);
   attachCloseButton();
   // The delegate decides the first load too, so it is set before loading.
   page().setDelegate(delegate);
   page().loadRequest(url);
-  m_orientation = LMPrivateSession::sharedInstance().currentDeviceOrientation();
+  m_orientation = m_session.currentDeviceOrientation();
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Device::ORIENTATION_DID_CHANGE_NOTIFICATION, nullptr,
       [this](const host::Notification&) { deviceOrientationDidChange(); });
@@ -73,7 +74,7 @@ void TwitterDialog::attachCloseButton() {
 void TwitterDialog::sizeToFitOrientation(bool transform) {
   if (transform) setTransform(host::AffineTransform());
   const host::Rect frame = host::Screen::main().applicationFrame();
-  const float scale = LMPrivateSession::sharedInstance().isRunningOniPad() ? 0.8f : 1.0f;
+  const float scale = m_session.isRunningOniPad() ? 0.8f : 1.0f;
   const float width = std::floor(scale * frame.width);
   const float height = std::floor(scale * frame.height);
   m_orientation = statusBarOrientation();
@@ -82,8 +83,7 @@ void TwitterDialog::sizeToFitOrientation(bool transform) {
   else
     setFrame({10, 10, width - 20, height - 20});
   setCenter({frame.x + std::ceil(frame.width / 2), frame.y + std::ceil(frame.height / 2)});
-  if (transform)
-    setTransform(LMPrivateSession::sharedInstance().workaroundTransformForCurrentDeviceOrientation());
+  if (transform) setTransform(m_session.workaroundTransformForCurrentDeviceOrientation());
 }
 
 void TwitterDialog::deviceOrientationDidChange() {

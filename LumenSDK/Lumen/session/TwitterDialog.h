@@ -6,15 +6,18 @@
 
 #include <string>
 
+class LMPrivateSession;
+
 // The web view of the Twitter sign-in, with a close button in its top right corner: sized to the
-// screen and turned with the device. Its close button tells the page's delegate (when that is an
-// OAuthTwitterCallbacks) that the user cancelled.
+// screen (smaller on a tablet) and turned with the device as the session turns its views. Its close
+// button tells the page's delegate (when that is an OAuthTwitterCallbacks) that the user cancelled.
 class TwitterDialog : public host::ui::WebViewHost {
  public:
   static const char* const CLOSE_IMAGE_PATH;  // "images/twitter/close.png", from the theme
 
-  // Lays itself out, becomes delegate's page view (not owned) and loads url.
-  TwitterDialog(const std::string& url, host::WebViewDelegate* delegate);
+  // Lays itself out for session's device, becomes delegate's page view (not owned) and loads url.
+  // The session outlives the dialog.
+  TwitterDialog(const std::string& url, host::WebViewDelegate* delegate, LMPrivateSession& session);
   ~TwitterDialog() override;
 
   void attachCloseButton();
@@ -32,6 +35,7 @@ class TwitterDialog : public host::ui::WebViewHost {
   host::ui::Button* closeButton() const { return m_closeButton.get(); }
 
  private:
+  LMPrivateSession& m_session;
   int m_orientation = 0;
   host::ui::Ref<host::ui::Button> m_closeButton;
 };

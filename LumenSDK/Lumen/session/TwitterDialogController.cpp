@@ -1,6 +1,6 @@
 #include "TwitterDialogController.h"
 
-#include "LMClientSettings.h"
+#include "LMPrivateSession.h"
 
 #include <host/NotificationCenter.h>
 #include <host/PercentEncoding.h>
@@ -22,18 +22,18 @@ const char* const PIN_PAGE_TEXT_SCRIPT = "document.body.innerText";
 const char* const FORM_COUNT_SCRIPT = "document.forms.length";
 const float SPINNER_SIZE = 40;
 
-std::string webOrigin() {
-  return "https://" + LMClientSettings::current().twitterWebHost();
-}
-
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
-TwitterDialogController::TwitterDialogController(TwitterViewControllerDelegate* delegate)
-    : m_delegate(delegate) {
+TwitterDialogController::TwitterDialogController(TwitterViewControllerDelegate* delegate,
+                                                 LMPrivateSession& session)
+    : m_delegate(delegate),
+      m_session(session),
+      m_webOrigin("https://" + session.settings().twitterWebHost()),
+      m_mobileOrigin("https://" + session.settings().twitterMobileHost()) {
   if (host::ui::Window* window = host::ui::Window::keyOrMain()) window->addSubview(view());
   host::NotificationCenter::defaultCenter().addObserver(
       this, POPOVERS_RECREATED_NOTIFICATION, nullptr,
@@ -65,14 +65,14 @@ void TwitterDialogController::popoversRecreatedPostOrientation() {
   if (host::ui::Window* window = host::ui::Window::keyOrMain()) window->bringSubviewToFront(view());
 }
 
-std::string TwitterDialogController::authorizationUrl(const std::string& requestToken) {
-  return webOrigin() + AUTHORIZE_PATH + "?oauth_token=" + host::percentEncodeComponent(requestToken);
+std::string TwitterDialogController::authorizationUrl(const std::string& requestToken) const {
+  return m_webOrigin + AUTHORIZE_PATH + "?oauth_token=" + host::percentEncodeComponent(requestToken);
 }
 
 void TwitterDialogController::createWebViewWithUrl(const std::string& url) {
   if (m_activityIndicator) m_activityIndicator->removeFromSuperview();
   m_activityIndicator = nullptr;
-  m_twitterWebView = host::ui::make<TwitterDialog>(url, this);
+  m_twitterWebView = host::ui::make<TwitterDialog>(url, this, m_session);
   view()->addSubview(m_twitterWebView);
 }
 
@@ -101,12 +101,11 @@ void TwitterDialogController::dialogDidCancel() {
 
 // --- The pages -----------------------------------------------------------------------------------
 
-bool TwitterDialogController::isKeptPage(const std::string& url) {
+bool TwitterDialogController::isKeptPage(const std::string& url) const {
   // Twitter's sign-in pages, over HTTPS only: nothing of the sign-in travels in clear.
-  const std::string web = webOrigin();
+  const std::string& web = m_webOrigin;
   const std::string kept[] = {web + AUTHORIZE_PATH, web + "/logout", web + "/intent/session",
-                              web + "/account/new",
-                              "https://" + LMClientSettings::current().twitterMobileHost() + "/account/new"};
+                              web + "/account/new", m_mobileOrigin + "/account/new"};
   for (const std::string& prefix : kept) {
     if (host::startsWith(url, prefix)) return true;
   }
@@ -126,7 +125,7 @@ bool TwitterDialogController::shouldStartLoad(host::WebView&, const std::string&
 }
 
 void TwitterDialogController::didFinishLoad(host::WebView& view) {
-  if (m_lastUrlLoadRequest && host::startsWith(*m_lastUrlLoadRequest, webOrigin() + AUTHORIZE_PATH)) {
+  if (m_lastUrlLoadRequest && host::startsWith(*m_lastUrlLoadRequest, m_webOrigin + AUTHORIZE_PATH)) {
     const std::optional<std::string> pin = locateAuthPinInWebView(view);
     if (validateAuthPin(pin)) {
       m_lastUrlLoadRequest.reset();

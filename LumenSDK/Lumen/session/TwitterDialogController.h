@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+class LMPrivateSession;
+
 class TwitterDialogController;
 
 // What the Twitter object hears from the authorisation dialog.
@@ -36,8 +38,10 @@ class TwitterDialogController : public host::ui::ViewController,
   static const char* const POPOVERS_RECREATED_NOTIFICATION;  // "LMPopoverRecreatedPostOrientationChange"
   static const int PIN_LENGTH = 7;
 
-  // Shows the dimmed layer at once on the key window (or the first window). delegate is not owned.
-  explicit TwitterDialogController(TwitterViewControllerDelegate* delegate);
+  // Shows the dimmed layer at once on the key window (or the first window). delegate is not owned;
+  // the session, whose settings name Twitter's hosts and whose device the dialog is laid out for,
+  // outlives the controller.
+  TwitterDialogController(TwitterViewControllerDelegate* delegate, LMPrivateSession& session);
   ~TwitterDialogController() override;
 
   void loadView() override;
@@ -46,7 +50,7 @@ class TwitterDialogController : public host::ui::ViewController,
   void popoversRecreatedPostOrientation();
   void createWebViewWithUrl(const std::string& url);
   // The authorisation page of a request token.
-  static std::string authorizationUrl(const std::string& requestToken);
+  std::string authorizationUrl(const std::string& requestToken) const;
 
   // OAuthTwitterCallbacks
   void requestTwitterTokenDidSucceed(OAuth& context) override;
@@ -80,10 +84,13 @@ class TwitterDialogController : public host::ui::ViewController,
   host::ui::Ref<TwitterDialog> m_twitterWebView;
   std::optional<std::string> m_lastUrlLoadRequest;
   TwitterViewControllerDelegate* m_delegate;
+  LMPrivateSession& m_session;
+  const std::string m_webOrigin;     // "https://" and Twitter's web host
+  const std::string m_mobileOrigin;  // "https://" and Twitter's mobile host
   bool m_pinDisplayed = false;
 
   // The pages the dialog shows itself; every other address leaves it.
-  static bool isKeptPage(const std::string& url);
+  bool isKeptPage(const std::string& url) const;
 };
 
 #endif

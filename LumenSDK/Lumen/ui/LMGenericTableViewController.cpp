@@ -52,8 +52,9 @@ std::set<const LMGenericTableViewController*>& liveControllers() {
 
 // The dialog for a page that did not arrive: no service at all, a service that answered without
 // the page (a missing page, for one), or no answer.
-std::shared_ptr<LMUIDescription> dialogForMissingPage(const host::Dictionary& fetchInfo) {
-  if (!LMClientSettings::current().hasService()) return LMTheming::uiDescriptionForNoService();
+std::shared_ptr<LMUIDescription> dialogForMissingPage(const LMClientSettings& settings,
+                                                      const host::Dictionary& fetchInfo) {
+  if (!settings.hasService()) return LMTheming::uiDescriptionForNoService();
   const int64_t transfer = Value::lookup(fetchInfo, LMFetchManager::TRANSFER_STATUS_KEY).integerValue();
   const bool refused = transfer == LMAbstractServerData::NETWORK_OP_REFUSED ||
                        transfer == LMAbstractServerData::NETWORK_OP_NOT_FOUND;
@@ -244,7 +245,7 @@ void LMGenericTableViewController::fetchUpdateNotification(const Notification& n
           m_progressIndicator->removeFromSuperview();
           m_progressIndicator = nullptr;
         }
-        showDialog(dialogForMissingPage(notification.userInfo), nullptr);
+        showDialog(dialogForMissingPage(m_parts.settings(), notification.userInfo), nullptr);
         setPendingLink(std::string(GO_BACK_LINK), Value(), std::nullopt, host::Rect::null());
         if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
         break;

@@ -322,7 +322,7 @@ bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
   } else if (host::startsWith(href, "lumen-http://")) {
     m_parts.dataStore().writeToFile();
     const std::string url = replacingAllIgnoringCase(href, "lumen-http", "http");
-    const std::vector<std::string> clickHosts = LMClientSettings::current().affiliateClickHosts();
+    const std::vector<std::string>& clickHosts = m_parts.settings().affiliateClickHosts();
     if (std::find(clickHosts.begin(), clickHosts.end(), hostOf(href)) != clickHosts.end())
       initiateAffiliateRedirect(url);
     else

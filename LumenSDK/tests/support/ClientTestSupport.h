@@ -3,9 +3,13 @@
 
 // Each test's own client: made with the fixture, so that every part starts afresh, and let go at
 // the end of the test, before the fixture's stand-ins that its parts may still reach on their way
-// out. A fixture's own TearDown ends with this one; a test that starts over (TearDown, then SetUp)
-// gets a new client at its next use.
+// out. A fixture whose client needs settings of its own makes it anew with them (useSettings) in
+// its SetUp, before anything is made from it: what a fixture makes from the client (its parts, a
+// handle to them) belongs in SetUp, once the test's folder is set and its client made. A
+// fixture's own TearDown ends with this one; a test that starts over (TearDown, then SetUp) gets a
+// new client, with the same settings, at its next use.
 
+#include "LMClientSettings.h"
 #include "LumenClient.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +21,22 @@ namespace lumentest {
 class ClientTest : public ::testing::Test {
  protected:
   LumenClient& client() {
-    if (!m_client) m_client = std::make_unique<LumenClient>();
+    if (!m_client) m_client = std::make_unique<LumenClient>(m_settings);
     return *m_client;
+  }
+
+  // Lets the test's client go and makes a new one with settings.
+  void useSettings(const LMClientSettings& settings) {
+    m_client.reset();
+    m_settings = settings;
+    client();
   }
 
   void TearDown() override { m_client.reset(); }
 
  private:
-  std::unique_ptr<LumenClient> m_client = std::make_unique<LumenClient>();
+  LMClientSettings m_settings;
+  std::unique_ptr<LumenClient> m_client = std::make_unique<LumenClient>(m_settings);
 };
 
 }  // namespace lumentest

@@ -32,7 +32,7 @@ class PostTest : public SessionTest {
     settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
     settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
     settings.setExtraCaFile(m_service.caFile());
-    LMClientSettings::install(settings);
+    startClient(settings);
     LMAsyncPostManager::installInSession();
   }
 

@@ -30,7 +30,7 @@ class ServiceSessionTest : public ClientTest {
     settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
     settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
     settings.setExtraCaFile(m_service.caFile());
-    LMClientSettings::install(settings);
+    useSettings(settings);
     client().links().themeManager = &m_theme;
   }
 

@@ -194,9 +194,21 @@ class SessionTest : public ClientTest {
     m_postManager = nullptr;
     m_log.clear();
     host::Paths::setUserDataDirectory(hosttest::testFolder());
+    startClient(clientSettings());
+    host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
+    host::SystemLog::setPublicApiLogAllowed(true);
+  }
+
+  // The settings of the test's client: a service host that is never reached.
+  virtual LMClientSettings clientSettings() const {
     LMClientSettings settings;
     settings.setServiceHost("lumen.test");
-    LMClientSettings::install(settings);
+    return settings;
+  }
+
+  // Makes the test's client anew with settings, linked to the fixture's stand-ins.
+  void startClient(const LMClientSettings& settings) {
+    useSettings(settings);
     LMSessionLinks& links = client().links();
     links.themeManager = &m_theme;
     links.makePostManager = [this](LMPrivateSession&) {
@@ -204,8 +216,6 @@ class SessionTest : public ClientTest {
     };
     links.scorePosting = &m_scorePosting;
     links.screens = &m_screens;
-    host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
-    host::SystemLog::setPublicApiLogAllowed(true);
   }
 
   void TearDown() override {

@@ -49,7 +49,7 @@ class TwitterServiceTest : public ClientTest {
     settings.setTwitterMobileHost(host);
     settings.setTwitterConsumerKey(m_credentials.twitterConsumerKey);
     settings.setTwitterConsumerSecret(m_credentials.twitterConsumerSecret);
-    LMClientSettings::install(settings);
+    useSettings(settings);
     host::UserDefaults::setStandardFile(m_folder + "/UserDefaults.txt");
     host::CredentialStore::setShared(std::make_unique<host::FileCredentialStore>(credentialFolder()));
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
@@ -59,7 +59,6 @@ class TwitterServiceTest : public ClientTest {
     ClientTest::TearDown();
     host::SystemLog::setSink(nullptr);
     host::CredentialStore::setShared(nullptr);
-    LMClientSettings::install(LMClientSettings());
     while (host::RunLoop::main().runPending()) {
     }
   }
