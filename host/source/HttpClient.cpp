@@ -445,7 +445,7 @@ void HttpClient::deliverEvents() {
       auto it = m_connections.find(id);
       if (it == m_connections.end() || next >= it->second->events.size()) break;  // cancelled, or done
       Connection& connection = *it->second;
-      const HttpClientEvent event = connection.events[next];
+      const HttpClientEvent event = std::move(connection.events[next]);  // the connection may end below
       HttpConnectionDelegate* delegate = connection.delegate;
       switch (event.kind) {
         case HttpClientEvent::REDIRECT:
