@@ -31,8 +31,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   // One side of a pair on its own, for programs whose sides must run in another order.
-  static void registerSide(const std::string& name, const char* role, benchmark::internal::Function* side) {
-    benchmark::RegisterBenchmark((name + "/" + role).c_str(), side)->Unit(benchmark::kMillisecond);
+  static benchmark::internal::Benchmark* registerSide(const std::string& name, const char* role,
+                                                      benchmark::internal::Function* side) {
+    return benchmark::RegisterBenchmark((name + "/" + role).c_str(), side)->Unit(benchmark::kMillisecond);
   }
 
   explicit RatioReporter(Clock clock) : m_clock(clock) {}

@@ -1,9 +1,11 @@
 // 1,000 fetches of a small page from the client's local test service through the fetch manager
 // (queued at the prefetch priority, headers and signatures added by the session, answers decoded
 // and cached, a notice per URL), beside the same GETs with the same headers made with plain
-// libcurl multi, one after the other on one connection. Both sides run on this thread; the
-// service runs in its own process, so the ratio compares this process's CPU time: the wall time
-// is mostly the service's.
+// libcurl multi. Both sides keep as many transfers running as the manager does, on connections
+// kept for the whole run, and run on this process's one thread; the service runs in its own
+// process, so the ratio compares this process's CPU time: the wall time is mostly the service's.
+// The machine's load moves both sides' CPU time, so by default each side runs several times, the
+// runs of the two sides shuffled together, and the medians are compared.
 #include "RatioReporter.h"
 
 #include "LMClientSettings.h"
@@ -112,36 +114,77 @@ size_t collect(char* bytes, size_t size, size_t count, void* body) {
   return size * count;
 }
 
+// What a plain libcurl client needs to run the same GETs: a multi handle whose connections stay
+// open for the whole run (as the manager's client keeps them), and an easy handle per transfer
+// slot.
+struct PlainClient {
+  struct Slot {
+    CURL* easy = nullptr;
+    std::string body;
+  };
+
+  curl_slist* headers;
+  CURLM* multi = curl_multi_init();
+  std::vector<Slot> slots = std::vector<Slot>(LMFetchManager::FETCH_BUDGET);
+
+  explicit PlainClient(const Service& running) : headers(running.clientHeaders()) {
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, long(slots.size()));
+    for (Slot& slot : slots) {
+      slot.easy = curl_easy_init();
+      curl_easy_setopt(slot.easy, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(slot.easy, CURLOPT_CAINFO, running.process.caFile().c_str());
+      curl_easy_setopt(slot.easy, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, collect);
+      curl_easy_setopt(slot.easy, CURLOPT_WRITEDATA, &slot.body);
+      curl_easy_setopt(slot.easy, CURLOPT_PRIVATE, &slot);
+    }
+  }
+  ~PlainClient() {
+    for (Slot& slot : slots) curl_easy_cleanup(slot.easy);
+    curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+  }
+
+  // Fetches every URL, at most one per slot at a time; answers how many did not answer 200.
+  long fetch(const std::vector<std::string>& urls) {
+    std::vector<Slot*> idle;
+    for (Slot& slot : slots) idle.push_back(&slot);
+    long failures = 0;
+    size_t next = 0;
+    for (size_t finished = 0; finished < urls.size();) {
+      for (; next < urls.size() && !idle.empty(); ++next) {
+        Slot* slot = idle.back();
+        idle.pop_back();
+        slot->body.clear();
+        curl_easy_setopt(slot->easy, CURLOPT_URL, urls[next].c_str());
+        curl_multi_add_handle(multi, slot->easy);
+      }
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        long code = 0;
+        Slot* slot = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &slot);
+        failures += message->data.result != CURLE_OK || code != 200;
+        curl_multi_remove_handle(multi, slot->easy);
+        idle.push_back(slot);
+        ++finished;
+      }
+      if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    return failures;
+  }
+};
+
 void BM_PlainCurlMulti(benchmark::State& state) {
   Service& running = service();
   if (!running.started()) return state.SkipWithError("the test service did not start");
-  curl_slist* headers = running.clientHeaders();
-  CURLM* multi = curl_multi_init();
-  CURL* easy = curl_easy_init();
-  std::string body;
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_CAINFO, running.process.caFile().c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  static PlainClient client(running);
   long failures = 0;
-  for (auto _ : state) {
-    for (const std::string& url : running.urls) {
-      body.clear();
-      curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-      curl_multi_add_handle(multi, easy);
-      for (int active = 1; active;) {
-        curl_multi_perform(multi, &active);
-        if (active) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-      }
-      long code = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-      failures += code != 200;
-      curl_multi_remove_handle(multi, easy);
-    }
-  }
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
+  for (auto _ : state) failures += client.fetch(running.urls);
   if (failures) state.SkipWithError("a plain request failed");
   state.counters["fetches"] = FETCHES;
 }
@@ -149,8 +192,17 @@ void BM_PlainCurlMulti(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::RatioReporter::registerPair("lumen_fetch_1000_pages", BM_FetchManager, BM_PlainCurlMulti);
-  benchmark::Initialize(&argc, argv);
+  // The process's CPU time, so that work a side hands to another thread is counted too.
+  for (auto [role, side] : {std::pair{bench::RatioReporter::ENGINE, BM_FetchManager},
+                            std::pair{bench::RatioReporter::BASELINE, BM_PlainCurlMulti}})
+    bench::RatioReporter::registerSide("lumen_fetch_1000_pages", role, side)->MeasureProcessCPUTime();
+  // Defaults first: flags given on the command line come later and win.
+  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=7"),
+                          const_cast<char*>("--benchmark_enable_random_interleaving=true"),
+                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
   bench::RatioReporter reporter(bench::Clock::CPU_TIME);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

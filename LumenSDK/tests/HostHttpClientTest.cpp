@@ -324,6 +324,13 @@ TEST_F(HostHttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
   const Recorder limited = run(post);
   EXPECT_EQ(limited.error, "answer larger than 4 bytes");
 
+  HttpRequest head;
+  head.method = "HEAD";
+  head.url = m_service.origin() + "/plain/echo";
+  const Recorder headOnly = run(head);
+  EXPECT_TRUE(headOnly.finished) << headOnly.error;
+  EXPECT_TRUE(headOnly.body.empty());
+
   const Recorder plain = get(m_service.origin() + "/plain/echo");
   EXPECT_TRUE(plain.finished) << plain.error;
   EXPECT_EQ(plain.statuses, std::vector<long>{200});

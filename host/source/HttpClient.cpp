@@ -252,30 +252,57 @@ void HttpClient::expire(ConnectionId id) {
   deliverEvents();
 }
 
-// An easy handle with libcurl's defaults: one of a finished hop's, reset, or a new one. Making
-// and freeing a handle per request costs more than the request's own work on a kept connection.
+// An easy handle with the client's fixed options: one of a finished hop's, or a new one. Making
+// and freeing a handle per request costs more than the request's own work on a kept connection,
+// and so does setting every option again.
 void* HttpClient::takeHandle() {
-  if (m_idleHandles.empty()) return curl_easy_init();
-  void* easy = m_idleHandles.back();
-  m_idleHandles.pop_back();
+  if (!m_idleHandles.empty()) {
+    void* easy = m_idleHandles.back();
+    m_idleHandles.pop_back();
+    return easy;
+  }
+  CURL* easy = curl_easy_init();
+  if (!easy) return nullptr;
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  // The cookie engine, on the shared store. Set once: libcurl keeps the handle's list of cookie
+  // files and reads every entry again at each transfer.
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Trust comes from the client's store alone (onSslContext): libcurl loads no CA itself, and
+  // keeps no store of its own that it would put back in place of a rebuilt one.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpClient::onSslContext);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TIMEOUT_SECONDS);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, TIMEOUT_SECONDS);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::onHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
   return easy;
 }
 
-// Nothing of the hop stays on a kept handle: curl_easy_reset drops every option (headers, body,
-// method, callbacks and their data); the connections stay with the multi handle.
+// A kept handle points at nothing of the connection that used it.
 void HttpClient::releaseHandle(void* easy) {
   if (m_idleHandles.size() >= MAX_IDLE_HANDLES) {
     curl_easy_cleanup(easy);
     return;
   }
-  // libcurl's reset forgets the handle's list of cookie files without freeing it: empty it first
-  // (the cookies stay in the shared store).
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
-  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
   m_idleHandles.push_back(easy);
 }
 
-// Makes and adds the easy handle for the connection's current request, whose URL is parts.
+// Makes and adds the easy handle for the connection's current request, whose URL is parts. Every
+// option that a hop may change is set here, on every hop: nothing of the handle's last hop stays.
 bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
   const HttpRequest& request = connection.request;
   connection.hop = parts;
@@ -293,38 +320,20 @@ bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
   if (!easy) return false;
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.method == "POST") {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
-  } else if (request.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
+    if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   }
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerList);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
-  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  // Trust comes from the client's store alone (onSslContext): libcurl loads no CA itself, and
-  // keeps no store of its own that it would put back in place of a rebuilt one.
-  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &HttpClient::onSslContext);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
   // A declared length over the limit fails before the body comes; onBody counts what does come.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, TIMEOUT_SECONDS);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, TIMEOUT_SECONDS);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, connection.errorText);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::onHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &connection);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &connection);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &connection);
   connection.easy = easy;
@@ -436,7 +445,7 @@ void HttpClient::deliverEvents() {
       auto it = m_connections.find(id);
       if (it == m_connections.end() || next >= it->second->events.size()) break;  // cancelled, or done
       Connection& connection = *it->second;
-      const HttpClientEvent event = connection.events[next];
+      const HttpClientEvent event = std::move(connection.events[next]);  // the connection may end below
       HttpConnectionDelegate* delegate = connection.delegate;
       switch (event.kind) {
         case HttpClientEvent::REDIRECT:

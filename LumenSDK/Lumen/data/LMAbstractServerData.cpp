@@ -10,6 +10,7 @@
 #include <host/Clock.h>
 #include <host/Json.h>
 
+#include <atomic>
 #include <mutex>
 
 using host::Dictionary;
@@ -25,6 +26,8 @@ const int32_t TYPE_COUNT = int32_t(sizeof TYPE_NAMES / sizeof TYPE_NAMES[0]);
 
 // Guards the running client's decoder, which any thread may use.
 std::mutex s_decoderMutex;
+
+std::atomic<uint64_t> s_listedRenames{0};
 
 [[noreturn]] void undecodable() {
   throw LMServerDataException("Unable to decode data");
@@ -155,9 +158,13 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::initWithCoder(const 
   return decoded ? decoded : std::make_shared<LMAbstractServerData>();
 }
 
-int LMAbstractServerData::fetchComparator(const LMAbstractServerData& other) const {
-  const uint32_t mine = uint32_t(m_fetchPriority), theirs = uint32_t(other.m_fetchPriority);
-  return mine < theirs ? -1 : mine > theirs ? 1 : 0;
+void LMAbstractServerData::set_url(std::string url) {
+  if (m_listings.count && url != m_url) s_listedRenames.fetch_add(1, std::memory_order_relaxed);
+  m_url = std::move(url);
+}
+
+uint64_t LMAbstractServerData::listedRenames() {
+  return s_listedRenames.load(std::memory_order_relaxed);
 }
 
 bool LMAbstractServerData::isEqual(const LMAbstractServerData& other) const {

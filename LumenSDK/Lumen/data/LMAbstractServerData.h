@@ -129,7 +129,10 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   static std::shared_ptr<LMAbstractServerData> initWithCoder(const host::Dictionary& archive);
 
   // Orders by fetch priority, ascending, comparing the priorities as unsigned 32-bit numbers.
-  int fetchComparator(const LMAbstractServerData& other) const;
+  int fetchComparator(const LMAbstractServerData& other) const {
+    const uint32_t mine = uint32_t(m_fetchPriority), theirs = uint32_t(other.m_fetchPriority);
+    return mine < theirs ? -1 : mine > theirs ? 1 : 0;
+  }
   // Equal main data dictionaries; an object without one equals nothing.
   bool isEqual(const LMAbstractServerData& other) const;
 
@@ -175,7 +178,9 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   void set_timeStamp(host::Date stamp) { m_timeStamp = stamp; }
   // The absolute URL text; empty when there is none.
   const std::string& _url() const { return m_url; }
-  void set_url(std::string url) { m_url = std::move(url); }
+  void set_url(std::string url);
+  // How many times an object held by an LMServerDataList took another URL.
+  static uint64_t listedRenames();
   const std::string& _sourceUrl() const { return m_sourceUrl; }
   void set_sourceUrl(std::string url) { m_sourceUrl = std::move(url); }
   int32_t _networkOpAttemptCount() const { return m_networkOpAttemptCount; }
@@ -207,6 +212,17 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   int32_t m_networkOpAttemptCount = 0;
   bool m_networkOpInProgress = false;
   int32_t m_uiViewType = PLAIN_OBJECT;
+
+  // The LMServerDataLists holding this object; a copy is held by none.
+  friend class LMServerDataList;
+  struct Listings {
+    int count = 0;
+
+    Listings() = default;
+    Listings(const Listings&) {}
+    Listings& operator=(const Listings&) { return *this; }
+  };
+  Listings m_listings;
 
   // The running transfer: a copy of the object starts without one, and an assigned object keeps
   // its own.

@@ -157,7 +157,7 @@ void LMAbstractServerData::didFinishLoading() {
     m_transfer.delegate = nullptr;
     if (redirected && m_dataType == UI_DESCRIPTION) {
       if (hooks().clearUrlFromCache) hooks().clearUrlFromCache(finalUrl);
-      m_url = finalUrl;
+      set_url(finalUrl);
     }
   }
   m_transfer.response.reset();

@@ -15,8 +15,6 @@
 #include <host/Text.h>
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -27,37 +25,6 @@ const char* const SPLASH_PAGE = "splash.cuid";
 bool isBaseDataPage(const LMAbstractServerData& data) {
   const auto* page = dynamic_cast<const LMUIDescription*>(&data);
   return page && page->isCacheControlInitial();
-}
-
-// The URLs of one service share their beginnings and differ at their ends: compared from the end,
-// most of them differ at the first character looked at. The queue and the caches are walked by
-// URL at every answer.
-bool beginsWith(const std::string& url, const std::string& start) {
-  return url.size() >= start.size() &&
-         std::equal(start.rbegin(), start.rend(), std::make_reverse_iterator(url.begin() + start.size()));
-}
-
-bool sameUrl(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && beginsWith(a, b);
-}
-
-const LMServerDataPtr* findUrl(const std::vector<LMServerDataPtr>& list, const std::string& url) {
-  const auto found = std::find_if(list.begin(), list.end(),
-                                  [&url](const LMServerDataPtr& data) { return sameUrl(data->_url(), url); });
-  return found == list.end() ? nullptr : &*found;
-}
-
-void addOnce(std::vector<LMServerDataPtr>& cache, const LMServerDataPtr& data) {
-  if (std::find(cache.begin(), cache.end(), data) == cache.end()) cache.push_back(data);
-}
-
-// Whether url is prefix or lies under it: its query, fragment or sub-paths. A prefix that ends
-// inside a name covers no longer name ("page/p1" does not cover "page/p10").
-bool urlIsUnder(const std::string& url, const std::string& prefix) {
-  static const char* const BOUNDARIES = "/?#&=";
-  if (!beginsWith(url, prefix)) return false;
-  if (url.size() == prefix.size() || prefix.empty()) return true;
-  return std::strchr(BOUNDARIES, prefix.back()) || std::strchr(BOUNDARIES, url[prefix.size()]);
 }
 
 // The host of "host:port".
@@ -108,14 +75,14 @@ LMFetchManager::~LMFetchManager() {
 // --- Queueing ----------------------------------------------------------------------------------
 
 int32_t LMFetchManager::queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) {
-  if (LMServerDataPtr queued = queuedWithUrl(data->_url())) {
+  if (LMServerDataPtr queued = m_fetchQueue.find(data->_url())) {
     queued->set_fetchPriority(priority + subPriority);
     queued->set_networkOpAttemptCount(0);
   } else {
     data->set_fetchPriority(priority + subPriority);
     data->set_networkOpAttemptCount(0);
     data->set_networkOpInProgress(false);
-    m_fetchQueue.push_back(data);
+    m_fetchQueue.add(data);
   }
   processOutstandingFetches();
   return statusForURL(data->_url());
@@ -125,7 +92,7 @@ int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
   data->set_fetchPriority(PRIORITY_PAGE);
   data->set_networkOpAttemptCount(0);
   data->set_networkOpInProgress(false);
-  m_fetchQueue.push_back(data);
+  m_fetchQueue.add(data);
   processOutstandingFetches();
   return statusForURL(data->_url());
 }
@@ -150,7 +117,7 @@ void LMFetchManager::startTransfers() {
     --budget;
   }
   for (const LMServerDataPtr& data : starting) {
-    if (!isQueued(data) || data->_networkOpInProgress()) continue;
+    if (!m_fetchQueue.contains(data) || data->_networkOpInProgress()) continue;
     if (data->_postData())
       data->initiatePostWithDelegate(this);
     else
@@ -161,11 +128,8 @@ void LMFetchManager::startTransfers() {
 // The queue is sorted at every pass and changes little between passes: mostly it is in order
 // already.
 void LMFetchManager::sortFetchQueue() {
-  const auto before = [](const LMServerDataPtr& a, const LMServerDataPtr& b) {
-    return a->fetchComparator(*b) < 0;
-  };
-  if (!std::is_sorted(m_fetchQueue.begin(), m_fetchQueue.end(), before))
-    std::stable_sort(m_fetchQueue.begin(), m_fetchQueue.end(), before);
+  m_fetchQueue.sort(
+      [](const LMServerDataPtr& a, const LMServerDataPtr& b) { return a->fetchComparator(*b) < 0; });
 }
 
 void LMFetchManager::removeFetchQueueDelegates() {
@@ -235,9 +199,9 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     const LMServerDataPtr same = data.shared_from_this();
     same->set_freshThisSession(true);
     if (data._dataType() == LMAbstractServerData::UI_DESCRIPTION && !data.doNotCache())
-      addOnce(cacheForPage(data), same);
+      cacheForPage(data).addOnce(same);
     else if (data._dataType() == LMAbstractServerData::IMAGE)
-      addOnce(m_temporaryDataCache, same);
+      m_temporaryDataCache.addOnce(same);
     name = data._url();
   }
   removeFromQueue(data);
@@ -247,7 +211,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
 
 void LMFetchManager::fetchGone(LMAbstractServerData& data) {
   if (host::contains(data._url(), CHALLENGE_START)) {
-    if (data.updatedDataAvailable()) m_temporaryDataCache.push_back(data.serverDataFromUpdatedData());
+    if (data.updatedDataAvailable()) m_temporaryDataCache.add(data.serverDataFromUpdatedData());
     postNotification(data, data._url(), 1);  // the challenge's answer is there
     return;
   }
@@ -259,18 +223,17 @@ void LMFetchManager::fetchGone(LMAbstractServerData& data) {
   processOutstandingFetches();
 }
 
-std::vector<LMServerDataPtr>& LMFetchManager::cacheForPage(const LMAbstractServerData& page) {
+LMServerDataList& LMFetchManager::cacheForPage(const LMAbstractServerData& page) {
   return isBaseDataPage(page) ? m_permanentDataCache : m_temporaryDataCache;
 }
 
 void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
   switch (object->_dataType()) {
     case LMAbstractServerData::UI_DESCRIPTION:
-      if (!object->doNotCache()) cacheForPage(*object).push_back(object);
+      if (!object->doNotCache()) cacheForPage(*object).add(object);
       break;
     case LMAbstractServerData::IMAGE:
-      (imageDataShouldBeInPermanentCache(object) ? m_permanentDataCache : m_temporaryDataCache)
-          .push_back(object);
+      (imageDataShouldBeInPermanentCache(object) ? m_permanentDataCache : m_temporaryDataCache).add(object);
       break;
     case LMAbstractServerData::LEADERBOARD:
     case LMAbstractServerData::GAME_CENTER_LEADERBOARD:
@@ -278,7 +241,7 @@ void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
     case LMAbstractServerData::PLAYER_DATA:
     case LMAbstractServerData::ACHIEVEMENT:
     case LMAbstractServerData::AFFILIATE:
-      m_temporaryDataCache.push_back(object);
+      m_temporaryDataCache.add(object);
       break;
     default:
       break;
@@ -288,11 +251,9 @@ void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
 void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
   // An object without data equals no other.
   const bool hasData = data._mainDataDictionary().has_value();
-  m_fetchQueue.erase(std::remove_if(m_fetchQueue.begin(), m_fetchQueue.end(),
-                                    [&](const LMServerDataPtr& queued) {
-                                      return queued.get() == &data || (hasData && queued->isEqual(data));
-                                    }),
-                     m_fetchQueue.end());
+  m_fetchQueue.removeIf([&](const LMAbstractServerData& queued) {
+    return &queued == &data || (hasData && queued.isEqual(data));
+  });
 }
 
 void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,
@@ -306,26 +267,16 @@ void LMFetchManager::postNotification(const LMAbstractServerData& data, const st
 // --- Lookups -----------------------------------------------------------------------------------
 
 LMServerDataPtr LMFetchManager::serverDataForURL(const std::string& url) const {
-  for (const std::vector<LMServerDataPtr>* list :
-       {&m_permanentDataCache, &m_temporaryDataCache, &m_fetchQueue}) {
-    if (const LMServerDataPtr* found = findUrl(*list, url)) return *found;
+  for (const LMServerDataList* list : {&m_permanentDataCache, &m_temporaryDataCache, &m_fetchQueue}) {
+    if (LMServerDataPtr found = list->find(url)) return found;
   }
   return nullptr;
 }
 
 int32_t LMFetchManager::statusForURL(const std::string& url) const {
-  const bool cached = findUrl(m_permanentDataCache, url) || findUrl(m_temporaryDataCache, url);
+  const bool cached = m_permanentDataCache.contains(url) || m_temporaryDataCache.contains(url);
   if (!cached) return 0;
-  return findUrl(m_fetchQueue, url) ? 2 : 1;
-}
-
-LMServerDataPtr LMFetchManager::queuedWithUrl(const std::string& url) const {
-  const LMServerDataPtr* found = findUrl(m_fetchQueue, url);
-  return found ? *found : nullptr;
-}
-
-bool LMFetchManager::isQueued(const LMServerDataPtr& data) const {
-  return std::find(m_fetchQueue.begin(), m_fetchQueue.end(), data) != m_fetchQueue.end();
+  return m_fetchQueue.contains(url) ? 2 : 1;
 }
 
 // --- Prefetching -------------------------------------------------------------------------------
@@ -372,31 +323,18 @@ LMServerDataPtr LMFetchManager::findInTemporaryCache(const Picker& picks) const 
 }
 
 void LMFetchManager::removeFromTemporaryCache(const Picker& picks) {
-  m_temporaryDataCache.erase(std::remove_if(m_temporaryDataCache.begin(), m_temporaryDataCache.end(),
-                                            [&](const LMServerDataPtr& data) { return picks(*data); }),
-                             m_temporaryDataCache.end());
+  m_temporaryDataCache.removeIf(picks);
 }
 
-void LMFetchManager::clearUrl(const std::string& urlPrefix, std::vector<LMServerDataPtr>& cache) {
-  std::vector<LMServerDataPtr> cleared;
-  cache.erase(std::remove_if(cache.begin(), cache.end(),
-                             [&](const LMServerDataPtr& data) {
-                               if (!urlIsUnder(data->_url(), urlPrefix)) return false;
-                               cleared.push_back(data);
-                               return true;
-                             }),
-              cache.end());
-  for (const LMServerDataPtr& data : cleared) data->clearDelegate();
+void LMFetchManager::clearUrl(const std::string& urlPrefix, LMServerDataList& list) {
+  for (const LMServerDataPtr& data : list.removeUnder(urlPrefix)) data->clearDelegate();
 }
 
-void LMFetchManager::clearUnwantedItemsFromCache(std::vector<LMServerDataPtr>& cache) {
-  cache.erase(std::remove_if(cache.begin(), cache.end(),
-                             [](const LMServerDataPtr& data) {
-                               return !isBaseDataPage(*data) &&
-                                      !host::contains(data->_url(), SPLASH_BANNER) &&
-                                      !host::contains(data->_url(), SPLASH_PAGE);
-                             }),
-              cache.end());
+void LMFetchManager::clearUnwantedItemsFromCache(LMServerDataList& cache) {
+  cache.removeIf([](const LMAbstractServerData& data) {
+    return !isBaseDataPage(data) && !host::contains(data._url(), SPLASH_BANNER) &&
+           !host::contains(data._url(), SPLASH_PAGE);
+  });
 }
 
 bool LMFetchManager::imageDataShouldBeInPermanentCache(const LMServerDataPtr& image) {
@@ -436,7 +374,7 @@ void LMFetchManager::readFromFile() {
   if (!stored) return;
   for (const host::Value& element : *stored->array()) {
     if (const host::Dictionary* archive = element.dictionary())
-      m_permanentDataCache.push_back(LMAbstractServerData::initWithCoder(*archive));
+      m_permanentDataCache.add(LMAbstractServerData::initWithCoder(*archive));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "LMAbstractServerData.h"
 #include "LMQueuePasses.h"
+#include "LMServerDataList.h"
 #include "LMSessionLinks.h"
 
 #include <host/RunLoop.h>
@@ -114,9 +115,9 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
   const void* noticeSender() const override { return this; }
 
-  const std::vector<LMServerDataPtr>& _permanentDataCache() const { return m_permanentDataCache; }
-  const std::vector<LMServerDataPtr>& _temporaryDataCache() const { return m_temporaryDataCache; }
-  const std::vector<LMServerDataPtr>& _fetchQueue() const { return m_fetchQueue; }
+  const std::vector<LMServerDataPtr>& _permanentDataCache() const { return m_permanentDataCache.items(); }
+  const std::vector<LMServerDataPtr>& _temporaryDataCache() const { return m_temporaryDataCache.items(); }
+  const std::vector<LMServerDataPtr>& _fetchQueue() const { return m_fetchQueue.items(); }
   bool _isFetching() const { return m_isFetching; }
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
   int32_t _cacheHighWaterMark() const { return m_cacheHighWaterMark; }
@@ -131,10 +132,10 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void startTransfers();
   void sortFetchQueue();
   void removeFetchQueueDelegates();
-  // Cancels and drops every object of cache whose URL is urlPrefix or lies under it.
-  static void clearUrl(const std::string& urlPrefix, std::vector<LMServerDataPtr>& cache);
+  // Cancels and drops every object of list whose URL is urlPrefix or lies under it.
+  static void clearUrl(const std::string& urlPrefix, LMServerDataList& list);
   // Keeps only base-data pages and the splash banner and page.
-  static void clearUnwantedItemsFromCache(std::vector<LMServerDataPtr>& cache);
+  static void clearUnwantedItemsFromCache(LMServerDataList& cache);
 
   void readFromFile();
   void doWriteToFileFromTimer();
@@ -148,7 +149,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void fetchSucceeded(LMAbstractServerData& data);
   void fetchGone(LMAbstractServerData& data);
   // The cache a page goes to by its "basedata" word.
-  std::vector<LMServerDataPtr>& cacheForPage(const LMAbstractServerData& page);
+  LMServerDataList& cacheForPage(const LMAbstractServerData& page);
   // Files a freshly decoded object by its kind; analytics, tokens, posts and uncached pages go
   // nowhere.
   void fileInCache(const LMServerDataPtr& object);
@@ -156,12 +157,10 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void removeFromQueue(const LMAbstractServerData& data);
   void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status,
                         std::optional<int32_t> transferStatus = std::nullopt);
-  LMServerDataPtr queuedWithUrl(const std::string& url) const;
-  bool isQueued(const LMServerDataPtr& data) const;
 
-  std::vector<LMServerDataPtr> m_permanentDataCache;
-  std::vector<LMServerDataPtr> m_temporaryDataCache;
-  std::vector<LMServerDataPtr> m_fetchQueue;
+  LMServerDataList m_permanentDataCache;
+  LMServerDataList m_temporaryDataCache;
+  LMServerDataList m_fetchQueue;
   bool m_isFetching = false;
   bool m_haveClearedOnInitialConnection = false;
   bool m_shouldClearOnInitialConnection = false;

@@ -1,0 +1,109 @@
+// The server data list's URL index: what lies under a URL, lookups among duplicates, and objects
+// that take another URL while they are listed.
+
+#include "LMServerDataList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const std::string BASE = "https://service.test/lumen/";
+
+LMServerDataPtr objectAt(const std::string& path) {
+  auto data = std::make_shared<LMAbstractServerData>();
+  data->set_url(BASE + path);
+  return data;
+}
+
+std::vector<std::string> pathsOf(const std::vector<LMServerDataPtr>& objects) {
+  std::vector<std::string> paths;
+  for (const LMServerDataPtr& data : objects) paths.push_back(data->_url().substr(BASE.size()));
+  return paths;
+}
+
+auto is(const LMServerDataPtr& object) {
+  return [object](const LMAbstractServerData& data) { return &data == object.get(); };
+}
+
+TEST(LMServerDataListTest, RemovesWhatLiesUnderAUrlAndNothingElse) {
+  const std::vector<std::string> listed = {"page/p1",         "page/p10",    "page/p1/part",
+                                           "page/p1?cache=x", "page/p1#top", "page/p2",
+                                           "page/",           "pages/p1",    "page-old"};
+  struct Case {
+    std::string prefix;
+    std::vector<std::string> removed;
+  };
+  const Case cases[] = {
+      {"page/p1", {"page/p1", "page/p1/part", "page/p1?cache=x", "page/p1#top"}},
+      {"page/p1?cache=", {"page/p1?cache=x"}},
+      {"page/",
+       {"page/p1", "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1#top", "page/p2", "page/"}},
+      {"page", {"page/p1", "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1#top", "page/p2", "page/"}},
+      {"page/p", {}},
+      {"page/p3", {}},
+      {"pages/p1/part", {}},
+      {"", listed},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE("prefix \"" + test.prefix + "\"");
+    LMServerDataList list;
+    for (const std::string& path : listed) list.add(objectAt(path));
+    EXPECT_EQ(pathsOf(list.removeUnder(BASE + test.prefix)), test.removed);
+    for (const std::string& path : listed) {
+      const bool removed = std::count(test.removed.begin(), test.removed.end(), path) != 0;
+      EXPECT_EQ(list.contains(BASE + path), !removed) << path;
+    }
+    EXPECT_EQ(list.size(), listed.size() - test.removed.size());
+  }
+}
+
+TEST(LMServerDataListTest, AUrlStaysListedWhileAnyOfItsObjectsIs) {
+  LMServerDataList list;
+  const LMServerDataPtr first = objectAt("a"), second = objectAt("a"), other = objectAt("b");
+  for (const LMServerDataPtr& data : {first, second, other}) list.add(data);
+  list.addOnce(first);
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.find(BASE + "a"), first);
+
+  EXPECT_EQ(list.removeIf(is(first)), std::vector<LMServerDataPtr>{first});
+  EXPECT_EQ(list.find(BASE + "a"), second);
+  EXPECT_FALSE(list.contains(first));
+  list.removeIf(is(second));
+  EXPECT_FALSE(list.contains(BASE + "a"));
+  EXPECT_EQ(list.find(BASE + "a"), nullptr);
+  EXPECT_TRUE(list.contains(BASE + "b"));
+
+  list.clear();
+  EXPECT_FALSE(list.contains(BASE + "b"));
+  list.add(other);
+  EXPECT_EQ(list.find(BASE + "b"), other);
+}
+
+// A redirected page takes its final URL while a cache may hold it.
+TEST(LMServerDataListTest, AListedObjectIsFoundByItsNewUrlOnly) {
+  LMServerDataList cache, queue;
+  const LMServerDataPtr page = objectAt("page/p1"), kept = objectAt("page/p2");
+  cache.add(page);
+  cache.add(kept);
+  queue.add(page);
+
+  page->set_url(BASE + "page/final");
+  for (const LMServerDataList* list : {&cache, &queue}) {
+    EXPECT_FALSE(list->contains(BASE + "page/p1"));
+    EXPECT_EQ(list->find(BASE + "page/final"), page);
+  }
+  EXPECT_TRUE(cache.removeUnder(BASE + "page/p1").empty());
+  EXPECT_EQ(queue.removeUnder(BASE + "page/final"), std::vector<LMServerDataPtr>{page});
+  EXPECT_TRUE(cache.contains(page));
+
+  // Renamed again once only the cache holds it; an object no list holds is renamed freely.
+  page->set_url(BASE + "page/again");
+  EXPECT_EQ(cache.removeUnder(BASE + "page/"), (std::vector<LMServerDataPtr>{page, kept}));
+  kept->set_url(BASE + "page/p3");
+  EXPECT_FALSE(cache.contains(BASE + "page/p3"));
+  EXPECT_TRUE(cache.empty() && queue.empty());
+}
+
+}  // namespace
