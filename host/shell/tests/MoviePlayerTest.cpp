@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "LoopbackSound.h"
 #include "MovieTestSupport.h"
 
 #include <host/Application.h>
@@ -22,6 +23,7 @@ namespace {
 using host::MoviePlayer;
 using Notification = host::MoviePlayerNotification;
 using namespace movietest;
+using hosttest::LoopbackSound;
 
 const int64_t EACH_COLOUR = 250000;  // of the short clips; the minute-long one has 15 s each
 const int64_t FRAME = host::Options::FIXED_FRAME_MICROS;

@@ -1,4 +1,4 @@
-#include "MovieTestSupport.h"
+#include "LoopbackSound.h"
 
 #include <host/MovieSoundOutput.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using host::MovieSound;
 using host::MovieSoundOutput;
-using movietest::LoopbackSound;
+using hosttest::LoopbackSound;
 
 const int PIECE_FRAMES = 1024;
 const int64_t PIECE_MICROS = int64_t(PIECE_FRAMES) * 1000000 / LoopbackSound::RATE;

@@ -2,18 +2,10 @@
 #define HOST_TESTS_MOVIETESTSUPPORT_H
 
 // The movie tests' clips (made by the build with tools/make_movie.py: red, green, blue and white
-// in turn over a 440 Hz tone), damaged copies of them, the colour of a picture, and a sound device
-// that plays only when told.
+// in turn over a 440 Hz tone), damaged copies of them, and the colour of a picture.
 
 #include <host/MovieDecoder.h>
 
-#ifndef AL_ALEXT_PROTOTYPES
-#define AL_ALEXT_PROTOTYPES
-#endif
-#include <AL/alext.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -61,43 +53,6 @@ inline Colour colourOf(const host::MoviePicture& picture) {
 inline Colour colourAt(int64_t timeMicros, int64_t eachMicros) {
   return Colour(timeMicros / eachMicros);
 }
-
-// Renders float stereo into memory only as far as a test asks.
-class LoopbackSound {
- public:
-  static const int RATE = 44100;
-
-  LoopbackSound() : m_device(alcLoopbackOpenDeviceSOFT(nullptr)) {
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 RATE,
-                                 0};
-    m_context = m_device ? alcCreateContext(m_device, attributes) : nullptr;
-  }
-  LoopbackSound(const LoopbackSound&) = delete;
-  LoopbackSound& operator=(const LoopbackSound&) = delete;
-  ~LoopbackSound() {
-    if (m_context) alcDestroyContext(m_context);
-    if (m_device) alcCloseDevice(m_device);
-  }
-  ALCcontext* context() const { return m_context; }
-
-  // Plays the next frames sample frames; the loudest of them.
-  float render(int frames) {
-    std::vector<float> samples(size_t(frames) * 2);
-    alcRenderSamplesSOFT(m_device, samples.data(), frames);
-    float loudest = 0;
-    for (float s : samples) loudest = std::max(loudest, std::fabs(s));
-    return loudest;
-  }
-
- private:
-  ALCdevice* m_device;
-  ALCcontext* m_context;
-};
 
 }  // namespace movietest
 

@@ -4,21 +4,18 @@
 // Helpers shared by the audio tests: RIFF/WAVE images built in memory, and an OpenAL loopback
 // device that renders the output's mix into memory only as far as a test allows.
 
+#include "LoopbackSound.h"
+
 #include <audio/iPhone/OpenALDevice.h>
 #include <lang/Exception.h>
-
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -117,14 +114,7 @@ class LoopbackDevice : public audio::OpenALDevice {
 
   static ALCcontext* createContext(ALCdevice* device) {
     if (!device) throw std::runtime_error("no loopback device");
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 ALC_STEREO_SOFT,
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 RATE,
-                                 0};
-    return alcCreateContext(device, attributes);
+    return hosttest::createLoopbackContext(device, RATE);
   }
 };
 
