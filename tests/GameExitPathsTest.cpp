@@ -73,15 +73,16 @@ int finish(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// An X server of its own, on the first free display number.
+// An X server of its own, on the first free display number; it does not reset when its last
+// client leaves.
 class Xvfb {
  public:
   Xvfb() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    m_pid = spawn(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-        "");
+    m_pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset", "-screen",
+                   "0", "1024x768x24"},
+                  "");
     close(fds[1]);
     char number[16] = {};
     for (size_t got = 0; got < sizeof number - 1;) {
@@ -91,7 +92,14 @@ class Xvfb {
       if (strchr(number, '\n')) break;
     }
     close(fds[0]);
-    if (*number) m_display = ":" + std::string(number, strcspn(number, "\n"));
+    if (!*number) return;
+    // On a loaded machine the game once met a server not yet serving: it starts once one is served.
+    const std::string display = ":" + std::string(number, strcspn(number, "\n"));
+    if (waitFor([&] {
+          const pid_t probe = spawn({"xdotool", "getdisplaygeometry"}, display, "/dev/null");
+          return probe > 0 && finish(probe) == 0;
+        }))
+      m_display = display;
   }
   ~Xvfb() { stop(); }
   const std::string& display() const { return m_display; }
