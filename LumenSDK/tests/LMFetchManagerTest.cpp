@@ -147,8 +147,18 @@ TEST_F(LMFetchManagerTest, UrgentWorkAlwaysStartsAndTheRestWaitsWithinTheBudget)
   EXPECT_FALSE(again->_networkOpInProgress());
   EXPECT_EQ(manager()._fetchQueue().front(), pages[7]);
 
+  // A new object of priority 10 starts though it comes in behind the waiting pages; so does one of
+  // a negative priority, which the queue's order puts last.
+  const LMServerDataPtr urgent = page("p8"), negative = page("p9");
+  manager().queueServerData(urgent, LMFetchManager::PRIORITY_PAGE, 0);
+  manager().queueServerData(negative, LMFetchManager::PRIORITY_PREFETCH, -101);
+  EXPECT_TRUE(urgent->_networkOpInProgress());
+  EXPECT_TRUE(negative->_networkOpInProgress());
+  EXPECT_FALSE(pages[4]->_networkOpInProgress());
+  EXPECT_EQ(manager()._fetchQueue().back(), negative);
+
   ASSERT_TRUE(settle());
-  EXPECT_EQ(m_notices.size(), 10u);
+  EXPECT_EQ(m_notices.size(), 12u);
   for (const Notice& notice : m_notices) {
     const bool isPost = notice.name.find("/status/") != std::string::npos;
     EXPECT_EQ(notice, (Notice{notice.name, notice.name, isPost ? 0 : 1, isPost ? "YES" : ""}));
@@ -158,7 +168,7 @@ TEST_F(LMFetchManagerTest, UrgentWorkAlwaysStartsAndTheRestWaitsWithinTheBudget)
     EXPECT_EQ(record["check"], "ok") << record["path"];
     posted += record["method"] == "POST";
   }
-  EXPECT_EQ(m_service.requests().size(), 10u);
+  EXPECT_EQ(m_service.requests().size(), 12u);
   EXPECT_EQ(posted, 2u);
 }
 

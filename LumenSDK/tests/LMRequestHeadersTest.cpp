@@ -70,6 +70,7 @@ TEST(LMRequestHeadersTest, HeadersFollowTheSessionAndGoOnlyToTheServiceHost) {
   credentials.udid = "device-2";
   credentials.player = LMRequestCredentials::GameCenterPlayer{"G:1", "Ann Lee", "gcs"};
   credentials.themeCaps = "caps1";
+  credentials.version = 3.25;
   host::HttpRequest later = requestFor("https://svc.example:8443/lumen/page/b");
   headers.addHeadersToURLRequest(later);
   EXPECT_EQ(later.header("x-lumen-udid"), "device-2");
@@ -78,6 +79,7 @@ TEST(LMRequestHeadersTest, HeadersFollowTheSessionAndGoOnlyToTheServiceHost) {
   EXPECT_EQ(later.header("x-lumen-gcalias"), "Ann%20Lee");
   EXPECT_EQ(later.header("x-lumen-gcsecret"), "gcs");
   EXPECT_EQ(later.header("x-lumen-themecaps"), "caps1");
+  EXPECT_EQ(later.header("x-lumen-appversion"), "3.2500");
 
   for (const char* elsewhere : {"https://other.example/lumen/x", "https://svc.example:8443.evil/lumen/",
                                 "http://svc.example:8443/lumen/x", "https://svc.example/lumen/x"}) {

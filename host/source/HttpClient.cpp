@@ -223,18 +223,18 @@ HttpClient& HttpClient::shared() {
   return client;
 }
 
-HttpClient::ConnectionId HttpClient::start(const HttpRequest& request, HttpConnectionDelegate* delegate) {
+HttpClient::ConnectionId HttpClient::start(HttpRequest request, HttpConnectionDelegate* delegate) {
   const std::optional<UrlParts> parts = splitUrl(request.url);
   if (!parts) return 0;
+  const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
   auto connection = std::make_unique<Connection>();
   connection->client = this;
   connection->id = m_nextId++;
   connection->delegate = delegate;
-  connection->request = request;
+  connection->request = std::move(request);
   connection->origin = parts->origin;
   if (!addHop(*connection, *parts)) return 0;
   const ConnectionId id = connection->id;
-  const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
   connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
   m_connections[id] = std::move(connection);
   return id;

@@ -136,8 +136,12 @@ bool RunLoop::runReadyDescriptors() {
 
 std::vector<std::pair<RunLoop::WatchId, unsigned>> RunLoop::pollDescriptors(int timeoutMillis,
                                                                             bool wakeable) {
-  std::vector<pollfd> fds;
-  std::vector<WatchId> ids;
+  // The buffers are the loop's, reused by every poll: a nested turn's poll begins only after
+  // this one has answered.
+  std::vector<pollfd>& fds = m_pollFds;
+  std::vector<WatchId>& ids = m_pollIds;
+  fds.clear();
+  ids.clear();
   for (const auto& [id, watch] : m_watches) {
     const short wanted =
         short(((watch.events & IO_READ) ? POLLIN : 0) | ((watch.events & IO_WRITE) ? POLLOUT : 0));

@@ -99,7 +99,7 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
   if (json.size() > MAX_JSON_SIZE) undecodable();
   std::optional<Value> parsed = host::parseJson(json);
   if (!parsed || !parsed->dictionary()) undecodable();
-  const Dictionary& envelope = *parsed->dictionary();
+  Dictionary& envelope = *parsed->dictionary();
 
   const Dictionary* meta = envelopePart(envelope, "meta");
   if (!meta) return nullptr;
@@ -122,8 +122,10 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
       object->set_doNotCacheOverride(noCache->boolValue());
   }
 
-  const Dictionary* data = envelopePart(envelope, "data");
-  object->set_mainDataDictionary(data ? std::optional<Dictionary>(*data) : std::nullopt);
+  // The decoded envelope is this function's own: its data part moves into the object.
+  std::optional<Dictionary> data;
+  if (envelopePart(envelope, "data")) data = std::move(*envelope["data"].dictionary());
+  object->set_mainDataDictionary(std::move(data));
 
   if (imageData && object->_dataType() == IMAGE) object->set_image(decodeImage(*imageData));
   return object;

@@ -244,7 +244,7 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   Transfer m_transfer;
 
   host::HttpRequest requestFor(const char* method) const;
-  void startConnection(const host::HttpRequest& request);
+  void startConnection(host::HttpRequest request);
   void dropConnection();
   void notifyDelegate(int32_t status);
   int32_t statusForCode(long code) const;

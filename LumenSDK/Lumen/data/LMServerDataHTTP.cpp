@@ -36,7 +36,7 @@ void LMAbstractServerData::initiateGetWithDelegate(LMServerDataHTTPDelegate* del
   ++m_networkOpAttemptCount;
   host::HttpRequest request = requestFor("GET");
   request.setHeader("Content-Type", "application/json");
-  startConnection(request);
+  startConnection(std::move(request));
 }
 
 void LMAbstractServerData::initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate) {
@@ -47,7 +47,7 @@ void LMAbstractServerData::initiatePostWithDelegate(LMServerDataHTTPDelegate* de
   host::HttpRequest request = requestFor("POST");
   request.body = m_postData ? std::string(m_postData->begin(), m_postData->end()) : JSONRepresentation();
   addContentTypeToHeaders(request);
-  startConnection(request);
+  startConnection(std::move(request));
 }
 
 void LMAbstractServerData::addContentTypeToHeaders(host::HttpRequest& request) const {
@@ -73,15 +73,14 @@ host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
   return request;
 }
 
-void LMAbstractServerData::startConnection(const host::HttpRequest& prepared) {
-  host::HttpRequest request = prepared;
+void LMAbstractServerData::startConnection(host::HttpRequest request) {
   if (hooks().addHeadersToURLRequest) hooks().addHeadersToURLRequest(request);
   if (m_dataType == UI_DESCRIPTION && m_uiViewType == OVERLAY_PAGE)
     request.setHeader("x-lumen-uiview", "lumen-tab", host::HttpRequest::ORIGIN_ONLY);
 
   dropConnection();
   host::HttpClient& client = httpClient();
-  m_transfer.connection = client.start(request, this);
+  m_transfer.connection = client.start(std::move(request), this);
   if (!m_transfer.connection) {
     notifyDelegate(NETWORK_OP_NO_ANSWER);
     return;

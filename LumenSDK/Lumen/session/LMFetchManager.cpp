@@ -78,11 +78,12 @@ int32_t LMFetchManager::queueServerData(LMServerDataPtr data, int32_t priority, 
   if (LMServerDataPtr queued = m_fetchQueue.find(data->_url())) {
     queued->set_fetchPriority(priority + subPriority);
     queued->set_networkOpAttemptCount(0);
+    m_fetchOrderChanged = true;
   } else {
     data->set_fetchPriority(priority + subPriority);
     data->set_networkOpAttemptCount(0);
     data->set_networkOpInProgress(false);
-    m_fetchQueue.add(data);
+    enqueue(data);
   }
   processOutstandingFetches();
   return statusForURL(data->_url());
@@ -92,9 +93,16 @@ int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
   data->set_fetchPriority(PRIORITY_PAGE);
   data->set_networkOpAttemptCount(0);
   data->set_networkOpInProgress(false);
-  m_fetchQueue.add(data);
+  enqueue(data);
   processOutstandingFetches();
   return statusForURL(data->_url());
+}
+
+void LMFetchManager::enqueue(const LMServerDataPtr& data) {
+  // Added at the end, the object keeps the queue in order unless it goes before the last one.
+  if (!m_fetchQueue.empty() && data->fetchComparator(*m_fetchQueue.items().back()) < 0)
+    m_fetchOrderChanged = true;
+  m_fetchQueue.add(data);
 }
 
 void LMFetchManager::processOutstandingFetches() {
@@ -110,12 +118,21 @@ void LMFetchManager::startTransfers() {
   // handling may change the queue (the pass it asks for then runs after this one).
   std::vector<LMServerDataPtr> starting;
   int budget = FETCH_BUDGET;
-  for (const LMServerDataPtr& data : m_fetchQueue) {
-    if (budget <= 0 && data->_fetchPriority() > PRIORITY_PAGE) continue;
-    if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS) continue;
+  auto consider = [&](const LMServerDataPtr& data) {
+    if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS) return;
     if (!data->_networkOpInProgress()) starting.push_back(data);
     --budget;
+  };
+  // The queue runs by priority as an unsigned number: negative priorities, which always start,
+  // come last. Before them, once the budget is spent, only lower priorities follow.
+  const auto firstNegative =
+      std::partition_point(m_fetchQueue.begin(), m_fetchQueue.end(),
+                           [](const LMServerDataPtr& data) { return data->_fetchPriority() >= 0; });
+  for (auto it = m_fetchQueue.begin(); it != firstNegative; ++it) {
+    if (budget <= 0 && (*it)->_fetchPriority() > PRIORITY_PAGE) break;
+    consider(*it);
   }
+  std::for_each(firstNegative, m_fetchQueue.end(), consider);
   for (const LMServerDataPtr& data : starting) {
     if (!m_fetchQueue.contains(data) || data->_networkOpInProgress()) continue;
     if (data->_postData())
@@ -125,11 +142,12 @@ void LMFetchManager::startTransfers() {
   }
 }
 
-// The queue is sorted at every pass and changes little between passes: mostly it is in order
-// already.
+// Only queueing changes the order: objects come in at the end, or a queued one changes priority.
 void LMFetchManager::sortFetchQueue() {
+  if (!m_fetchOrderChanged) return;
   m_fetchQueue.sort(
       [](const LMServerDataPtr& a, const LMServerDataPtr& b) { return a->fetchComparator(*b) < 0; });
+  m_fetchOrderChanged = false;
 }
 
 void LMFetchManager::removeFetchQueueDelegates() {

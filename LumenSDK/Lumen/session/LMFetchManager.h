@@ -127,6 +127,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   // The service of settings is the manager's; the cache file is read when readFile.
   LMFetchManager(const LMClientSettings& settings, bool readFile);
 
+  // Adds data at the end of the queue.
+  void enqueue(const LMServerDataPtr& data);
   // A pass over the queue; one asked for during a pass (a transfer that fails at once) runs after it.
   void processOutstandingFetches();
   void startTransfers();
@@ -161,6 +163,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   LMServerDataList m_permanentDataCache;
   LMServerDataList m_temporaryDataCache;
   LMServerDataList m_fetchQueue;
+  bool m_fetchOrderChanged = false;  // an object was queued or its priority changed since the last sort
   bool m_isFetching = false;
   bool m_haveClearedOnInitialConnection = false;
   bool m_shouldClearOnInitialConnection = false;

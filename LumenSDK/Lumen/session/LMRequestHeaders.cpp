@@ -40,7 +40,8 @@ std::string LMRequestHeaders::serviceBaseUrl() const {
 }
 
 void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
-  const std::string origin = "https://" + m_credentials.serviceHost() + "/";
+  const std::string serviceHost = m_credentials.serviceHost();
+  const std::string origin = "https://" + serviceHost + "/";
   if (request.url.compare(0, origin.size(), origin) != 0) return;
 
   const std::string udid = m_credentials.deviceIdentifier();
@@ -52,7 +53,7 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   set("x-lumen-udid", udid);
   set("x-lumen-uname", host::Device::machine());
   set("x-lumen-secret", m_deviceSecret);
-  set("x-lumen-appversion", format("%4.4f", m_credentials.appVersion()));
+  set("x-lumen-appversion", appVersionText());
   set("x-lumen-lumenversion", LUMEN_VERSION);
   if (const auto player = m_credentials.gameCenterPlayer()) {
     set("x-lumen-gcid", player->playerId);
@@ -62,8 +63,17 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   const std::string themeCapabilities = m_credentials.themeCapabilities();
   if (!themeCapabilities.empty()) set("x-lumen-themecaps", themeCapabilities);
   // The stand-in's reachability tells no cellular network from Wi-Fi.
-  const std::string hostName = m_credentials.serviceHost().substr(0, m_credentials.serviceHost().rfind(':'));
+  const std::string hostName = serviceHost.substr(0, serviceHost.rfind(':'));
   set("x-lumen-connection", host::Reachability::isHostReachable(hostName) ? "wifi" : "none");
+}
+
+const std::string& LMRequestHeaders::appVersionText() {
+  const double version = m_credentials.appVersion();
+  if (m_appVersionText.empty() || version != m_formattedAppVersion) {
+    m_appVersionText = format("%4.4f", version);
+    m_formattedAppVersion = version;
+  }
+  return m_appVersionText;
 }
 
 std::string LMRequestHeaders::signatureForPrefix(const std::string& prefix) const {

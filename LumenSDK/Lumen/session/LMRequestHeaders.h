@@ -87,8 +87,13 @@ class LMRequestHeaders {
                                                          const host::Dictionary& params);
 
  private:
+  // The application version as the header gives it, formatted again only when it changes.
+  const std::string& appVersionText();
+
   const LMRequestCredentials& m_credentials;
   std::string m_deviceSecret;  // empty until the first request
+  std::string m_appVersionText;
+  double m_formattedAppVersion = 0;
 };
 
 #endif

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+struct pollfd;
+
 namespace host {
 
 class RunLoop;
@@ -121,6 +123,8 @@ class RunLoop {
   ObserverId m_nextObserverId = 1;
   std::map<WatchId, Watch> m_watches;  // touched on the owner thread only
   WatchId m_nextWatchId = 1;
+  std::vector<pollfd> m_pollFds;  // pollDescriptors' buffers
+  std::vector<WatchId> m_pollIds;
   int m_wakeFd = -1;  // an eventfd that wakes a descriptor wait when work is queued
 
   bool runQueued();
