@@ -11,13 +11,14 @@
 #include <cctype>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace host {
 
 namespace {
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
@@ -170,6 +171,37 @@ struct HttpClientEvent {
   std::string text;  // the URL, the bytes or the error message
 };
 
+namespace {
+
+// Header lines as libcurl reads them (a list of curl_slist nodes), built in two allocations rather
+// than two per line as curl_slist_append makes them: the nodes point into one buffer of the lines.
+class HeaderLines {
+ public:
+  void clear() {
+    m_text.clear();
+    m_starts.clear();
+    m_nodes.clear();
+  }
+  void add(const std::string& name, const std::string& value) {
+    m_starts.push_back(m_text.size());
+    m_text.append(name).append(": ").append(value).push_back('\0');
+  }
+  // Valid until the next change.
+  curl_slist* list() {
+    m_nodes.resize(m_starts.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+      m_nodes[i] = curl_slist{&m_text[m_starts[i]], i + 1 < m_nodes.size() ? &m_nodes[i + 1] : nullptr};
+    return m_nodes.empty() ? nullptr : m_nodes.data();
+  }
+
+ private:
+  std::string m_text;  // the lines, each ended by a zero byte
+  std::vector<size_t> m_starts;
+  std::vector<curl_slist> m_nodes;
+};
+
+}  // namespace
+
 struct HttpClient::Connection {
   HttpClient* client;
   ConnectionId id;
@@ -178,7 +210,7 @@ struct HttpClient::Connection {
   std::string origin;   // of the first URL: where ORIGIN_ONLY headers may go
   UrlParts hop;         // of the current hop's URL
   CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
+  HeaderLines headerLines;  // of the current hop
   int redirects = 0;
   RunLoop::TimerId deadline = 0;
   bool sawLocation = false;  // the current answer has a Location header
@@ -188,8 +220,6 @@ struct HttpClient::Connection {
   std::string overLimit;     // why onBody stopped the transfer
   char errorText[CURL_ERROR_SIZE] = {};
   std::vector<HttpClientEvent> events;
-
-  ~Connection() { curl_slist_free_all(headerList); }
 };
 
 HttpClient::HttpClient(RunLoop& loop) : m_loop(loop) {
@@ -306,15 +336,11 @@ void HttpClient::releaseHandle(void* easy) {
 bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
   const HttpRequest& request = connection.request;
   connection.hop = parts;
-  curl_slist_free_all(connection.headerList);
-  connection.headerList = nullptr;
   const bool sameOrigin = parts.origin == connection.origin;
+  connection.headerLines.clear();
   for (const HttpRequest::Header& header : request.headers) {
     if (header.scope == HttpRequest::ORIGIN_ONLY && !sameOrigin) continue;
-    const std::string line = header.name + ": " + header.value;
-    curl_slist* longer = curl_slist_append(connection.headerList, line.c_str());
-    if (!longer) return false;
-    connection.headerList = longer;
+    connection.headerLines.add(header.name, header.value);
   }
   CURL* easy = takeHandle();
   if (!easy) return false;
@@ -329,7 +355,7 @@ bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
     if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerList);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
   // A declared length over the limit fails before the body comes; onBody counts what does come.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, connection.errorText);
@@ -585,7 +611,7 @@ size_t HttpClient::onHeader(char* bytes, size_t size, size_t count, void* data) 
   auto* connection = static_cast<Connection*>(data);
   const size_t length = size * count;
   try {
-    const std::string line(bytes, length);
+    const std::string_view line(bytes, length);
     const bool endOfHeaders = line == "\r\n" || line == "\n";
     if (!endOfHeaders) {
       // libcurl resolves the redirect's URL only once the answer is over; here it is enough to
