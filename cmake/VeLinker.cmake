@@ -7,6 +7,10 @@ option(VE_MOLD "Link with mold when it is installed" ON)
 if(VE_MOLD)
   check_linker_flag(CXX "-fuse-ld=mold" VE_HAVE_MOLD)
   if(VE_HAVE_MOLD)
-    add_link_options("-fuse-ld=mold")
+    # Each segment starts on a page of its own. Otherwise this mold can start the read-only-after-
+    # relocation part at the thread-local block, inside a page that nothing maps, and the loader
+    # then refuses the program ("cannot apply additional memory protection after relocation"),
+    # depending only on where the code's size happens to end.
+    add_link_options("-fuse-ld=mold" "LINKER:-z,separate-loadable-segments")
   endif()
 endif()
