@@ -27,6 +27,11 @@ bool isBaseDataPage(const LMAbstractServerData& data) {
   return page && page->isCacheControlInitial();
 }
 
+// The queue's order.
+bool fetchedBefore(const LMServerDataPtr& a, const LMServerDataPtr& b) {
+  return a->fetchComparator(*b) < 0;
+}
+
 // The host of "host:port".
 std::string hostName(const std::string& serviceHost) {
   return serviceHost.substr(0, serviceHost.find(':'));
@@ -100,8 +105,7 @@ int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
 
 void LMFetchManager::enqueue(const LMServerDataPtr& data) {
   // Added at the end, the object keeps the queue in order unless it goes before the last one.
-  if (!m_fetchQueue.empty() && data->fetchComparator(*m_fetchQueue.items().back()) < 0)
-    m_fetchOrderChanged = true;
+  if (!m_fetchQueue.empty() && fetchedBefore(data, m_fetchQueue.items().back())) m_fetchOrderChanged = true;
   m_fetchQueue.add(data);
 }
 
@@ -145,8 +149,7 @@ void LMFetchManager::startTransfers() {
 // Only queueing changes the order: objects come in at the end, or a queued one changes priority.
 void LMFetchManager::sortFetchQueue() {
   if (!m_fetchOrderChanged) return;
-  m_fetchQueue.sort(
-      [](const LMServerDataPtr& a, const LMServerDataPtr& b) { return a->fetchComparator(*b) < 0; });
+  m_fetchQueue.sort(fetchedBefore);
   m_fetchOrderChanged = false;
 }
 
