@@ -331,7 +331,7 @@ TEST_F(HostHttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
   EXPECT_TRUE(headOnly.finished) << headOnly.error;
   EXPECT_TRUE(headOnly.body.empty());
 
-  const Recorder plain = get(m_service.origin() + "/plain/echo");
+  const Recorder plain = get(m_service.origin() + "/plain/echo?third");
   EXPECT_TRUE(plain.finished) << plain.error;
   EXPECT_EQ(plain.statuses, std::vector<long>{200});
   EXPECT_EQ(nlohmann::json::parse(plain.body)["body"], "");
@@ -341,6 +341,7 @@ TEST_F(HostHttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
   EXPECT_EQ(records[0]["method"], "POST");
   EXPECT_EQ(records[0]["headers"]["x-extra"], "1");
   EXPECT_EQ(records[1]["method"], "GET");
+  EXPECT_EQ(records[1]["query"], "third");
   EXPECT_EQ(records[1]["body"], "");
   for (const char* header : {"x-lumen-appid", "x-extra", "content-type", "content-length"})
     EXPECT_FALSE(records[1]["headers"].contains(header)) << header;

@@ -276,9 +276,10 @@ void HttpClient::expire(ConnectionId id) {
   Connection& connection = *it->second;
   connection.deadline = 0;  // it has fired
   removeHop(connection);
-  connection.events.push_back(HttpClientEvent{
-      HttpClientEvent::FAIL, 0,
-      "no whole answer within " + std::to_string(connection.request.limits.deadlineSeconds) + " seconds"});
+  queueEvent(connection,
+             HttpClientEvent{HttpClientEvent::FAIL, 0,
+                             "no whole answer within " +
+                                 std::to_string(connection.request.limits.deadlineSeconds) + " seconds"});
   deliverEvents();
 }
 
@@ -422,14 +423,13 @@ void HttpClient::finishHop(Connection& connection, int curlResult) {
     removeHop(connection);
     const char* failure = followRedirect(connection, status, next);
     if (!failure) return;
-    connection.events.push_back(HttpClientEvent{HttpClientEvent::FAIL, 0, failure});
+    queueEvent(connection, HttpClientEvent{HttpClientEvent::FAIL, 0, failure});
     return;
   }
   if (curlResult == CURLE_OK) {
-    connection.events.push_back(HttpClientEvent{HttpClientEvent::FINISH, 0, ""});
+    queueEvent(connection, HttpClientEvent{HttpClientEvent::FINISH, 0, ""});
   } else {
-    connection.events.push_back(
-        HttpClientEvent{HttpClientEvent::FAIL, 0, failureText(connection, curlResult)});
+    queueEvent(connection, HttpClientEvent{HttpClientEvent::FAIL, 0, failureText(connection, curlResult)});
   }
   removeHop(connection);
 }
@@ -453,7 +453,7 @@ const char* HttpClient::followRedirect(Connection& connection, long status, cons
   if (connection.hop.scheme == "https" && to->scheme == "http")
     return "redirect from https to plain http refused";
   request.url = location;
-  connection.events.push_back(HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
+  queueEvent(connection, HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
   if ((status == 301 || status == 302 || status == 303) && request.method == "POST") {
     request.method = "GET";
     request.body.clear();
@@ -461,11 +461,17 @@ const char* HttpClient::followRedirect(Connection& connection, long status, cons
   return addHop(connection, *to) ? nullptr : "cannot follow the redirect";
 }
 
+void HttpClient::queueEvent(Connection& connection, HttpClientEvent event) {
+  if (connection.events.empty()) m_withEvents.push_back(connection.id);
+  connection.events.push_back(std::move(event));
+}
+
 void HttpClient::deliverEvents() {
+  // Taken whole: a connection that gets events once its turn here is over (from a delegate, or a
+  // loop a delegate runs) is listed again, for the next delivery.
   std::vector<ConnectionId> ids;
-  for (const auto& entry : m_connections) {
-    if (!entry.second->events.empty()) ids.push_back(entry.first);
-  }
+  ids.swap(m_withEvents);
+  std::sort(ids.begin(), ids.end());
   for (ConnectionId id : ids) {
     for (size_t next = 0;; ++next) {
       auto it = m_connections.find(id);
@@ -592,14 +598,19 @@ int HttpClient::onSocket(void*, int fd, int what, void* client, void*) {
 int HttpClient::onTimer(void*, long timeoutMillis, void* client) {
   auto* self = static_cast<HttpClient*>(client);
   try {
-    if (self->m_timer) self->m_loop.cancelTimer(self->m_timer);
-    self->m_timer = 0;
-    if (timeoutMillis >= 0) {
-      self->m_timer = self->m_loop.addTimer(int64_t(timeoutMillis) * 1000, false, [self] {
-        self->m_timer = 0;
-        self->socketAction(CURL_SOCKET_TIMEOUT, 0);
-      });
+    RunLoop& loop = self->m_loop;
+    if (timeoutMillis < 0) {
+      if (self->m_timer) loop.cancelTimer(std::exchange(self->m_timer, 0));
+      return 0;
     }
+    // libcurl moves its timeout several times per transfer: the loop's timer is moved with it
+    // rather than made again.
+    const int64_t micros = int64_t(timeoutMillis) * 1000;
+    if (self->m_timer && loop.restartTimer(self->m_timer, micros)) return 0;
+    self->m_timer = loop.addTimer(micros, false, [self] {
+      self->m_timer = 0;
+      self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+    });
     return 0;
   } catch (...) {
     self->m_callbackError = std::current_exception();
@@ -628,7 +639,8 @@ size_t HttpClient::onHeader(char* bytes, size_t size, size_t count, void* data) 
     connection->redirecting = status >= 300 && status < 400 && connection->sawLocation;
     if (connection->redirecting) return length;
     curl_easy_getinfo(connection->easy, CURLINFO_EFFECTIVE_URL, &url);
-    connection->events.push_back(HttpClientEvent{HttpClientEvent::RESPONSE, status, url ? url : ""});
+    connection->client->queueEvent(*connection,
+                                   HttpClientEvent{HttpClientEvent::RESPONSE, status, url ? url : ""});
     return length;
   } catch (...) {
     connection->client->m_callbackError = std::current_exception();
@@ -651,7 +663,7 @@ size_t HttpClient::onBody(char* bytes, size_t size, size_t count, void* data) {
     if (connection->redirecting) return length;
     std::vector<HttpClientEvent>& events = connection->events;
     if (events.empty() || events.back().kind != HttpClientEvent::DATA)
-      events.push_back(HttpClientEvent{HttpClientEvent::DATA, 0, ""});
+      connection->client->queueEvent(*connection, HttpClientEvent{HttpClientEvent::DATA, 0, ""});
     events.back().text.append(bytes, length);
     return length;
   } catch (...) {

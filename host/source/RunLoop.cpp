@@ -82,15 +82,33 @@ void RunLoop::cancelPerforms(const void* target) {
   m_performFinished.notify_all();
 }
 
+namespace {
+// A repeating timer needs a positive period, or one turn would never end.
+int64_t timerInterval(int64_t intervalMicros, bool repeats) {
+  return std::max<int64_t>(intervalMicros, repeats ? 1 : 0);
+}
+}  // namespace
+
 RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, bool repeats, Task task) {
-  // A repeating timer needs a positive period, or one turn would never end.
-  const int64_t interval = std::max<int64_t>(intervalMicros, repeats ? 1 : 0);
+  const int64_t interval = timerInterval(intervalMicros, repeats);
   std::lock_guard<std::mutex> lock(m_mutex);
   const TimerId id = m_nextTimerId++;
   m_timers[id] = Timer{Clock::now() + interval, interval, repeats, std::move(task)};
   m_workArrived.notify_all();
   wake();
   return id;
+}
+
+bool RunLoop::restartTimer(TimerId id, int64_t intervalMicros) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_timers.find(id);
+  if (it == m_timers.end()) return false;
+  Timer& timer = it->second;
+  timer.interval = timerInterval(intervalMicros, timer.repeats);
+  timer.fireAt = Clock::now() + timer.interval;
+  m_workArrived.notify_all();
+  wake();
+  return true;
 }
 
 void RunLoop::cancelTimer(TimerId id) {
@@ -237,7 +255,7 @@ bool RunLoop::runDueTimers() {
   bool ran = false;
   for (const auto& entry : due) {
     Task task = takeDueTimer(entry.second, now);
-    if (!task) continue;  // cancelled by an earlier timer of this turn
+    if (!task) continue;  // cancelled or restarted by an earlier timer of this turn
     task();
     ran = true;
   }
@@ -249,6 +267,7 @@ RunLoop::Task RunLoop::takeDueTimer(TimerId id, int64_t now) {
   auto it = m_timers.find(id);
   if (it == m_timers.end()) return Task();
   Timer& timer = it->second;
+  if (timer.fireAt > now) return Task();  // restarted by an earlier timer of this turn
   if (!timer.repeats) {
     Task task = std::move(timer.task);
     m_timers.erase(it);

@@ -120,6 +120,34 @@ TEST(RunLoopTest, ATimerCancelledByAnEarlierOneOfTheSameTurnDoesNotFire) {
   EXPECT_EQ(secondFired, 0);
 }
 
+TEST(RunLoopTest, ARestartedTimerFiresOnlyAtItsNewTime) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  RunLoop loop;
+  int fires = 0;
+  const RunLoop::TimerId timer = loop.addTimer(100, false, [&] { ++fires; });
+  clock.advance(50);
+  EXPECT_TRUE(loop.restartTimer(timer, 100));
+  clock.advance(60);  // past the first time, before the new one
+  loop.runPending();
+  EXPECT_EQ(fires, 0);
+  clock.advance(40);
+  loop.runPending();
+  EXPECT_EQ(fires, 1);
+  EXPECT_FALSE(loop.restartTimer(timer, 10));  // a one-shot that fired is gone
+
+  // Moved by an earlier timer of the same turn, when both were due.
+  RunLoop::TimerId later = 0;
+  loop.addTimer(10, false, [&] { loop.restartTimer(later, 100); });
+  later = loop.addTimer(20, false, [&] { ++fires; });
+  clock.advance(50);
+  loop.runPending();
+  EXPECT_EQ(fires, 1);
+  clock.advance(100);
+  loop.runPending();
+  EXPECT_EQ(fires, 2);
+}
+
 TEST(RunLoopTest, ATimerThatMissedSeveralPeriodsFiresOnceOverSeveralTurns) {
   ManualClock clock;
   ScopedClock installed(clock);

@@ -78,6 +78,8 @@ class HttpConnectionDelegate {
   virtual void didFailWithError(const std::string& message) = 0;
 };
 
+struct HttpClientEvent;
+
 class HttpClient {
  public:
   using ConnectionId = uint64_t;
@@ -131,7 +133,8 @@ class HttpClient {
   std::string m_extraCaFile;
   std::unique_ptr<TrustStore> m_trust;
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
-  std::vector<void*> m_idleHandles;  // CURL, reset
+  std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
+  std::vector<void*> m_idleHandles;        // CURL, reset
   std::map<int, RunLoop::WatchId> m_sockets;
   RunLoop::TimerId m_timer = 0;
   ConnectionId m_nextId = 1;
@@ -146,6 +149,9 @@ class HttpClient {
   void expire(ConnectionId id);
   void removeHop(Connection& connection);
   void socketAction(int fd, int events);
+  // Keeps an event of the connection for deliverEvents.
+  void queueEvent(Connection& connection, HttpClientEvent event);
+  // Hands the kept events to the delegates, connection by connection in the order of their ids.
   void deliverEvents();
   void finishHop(Connection& connection, int curlResult);
   static std::string failureText(const Connection& connection, int curlResult);

@@ -72,6 +72,9 @@ class RunLoop {
 
   // Runs task after intervalMicros by Clock::now(), then again every intervalMicros when repeats.
   TimerId addTimer(int64_t intervalMicros, bool repeats, Task task);
+  // Moves the timer's next fire to intervalMicros from now (and makes that its period); answers
+  // false when the timer is gone (cancelled, or a one-shot timer that fired).
+  bool restartTimer(TimerId id, int64_t intervalMicros);
   void cancelTimer(TimerId id);
 
   // Calls handler on each turn in which fd is ready for one of events (IO_READ, IO_WRITE); the
@@ -137,7 +140,8 @@ class RunLoop {
   void wake();
   void runRequest(const std::shared_ptr<PendingPerform>& request);
   void finishRequest(const std::shared_ptr<PendingPerform>& request);
-  // Takes the timer out (one-shot) or moves it to its next fire time (repeating); answers its task.
+  // Takes the timer out (one-shot) or moves it to its next fire time (repeating); answers its task,
+  // or none when the timer is gone or no longer due.
   Task takeDueTimer(TimerId id, int64_t now);
 };
 
