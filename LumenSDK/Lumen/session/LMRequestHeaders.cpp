@@ -12,6 +12,9 @@
 
 namespace {
 
+// The most headers a request is given here (a hint for the room kept for them).
+constexpr size_t HEADER_COUNT = 11;
+
 std::string format(const char* pattern, double number) {
   char text[64];
   std::snprintf(text, sizeof text, pattern, number);
@@ -46,6 +49,7 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
 
   const std::string udid = m_credentials.deviceIdentifier();
   if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
+  request.headers.reserve(request.headers.size() + HEADER_COUNT);
   auto set = [&request](const char* name, const std::string& value) {
     request.setHeader(name, value, host::HttpRequest::ORIGIN_ONLY);
   };
