@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -18,7 +17,8 @@ namespace host {
 
 namespace {
 
-// Header names are ASCII tokens, compared without case as HTTP compares them: not by the locale.
+// Header names and host names are ASCII, compared without case as HTTP and DNS compare them: not
+// by the locale.
 char asciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
@@ -533,7 +533,7 @@ void HttpClient::clearCookies() {
 namespace {
 
 std::string lowerCase(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : text) c = asciiLower(c);
   return text;
 }
 
