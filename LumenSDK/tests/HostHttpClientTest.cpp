@@ -147,6 +147,19 @@ TEST_F(HostHttpClientTest, OriginHeadersStayWithTheOriginAcrossRedirects) {
   }
 }
 
+// "https:///host" names host, as libcurl reads it: a later URL of that form names its own host, not
+// the one before it.
+TEST_F(HostHttpClientTest, OriginsBehindExtraSlashesAreTheirOwn) {
+  const std::string port = std::to_string(m_service.port());
+  EXPECT_TRUE(get("https:///127.0.0.1:" + port + "/plain/echo").finished);
+  HttpRequest request;
+  request.url = "https:///localhost:" + port +
+                "/plain/redirect?to=" + host::percentEncodeComponent(m_service.origin() + "/plain/echo");
+  request.setHeader("x-lumen-appid", "private", HttpRequest::ORIGIN_ONLY);
+  EXPECT_TRUE(run(request).finished);
+  EXPECT_FALSE(m_service.requests().back()["headers"].contains("x-lumen-appid"));
+}
+
 TEST_F(HostHttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
   HttpRequest request;
   request.method = "POST";
@@ -358,6 +371,30 @@ TEST_F(HostHttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
     EXPECT_TRUE(runUntil(m_loop, [&] { return recorder.over(); }));
   }
   EXPECT_FALSE(recorder.finished);
+}
+
+// After a URL of an origin has been taken, others of that origin are still checked whole.
+TEST_F(HostHttpClientTest, UrlsOfAKnownOriginAreStillCheckedWhole) {
+  const std::string origin = m_service.origin();
+  const std::pair<std::string, bool> cases[] = {
+      {origin + "/plain/echo", true},
+      {origin + "/plain/a b", false},
+      {origin + "/plain/a\tb", false},
+      {origin + "/plain/a\x7f", false},
+      {origin + "?q=1", true},
+      {origin + "#top", true},
+      {origin + "/plain/\xc3\xa9", true},
+      {origin + "99999/plain/echo", false},
+      {origin + "/plain/echo", true},
+  };
+  for (const auto& [url, accepted] : cases) {
+    Recorder recorder;
+    HttpRequest request;
+    request.url = url;
+    const HttpClient::ConnectionId id = m_client.start(request, &recorder);
+    EXPECT_EQ(id != 0, accepted) << url;
+    m_client.cancel(id);
+  }
 }
 
 }  // namespace

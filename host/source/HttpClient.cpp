@@ -131,24 +131,73 @@ struct HttpClient::UrlParts {
   std::string scheme;  // in lower case
 };
 
-std::optional<HttpClient::UrlParts> HttpClient::splitUrl(const std::string& text) {
-  CURLU* url = curl_url();
-  if (!url) return std::nullopt;
-  std::optional<UrlParts> parts;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  char* port = nullptr;
-  if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-    parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host, scheme};
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(url);
-  return parts;
-}
+// The parts of URLs. libcurl's parse of a whole URL costs as much as the rest of a request's set-up,
+// and a client's URLs mostly share their origin: the parts of the last origin parsed are kept and
+// reused for a URL that begins with the same "scheme://authority" text, whose rest libcurl would
+// only have scanned for bytes it refuses.
+class HttpClient::UrlSplitter {
+ public:
+  // Nothing when text is not an absolute URL.
+  std::optional<UrlParts> split(const std::string& text) {
+    const size_t authorityEnd = endOfAuthority(text);
+    if (m_lastParts && authorityEnd == m_lastStart.size() &&
+        text.compare(0, authorityEnd, m_lastStart) == 0 && isPlain(text, authorityEnd))
+      return m_lastParts;
+    std::optional<UrlParts> parts = parse(text);
+    if (parts && authorityEnd != std::string::npos) {
+      m_lastStart.assign(text, 0, authorityEnd);
+      m_lastParts = parts;
+    }
+    return parts;
+  }
+
+ private:
+  // Longer URLs go to libcurl's parse, which refuses the longest.
+  static constexpr size_t MAX_REUSED_URL_BYTES = 64 * 1024;
+
+  // Where the authority of "scheme://authority" ends: at the first '/', '?' or '#', as libcurl ends
+  // it. npos when text does not begin so, with exactly two slashes (libcurl skips up to three).
+  static size_t endOfAuthority(const std::string& text) {
+    const auto isSchemeChar = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+             c == '-' || c == '.';
+    };
+    const size_t schemeEnd = std::find_if_not(text.begin(), text.end(), isSchemeChar) - text.begin();
+    const size_t authority = schemeEnd + 3;
+    if (schemeEnd == 0 || text.compare(schemeEnd, 3, "://") != 0 || authority >= text.size() ||
+        text[authority] == '/')
+      return std::string::npos;
+    return std::min(text.find_first_of("/?#", authority), text.size());
+  }
+
+  // Whether the rest of text, from start, is printable ASCII only, kept by libcurl as it is.
+  static bool isPlain(const std::string& text, size_t start) {
+    return text.size() <= MAX_REUSED_URL_BYTES &&
+           std::all_of(text.begin() + start, text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+  }
+
+  static std::optional<UrlParts> parse(const std::string& text) {
+    CURLU* url = curl_url();
+    if (!url) return std::nullopt;
+    std::optional<UrlParts> parts;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host, scheme};
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return parts;
+  }
+
+  std::string m_lastStart;  // the last origin's "scheme://authority", as written in its URL
+  std::optional<UrlParts> m_lastParts;
+};
 
 void HttpRequest::setHeader(const std::string& name, const std::string& value, Scope scope) {
   for (Header& header : headers) {
@@ -229,6 +278,7 @@ struct HttpClient::Connection {
 HttpClient::HttpClient(RunLoop& loop) : m_loop(loop) {
   initialiseCurlOnce();
   m_trust = std::make_unique<TrustStore>();
+  m_urls = std::make_unique<UrlSplitter>();
   m_multi = curl_multi_init();
   m_share = curl_share_init();
   if (!m_multi || !m_share) throw std::runtime_error("libcurl handles cannot be made");
@@ -258,7 +308,7 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpClient::ConnectionId HttpClient::start(HttpRequest request, HttpConnectionDelegate* delegate) {
-  const std::optional<UrlParts> parts = splitUrl(request.url);
+  const std::optional<UrlParts> parts = m_urls->split(request.url);
   if (!parts) return 0;
   const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
   auto connection = std::make_unique<Connection>();
@@ -452,7 +502,7 @@ const char* HttpClient::followRedirect(Connection& connection, long status, cons
   if (location.empty()) return "redirect without a location";
   if (++connection.redirects > MAX_REDIRECTS) return "too many redirects";
   HttpRequest& request = connection.request;
-  const std::optional<UrlParts> to = splitUrl(location);
+  const std::optional<UrlParts> to = m_urls->split(location);
   if (!to) return "cannot follow the redirect";
   if (connection.hop.scheme == "https" && to->scheme == "http")
     return "redirect from https to plain http refused";

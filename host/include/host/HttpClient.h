@@ -121,6 +121,7 @@ class HttpClient {
   struct Connection;
   struct Socket;
   struct UrlParts;
+  class UrlSplitter;
   class TrustStore;
   // Finished hops' handles kept for the next ones, at most.
   static constexpr size_t MAX_IDLE_HANDLES = 16;
@@ -132,6 +133,7 @@ class HttpClient {
   void* m_share;  // CURLSH
   std::string m_extraCaFile;
   std::unique_ptr<TrustStore> m_trust;
+  std::unique_ptr<UrlSplitter> m_urls;
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
   std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
   std::vector<void*> m_idleHandles;        // CURL, reset
@@ -140,8 +142,6 @@ class HttpClient {
   ConnectionId m_nextId = 1;
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
 
-  // Nothing when text is not an absolute URL.
-  static std::optional<UrlParts> splitUrl(const std::string& text);
   void* takeHandle();
   void releaseHandle(void* easy);
   bool addHop(Connection& connection, const UrlParts& parts);
