@@ -10,6 +10,7 @@
 #include <chrono>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace host {
 
@@ -140,43 +141,41 @@ bool RunLoop::runPending() {
 }
 
 bool RunLoop::runReadyDescriptors() {
-  if (m_watches.empty()) return false;
+  if (m_watches.empty() || !pollDescriptors(0, false)) return false;
+  // Taken out of the poll's buffers before a handler runs: a handler may run a nested turn, which
+  // polls again. The list's room is the loop's, kept from turn to turn.
+  std::vector<std::pair<WatchId, unsigned>> ready = std::exchange(m_readyWatches, {});
+  for (size_t i = 0; i < m_pollIds.size(); ++i) {
+    const short got = m_pollFds[i].revents;
+    const unsigned events = ((got & POLLIN) ? unsigned(IO_READ) : 0u) |
+                            ((got & POLLOUT) ? unsigned(IO_WRITE) : 0u) |
+                            ((got & (POLLERR | POLLHUP | POLLNVAL)) ? unsigned(IO_ERROR) : 0u);
+    if (events) ready.emplace_back(m_pollIds[i], events);
+  }
   bool ran = false;
-  for (const auto& [id, events] : pollDescriptors(0, false)) {
+  for (const auto& [id, events] : ready) {
     auto it = m_watches.find(id);
     if (it == m_watches.end()) continue;     // cancelled by an earlier handler of this turn
     IoHandler handler = it->second.handler;  // the handler may cancel its own watch
     handler(it->second.fd, events);
     ran = true;
   }
+  ready.clear();
+  m_readyWatches = std::move(ready);
   return ran;
 }
 
-std::vector<std::pair<RunLoop::WatchId, unsigned>> RunLoop::pollDescriptors(int timeoutMillis,
-                                                                            bool wakeable) {
-  // The buffers are the loop's, reused by every poll: a nested turn's poll begins only after
-  // this one has answered.
-  std::vector<pollfd>& fds = m_pollFds;
-  std::vector<WatchId>& ids = m_pollIds;
-  fds.clear();
-  ids.clear();
+bool RunLoop::pollDescriptors(int timeoutMillis, bool wakeable) {
+  m_pollFds.clear();
+  m_pollIds.clear();
   for (const auto& [id, watch] : m_watches) {
     const short wanted =
         short(((watch.events & IO_READ) ? POLLIN : 0) | ((watch.events & IO_WRITE) ? POLLOUT : 0));
-    fds.push_back(pollfd{watch.fd, wanted, 0});
-    ids.push_back(id);
+    m_pollFds.push_back(pollfd{watch.fd, wanted, 0});
+    m_pollIds.push_back(id);
   }
-  if (wakeable) fds.push_back(pollfd{m_wakeFd, POLLIN, 0});
-  std::vector<std::pair<WatchId, unsigned>> ready;
-  if (poll(fds.data(), fds.size(), timeoutMillis) <= 0) return ready;  // nothing, or interrupted
-  for (size_t i = 0; i < ids.size(); ++i) {
-    const short got = fds[i].revents;
-    const unsigned events = ((got & POLLIN) ? unsigned(IO_READ) : 0u) |
-                            ((got & POLLOUT) ? unsigned(IO_WRITE) : 0u) |
-                            ((got & (POLLERR | POLLHUP | POLLNVAL)) ? unsigned(IO_ERROR) : 0u);
-    if (events) ready.emplace_back(ids[i], events);
-  }
-  return ready;
+  if (wakeable) m_pollFds.push_back(pollfd{m_wakeFd, POLLIN, 0});
+  return poll(m_pollFds.data(), m_pollFds.size(), timeoutMillis) > 0;  // nothing, or interrupted
 }
 
 RunLoop::ObserverId RunLoop::addEndOfTurnObserver(Task task) {
@@ -244,7 +243,8 @@ void RunLoop::finishRequest(const std::shared_ptr<PendingPerform>& request) {
 
 bool RunLoop::runDueTimers() {
   const int64_t now = Clock::now();
-  std::vector<std::pair<int64_t, TimerId>> due;
+  // The list's room is the loop's, kept from turn to turn; a timer may run a nested turn.
+  std::vector<std::pair<int64_t, TimerId>> due = std::exchange(m_dueTimers, {});
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& [id, timer] : m_timers) {
@@ -259,6 +259,8 @@ bool RunLoop::runDueTimers() {
     task();
     ran = true;
   }
+  due.clear();
+  m_dueTimers = std::move(due);
   return ran;
 }
 
@@ -297,12 +299,14 @@ void RunLoop::waitForWork(int64_t maxMicros) {
     m_workArrived.wait_for(lock, std::chrono::microseconds(wait), [this] { return !m_queue.empty(); });
     return;
   }
-  // Descriptors need poll(); queued work and new timers reach it through the wake descriptor.
+  // Descriptors need poll(); queued work and new timers reach it through the wake descriptor, which
+  // is drained once it has woken the poll (a wake left from work already done costs one early
+  // return at most).
+  lock.unlock();
+  if (!pollDescriptors(int((wait + 999) / 1000), true) || !m_pollFds.back().revents) return;
   uint64_t drained;
   while (read(m_wakeFd, &drained, sizeof drained) > 0) {
   }
-  lock.unlock();
-  pollDescriptors(int((wait + 999) / 1000), true);
 }
 
 }  // namespace host

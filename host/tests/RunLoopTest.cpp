@@ -225,6 +225,12 @@ TEST(RunLoopTest, WatchedDescriptorWakesTheWaitAndRunsItsHandlerUntilCancelled) 
   poster.join();
   loop.runPending();
   EXPECT_EQ(got, "xp");
+  // The wake is spent once it has ended a wait (one left from work already run ends one more): a
+  // later wait with nothing to do lasts its time.
+  loop.waitForWork(50 * 1000);
+  const auto idleStart = std::chrono::steady_clock::now();
+  loop.waitForWork(50 * 1000);
+  EXPECT_GE(std::chrono::steady_clock::now() - idleStart, std::chrono::milliseconds(40));
 
   loop.cancelWatch(watch);
   ASSERT_EQ(write(fds[1], "y", 1), 1);

@@ -126,17 +126,19 @@ class RunLoop {
   ObserverId m_nextObserverId = 1;
   std::map<WatchId, Watch> m_watches;  // touched on the owner thread only
   WatchId m_nextWatchId = 1;
-  std::vector<pollfd> m_pollFds;  // pollDescriptors' buffers
-  std::vector<WatchId> m_pollIds;
+  std::vector<pollfd> m_pollFds;   // the last poll's descriptors, the wake descriptor last
+  std::vector<WatchId> m_pollIds;  // of m_pollFds, without the wake descriptor
+  std::vector<std::pair<WatchId, unsigned>> m_readyWatches;  // runReadyDescriptors' room
+  std::vector<std::pair<int64_t, TimerId>> m_dueTimers;      // runDueTimers' room
   int m_wakeFd = -1;  // an eventfd that wakes a descriptor wait when work is queued
 
   bool runQueued();
   bool runDueTimers();
   bool runReadyDescriptors();
   void runEndOfTurnObservers();
-  // poll() over the watched descriptors (and the wake descriptor when wakeable); answers the
-  // ready watches with their events.
-  std::vector<std::pair<WatchId, unsigned>> pollDescriptors(int timeoutMillis, bool wakeable);
+  // poll() over the watched descriptors (and the wake descriptor when wakeable) into m_pollFds;
+  // answers whether any is ready.
+  bool pollDescriptors(int timeoutMillis, bool wakeable);
   void wake();
   void runRequest(const std::shared_ptr<PendingPerform>& request);
   void finishRequest(const std::shared_ptr<PendingPerform>& request);
