@@ -76,9 +76,10 @@ class Builder {
       array->push_back(std::move(value));
       return &array->back();
     }
-    Value& slot = (*container.dictionary())[m_key];
-    slot = std::move(value);
-    return &slot;
+    // A repeated key keeps its last value.
+    const auto [slot, added] = container.dictionary()->try_emplace(std::move(m_key), std::move(value));
+    if (!added) slot->second = std::move(value);
+    return &slot->second;
   }
   bool open(Value container) {
     if (int(m_open.size()) >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));

@@ -19,6 +19,9 @@ TEST(JsonTest, ReadsEachKindAndWritesCompactText) {
   EXPECT_EQ((*read)["b"], Value(false));
   EXPECT_TRUE((*read)["n"].isNull());
   EXPECT_EQ((*read)["a"], Value(Array{1, Dictionary{}}));
+  // A repeated key keeps its last value, a container too.
+  EXPECT_EQ(host::parseJson(R"({"k":1,"k":{"x":[2]},"j":3})"),
+            Value(Dictionary{{"k", Dictionary{{"x", Array{2}}}}, {"j", 3}}));
 
   EXPECT_EQ(host::writeJson(Dictionary{{"b", Array{1, 2.5, true, Value(), "x"}}, {"a", Dictionary{}}}),
             R"({"a":{},"b":[1,2.5,true,null,"x"]})");
