@@ -113,14 +113,14 @@ class WebEngineTest : public ::testing::Test {
 
 TEST_F(WebEngineTest, DrawsThePageIntoItsPicture) {
   ASSERT_TRUE(load(page("red.html", "<html><body style='margin:0;background:#ff0000'></body></html>")));
+  // The picture changes at once; its redraw is reported on a later turn.
   ASSERT_TRUE(hosttest::runUntil([&] {
     const host::PagePicture* picture = view->picture();
-    return picture && picture->pixel(picture->width / 2, picture->height / 2) == 0xffff0000;
-  })) << "no red frame";
+    return picture && picture->pixel(picture->width / 2, picture->height / 2) == 0xffff0000 && redraws > 0;
+  })) << "no red frame reported";
   const host::PagePicture& picture = *view->picture();
   EXPECT_EQ(200, picture.width);  // the screen's scale of 2
   EXPECT_EQ(120, picture.height);
-  EXPECT_GT(redraws, 0);
 }
 
 TEST_F(WebEngineTest, EvaluatesScriptsToText) {
