@@ -56,10 +56,10 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
     host::NotificationCenter::defaultCenter().removeObserver(this);
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", &manager, [this](const host::Notification& notification) {
-          const host::Value info(notification.userInfo);
-          const host::Value transfer = info[LMFetchManager::TRANSFER_STATUS_KEY];
-          m_notices.push_back({notification.name, info["url"].stringValue(), info["status"].integerValue(),
-                               info["waspost"].stringValue(),
+          const host::Value transfer = notification.info(LMFetchManager::TRANSFER_STATUS_KEY);
+          m_notices.push_back({notification.name, notification.info("url").stringValue(),
+                               notification.info("status").integerValue(),
+                               notification.info("waspost").stringValue(),
                                transfer.isNull() ? -1 : transfer.integerValue()});
         });
   }

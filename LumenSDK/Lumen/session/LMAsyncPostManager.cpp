@@ -152,7 +152,7 @@ void LMAsyncPostManager::reachabilityChanged(const host::Notification&) {
 }
 
 void LMAsyncPostManager::fetchUpdateNotification(const host::Notification& notification) {
-  if (host::Value(notification.userInfo)["status"].integerValue() != 1) return;
+  if (notification.info("status").integerValue() != 1) return;
   m_haveSeenGlobalNews = true;
   writeToFile();
   host::NotificationCenter::defaultCenter().removeObserver(this, notification.name, notification.sender);

@@ -63,7 +63,7 @@ LMFetchManager::LMFetchManager(const LMClientSettings& settings, bool readFile)
     : m_serviceHostName(hostName(settings.serviceHost())), m_serviceBaseUrl(settings.serviceBaseUrl()) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Reachability::CHANGED_NOTIFICATION, nullptr, [this](const host::Notification& notice) {
-        const std::string changed = host::Value(notice.userInfo)["host"].stringValue();
+        const std::string changed = notice.info("host").stringValue();
         if (changed.empty() || changed == m_serviceHostName) reachabilityChanged();
       });
   if (readFile) readFromFile();

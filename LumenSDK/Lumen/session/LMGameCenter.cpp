@@ -307,7 +307,7 @@ void LMGameCenter::requestHistory(LMServerDataPtr request,
 // Scores come as numbers, each under its leaderboard's category.
 void LMGameCenter::postHistoricLeaderboardDataToGameCenter(const host::Notification& notification) {
   if (!isGameCenterSupportEnabled()) return;
-  const std::string url = host::Value(notification.userInfo)["url"].stringValue();
+  const std::string url = notification.info("url").stringValue();
   LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
   const auto history = std::dynamic_pointer_cast<LMGameCenterLeaderboardData>(
       fetchManager ? fetchManager->serverDataForURL(url) : nullptr);
@@ -326,7 +326,7 @@ void LMGameCenter::postHistoricLeaderboardDataToGameCenter(const host::Notificat
 // An achievement obtained on the service comes as the text "1" (or "1.0"); others are skipped.
 void LMGameCenter::postHistoricAchievementDataToGameCenter(const host::Notification& notification) {
   if (!isGameCenterSupportEnabled()) return;
-  const std::string url = host::Value(notification.userInfo)["url"].stringValue();
+  const std::string url = notification.info("url").stringValue();
   LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
   const auto history = std::dynamic_pointer_cast<LMGameCenterAchievementData>(
       fetchManager ? fetchManager->serverDataForURL(url) : nullptr);

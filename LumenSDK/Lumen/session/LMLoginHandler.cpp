@@ -129,9 +129,8 @@ void LMLoginHandler::setIsFirstUiActivationToday(bool firstToday) {
 }
 
 void LMLoginHandler::fetchUpdateNotification(const host::Notification& notification) {
-  const host::Value info(notification.userInfo);
-  if (info["status"].integerValue() != 1) return;
-  const std::string url = info["url"].stringValue();
+  if (notification.info("status").integerValue() != 1) return;
+  const std::string url = notification.info("url").stringValue();
   if (url.find("termsAccepted=true") != std::string::npos)
     tosWereAccepted();
   else if (url.find("termsAccepted=false") != std::string::npos)

@@ -299,10 +299,9 @@ const char* LMPrivateSession::connectionName() const {
 }
 
 void LMPrivateSession::fetchUpdateNotification(const host::Notification& notification) {
-  const host::Value info(notification.userInfo);
-  if (info["status"].integerValue() != 1 || !links().fetchManager) return;
+  if (notification.info("status").integerValue() != 1 || !links().fetchManager) return;
   const auto page = std::dynamic_pointer_cast<LMUIDescription>(
-      links().fetchManager->serverDataForURL(info["url"].stringValue()));
+      links().fetchManager->serverDataForURL(notification.info("url").stringValue()));
   if (page && page->isCacheControlUpdatePlayerData() && links().player) links().player->updatePlayerInfo();
 }
 

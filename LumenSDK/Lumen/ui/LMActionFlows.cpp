@@ -74,8 +74,7 @@ void LMActionFlows::dropHosts() {
 
 std::optional<std::string> LMActionFlows::urlOfFetchNotice(const host::Notification& notice,
                                                            const LMUIDescription* navigationDescription) {
-  const host::Value info(notice.userInfo);
-  if (const std::string* named = info["url"].string()) return *named;
+  if (const std::string* named = notice.info("url").string()) return *named;
   if (navigationDescription) return navigationDescription->_url();
   return std::nullopt;
 }

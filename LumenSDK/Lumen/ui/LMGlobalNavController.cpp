@@ -445,9 +445,9 @@ void LMGlobalNavController::keyboardWillAppearNotification(const host::Notificat
   m_keyboardIsOut = true;
   applyPageFrame();
   if (!m_primaryViewController) return;
-  const host::Value info(notification.userInfo);
-  if (info["row"].isNull() || info["section"].isNull()) return;
-  const host::ui::IndexPath path{int(info["section"].integerValue()), int(info["row"].integerValue())};
+  if (notification.info("row").isNull() || notification.info("section").isNull()) return;
+  const host::ui::IndexPath path{int(notification.info("section").integerValue()),
+                                 int(notification.info("row").integerValue())};
   m_primaryViewController->tableView()->scrollToRow(path, host::ui::TableView::SCROLL_NONE, true);
 }
 

@@ -95,7 +95,7 @@ void LMNavControllerBase::renewNavigationDescription(const std::string& url) {
 bool LMNavControllerBase::isNavigationDescriptionArrival(const std::string& url,
                                                          const host::Notification& notice) const {
   return m_currentUIDescription && url == m_currentUIDescription->_url() &&
-         host::Value(notice.userInfo)["status"].integerValue() == 1;
+         notice.info("status").integerValue() == 1;
 }
 
 std::optional<host::Dictionary> LMNavControllerBase::takeNavigationDescription(const std::string& url) {

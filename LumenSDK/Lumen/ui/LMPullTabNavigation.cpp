@@ -255,7 +255,7 @@ void LMPullTabViewController::fetchUpdateNotification(const host::Notification& 
       m_flows->startChallengeFetched(*url))
     return;
   if (!m_currentUIDescription || *url != m_currentUIDescription->_url()) return;
-  switch (host::Value(notification.userInfo)["status"].integerValue()) {
+  switch (notification.info("status").integerValue()) {
     case 1:
       updateNavigationDescription(*url);
       break;

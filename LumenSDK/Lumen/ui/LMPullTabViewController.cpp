@@ -718,9 +718,10 @@ void LMPullTabViewController::keyboardWillAppearNotification(const host::Notific
     setShownHeight(*page, page->bounds().height - m_keyboardSquishAmount);
   host::ui::Animation::commit();
 
-  const host::Value info(notification.userInfo);
-  if (!m_primaryViewController || info["row"].isNull() || info["section"].isNull()) return;
-  const host::ui::IndexPath path{int(info["section"].integerValue()), int(info["row"].integerValue())};
+  if (!m_primaryViewController || notification.info("row").isNull() || notification.info("section").isNull())
+    return;
+  const host::ui::IndexPath path{int(notification.info("section").integerValue()),
+                                 int(notification.info("row").integerValue())};
   m_primaryViewController->tableView()->scrollToRow(path, host::ui::TableView::SCROLL_NONE, true);
 }
 

@@ -22,6 +22,9 @@ struct Notification {
   std::string name;
   const void* sender = nullptr;
   Dictionary userInfo;
+
+  // The user info's value for key; null when there is none.
+  const Value& info(const std::string& key) const { return Value::lookup(userInfo, key); }
 };
 
 class NotificationCenter {
