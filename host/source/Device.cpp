@@ -26,7 +26,7 @@ std::mutex s_mutex;
 std::string s_systemVersion = "4.1";
 std::string s_model = "iPhone";
 DeviceOrientation s_orientation = DEVICE_ORIENTATION_PORTRAIT;
-std::string s_identifierPath;  // the file s_identifier was last read from or written to
+std::string s_identifierFolder;  // whose file s_identifier was last read from or written to
 std::string s_identifier;
 const float TABLET_MIN_WIDTH = 768;
 
@@ -124,16 +124,16 @@ std::string Device::operatingSystemVersionString() {
 std::string Device::uniqueIdentifier() {
   std::lock_guard<std::mutex> lock(s_mutex);
   const std::string folder = Paths::userDataDirectory();
-  const std::string path = folder + "/device-identifier";
   // Every request of the client names the device: the file is read once per folder.
-  if (path == s_identifierPath) return s_identifier;
+  if (folder == s_identifierFolder) return s_identifier;
+  const std::string path = folder + "/device-identifier";
   std::string id = readIdentifier(path);
   if (!isIdentifier(id)) {
     id = randomIdentifier();
     Paths::makeDirectories(folder);
     storeIdentifier(path, id);
   }
-  s_identifierPath = path;
+  s_identifierFolder = folder;
   s_identifier = id;
   return id;
 }
