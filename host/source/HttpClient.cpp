@@ -230,10 +230,15 @@ namespace {
 // than two per line as curl_slist_append makes them: the nodes point into one buffer of the lines.
 class HeaderLines {
  public:
-  void clear() {
+  // Empties the list, with room for the lines of headers.
+  void clear(const std::vector<HttpRequest::Header>& headers) {
     m_text.clear();
     m_starts.clear();
     m_nodes.clear();
+    size_t bytes = 0;
+    for (const HttpRequest::Header& header : headers) bytes += header.name.size() + header.value.size() + 3;
+    m_text.reserve(bytes);
+    m_starts.reserve(headers.size());
   }
   void add(const std::string& name, const std::string& value) {
     m_starts.push_back(m_text.size());
@@ -392,7 +397,7 @@ bool HttpClient::addHop(Connection& connection, const UrlParts& parts) {
   const HttpRequest& request = connection.request;
   connection.hop = parts;
   const bool sameOrigin = parts.origin == connection.origin;
-  connection.headerLines.clear();
+  connection.headerLines.clear(request.headers);
   for (const HttpRequest::Header& header : request.headers) {
     if (header.scope == HttpRequest::ORIGIN_ONLY && !sameOrigin) continue;
     connection.headerLines.add(header.name, header.value);
