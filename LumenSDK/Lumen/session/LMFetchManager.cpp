@@ -279,7 +279,9 @@ void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
 
 void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,
                                       int32_t status, std::optional<int32_t> transferStatus) {
-  host::Dictionary info{{"url", name}, {"status", status}};
+  host::Dictionary info;  // made in place: a list of pairs would be copied in
+  info.emplace("url", name);
+  info.emplace("status", status);
   if (data._postData()) info["waspost"] = "YES";
   if (transferStatus) info[TRANSFER_STATUS_KEY] = *transferStatus;
   host::NotificationCenter::defaultCenter().post(name, this, std::move(info));
