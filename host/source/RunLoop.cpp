@@ -94,7 +94,7 @@ RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, bool repeats, Task ta
   const int64_t interval = timerInterval(intervalMicros, repeats);
   std::lock_guard<std::mutex> lock(m_mutex);
   const TimerId id = m_nextTimerId++;
-  m_timers[id] = Timer{Clock::now() + interval, interval, repeats, std::move(task)};
+  m_timers.add(id, Timer{Clock::now() + interval, interval, repeats, std::move(task)});
   m_workArrived.notify_all();
   wake();
   return id;
@@ -102,11 +102,10 @@ RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, bool repeats, Task ta
 
 bool RunLoop::restartTimer(TimerId id, int64_t intervalMicros) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  auto it = m_timers.find(id);
-  if (it == m_timers.end()) return false;
-  Timer& timer = it->second;
-  timer.interval = timerInterval(intervalMicros, timer.repeats);
-  timer.fireAt = Clock::now() + timer.interval;
+  Timer* timer = m_timers.find(id);
+  if (!timer) return false;
+  timer->interval = timerInterval(intervalMicros, timer->repeats);
+  timer->fireAt = Clock::now() + timer->interval;
   m_workArrived.notify_all();
   wake();
   return true;
@@ -119,13 +118,12 @@ void RunLoop::cancelTimer(TimerId id) {
 
 RunLoop::WatchId RunLoop::watchDescriptor(int fd, unsigned events, IoHandler handler) {
   const WatchId id = m_nextWatchId++;
-  m_watches[id] = Watch{fd, events, std::move(handler)};
+  m_watches.add(id, Watch{fd, events, std::move(handler)});
   return id;
 }
 
 void RunLoop::changeWatch(WatchId id, unsigned events) {
-  auto it = m_watches.find(id);
-  if (it != m_watches.end()) it->second.events = events;
+  if (Watch* watch = m_watches.find(id)) watch->events = events;
 }
 
 void RunLoop::cancelWatch(WatchId id) {
@@ -154,10 +152,10 @@ bool RunLoop::runReadyDescriptors() {
   }
   bool ran = false;
   for (const auto& [id, events] : ready) {
-    auto it = m_watches.find(id);
-    if (it == m_watches.end()) continue;     // cancelled by an earlier handler of this turn
-    IoHandler handler = it->second.handler;  // the handler may cancel its own watch
-    handler(it->second.fd, events);
+    const Watch* watch = m_watches.find(id);
+    if (!watch) continue;                // cancelled by an earlier handler of this turn
+    IoHandler handler = watch->handler;  // the handler may cancel its own watch
+    handler(watch->fd, events);
     ran = true;
   }
   ready.clear();
@@ -266,13 +264,13 @@ bool RunLoop::runDueTimers() {
 
 RunLoop::Task RunLoop::takeDueTimer(TimerId id, int64_t now) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  auto it = m_timers.find(id);
-  if (it == m_timers.end()) return Task();
-  Timer& timer = it->second;
+  Timer* found = m_timers.find(id);
+  if (!found) return Task();
+  Timer& timer = *found;
   if (timer.fireAt > now) return Task();  // restarted by an earlier timer of this turn
   if (!timer.repeats) {
     Task task = std::move(timer.task);
-    m_timers.erase(it);
+    m_timers.erase(id);
     return task;
   }
   // Fires missed while the loop was busy are dropped, not made up in a burst.

@@ -1,6 +1,7 @@
 #ifndef HOST_RUNLOOP_H
 #define HOST_RUNLOOP_H
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -114,17 +115,47 @@ class RunLoop {
     Task task;
   };
 
+  // Entries by id, in a vector: ids are handed out in increasing order, so that adding at the end
+  // keeps it in order, and a turn's walks over its few timers and descriptors read memory in one
+  // piece. A found entry moves when another is added or erased.
+  template <class Value>
+  class ById {
+   public:
+    using Entry = std::pair<uint64_t, Value>;
+    void add(uint64_t id, Value value) { m_entries.emplace_back(id, std::move(value)); }
+    // Null when there is none.
+    Value* find(uint64_t id) {
+      const auto it = position(id);
+      return it != m_entries.end() && it->first == id ? &it->second : nullptr;
+    }
+    void erase(uint64_t id) {
+      const auto it = position(id);
+      if (it != m_entries.end() && it->first == id) m_entries.erase(it);
+    }
+    bool empty() const { return m_entries.empty(); }
+    typename std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    typename std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+
+   private:
+    typename std::vector<Entry>::iterator position(uint64_t id) {
+      return std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                              [](const Entry& entry, uint64_t wanted) { return entry.first < wanted; });
+    }
+
+    std::vector<Entry> m_entries;
+  };
+
   std::thread::id m_owner;
   std::mutex m_mutex;
   std::condition_variable m_workArrived;
   std::condition_variable m_performFinished;
   std::deque<std::shared_ptr<PendingPerform>> m_queue;
   std::vector<std::shared_ptr<PendingPerform>> m_running;  // innermost last
-  std::map<TimerId, Timer> m_timers;
+  ById<Timer> m_timers;
   TimerId m_nextTimerId = 1;
   std::map<ObserverId, Task> m_endOfTurnObservers;
   ObserverId m_nextObserverId = 1;
-  std::map<WatchId, Watch> m_watches;  // touched on the owner thread only
+  ById<Watch> m_watches;  // touched on the owner thread only
   WatchId m_nextWatchId = 1;
   std::vector<pollfd> m_pollFds;   // the last poll's descriptors, the wake descriptor last
   std::vector<WatchId> m_pollIds;  // of m_pollFds, without the wake descriptor
