@@ -199,15 +199,15 @@ class HttpClient::UrlSplitter {
   std::optional<UrlParts> m_lastParts;
 };
 
-void HttpRequest::setHeader(const std::string& name, const std::string& value, Scope scope) {
+void HttpRequest::setHeader(std::string name, std::string value, Scope scope) {
   for (Header& header : headers) {
     if (equalsIgnoringCase(header.name, name)) {
-      header.value = value;
+      header.value = std::move(value);
       header.scope = scope;
       return;
     }
   }
-  headers.push_back(Header{name, value, scope});
+  headers.push_back(Header{std::move(name), std::move(value), scope});
 }
 
 std::string HttpRequest::header(const std::string& name) const {

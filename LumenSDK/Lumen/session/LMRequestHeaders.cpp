@@ -47,14 +47,14 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   const std::string origin = "https://" + serviceHost + "/";
   if (request.url.compare(0, origin.size(), origin) != 0) return;
 
-  const std::string udid = m_credentials.deviceIdentifier();
+  std::string udid = m_credentials.deviceIdentifier();
   if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
   request.headers.reserve(request.headers.size() + HEADER_COUNT);
-  auto set = [&request](const char* name, const std::string& value) {
-    request.setHeader(name, value, host::HttpRequest::ORIGIN_ONLY);
+  auto set = [&request](const char* name, std::string value) {
+    request.setHeader(name, std::move(value), host::HttpRequest::ORIGIN_ONLY);
   };
   set("x-lumen-appid", m_credentials.appId());
-  set("x-lumen-udid", udid);
+  set("x-lumen-udid", std::move(udid));
   set("x-lumen-uname", host::Device::machine());
   set("x-lumen-secret", m_deviceSecret);
   set("x-lumen-appversion", appVersionText());
@@ -64,8 +64,8 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
     set("x-lumen-gcalias", host::percentEncode(player->alias));
     set("x-lumen-gcsecret", player->secret);
   }
-  const std::string themeCapabilities = m_credentials.themeCapabilities();
-  if (!themeCapabilities.empty()) set("x-lumen-themecaps", themeCapabilities);
+  std::string themeCapabilities = m_credentials.themeCapabilities();
+  if (!themeCapabilities.empty()) set("x-lumen-themecaps", std::move(themeCapabilities));
   // The stand-in's reachability tells no cellular network from Wi-Fi.
   const std::string hostName = serviceHost.substr(0, serviceHost.rfind(':'));
   set("x-lumen-connection", host::Reachability::isHostReachable(hostName) ? "wifi" : "none");

@@ -55,7 +55,7 @@ struct HttpRequest {
 
   // Sets a header, replacing one of the same name (compared without case). An ORIGIN_ONLY header
   // goes only to the scheme, host and port of url, never to a host a redirect leads to.
-  void setHeader(const std::string& name, const std::string& value, Scope scope = ANY_HOST);
+  void setHeader(std::string name, std::string value, Scope scope = ANY_HOST);
   // The header's value; empty when it is not set.
   std::string header(const std::string& name) const;
 };
