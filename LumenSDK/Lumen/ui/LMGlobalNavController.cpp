@@ -445,9 +445,10 @@ void LMGlobalNavController::keyboardWillAppearNotification(const host::Notificat
   m_keyboardIsOut = true;
   applyPageFrame();
   if (!m_primaryViewController) return;
-  if (notification.info("row").isNull() || notification.info("section").isNull()) return;
-  const host::ui::IndexPath path{int(notification.info("section").integerValue()),
-                                 int(notification.info("row").integerValue())};
+  const host::Value& row = notification.info("row");
+  const host::Value& section = notification.info("section");
+  if (row.isNull() || section.isNull()) return;
+  const host::ui::IndexPath path{int(section.integerValue()), int(row.integerValue())};
   m_primaryViewController->tableView()->scrollToRow(path, host::ui::TableView::SCROLL_NONE, true);
 }
 

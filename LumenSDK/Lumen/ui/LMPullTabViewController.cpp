@@ -718,10 +718,10 @@ void LMPullTabViewController::keyboardWillAppearNotification(const host::Notific
     setShownHeight(*page, page->bounds().height - m_keyboardSquishAmount);
   host::ui::Animation::commit();
 
-  if (!m_primaryViewController || notification.info("row").isNull() || notification.info("section").isNull())
-    return;
-  const host::ui::IndexPath path{int(notification.info("section").integerValue()),
-                                 int(notification.info("row").integerValue())};
+  const host::Value& row = notification.info("row");
+  const host::Value& section = notification.info("section");
+  if (!m_primaryViewController || row.isNull() || section.isNull()) return;
+  const host::ui::IndexPath path{int(section.integerValue()), int(row.integerValue())};
   m_primaryViewController->tableView()->scrollToRow(path, host::ui::TableView::SCROLL_NONE, true);
 }
 
