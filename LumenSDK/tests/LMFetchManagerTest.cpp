@@ -111,14 +111,14 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
   std::vector<std::string> m_log;
 };
 
-std::vector<std::string> queuedUrls(const std::vector<LMServerDataPtr>& queue) {
+std::vector<std::string> queuedUrls(const LMServerDataList::Items& queue) {
   std::vector<std::string> urls;
   for (const LMServerDataPtr& data : queue) urls.push_back(data->_url());
   return urls;
 }
 
 // Sorted: transfers end in any order.
-std::vector<std::string> urlsOf(const std::vector<LMServerDataPtr>& cache) {
+std::vector<std::string> urlsOf(const LMServerDataList::Items& cache) {
   std::vector<std::string> urls = queuedUrls(cache);
   std::sort(urls.begin(), urls.end());
   return urls;
@@ -271,7 +271,7 @@ TEST_F(LMFetchManagerTest, ARefreshWithoutBytesKeepsTheCachedObjectOnce) {
     manager().queueServerData(known, LMFetchManager::PRIORITY_PAGE, 0);
     ASSERT_TRUE(settle());
   }
-  EXPECT_EQ(manager()._permanentDataCache(), std::vector<LMServerDataPtr>{known});
+  EXPECT_EQ(manager()._permanentDataCache(), LMServerDataList::Items{known});
   EXPECT_TRUE(known->_freshThisSession());
   EXPECT_EQ(m_notices, (std::vector<Notice>(2, Notice{known->_url(), known->_url(), 1, ""})));
 }
@@ -376,7 +376,7 @@ TEST_F(LMFetchManagerTest, AFailedTransferIsRetriedOnceThenAnnouncedAndWaits) {
   EXPECT_EQ(m_notices, (std::vector<Notice>{{failing->_url(), failing->_url(), 0, "", refused}}));
   EXPECT_EQ(requestsFor("status/500"), 2u);
   EXPECT_EQ(failing->_networkOpAttemptCount(), 2);
-  EXPECT_EQ(manager()._fetchQueue(), std::vector<LMServerDataPtr>{failing});
+  EXPECT_EQ(manager()._fetchQueue(), LMServerDataList::Items{failing});
 
   // A change of reachability gives it two new attempts.
   host::NotificationCenter::defaultCenter().post(host::Reachability::CHANGED_NOTIFICATION, nullptr,
@@ -410,7 +410,7 @@ TEST_F(LMFetchManagerTest, BadRequestOnOldSystemsIsAnnouncedAsFailedAndNotRetrie
   EXPECT_EQ(m_notices, (std::vector<Notice>{{data->_url(), data->_url(), 3, "YES"}}));
   for (int turn = 0; turn < 5; ++turn) host::RunLoop::main().runPending();
   EXPECT_EQ(requestsFor("status/400"), 1u);
-  EXPECT_EQ(manager()._fetchQueue(), std::vector<LMServerDataPtr>{data});
+  EXPECT_EQ(manager()._fetchQueue(), LMServerDataList::Items{data});
 }
 
 TEST_F(LMFetchManagerTest, GoneAnswersEndAChallengeOrDropTheUrl) {
@@ -421,7 +421,7 @@ TEST_F(LMFetchManagerTest, GoneAnswersEndAChallengeOrDropTheUrl) {
   ASSERT_EQ(manager()._temporaryDataCache().size(), 1u);
   EXPECT_EQ(std::dynamic_pointer_cast<LMUIDescription>(manager()._temporaryDataCache()[0])->viewTitle(),
             host::Value("challenge c1"));
-  EXPECT_EQ(manager()._fetchQueue(), std::vector<LMServerDataPtr>{challenge});  // it stays queued
+  EXPECT_EQ(manager()._fetchQueue(), LMServerDataList::Items{challenge});  // it stays queued
   manager().stopFetching();
 
   // Any other gone URL takes what was cached under it along, and nothing is announced.
@@ -445,7 +445,7 @@ TEST_F(LMFetchManagerTest, AGarbledPageIsFiledAsItsRequest) {
   manager().queueServerData(garbled, LMFetchManager::PRIORITY_PAGE, 0);
   ASSERT_TRUE(noticed(1));
   EXPECT_EQ(m_notices[0].status, 1);
-  EXPECT_EQ(manager()._temporaryDataCache(), std::vector<LMServerDataPtr>{garbled});
+  EXPECT_EQ(manager()._temporaryDataCache(), LMServerDataList::Items{garbled});
 }
 
 // --- The file ----------------------------------------------------------------------------------

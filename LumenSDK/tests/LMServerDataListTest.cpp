@@ -81,6 +81,20 @@ TEST(LMServerDataListTest, AUrlStaysListedWhileAnyOfItsObjectsIs) {
   EXPECT_EQ(list.find(BASE + "b"), other);
 }
 
+TEST(LMServerDataListTest, RemovingAnObjectTakesEveryListingOfItAndNoOther) {
+  LMServerDataList list;
+  const LMServerDataPtr first = objectAt("a"), twin = objectAt("a"), other = objectAt("b");
+  for (const LMServerDataPtr& data : {first, other, twin, first}) list.add(data);
+  list.remove(*first);
+  EXPECT_EQ(list.items(), (LMServerDataList::Items{other, twin}));
+  EXPECT_EQ(list.find(BASE + "a"), twin);
+  list.remove(*twin);
+  EXPECT_FALSE(list.contains(BASE + "a"));
+  list.remove(*first);  // listed no more
+  EXPECT_EQ(list.items(), LMServerDataList::Items{other});
+  EXPECT_TRUE(list.contains(BASE + "b"));
+}
+
 // A redirected page takes its final URL while a cache may hold it.
 TEST(LMServerDataListTest, AListedObjectIsFoundByItsNewUrlOnly) {
   LMServerDataList cache, queue;

@@ -5,27 +5,33 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-// Server data objects in the order they were added, with an ordered index of their URLs, so that
-// whether a URL is listed and which objects lie under a URL are answered without a walk over the
-// list. Objects keep their URLs as a rule; when a listed object is renamed anyway (a redirected
-// page takes its final URL), the index is built again on its next use.
+// Server data objects in the order they were added, with hashed indexes of their URLs and of the
+// beginnings of their URLs that a boundary character follows, so that whether a URL is listed and
+// whether anything lies under a URL are answered without a walk over the list. Objects keep their
+// URLs as a rule; when a listed object is renamed anyway (a redirected page takes its final URL),
+// the indexes are built again on their next use.
+// The objects lie in a deque: the fetch queue gives up its started objects, which sit at its front,
+// and a deque closes a gap there without moving the rest.
 // Main thread only.
 class LMServerDataList {
  public:
+  using Items = std::deque<LMServerDataPtr>;
+
   LMServerDataList() = default;
   ~LMServerDataList() { clear(); }
   LMServerDataList(const LMServerDataList&) = delete;
   LMServerDataList& operator=(const LMServerDataList&) = delete;
 
-  const std::vector<LMServerDataPtr>& items() const { return m_items; }
+  const Items& items() const { return m_items; }
   bool empty() const { return m_items.empty(); }
   size_t size() const { return m_items.size(); }
-  std::vector<LMServerDataPtr>::const_iterator begin() const { return m_items.begin(); }
-  std::vector<LMServerDataPtr>::const_iterator end() const { return m_items.end(); }
+  Items::const_iterator begin() const { return m_items.begin(); }
+  Items::const_iterator end() const { return m_items.end(); }
 
   void add(const LMServerDataPtr& data);
   // Adds data unless this very object is listed.
@@ -40,6 +46,8 @@ class LMServerDataList {
   static bool urlIsUnder(const std::string& url, const std::string& prefix);
   // Removes every object whose URL is urlPrefix or lies under it; answers them in list order.
   std::vector<LMServerDataPtr> removeUnder(const std::string& urlPrefix);
+  // Removes this very object, wherever it is listed.
+  void remove(const LMAbstractServerData& data);
   // Removes every object picks chooses; answers them in list order.
   template <class Picker>
   std::vector<LMServerDataPtr> removeIf(Picker picks);
@@ -50,15 +58,24 @@ class LMServerDataList {
   void sort(Before before);
 
  private:
-  // Makes the index match the objects' URLs when any listed object was renamed since it was built.
+  // Makes the indexes match the objects' URLs when any listed object was renamed since they were
+  // built.
   void refreshIndex() const;
-  void indexUrl(const std::string& url) const { ++m_urlCounts[url]; }
-  void unindexUrl(const std::string& url);
+  void indexUrl(const std::string& url) const;
+  // Answers whether another object of the URL stays listed.
+  bool unindexUrl(const std::string& url);
+  // Whether some listed URL may lie under prefix: false means none does.
+  bool mayHoldUnder(const std::string& prefix) const;
   // Takes removed objects out of the index; answers them.
   std::vector<LMServerDataPtr> unlisted(std::vector<LMServerDataPtr> removed);
 
-  std::vector<LMServerDataPtr> m_items;
-  mutable std::map<std::string, size_t> m_urlCounts;  // listed objects by URL
+  // Takes one object out of the index; answers whether another object of its URL stays listed.
+  bool unlist(LMAbstractServerData& data);
+
+  Items m_items;
+  mutable std::unordered_map<std::string, size_t> m_urlCounts;  // listed objects by URL
+  // Listed URLs by the hash of each of their beginnings that a boundary character follows.
+  mutable std::unordered_map<uint64_t, size_t> m_beginningCounts;
   mutable uint64_t m_indexedAtRename = LMAbstractServerData::listedRenames();
 };
 

@@ -271,10 +271,9 @@ void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
 
 void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
   // An object without data equals no other.
-  const bool hasData = data._mainDataDictionary().has_value();
-  m_fetchQueue.removeIf([&](const LMAbstractServerData& queued) {
-    return &queued == &data || (hasData && queued.isEqual(data));
-  });
+  if (!data._mainDataDictionary()) return m_fetchQueue.remove(data);
+  m_fetchQueue.removeIf(
+      [&](const LMAbstractServerData& queued) { return &queued == &data || queued.isEqual(data); });
 }
 
 void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,

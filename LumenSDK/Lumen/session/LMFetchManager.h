@@ -115,9 +115,9 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
   const void* noticeSender() const override { return this; }
 
-  const std::vector<LMServerDataPtr>& _permanentDataCache() const { return m_permanentDataCache.items(); }
-  const std::vector<LMServerDataPtr>& _temporaryDataCache() const { return m_temporaryDataCache.items(); }
-  const std::vector<LMServerDataPtr>& _fetchQueue() const { return m_fetchQueue.items(); }
+  const LMServerDataList::Items& _permanentDataCache() const { return m_permanentDataCache.items(); }
+  const LMServerDataList::Items& _temporaryDataCache() const { return m_temporaryDataCache.items(); }
+  const LMServerDataList::Items& _fetchQueue() const { return m_fetchQueue.items(); }
   bool _isFetching() const { return m_isFetching; }
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
   int32_t _cacheHighWaterMark() const { return m_cacheHighWaterMark; }
