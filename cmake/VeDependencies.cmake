@@ -47,8 +47,14 @@ find_package(OpenSSL REQUIRED)
 # libcurl (OpenSSL flavour): the host's HTTP client for the social-network client.
 find_package(CURL REQUIRED)
 
-# nlohmann's JSON (header only): the host's local logs are written as JSON lines.
+# nlohmann's JSON (header only): the host's local logs are written as JSON lines, JSON text is
+# written and keyed archives are read and written (CBOR) with it.
 find_package(nlohmann_json 3 REQUIRED)
+# RapidJSON (header only): the host's JSON reader; its SAX reader takes the small documents the
+# social-network client decodes per page in about half the time of nlohmann's.
+find_package(RapidJSON 1.1 REQUIRED)
+add_library(RapidJSON INTERFACE IMPORTED GLOBAL)
+target_include_directories(RapidJSON SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 
 # cairo and pango (through pangocairo) draw the host's UI views; libjpeg reads and writes their
 # JPEG images.

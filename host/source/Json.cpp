@@ -4,7 +4,7 @@
 
 namespace host {
 
-std::optional<Value> parseJson(const std::string& text, std::string* whyNot) {
+std::optional<Value> parseJson(std::string_view text, std::string* whyNot) {
   return codec::read(reinterpret_cast<const uint8_t*>(text.data()), text.size(), codec::Format::JSON, whyNot);
 }
 

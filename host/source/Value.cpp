@@ -46,13 +46,13 @@ std::string Value::stringValue() const {
   }
 }
 
-const Value& Value::operator[](const std::string& key) const {
+const Value& Value::operator[](std::string_view key) const {
   static const Value none;
   const Dictionary* entries = dictionary();
   return entries ? lookup(*entries, key) : none;
 }
 
-const Value& Value::lookup(const Dictionary& dictionary, const std::string& key) {
+const Value& Value::lookup(const Dictionary& dictionary, std::string_view key) {
   static const Value none;
   auto found = dictionary.find(key);
   return found == dictionary.end() ? none : found->second;

@@ -1,5 +1,9 @@
 #include "ValueCodec.h"
 
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -26,64 +30,31 @@ Date dateFromBytes(const std::vector<uint8_t>& bytes) {
   return date;
 }
 
-// Builds a Value from the parser's events. Containers under construction are kept as pointers
-// into the tree: only the innermost one grows, so the outer ones never move.
+// Builds a Value from a parser's events. Containers under construction are kept as pointers into
+// the tree: only the innermost one grows, so the outer ones never move.
 class Builder {
  public:
-  explicit Builder(std::string* whyNot) : m_whyNot(whyNot) {}
+  explicit Builder(std::string* whyNot) : m_whyNot(whyNot) { m_open.reserve(8); }
 
   Value& result() { return m_root; }
 
-  bool null() { return add(Value()); }
-  bool boolean(bool flag) { return add(Value(flag)); }
-  bool number_integer(json::number_integer_t number) { return add(Value(int64_t(number))); }
-  bool number_unsigned(json::number_unsigned_t number) {
-    // Beyond the signed range a number can only be kept approximately.
-    return add(number <= uint64_t(INT64_MAX) ? Value(int64_t(number)) : Value(double(number)));
-  }
-  bool number_float(json::number_float_t number, const json::string_t&) { return add(Value(number)); }
-  bool string(json::string_t& text) { return add(Value(std::move(text))); }
-  bool binary(json::binary_t& bytes) {
-    if (!bytes.has_subtype()) return add(Value(Data(bytes.begin(), bytes.end())));
-    if (bytes.subtype() == DATE_TAG && bytes.size() == 8) return add(Value(dateFromBytes(bytes)));
-    return fail("unknown tagged bytes");
-  }
-  bool start_object(size_t) { return open(Value(Dictionary())); }
-  bool key(json::string_t& name) {
-    m_key = std::move(name);
-    return true;
-  }
-  bool end_object() { return close(); }
-  bool start_array(size_t) { return open(Value(Array())); }
-  bool end_array() { return close(); }
-  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
-    return fail(error.what() + std::string(" (byte ") + std::to_string(position) + ")");
-  }
-
- private:
-  std::string* m_whyNot;
-  Value m_root;
-  std::vector<Value*> m_open;  // innermost last
-  std::string m_key;
-
-  Value* add(Value value) {
+  bool add(Value value) {
     if (m_open.empty()) {
       m_root = std::move(value);
-      return &m_root;
+      return true;
     }
-    Value& container = *m_open.back();
-    if (Array* array = container.array()) {
-      array->push_back(std::move(value));
-      return &array->back();
-    }
-    // A repeated key keeps its last value.
-    const auto [slot, added] = container.dictionary()->try_emplace(std::move(m_key), std::move(value));
-    if (!added) slot->second = std::move(value);
-    return &slot->second;
+    place(std::move(value));
+    return true;
   }
+  // Numbers beyond the signed range can only be kept approximately.
+  bool addUnsigned(uint64_t number) {
+    if (number <= uint64_t(INT64_MAX)) return add(Value(int64_t(number)));
+    return add(Value(double(number)));
+  }
+  void setKey(std::string name) { m_key = std::move(name); }
   bool open(Value container) {
     if (int(m_open.size()) >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
-    m_open.push_back(add(std::move(container)));
+    m_open.push_back(m_open.empty() ? &(m_root = std::move(container)) : place(std::move(container)));
     return true;
   }
   bool close() {
@@ -94,7 +65,119 @@ class Builder {
     if (m_whyNot) *m_whyNot = reason;
     return false;
   }
+  bool failed() const { return m_whyNot && !m_whyNot->empty(); }
+
+ private:
+  std::string* m_whyNot;
+  Value m_root;
+  std::vector<Value*> m_open;  // innermost last
+  std::string m_key;
+
+  // Puts value into the innermost open container; answers where it now lies.
+  Value* place(Value value) {
+    Value& container = *m_open.back();
+    if (Array* array = container.array()) return &array->emplace_back(std::move(value));
+    // A repeated key keeps its last value.
+    const auto [slot, added] = container.dictionary()->try_emplace(std::move(m_key), std::move(value));
+    if (!added) slot->second = std::move(value);
+    return &slot->second;
+  }
 };
+
+// nlohmann's events, for CBOR.
+class CborEvents {
+ public:
+  explicit CborEvents(Builder& builder) : m_builder(builder) {}
+
+  bool null() { return m_builder.add(Value()); }
+  bool boolean(bool flag) { return m_builder.add(Value(flag)); }
+  bool number_integer(json::number_integer_t number) { return m_builder.add(Value(int64_t(number))); }
+  bool number_unsigned(json::number_unsigned_t number) { return m_builder.addUnsigned(number); }
+  bool number_float(json::number_float_t number, const json::string_t&) {
+    return m_builder.add(Value(number));
+  }
+  bool string(json::string_t& text) { return m_builder.add(Value(std::move(text))); }
+  bool binary(json::binary_t& bytes) {
+    if (!bytes.has_subtype()) return m_builder.add(Value(Data(bytes.begin(), bytes.end())));
+    if (bytes.subtype() == DATE_TAG && bytes.size() == 8) return m_builder.add(Value(dateFromBytes(bytes)));
+    return m_builder.fail("unknown tagged bytes");
+  }
+  bool start_object(size_t) { return m_builder.open(Value(Dictionary())); }
+  bool key(json::string_t& name) {
+    m_builder.setKey(std::move(name));
+    return true;
+  }
+  bool end_object() { return m_builder.close(); }
+  bool start_array(size_t) { return m_builder.open(Value(Array())); }
+  bool end_array() { return m_builder.close(); }
+  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
+    return m_builder.fail(error.what() + std::string(" (byte ") + std::to_string(position) + ")");
+  }
+
+ private:
+  Builder& m_builder;
+};
+
+// RapidJSON's events, for JSON text: its reader takes a small document in about half the time of
+// nlohmann's.
+class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTextEvents> {
+ public:
+  explicit JsonTextEvents(Builder& builder) : m_builder(builder) {}
+
+  bool Null() { return m_builder.add(Value()); }
+  bool Bool(bool flag) { return m_builder.add(Value(flag)); }
+  bool Int(int number) { return m_builder.add(Value(int64_t(number))); }
+  bool Uint(unsigned number) { return m_builder.add(Value(int64_t(number))); }
+  bool Int64(int64_t number) { return m_builder.add(Value(number)); }
+  bool Uint64(uint64_t number) { return m_builder.addUnsigned(number); }
+  bool Double(double number) { return m_builder.add(Value(number)); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return isText(text, length) && m_builder.add(Value(std::string(text, length)));
+  }
+  bool StartObject() { return m_builder.open(Value(Dictionary())); }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    if (!isText(text, length)) return false;
+    m_builder.setKey(std::string(text, length));
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return m_builder.close(); }
+  bool StartArray() { return m_builder.open(Value(Array())); }
+  bool EndArray(rapidjson::SizeType) { return m_builder.close(); }
+
+ private:
+  Builder& m_builder;
+
+  // The reader checks the document's bytes but lets an escaped low surrogate without its high one
+  // ("\udc00") through, as the three bytes ED B0-BF xx that UTF-8 does not allow: the only way such
+  // bytes get into a string here.
+  bool isText(const char* text, size_t length) {
+    for (const char* end = text + length;
+         (text = static_cast<const char*>(std::memchr(text, 0xED, end - text)));) {
+      if (++text < end && uint8_t(*text) >= 0xA0) return m_builder.fail("an unpaired surrogate in a string");
+    }
+    return true;
+  }
+};
+
+// Strict JSON: no comments, trailing commas or NaN; strings whole UTF-8; numbers read exactly.
+constexpr unsigned JSON_FLAGS = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+
+bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
+  rapidjson::MemoryStream stream(reinterpret_cast<const char*>(bytes), size);
+  JsonTextEvents events(builder);
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<JSON_FLAGS>(stream, events);
+  if (!result) {
+    if (!builder.failed())
+      builder.fail(std::string(rapidjson::GetParseError_En(result.Code())) + " (byte " +
+                   std::to_string(result.Offset()) + ")");
+    return false;
+  }
+  // The reader takes a zero byte for the end of its input: what follows one is refused here.
+  if (stream.Tell() != size)
+    return builder.fail("a zero byte after the document (byte " + std::to_string(stream.Tell()) + ")");
+  return true;
+}
 
 }  // namespace
 
@@ -147,24 +230,28 @@ std::optional<json> toJson(const Value& value, Format format, std::string* whyNo
 }
 
 std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std::string* whyNot) {
-  Builder builder(whyNot);
+  std::string reason;
+  Builder builder(&reason);
   bool parsed = false;
   try {
     if (format == Format::JSON) {
-      parsed = json::sax_parse(bytes, bytes + size, &builder, json::input_format_t::json, true);
+      parsed = readJsonText(bytes, size, builder);
     } else {
       // The public sax_parse refuses every CBOR tag; the reader it wraps can keep them, which the
       // dates need.
       auto input = nlohmann::detail::input_adapter(bytes, bytes + size);
-      nlohmann::detail::binary_reader<json, decltype(input), Builder> reader(std::move(input),
-                                                                             json::input_format_t::cbor);
-      parsed = reader.sax_parse(json::input_format_t::cbor, &builder, true, json::cbor_tag_handler_t::store);
+      nlohmann::detail::binary_reader<json, decltype(input), CborEvents> reader(std::move(input),
+                                                                                json::input_format_t::cbor);
+      CborEvents events(builder);
+      parsed = reader.sax_parse(json::input_format_t::cbor, &events, true, json::cbor_tag_handler_t::store);
     }
   } catch (const std::exception& error) {
-    if (whyNot) *whyNot = error.what();
+    reason = error.what();
+  }
+  if (!parsed) {
+    if (whyNot) *whyNot = reason;
     return std::nullopt;
   }
-  if (!parsed) return std::nullopt;
   return std::move(builder.result());
 }
 

@@ -1,9 +1,10 @@
 #ifndef HOST_SOURCE_VALUECODEC_H
 #define HOST_SOURCE_VALUECODEC_H
 
-// The one translation between host::Value and nlohmann's JSON model, shared by the JSON reader and
-// writer and by keyed archives. Reading builds values straight from the parser's events, with the
-// nesting bounded, so that no input can exhaust the stack.
+// The one translation between host::Value and the JSON and CBOR forms, shared by the JSON reader
+// and writer and by keyed archives. Reading builds values straight from a parser's events
+// (RapidJSON's for JSON text, nlohmann's for CBOR), with the nesting bounded, so that no input can
+// exhaust the stack.
 
 #include <host/Value.h>
 

@@ -19,6 +19,9 @@ TEST(JsonTest, ReadsEachKindAndWritesCompactText) {
   EXPECT_EQ((*read)["b"], Value(false));
   EXPECT_TRUE((*read)["n"].isNull());
   EXPECT_EQ((*read)["a"], Value(Array{1, Dictionary{}}));
+  // Escaped pairs make one character; the characters beside the surrogates stay.
+  EXPECT_EQ(host::parseJson(R"(["\ud83d\ude00","\ud7ff\ue000",-0,1e2])"),
+            Value(Array{"\xf0\x9f\x98\x80", "\xed\x9f\xbf\xee\x80\x80", 0, 100.0}));
   // A repeated key keeps its last value, a container too.
   EXPECT_EQ(host::parseJson(R"({"k":1,"k":{"x":[2]},"j":3})"),
             Value(Dictionary{{"k", Dictionary{{"x", Array{2}}}}, {"j", 3}}));
@@ -28,8 +31,12 @@ TEST(JsonTest, ReadsEachKindAndWritesCompactText) {
 }
 
 TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
-  const char* const cases[] = {"", "{", "[1,]", "{\"a\":1} x", "nul", "\"\xff\"", "{'a':1}"};
-  for (const char* text : cases) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "",        "{",         "[1,]",      "{\"a\":1} x", "nul",         "\"\xff\"",
+      "{'a':1}", "[1]\0[2]"s, "\"a\0b\""s, "\"\\ud800\"", "\"\\udc00\"", "\"\xed\xa0\x80\"",
+      "1e400",   "01",        "NaN",       "[1] // more", "\"a\tb\"",    "{\"a\"}"};
+  for (const std::string& text : cases) {
     std::string why;
     EXPECT_FALSE(host::parseJson(text, &why)) << text;
     EXPECT_NE(why, "") << text;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 using host::Dictionary;
 using host::Value;
@@ -19,9 +20,18 @@ using host::Value;
 namespace {
 
 // By data type: the first is unused, so that the type number indexes the table.
-const char* const TYPE_NAMES[] = {nullptr,         "analytic",   "uidesc",      "image",
-                                  "token",         "nullpost",   "leaderboard", "gkleaderboard",
-                                  "gkachievement", "playerdata", "achievement", "affiliate"};
+constexpr std::string_view TYPE_NAMES[] = {{},
+                                           "analytic",
+                                           "uidesc",
+                                           "image",
+                                           "token",
+                                           "nullpost",
+                                           "leaderboard",
+                                           "gkleaderboard",
+                                           "gkachievement",
+                                           "playerdata",
+                                           "achievement",
+                                           "affiliate"};
 const int32_t TYPE_COUNT = int32_t(sizeof TYPE_NAMES / sizeof TYPE_NAMES[0]);
 
 // Guards the running client's decoder, which any thread may use.
@@ -34,7 +44,7 @@ std::atomic<uint64_t> s_listedRenames{0};
 }
 
 // The part of the envelope under key: null when absent, a dictionary otherwise.
-const Dictionary* envelopePart(const Dictionary& envelope, const char* key) {
+const Dictionary* envelopePart(const Dictionary& envelope, std::string_view key) {
   const Value& part = Value::lookup(envelope, key);
   if (part.isNull()) return nullptr;
   if (!part.dictionary()) undecodable();
@@ -42,7 +52,7 @@ const Dictionary* envelopePart(const Dictionary& envelope, const char* key) {
 }
 
 // A number of the envelope; a value of another kind is no envelope.
-const Value* envelopeNumber(const Dictionary& part, const char* key) {
+const Value* envelopeNumber(const Dictionary& part, std::string_view key) {
   auto found = part.find(key);
   if (found == part.end()) return nullptr;
   if (!found->second.isNumber()) undecodable();
@@ -88,13 +98,13 @@ int32_t LMAbstractServerData::dataTypeFromString(const std::string& name) {
 }
 
 std::string LMAbstractServerData::stringFromDataType(int32_t type) {
-  return type >= 1 && type < TYPE_COUNT ? TYPE_NAMES[type] : "unknown";
+  return std::string(type >= 1 && type < TYPE_COUNT ? TYPE_NAMES[type] : "unknown");
 }
 
 LMAbstractServerData::LMAbstractServerData() : m_timeStamp{host::Clock::now() / 1e6} {}
 
 std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONData(
-    const std::string& json, const host::Data* imageData) {
+    std::string_view json, const host::Data* imageData) {
   if (json.empty()) throw LMServerDataException("No data supplied to initFromJSONData");
   if (json.size() > MAX_JSON_SIZE) undecodable();
   std::optional<Value> parsed = host::parseJson(json);
@@ -176,8 +186,8 @@ bool LMAbstractServerData::isEqual(const LMAbstractServerData& other) const {
 
 std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromUpdatedData() {
   try {
-    std::shared_ptr<LMAbstractServerData> updated =
-        serverDataFromJSONData(std::string(m_receivedData.begin(), m_receivedData.end()));
+    std::shared_ptr<LMAbstractServerData> updated = serverDataFromJSONData(
+        std::string_view(reinterpret_cast<const char*>(m_receivedData.data()), m_receivedData.size()));
     if (updated) {
       updated->set_url(m_url);
       return updated;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Raised for server text that does not decode; name() is "LMAbstractServerData noinit".
 class LMServerDataException : public std::runtime_error {
@@ -94,7 +95,7 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   // "meta" or of an unknown type. Throws LMServerDataException: "No data supplied to
   // initFromJSONData" for empty text, "Unable to decode data" for text that is not a JSON object
   // or holds a value of the wrong kind where the envelope names one.
-  static std::shared_ptr<LMAbstractServerData> serverDataFromJSONData(const std::string& json,
+  static std::shared_ptr<LMAbstractServerData> serverDataFromJSONData(std::string_view json,
                                                                       const host::Data* imageData = nullptr);
 
   // Time stamp now, view type plain, no URL and no data.

@@ -1,22 +1,24 @@
 #ifndef HOST_JSON_H
 #define HOST_JSON_H
 
-// Stands in for the platform's JSON reader and writer, over nlohmann's JSON: objects read as
-// dictionaries, arrays as arrays, integers as integer numbers, other numbers as reals, null as the
-// null value.
+// Stands in for the platform's JSON reader and writer, reading with RapidJSON and writing with
+// nlohmann's JSON: objects read as dictionaries, arrays as arrays, integers as integer numbers,
+// other numbers as reals, null as the null value.
 // What it cannot do: dates, bytes and object references have no JSON form and are refused, as
-// are reals that are not finite; integers beyond 64-bit signed range read as reals; a document
-// nested deeper than 256 containers is refused rather than read; object keys come out sorted.
+// are reals that are not finite (a number too large for a double is refused when read); integers
+// beyond 64-bit signed range read as reals; a document nested deeper than 256 containers is
+// refused rather than read; object keys come out sorted.
 
 #include <host/Value.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
 // One whole JSON text; nothing, with whyNot set (when given), when it is not well-formed JSON.
-std::optional<Value> parseJson(const std::string& text, std::string* whyNot = nullptr);
+std::optional<Value> parseJson(std::string_view text, std::string* whyNot = nullptr);
 // Compact JSON text; nothing, with whyNot set, when the value holds what JSON cannot. Bytes that
 // are not UTF-8 in a string come out as U+FFFD.
 std::optional<std::string> writeJson(const Value& value, std::string* whyNot = nullptr);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -19,7 +20,8 @@
 namespace host {
 
 class Value;
-using Dictionary = std::map<std::string, Value>;
+// Looked up by any text (std::less<>), with no string made for the key.
+using Dictionary = std::map<std::string, Value, std::less<>>;
 using Array = std::vector<Value>;
 using Data = std::vector<uint8_t>;
 
@@ -100,8 +102,8 @@ class Value {
   std::string stringValue() const;
 
   // The entry of a dictionary; a null value for a missing key or when this is no dictionary.
-  const Value& operator[](const std::string& key) const;
-  static const Value& lookup(const Dictionary& dictionary, const std::string& key);
+  const Value& operator[](std::string_view key) const;
+  static const Value& lookup(const Dictionary& dictionary, std::string_view key);
 
   bool operator==(const Value& other) const { return m_value == other.m_value; }
   bool operator!=(const Value& other) const { return !(*this == other); }
