@@ -178,6 +178,9 @@ TEST_F(HostHttpClientTest, EndlessRedirectsFail) {
   const Recorder recorder = get(m_service.origin() + "/plain/redirect-loop");
   EXPECT_EQ(recorder.error, "too many redirects");
   EXPECT_EQ(m_service.requests().size(), size_t(HttpClient::MAX_REDIRECTS + 1));
+  // The next connection counts its own.
+  const Recorder next = get(m_service.origin() + "/plain/redirect?to=echo");
+  EXPECT_TRUE(next.finished) << next.error;
 }
 
 TEST_F(HostHttpClientTest, ARedirectThatCannotBeFollowedSaysSo) {

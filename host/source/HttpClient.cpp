@@ -316,13 +316,19 @@ HttpClient::ConnectionId HttpClient::start(HttpRequest request, HttpConnectionDe
   const std::optional<UrlParts> parts = m_urls->split(request.url);
   if (!parts) return 0;
   const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
-  auto connection = std::make_unique<Connection>();
+  std::unique_ptr<Connection> connection = takeConnection();
   connection->client = this;
   connection->id = m_nextId++;
   connection->delegate = delegate;
   connection->request = std::move(request);
   connection->origin = parts->origin;
-  if (!addHop(*connection, *parts)) return 0;
+  connection->redirects = 0;
+  connection->sawLocation = false;
+  connection->events.clear();
+  if (!addHop(*connection, *parts)) {
+    releaseConnection(std::move(connection));
+    return 0;
+  }
   const ConnectionId id = connection->id;
   connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
   m_connections[id] = std::move(connection);
@@ -375,6 +381,22 @@ void* HttpClient::takeHandle() {
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::onHeader);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
   return easy;
+}
+
+std::unique_ptr<HttpClient::Connection> HttpClient::takeConnection() {
+  if (m_spareConnections.empty()) return std::make_unique<Connection>();
+  std::unique_ptr<Connection> connection = std::move(m_spareConnections.back());
+  m_spareConnections.pop_back();
+  return connection;
+}
+
+// A kept connection holds nothing of its request or its answer.
+void HttpClient::releaseConnection(std::unique_ptr<Connection> connection) {
+  if (m_spareConnections.size() >= MAX_IDLE_HANDLES) return;
+  connection->request = HttpRequest();
+  connection->events.clear();
+  connection->deadline = 0;
+  m_spareConnections.push_back(std::move(connection));
 }
 
 // A kept handle points at nothing of the connection that used it.
@@ -448,6 +470,7 @@ void HttpClient::cancel(ConnectionId id) {
   if (it == m_connections.end()) return;
   removeHop(*it->second);
   if (it->second->deadline) m_loop.cancelTimer(it->second->deadline);
+  releaseConnection(std::move(it->second));
   m_connections.erase(it);
 }
 

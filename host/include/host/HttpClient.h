@@ -137,6 +137,8 @@ class HttpClient {
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
   std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
   std::vector<void*> m_idleHandles;        // CURL, reset
+  // Finished connections, at most MAX_IDLE_HANDLES: the room of their lines and events is used again.
+  std::vector<std::unique_ptr<Connection>> m_spareConnections;
   std::map<int, RunLoop::WatchId> m_sockets;
   RunLoop::TimerId m_timer = 0;
   ConnectionId m_nextId = 1;
@@ -144,6 +146,8 @@ class HttpClient {
 
   void* takeHandle();
   void releaseHandle(void* easy);
+  std::unique_ptr<Connection> takeConnection();
+  void releaseConnection(std::unique_ptr<Connection> connection);
   bool addHop(Connection& connection, const UrlParts& parts);
   // Fails the connection at once: its deadline came.
   void expire(ConnectionId id);
