@@ -137,18 +137,19 @@ struct HttpClient::UrlParts {
 // only have scanned for bytes it refuses.
 class HttpClient::UrlSplitter {
  public:
-  // Nothing when text is not an absolute URL.
-  std::optional<UrlParts> split(const std::string& text) {
+  // Null when text is not an absolute URL; valid until the next split.
+  const UrlParts* split(const std::string& text) {
     const size_t authorityEnd = endOfAuthority(text);
     if (m_lastParts && authorityEnd == m_lastStart.size() &&
         text.compare(0, authorityEnd, m_lastStart) == 0 && isPlain(text, authorityEnd))
-      return m_lastParts;
-    std::optional<UrlParts> parts = parse(text);
-    if (parts && authorityEnd != std::string::npos) {
+      return &*m_lastParts;
+    m_parsed = parse(text);
+    if (!m_parsed) return nullptr;
+    if (authorityEnd != std::string::npos) {
       m_lastStart.assign(text, 0, authorityEnd);
-      m_lastParts = parts;
+      m_lastParts = m_parsed;
     }
-    return parts;
+    return &*m_parsed;
   }
 
  private:
@@ -197,6 +198,7 @@ class HttpClient::UrlSplitter {
 
   std::string m_lastStart;  // the last origin's "scheme://authority", as written in its URL
   std::optional<UrlParts> m_lastParts;
+  std::optional<UrlParts> m_parsed;  // of the last URL parsed whole
 };
 
 void HttpRequest::setHeader(std::string name, std::string value, Scope scope) {
@@ -313,7 +315,7 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpClient::ConnectionId HttpClient::start(HttpRequest request, HttpConnectionDelegate* delegate) {
-  const std::optional<UrlParts> parts = m_urls->split(request.url);
+  const UrlParts* parts = m_urls->split(request.url);
   if (!parts) return 0;
   const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
   std::unique_ptr<Connection> connection = takeConnection();
@@ -530,7 +532,7 @@ const char* HttpClient::followRedirect(Connection& connection, long status, cons
   if (location.empty()) return "redirect without a location";
   if (++connection.redirects > MAX_REDIRECTS) return "too many redirects";
   HttpRequest& request = connection.request;
-  const std::optional<UrlParts> to = m_urls->split(location);
+  const UrlParts* to = m_urls->split(location);
   if (!to) return "cannot follow the redirect";
   if (connection.hop.scheme == "https" && to->scheme == "http")
     return "redirect from https to plain http refused";

@@ -226,7 +226,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     name = data._url();
   }
   removeFromQueue(data);
-  if (!name.empty()) postNotification(data, name, statusForURL(data._url()));
+  if (!name.empty()) postNotification(data, std::move(name), statusForURL(data._url()));
   processOutstandingFetches();
 }
 
@@ -276,14 +276,14 @@ void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
       [&](const LMAbstractServerData& queued) { return &queued == &data || queued.isEqual(data); });
 }
 
-void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,
-                                      int32_t status, std::optional<int32_t> transferStatus) {
+void LMFetchManager::postNotification(const LMAbstractServerData& data, std::string name, int32_t status,
+                                      std::optional<int32_t> transferStatus) {
   host::Dictionary info;  // made in place: a list of pairs would be copied in
   info.emplace("url", name);
   info.emplace("status", status);
   if (data._postData()) info["waspost"] = "YES";
   if (transferStatus) info[TRANSFER_STATUS_KEY] = *transferStatus;
-  host::NotificationCenter::defaultCenter().post(name, this, std::move(info));
+  host::NotificationCenter::defaultCenter().post(std::move(name), this, std::move(info));
 }
 
 // --- Lookups -----------------------------------------------------------------------------------

@@ -157,7 +157,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void fileInCache(const LMServerDataPtr& object);
   // The object and every object equal to it.
   void removeFromQueue(const LMAbstractServerData& data);
-  void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status,
+  void postNotification(const LMAbstractServerData& data, std::string name, int32_t status,
                         std::optional<int32_t> transferStatus = std::nullopt);
 
   LMServerDataList m_permanentDataCache;

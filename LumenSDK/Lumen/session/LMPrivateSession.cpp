@@ -299,9 +299,9 @@ const char* LMPrivateSession::connectionName() const {
 }
 
 void LMPrivateSession::fetchUpdateNotification(const host::Notification& notification) {
-  if (notification.info("status").integerValue() != 1 || !links().fetchManager) return;
-  const auto page = std::dynamic_pointer_cast<LMUIDescription>(
-      links().fetchManager->serverDataForURL(notification.info("url").stringValue()));
+  const std::string* url = notification.info("url").string();
+  if (notification.info("status").integerValue() != 1 || !url || !links().fetchManager) return;
+  const auto page = std::dynamic_pointer_cast<LMUIDescription>(links().fetchManager->serverDataForURL(*url));
   if (page && page->isCacheControlUpdatePlayerData() && links().player) links().player->updatePlayerInfo();
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -24,7 +25,7 @@ struct Notification {
   Dictionary userInfo;
 
   // The user info's value for key; null when there is none.
-  const Value& info(const std::string& key) const { return Value::lookup(userInfo, key); }
+  const Value& info(std::string_view key) const { return Value::lookup(userInfo, key); }
 };
 
 class NotificationCenter {
@@ -51,8 +52,8 @@ class NotificationCenter {
 
   // Delivers at once on the calling thread and returns when every matching observer has run.
   void post(const Notification& notification);
-  void post(const std::string& name, const void* sender = nullptr, Dictionary userInfo = {}) {
-    post(Notification{name, sender, std::move(userInfo)});
+  void post(std::string name, const void* sender = nullptr, Dictionary userInfo = {}) {
+    post(Notification{std::move(name), sender, std::move(userInfo)});
   }
   // Queues the post for the main run loop's next turn; callable from any thread.
   void postOnMain(Notification notification);
