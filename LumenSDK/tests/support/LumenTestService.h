@@ -78,7 +78,10 @@ constexpr int WAIT_BOUND_SECONDS = 120;
 inline bool runUntil(host::RunLoop& loop, const std::function<bool()>& done,
                      int seconds = WAIT_BOUND_SECONDS) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
+  // The clock is read every few turns (a turn waits 50 ms at most): a busy loop's turns are short
+  // enough for a reading on each to show in what a benchmark measures.
+  for (unsigned turn = 0; !done(); ++turn) {
+    if (turn % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
     loop.runPending();
     loop.waitForWork(50 * 1000);
   }
