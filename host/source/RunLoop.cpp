@@ -116,18 +116,34 @@ void RunLoop::cancelTimer(TimerId id) {
   m_timers.erase(id);
 }
 
+namespace {
+
+short pollEvents(unsigned events) {
+  return short(((events & RunLoop::IO_READ) ? POLLIN : 0) | ((events & RunLoop::IO_WRITE) ? POLLOUT : 0));
+}
+
+}  // namespace
+
 RunLoop::WatchId RunLoop::watchDescriptor(int fd, unsigned events, IoHandler handler) {
   const WatchId id = m_nextWatchId++;
   m_watches.add(id, Watch{fd, events, std::move(handler)});
+  m_pollFdsStale = true;
   return id;
 }
 
 void RunLoop::changeWatch(WatchId id, unsigned events) {
-  if (Watch* watch = m_watches.find(id)) watch->events = events;
+  Watch* watch = m_watches.find(id);
+  if (!watch) return;
+  watch->events = events;
+  if (m_pollFdsStale) return;
+  // The ids were listed in increasing order.
+  const auto listed = std::lower_bound(m_pollIds.begin(), m_pollIds.end(), id);
+  m_pollFds[listed - m_pollIds.begin()].events = pollEvents(events);
 }
 
 void RunLoop::cancelWatch(WatchId id) {
   m_watches.erase(id);
+  m_pollFdsStale = true;
 }
 
 bool RunLoop::runPending() {
@@ -164,16 +180,18 @@ bool RunLoop::runReadyDescriptors() {
 }
 
 bool RunLoop::pollDescriptors(int timeoutMillis, bool wakeable) {
-  m_pollFds.clear();
-  m_pollIds.clear();
-  for (const auto& [id, watch] : m_watches) {
-    const short wanted =
-        short(((watch.events & IO_READ) ? POLLIN : 0) | ((watch.events & IO_WRITE) ? POLLOUT : 0));
-    m_pollFds.push_back(pollfd{watch.fd, wanted, 0});
-    m_pollIds.push_back(id);
+  if (m_pollFdsStale) {
+    m_pollFds.clear();
+    m_pollIds.clear();
+    for (const auto& [id, watch] : m_watches) {
+      m_pollFds.push_back(pollfd{watch.fd, pollEvents(watch.events), 0});
+      m_pollIds.push_back(id);
+    }
+    m_pollFds.push_back(pollfd{m_wakeFd, POLLIN, 0});
+    m_pollFdsStale = false;
   }
-  if (wakeable) m_pollFds.push_back(pollfd{m_wakeFd, POLLIN, 0});
-  return poll(m_pollFds.data(), m_pollFds.size(), timeoutMillis) > 0;  // nothing, or interrupted
+  const size_t count = m_pollFds.size() - (wakeable ? 0 : 1);
+  return poll(m_pollFds.data(), count, timeoutMillis) > 0;  // nothing, or interrupted
 }
 
 RunLoop::ObserverId RunLoop::addEndOfTurnObserver(Task task) {

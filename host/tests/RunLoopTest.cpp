@@ -240,4 +240,29 @@ TEST(RunLoopTest, WatchedDescriptorWakesTheWaitAndRunsItsHandlerUntilCancelled) 
   close(fds[1]);
 }
 
+// A watch's events change in place, between polls, and only that watch's.
+TEST(RunLoopTest, AChangedWatchIsPolledForItsNewEvents) {
+  RunLoop loop;
+  int idle[2], writable[2];
+  ASSERT_EQ(pipe(idle), 0);
+  ASSERT_EQ(pipe(writable), 0);
+  std::string ran;
+  loop.watchDescriptor(idle[0], RunLoop::IO_READ, [&](int, unsigned) { ran += "r"; });
+  const RunLoop::WatchId writer = loop.watchDescriptor(
+      writable[1], 0, [&](int, unsigned events) { ran += events & RunLoop::IO_WRITE ? "w" : "?"; });
+  EXPECT_FALSE(loop.runPending());
+  loop.changeWatch(writer, RunLoop::IO_WRITE);
+  EXPECT_TRUE(loop.runPending());
+  loop.changeWatch(writer, 0);
+  EXPECT_FALSE(loop.runPending());
+  // One added after a poll is polled too.
+  int readable[2];
+  ASSERT_EQ(pipe(readable), 0);
+  ASSERT_EQ(write(readable[1], "x", 1), 1);
+  loop.watchDescriptor(readable[0], RunLoop::IO_READ, [&](int, unsigned) { ran += "n"; });
+  EXPECT_TRUE(loop.runPending());
+  EXPECT_EQ(ran, "wn");
+  for (int fd : {idle[0], idle[1], writable[0], writable[1], readable[0], readable[1]}) close(fd);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "LMClientPart.h"
 
+#include <utility>
+
 namespace {
 
 // The running client's hooks; none while no client runs or none are installed.
@@ -137,9 +139,10 @@ void LMAbstractServerData::didFailWithError(const std::string&) {
 }
 
 void LMAbstractServerData::didFinishLoading() {
-  const long code = m_transfer.response ? m_transfer.response->status : 0;
-  const std::string finalUrl = m_transfer.response ? m_transfer.response->url : m_url;
-  const bool redirected = finalUrl != m_url;
+  // The answer is this transfer's to the end: taken out before the delegate hears of it.
+  const std::optional<Transfer::Response> response = std::exchange(m_transfer.response, std::nullopt);
+  const long code = response ? response->status : 0;
+  const bool redirected = response && response->url != m_url;
   m_networkOpInProgress = false;
   m_transfer.connection = 0;
   m_transfer.receiving = false;
@@ -147,7 +150,6 @@ void LMAbstractServerData::didFinishLoading() {
 
   if (redirected && m_dataType == NULL_POST) {
     notifyDelegate(NETWORK_OP_REDIRECTED_NULL_POST);
-    m_transfer.response.reset();
     return;
   }
   const int32_t status = statusForCode(code);
@@ -155,9 +157,8 @@ void LMAbstractServerData::didFinishLoading() {
   if (status == NETWORK_OP_SUCCEEDED) {
     m_transfer.delegate = nullptr;
     if (redirected && m_dataType == UI_DESCRIPTION) {
-      if (hooks().clearUrlFromCache) hooks().clearUrlFromCache(finalUrl);
-      set_url(finalUrl);
+      if (hooks().clearUrlFromCache) hooks().clearUrlFromCache(response->url);
+      set_url(response->url);
     }
   }
-  m_transfer.response.reset();
 }

@@ -157,8 +157,11 @@ class RunLoop {
   ObserverId m_nextObserverId = 1;
   ById<Watch> m_watches;  // touched on the owner thread only
   WatchId m_nextWatchId = 1;
-  std::vector<pollfd> m_pollFds;   // the last poll's descriptors, the wake descriptor last
+  // The watched descriptors as poll() takes them, the wake descriptor last (left out of a wait
+  // that is not to be woken), made again only when a watch comes or goes.
+  std::vector<pollfd> m_pollFds;
   std::vector<WatchId> m_pollIds;  // of m_pollFds, without the wake descriptor
+  bool m_pollFdsStale = true;
   std::vector<std::pair<WatchId, unsigned>> m_readyWatches;  // runReadyDescriptors' room
   std::vector<std::pair<int64_t, TimerId>> m_dueTimers;      // runDueTimers' room
   int m_wakeFd = -1;  // an eventfd that wakes a descriptor wait when work is queued
