@@ -324,9 +324,6 @@ HttpClient::ConnectionId HttpClient::start(HttpRequest request, HttpConnectionDe
   connection->delegate = delegate;
   connection->request = std::move(request);
   connection->origin = parts->origin;
-  connection->redirects = 0;
-  connection->sawLocation = false;
-  connection->events.clear();
   if (!addHop(*connection, *parts)) {
     releaseConnection(std::move(connection));
     return 0;
@@ -392,12 +389,15 @@ std::unique_ptr<HttpClient::Connection> HttpClient::takeConnection() {
   return connection;
 }
 
-// A kept connection holds nothing of its request or its answer.
+// A kept connection holds nothing of its request or its answer, and is as a new one would be for
+// what start and addHop do not set.
 void HttpClient::releaseConnection(std::unique_ptr<Connection> connection) {
   if (m_spareConnections.size() >= MAX_IDLE_HANDLES) return;
   connection->request = HttpRequest();
   connection->events.clear();
+  connection->redirects = 0;
   connection->deadline = 0;
+  connection->sawLocation = false;
   m_spareConnections.push_back(std::move(connection));
 }
 

@@ -34,16 +34,14 @@ Date dateFromBytes(const std::vector<uint8_t>& bytes) {
 // the tree: only the innermost one grows, so the outer ones never move.
 class Builder {
  public:
-  explicit Builder(std::string* whyNot) : m_whyNot(whyNot) { m_open.reserve(8); }
+  Builder() { m_open.reserve(8); }
 
   Value& result() { return m_root; }
+  // Why the events were refused; empty while they were not.
+  const std::string& whyNot() const { return m_whyNot; }
 
   bool add(Value value) {
-    if (m_open.empty()) {
-      m_root = std::move(value);
-      return true;
-    }
-    place(std::move(value));
+    put(std::move(value));
     return true;
   }
   // Numbers beyond the signed range can only be kept approximately.
@@ -54,27 +52,27 @@ class Builder {
   void setKey(std::string name) { m_key = std::move(name); }
   bool open(Value container) {
     if (int(m_open.size()) >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
-    m_open.push_back(m_open.empty() ? &(m_root = std::move(container)) : place(std::move(container)));
+    m_open.push_back(put(std::move(container)));
     return true;
   }
   bool close() {
     m_open.pop_back();
     return true;
   }
-  bool fail(const std::string& reason) {
-    if (m_whyNot) *m_whyNot = reason;
+  bool fail(std::string reason) {
+    m_whyNot = std::move(reason);
     return false;
   }
-  bool failed() const { return m_whyNot && !m_whyNot->empty(); }
 
  private:
-  std::string* m_whyNot;
+  std::string m_whyNot;
   Value m_root;
   std::vector<Value*> m_open;  // innermost last
   std::string m_key;
 
-  // Puts value into the innermost open container; answers where it now lies.
-  Value* place(Value value) {
+  // Puts value into the innermost open container, or at the root; answers where it now lies.
+  Value* put(Value value) {
+    if (m_open.empty()) return &(m_root = std::move(value));
     Value& container = *m_open.back();
     if (Array* array = container.array()) return &array->emplace_back(std::move(value));
     // A repeated key keeps its last value.
@@ -168,7 +166,7 @@ bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<JSON_FLAGS>(stream, events);
   if (!result) {
-    if (!builder.failed())
+    if (builder.whyNot().empty())
       builder.fail(std::string(rapidjson::GetParseError_En(result.Code())) + " (byte " +
                    std::to_string(result.Offset()) + ")");
     return false;
@@ -230,8 +228,7 @@ std::optional<json> toJson(const Value& value, Format format, std::string* whyNo
 }
 
 std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std::string* whyNot) {
-  std::string reason;
-  Builder builder(&reason);
+  Builder builder;
   bool parsed = false;
   try {
     if (format == Format::JSON) {
@@ -246,10 +243,10 @@ std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std:
       parsed = reader.sax_parse(json::input_format_t::cbor, &events, true, json::cbor_tag_handler_t::store);
     }
   } catch (const std::exception& error) {
-    reason = error.what();
+    builder.fail(error.what());
   }
   if (!parsed) {
-    if (whyNot) *whyNot = reason;
+    if (whyNot) *whyNot = builder.whyNot();
     return std::nullopt;
   }
   return std::move(builder.result());
