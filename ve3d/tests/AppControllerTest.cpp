@@ -1,7 +1,10 @@
 #include "ShellTestSupport.h"
 
 #include <framework/iphone/AppController.h>
+#include <gr/Shader.h>
 #include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_State.h>
+#include <gr/ogles/GlFunctions.h>
 #include <hgr/Globals.h>
 #include <host/AudioSession.h>
 #include <host/Clock.h>
@@ -107,6 +110,48 @@ class AppControllerTest : public ::testing::Test {
 
 AppControllerTest* AppControllerTest::sm_test = nullptr;
 
+// Of the framebuffer the current GL context draws into.
+int framebufferDepthBits() {
+  GLint bits = -1;
+  glGetIntegerv(GL_DEPTH_BITS, &bits);
+  return bits;
+}
+
+// The colour 0xAARRGGBB of the framebuffer's middle pixel.
+uint32_t centrePixel() {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  uint8_t rgba[4];
+  glReadPixels(viewport[0] + viewport[2] / 2, viewport[1] + viewport[3] / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba);
+  return uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
+}
+
+// A quad over the whole screen at device depth z, drawn depth-tested in one colour (0xAARRGGBB).
+void drawScreenQuad(Context& screen, float z, uint32_t color) {
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::FLOAT3).addDiffuse(gr::VertexFormat::BYTE4);
+  lang::Ptr<gr::Primitive> quad =
+      screen.createPrimitive(gr::Primitive::PRIM_TRIANGLE_LIST, format, 6, 0, Context::USAGE_DYNAMIC);
+  {
+    gr::ContextObject::Lock lock(quad, gr::ContextObject::LOCK_WRITE);
+    // Clockwise, the front face.
+    const math::float4 corners[6] = {{-1, 1, z, 1}, {1, 1, z, 1},  {1, -1, z, 1},
+                                     {-1, 1, z, 1}, {1, -1, z, 1}, {-1, -1, z, 1}};
+    const math::float4 rgba255(float(color >> 16 & 0xFF), float(color >> 8 & 0xFF), float(color & 0xFF),
+                               float(color >> 24));
+    quad->setVertexPositions(0, corners, 6);
+    for (int i = 0; i < 6; ++i) quad->setVertexDiffuseColors(i, &rgba255, 1);
+  }
+  lang::Ptr<gr::Shader> shader = screen.createShader("unlit-plain", 0);  // depth-tested
+  quad->setShader(shader);
+  shader->begin();
+  shader->beginPass(0);
+  quad->render();
+  shader->endPass();
+  shader->end();
+}
+
 TEST_F(AppControllerTest, LaunchBuildsTheShellAroundTheApplication) {
   host::Application::shared().setApplicationIconBadgeNumber(3);
   host::AudioSession::setActive(true);
@@ -146,6 +191,7 @@ TEST_F(AppControllerTest, LaunchBuildsTheShellAroundTheApplication) {
   EXPECT_EQ(placement.width * 2, placement.height * 3);
   EXPECT_EQ(controller.contentView()->backingWidth(), 320);
   EXPECT_EQ(controller.contentView()->colorFormat(), host::ColorFormat::RGB565);
+  EXPECT_EQ(framebufferDepthBits(), 0);
 
   io::AppDataOutputStream("probe.txt").write("x", 1);
   struct stat info;
@@ -166,8 +212,25 @@ TEST_F(AppControllerTest, ColourBitsAndDepthChooseTheViewsBuffers) {
   };
   controller.didFinishLaunching();
   EXPECT_EQ(controller.contentView()->colorFormat(), host::ColorFormat::RGBA8);
-  // The window's framebuffer has no depth buffer to give.
-  EXPECT_FALSE(controller.contentView()->createFramebuffer());
+  EXPECT_TRUE(controller.contentView()->createFramebuffer());
+  EXPECT_GE(framebufferDepthBits(), 16);
+}
+
+// A far quad drawn behind a near one stays hidden until the frame's clear empties the depth buffer.
+TEST_F(AppControllerTest, TheScreensDepthBufferIsClearedWithTheFrame) {
+  configureHook = [](App::Configuration& config) { config.depthbuffer = true; };
+  controller.didFinishLaunching();
+  gr::EGL_State::resetAll();
+  lang::Ptr<Context> screen = gr::EGL_createContext(320, 480, Context::ORIENTATION_0, nullptr);
+  screen->setOrthographicProjection();
+  const uint32_t black = 0xFF000000, green = 0xFF00FF00, red = 0xFFFF0000;
+  screen->clear(black, true, true, false);
+  drawScreenQuad(*screen, -0.5f, green);
+  drawScreenQuad(*screen, 0.5f, red);
+  EXPECT_EQ(centrePixel(), green);
+  screen->clear(black, true, true, false);
+  drawScreenQuad(*screen, 0.5f, red);
+  EXPECT_EQ(centrePixel(), red);
 }
 
 TEST_F(AppControllerTest, LaunchSetsFlushToZeroAndMasksFloatingPointTraps) {

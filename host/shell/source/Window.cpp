@@ -94,18 +94,18 @@ ui::Touch::Phase uiPhase(TouchPhase phase) {
 
 }  // namespace
 
-Window::Window(const Rect& frame) : m_frame(frame) {
+Window::Window(const Rect& frame, int depthBits) : m_frame(frame) {
   video::start();
   // The window's GL contexts (the application's and the presenting one) are OpenGL ES 1.1.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  // The application draws straight into the window: 8 bits a colour, no depth buffer (the screen's
-  // framebuffer has none; 2D drawing at one depth would fail a depth test), opaque.
+  // The application draws straight into the window: 8 bits a colour, opaque, and a depth buffer
+  // only when asked for.
   for (SDL_GLattr colour : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
     SDL_GL_SetAttribute(colour, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
   int width, height;
   turnedPixelSize(width, height);
   // Without a display the window's surface keeps the size it was made with: made square, it holds

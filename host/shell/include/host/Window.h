@@ -49,8 +49,9 @@ class Window;
 class Window : public ApplicationWindow {
  public:
   // Hidden until makeKeyAndVisible. frame is in points; the window is that size in pixels of the
-  // main screen, turned with the status bar. Throws std::runtime_error when SDL makes no window.
-  explicit Window(const Rect& frame);
+  // main screen, turned with the status bar. Its framebuffer has a depth buffer of at least
+  // depthBits bits, none for 0. Throws std::runtime_error when SDL makes no window.
+  explicit Window(const Rect& frame, int depthBits = 0);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

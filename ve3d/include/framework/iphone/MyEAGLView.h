@@ -10,10 +10,13 @@ namespace framework {
 
 // The one OpenGL ES view: owns the rendering context of API version 1, takes the window's own
 // framebuffer as the screen's (publishing its name as EAGLBackbufferFrameBuffer and where the
-// picture lies in it as gr::EAGLBackbufferPlacement) and presents it. The window has no depth
-// buffer: a view that asks for one reports an incomplete framebuffer.
+// picture lies in it as gr::EAGLBackbufferPlacement) and presents it. A view that asks for a depth
+// buffer needs a window made with one of at least DEPTH_BITS bits; without it, the framebuffer is
+// reported incomplete.
 class MyEAGLView : public host::View {
  public:
+  enum { DEPTH_BITS = 16 };
+
   // bits 32 gives an RGBA8 drawable, anything else RGB 5-6-5. Null when the rendering context
   // cannot be made or made current. No framebuffer exists until the first layoutSubviews().
   static std::unique_ptr<MyEAGLView> create(const host::Rect& frame, int bits, bool depth);

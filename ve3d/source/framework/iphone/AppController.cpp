@@ -87,7 +87,7 @@ void AppController::applicationDidFinishLaunching() {
   m_config.orientation = 3;
   m_hooks.configure(m_config, *m_os);
 
-  m_window.reset(new host::Window(bounds));
+  m_window.reset(new host::Window(bounds, m_config.depthbuffer ? MyEAGLView::DEPTH_BITS : 0));
   if (m_config.name.length() > 0) m_window->setTitle(m_config.name.c_str());
   m_contentView = MyEAGLView::create(bounds, m_config.bits, m_config.depthbuffer);
   if (!m_contentView) lang::throwError(lang::Exception(lang::Format("Cannot create the OpenGL ES view")));

@@ -39,10 +39,10 @@ bool MyEAGLView::createFramebuffer() {
   m_backingWidth = drawableWidth();
   m_backingHeight = drawableHeight();
   placeInWindow();
-  // The window's framebuffer has no depth buffer to give.
+  // The window's framebuffer has the depth buffer the view asked for when it was made.
   GLint depthBits = 0;
   gr::gl().getIntegerv(GL_DEPTH_BITS, &depthBits);
-  if (m_useDepth && depthBits == 0) {
+  if (m_useDepth && depthBits < DEPTH_BITS) {
     lang::Debug::printf("failed to make complete framebuffer object!\n");
     return false;
   }
