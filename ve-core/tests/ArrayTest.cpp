@@ -49,6 +49,20 @@ TEST(ArrayTest, GrowthCoversThirtyTwoBytesThenDoubles) {
   EXPECT_EQ(200, array.capacity());
 }
 
+TEST(ArrayTest, SwapExchangesTheStorageItself) {
+  Array<int> small = arrayOf({1, 2});
+  Array<int> large;
+  large.resize(100, 7);
+  const int* smallData = small.data();
+  const int* largeData = large.data();
+  small.swap(large);
+  EXPECT_EQ(largeData, small.data());
+  EXPECT_EQ(smallData, large.data());
+  EXPECT_EQ(100, small.size());
+  EXPECT_EQ(100, small.capacity());
+  EXPECT_EQ((std::vector<int>{1, 2}), toVector(large));
+}
+
 TEST(ArrayTest, AddingOwnElementWhileFullStoresItsValue) {
   const String first("first element, longer than inline");
   const String second("second element, longer than inline");

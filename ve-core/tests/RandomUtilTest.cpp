@@ -167,6 +167,20 @@ TEST(DomainTest, DiskDomainGivesXAndYOfPointsInItsPlane) {
   EXPECT_NEAR(2.f, std::hypot(p.x - 1, p.y - 2), 1e-5f);
   upcomingDraws(10, 2);
   EXPECT_EQ(float2(p.x, p.y), disk.getRandomFloat2());
+  upcomingDraws(10, 2);
+  EXPECT_EQ(p, disk.getRandomFloat3());
+}
+
+TEST(DomainTest, SamplesInSpaceAreWholeFor3DShapesAndFlatForTheOthers) {
+  Domain point;
+  point.setType(Domain::POINT);
+  for (int i = 0; i < 3; ++i) point.setParameter(i, float(i + 1));
+  EXPECT_EQ(float3(1, 2, 3), point.getRandomFloat3());
+  point.setType(Domain::POINT_2D);
+  EXPECT_EQ(float3(1, 2, 0), point.getRandomFloat3());
+  point.setType(Domain::CONSTANT);
+  EXPECT_EQ(float3(1, 0, 0), point.getRandomFloat3());
+  EXPECT_EQ(float3(0, 0, 0), Domain().getRandomFloat3());
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ class Array {
   }
 
   void clear() { resize(0); }
+  // Exchanges the elements and the storage of the two arrays without copying elements.
+  void swap(Array& other) {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+  }
 
   int size() const { return m_size; }
   int capacity() const { return m_capacity; }

@@ -50,6 +50,9 @@ class Domain {
 
   // A sample of the shape; 3D shapes give their x and y. Unknown types give (0, 0).
   float2 getRandomFloat2() const;
+  // A sample of the shape in space: 3D shapes give the whole point, the others their getRandomFloat2
+  // sample with z 0.
+  float3 getRandomFloat3() const;
   float getRandomFloat() const { return getRandomFloat2().x; }
 
  private:

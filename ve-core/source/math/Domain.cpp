@@ -52,19 +52,13 @@ float2 Domain::getRandomFloat2() const {
     case POINT_2D:
       return vector2(0);
     case SPHERE:
-      return (vector3(0) + RandomUtil::getPointInSphere(p[3], p[4])).xy();
     case LINE:
-      return RandomUtil::getPointOnLine(vector3(0), vector3(3)).xy();
     case BOX:
-      return RandomUtil::getPointInBox(vector3(0), vector3(3)).xy();
     case CYLINDER:
-      return RandomUtil::getPointInCylinder(vector3(0), vector3(3), p[6], p[7]).xy();
     case DISK:
-      return RandomUtil::getPointOnDisk(vector3(0), vector3(3), p[6], p[7]).xy();
     case RECTANGLE:
-      return RandomUtil::getPointOnRectangle(vector3(0), vector3(3), vector3(6)).xy();
     case TRIANGLE:
-      return RandomUtil::getPointOnTriangle(vector3(0), vector3(3), vector3(6)).xy();
+      return getRandomFloat3().xy();
     case CIRCLE_2D:
       return RandomUtil::getPointOnDisk(vector2(0), p[2], p[3]);
     case LINE_2D:
@@ -77,6 +71,32 @@ float2 Domain::getRandomFloat2() const {
       return RandomUtil::getPointOnTriangle(vector2(0), vector2(2), vector2(4));
     default:
       return float2();
+  }
+}
+
+float3 Domain::getRandomFloat3() const {
+  const float* p = m_parameters;
+  switch (m_type) {
+    case POINT:
+      return vector3(0);
+    case SPHERE:
+      return vector3(0) + RandomUtil::getPointInSphere(p[3], p[4]);
+    case LINE:
+      return RandomUtil::getPointOnLine(vector3(0), vector3(3));
+    case BOX:
+      return RandomUtil::getPointInBox(vector3(0), vector3(3));
+    case CYLINDER:
+      return RandomUtil::getPointInCylinder(vector3(0), vector3(3), p[6], p[7]);
+    case DISK:
+      return RandomUtil::getPointOnDisk(vector3(0), vector3(3), p[6], p[7]);
+    case RECTANGLE:
+      return RandomUtil::getPointOnRectangle(vector3(0), vector3(3), vector3(6));
+    case TRIANGLE:
+      return RandomUtil::getPointOnTriangle(vector3(0), vector3(3), vector3(6));
+    default: {
+      const float2 planar = getRandomFloat2();
+      return float3(planar.x, planar.y, 0.f);
+    }
   }
 }
 
