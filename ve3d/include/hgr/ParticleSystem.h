@@ -21,10 +21,20 @@ namespace hgr {
 class Camera;
 class ResourceManager;
 
-// A 3D particle effect described by a property-set file: every live particle is drawn as a quad
-// facing the camera, stretched along its velocity or laid in its own plane, all quads in one
-// primitive with the description's shader. Nothing here advances time: a simulation fills the
-// emissions with particles, within the description's limits, between renders.
+// A 3D particle effect described by a property-set file. The owner advances it with update() and
+// draws it with render(): every live particle is drawn as a quad facing the camera, stretched along
+// its velocity or laid in its own plane, all quads in one primitive with the description's shader.
+//
+// The simulation: the system begins emissions at its rate until its stop time; each emission, placed
+// by the node's transform, gives birth to particles at its own rate until its stop time. Particles
+// fly with their start velocity under gravity (along world y) and wind (both accelerations), turn,
+// grow, fade and change colour from their start to their end values over their lifetime, and show
+// the texture's frames by the animation type. An emission ends at its lifetime, or once it has
+// stopped and its particles are gone; the system ends everything at its lifetime. A stop time or
+// lifetime that is not above 0 sets no limit. At a limit (systemMaxEmissions live emissions,
+// emissionMaxParticles live particles in one) the kill type decides: NONE refuses the newcomer,
+// OLDEST and RANDOM make room by removing that one. Everything lives in the storage that load
+// reserves: updates never allocate.
 class ParticleSystem : public Visual {
  public:
   enum KillType { KILL_NONE, KILL_OLDEST, KILL_RANDOM, KILL_INVALID };
@@ -33,16 +43,23 @@ class ParticleSystem : public Visual {
 
   class Description;
 
-  // What the renderers read of a live particle.
+  // A live particle: what the renderers read and what the simulation keeps for it.
   struct Particle {
+    float age = 0.0f;       // seconds since birth
+    float lifeTime = 0.0f;  // dies at this age; lives on when not above 0
     float rotation = 0.0f;  // sprite angle in radians, added to the view angle
     // 0 draws an upright sprite; otherwise the quad reaches this factor times the velocity ahead
     // of and behind the particle.
     float elasticity = 0.0f;
-    float size = 0.0f;   // full width and height in world units (across the velocity when stretched)
-    math::float3 color;  // red, green, blue in 0..1
+    float size = 0.0f;       // full width and height in world units (across the velocity when stretched)
+    float sizeSpeed = 0.0f;  // per second, from the start size to the end size over the lifetime
+    math::float3 color;      // red, green, blue in 0..1
+    math::float3 colorSpeed;
     float alpha = 0.0f;
-    int frame = 0;  // texture-animation frame, 0 to textureFrames - 1
+    float alphaSpeed = 0.0f;
+    float rotationSpeed = 0.0f;         // radians per second
+    float rotationAcceleration = 0.0f;  // from the start to the end rotation speed over the lifetime
+    int frame = 0;                      // texture-animation frame, 0 to textureFrames - 1
     math::float3 velocity;
     math::float3 position;
     // The particle's own axes as columns: 0 and 1 span the sprite's plane in aligned systems.
@@ -50,7 +67,16 @@ class ParticleSystem : public Visual {
   };
 
   struct Emission {
-    lang::Array<Particle> particles;
+    // Seconds since it began (the update that begins it counts from its due time).
+    float age = 0.0f;
+    float stopTime = 0.0f;            // gives birth until this age
+    float lifeTime = 0.0f;            // ends, with its particles, at this age
+    float nextBirth = 0.0f;           // age at which its next particle is due
+    math::float3 position;            // where its particles start, in the node's space
+    lang::Array<Particle> particles;  // oldest first
+
+    // Exchanges everything with other, each keeping the other's particle storage.
+    void swap(Emission& other);
   };
 
   // Loads the description file name; see load().
@@ -79,12 +105,21 @@ class ParticleSystem : public Visual {
   void restart();
   // Reserves every emission and particle the description allows and computes the frame grid.
   void refreshCachedValues();
+  // Advances the simulation by dt seconds (nothing for dt not above 0). Unless the description sets
+  // particleUpdateAlways, a system with emissions that was not drawn since its last update waits.
+  void update(float dt);
+  // Whether the system has ended: no emission is live and none will begin before restart().
+  bool finished() const;
 
   // The live emissions, drawn in order; the simulation keeps them within the description's limits.
   lang::Array<Emission>& emissions() { return m_emissions; }
+  const lang::Array<Emission>& emissions() const { return m_emissions; }
   const Description& description() const { return *m_description; }
-  // Most negative after restart(), 0 once a render has found something to draw.
+  // Most negative after restart(), 0 once a render has found something to draw, then the time that
+  // updates advanced since.
   float renderMark() const { return m_renderMark; }
+  // Seconds the system has run since restart().
+  float time() const { return m_time; }
   float stopTime() const { return m_stopTime; }
   float lifeTime() const { return m_lifeTime; }
   // Orthonormal basis around the description's user normal.
@@ -95,6 +130,8 @@ class ParticleSystem : public Visual {
 
   lang::Ptr<Description> m_description;
   lang::Array<Emission> m_emissions;
+  float m_time;
+  float m_nextEmission;  // system time at which the next emission is due
   float m_renderMark;
   float m_stopTime;
   float m_lifeTime;
@@ -113,6 +150,14 @@ class ParticleSystem : public Visual {
   void drawPrimitive(std::initializer_list<gr::Shader::ParamType> identityMatrices);
   // The most particles the description allows at once.
   int particleCapacity() const;
+
+  class Simulation;
+  bool isUpdateDue() const;
+  // Begins the emissions due up to the system time, at most systemMaxEmissions of them.
+  void beginDueEmissions(float previousTime);
+  // Room for one more emission by the system's kill type; false when it refuses.
+  bool makeRoomForEmission();
+  void removeEmission(int index);
 };
 
 }  // namespace hgr

@@ -41,7 +41,7 @@ int framesPerRow(int frames) {
 
 ParticleSystem::ParticleSystem(gr::Context* context, const String& name, ResourceManager* resources,
                                const String& texturePath, const String& shaderPath)
-    : m_renderMark(0.0f), m_stopTime(0.0f), m_lifeTime(0.0f) {
+    : m_time(0.0f), m_nextEmission(0.0f), m_renderMark(0.0f), m_stopTime(0.0f), m_lifeTime(0.0f) {
   setClassId(CLASSID_PARTICLESYSTEM);
   load(context, name, resources, texturePath, shaderPath);
 }
@@ -49,6 +49,8 @@ ParticleSystem::ParticleSystem(gr::Context* context, const String& name, Resourc
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
     : Visual(other),
       m_description(other.m_description),
+      m_time(0.0f),
+      m_nextEmission(0.0f),
       m_renderMark(0.0f),
       m_stopTime(0.0f),
       m_lifeTime(0.0f),
@@ -106,6 +108,8 @@ void ParticleSystem::refreshCachedValues() {
 }
 
 void ParticleSystem::restart() {
+  m_time = 0.0f;
+  m_nextEmission = 0.0f;
   m_renderMark = -lang::Float::MAX_VALUE;
   m_stopTime = m_description->systemStopTime.getRandomFloat();
   m_lifeTime = m_description->systemLifeTime.getRandomFloat();
