@@ -1,4 +1,6 @@
+#include "GlContextTest.h"
 #include "ParticleTestSupport.h"
+#include "TestImages.h"
 
 #include <hgr/Camera.h>
 #include <hgr/DefaultResourceManager.h>
@@ -27,6 +29,7 @@ using particletest::Log;
 using particletest::ParticleContext;
 
 const int PLATFORM_DX = 0;
+const int PLATFORM_GLES1 = gr::Context::PLATFORM_OPENGL_ES_11;
 const int PLATFORM_N3D = 4;
 const int PLATFORM_GLES2 = 5;
 const float HALF_PI = 1.5707963f;
@@ -334,12 +337,89 @@ TEST_F(ParticleRendererTest, PixelQuadsIgnoreTheOrientationAndSetNoMatrix) {
   EXPECT_TRUE(context->lastShader->matrices.empty());
 }
 
+// Quads of the OpenGL ES 1.1 back end: camera-space corners with the particle's colour, six vertices each,
+// in geometry that grows with the particles alive.
+TEST_F(ParticleRendererTest, CameraSpaceQuadsCarryTheirColours) {
+  load(PLATFORM_GLES1, {{"emissionmaxparticles", "100"}});
+  Particle red = sprite(float3(1, 2, 10), 2.0f, 3);
+  red.color = float3(1, 0.5f, 2);
+  red.alpha = -1;
+  draw({red, sprite(float3(0, 0, 0.5f), 1.0f)});
+
+  const ParticleContext::PrimitiveRequest& request = context->primitiveRequests.at(0);
+  EXPECT_EQ(request.type, gr::Primitive::PRIM_TRIANGLE_LIST);
+  EXPECT_EQ(request.vertices, 6 * 64);
+  EXPECT_EQ(request.indices, 0);
+  EXPECT_EQ(request.usage, gr::Context::USAGE_DYNAMIC);
+  EXPECT_EQ(request.format.getDataFormat(VertexFormat::POSITION), VertexFormat::FLOAT3);
+  EXPECT_EQ(request.format.getDataFormat(VertexFormat::DIFFUSE), VertexFormat::BYTE4);
+  EXPECT_EQ(request.format.getDataFormat(VertexFormat::TEXCOORD0), VertexFormat::FLOAT2);
+
+  // The second particle lies before the front plane. Frame 3 is the lower right quarter.
+  ASSERT_EQ(primitive().vertexRangeEnd(), 6);
+  const float3 k0(0, 3, 10), k1(2, 3, 10), k2(2, 1, 10), k3(0, 1, 10);
+  const math::float2 t1(0.5f, 0.5f), t2(1, 0.5f), t3(1, 1), t4(0.5f, 1);
+  const float3 corners[6] = {k0, k1, k2, k0, k2, k3};
+  const math::float2 uv[6] = {t1, t2, t3, t1, t3, t4};
+  for (int vertex = 0; vertex < 6; ++vertex) {
+    EXPECT_EQ(*primitive().element<float3>(VertexFormat::POSITION, vertex), corners[vertex]) << vertex;
+    EXPECT_EQ(*primitive().element<math::float2>(VertexFormat::TEXCOORD0, vertex), uv[vertex]) << vertex;
+    const uint8_t* rgba = primitive().element<uint8_t>(VertexFormat::DIFFUSE, vertex);
+    EXPECT_EQ(std::vector<int>(rgba, rgba + 4), (std::vector<int>{255, 127, 255, 0})) << vertex;
+  }
+  EXPECT_EQ(context->log, (Log{"lock 2", "unlock", "begin", "setMatrix WORLDTM", "setMatrix VIEWTM",
+                               "beginPass 0", "render 6", "endPass", "end"}));
+  EXPECT_TRUE(isIdentity(context->lastShader->matrices.at(gr::Shader::PARAM_WORLDTM)));
+  EXPECT_TRUE(isIdentity(context->lastShader->matrices.at(gr::Shader::PARAM_VIEWTM)));
+
+  system->render(context, &camera, 0);
+  EXPECT_EQ(context->primitiveRequests.size(), 1u);
+  draw(std::vector<Particle>(70, red));
+  ASSERT_EQ(context->primitiveRequests.size(), 2u);
+  EXPECT_EQ(context->primitiveRequests[1].vertices, 6 * 144);
+  EXPECT_EQ(primitive().vertexRangeEnd(), 6 * 71);
+}
+
 TEST_F(ParticleRendererTest, StretchedPixelQuadIsMadeOfItsProjectedCorners) {
   load(PLATFORM_DX);
   draw({stretched(float3(0, 0, 5), 2.0f, float3(1, 0, 0), 2.0f)});
   const std::array<float, 6> c0{96, 192, 1, 0.2f, 0, 0}, c1{96, 288, 1, 0.2f, 0.5f, 0},
       c2{224, 288, 1, 0.2f, 0.5f, 0.5f}, c3{224, 192, 1, 0.2f, 0, 0.5f};
   expectProjected(VertexFormat::TRANSFORMED_POSITION, {c0, c1, c2, c0, c2, c3});
+}
+
+// A red particle ten units ahead of the camera, through a 90-degree lens: a 64-pixel square in the middle.
+class ParticleGlTest : public GlContextTest {};
+
+TEST_F(ParticleGlTest, TheOpenGlEs11BackEndDrawsTheParticles) {
+  const std::string texture = testimages::writePng("white.png", 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFF));
+  const std::string textureFolder = texture.substr(0, texture.rfind('/'));
+  const std::string textureName = texture.substr(textureFolder.size() + 1);
+  Ptr<hgr::ResourceManager> resources = new hgr::DefaultResourceManager(context);
+  Ptr<ParticleSystem> system = new ParticleSystem(
+      context,
+      particletest::writeDescription(
+          "fx.txt", {{"shadername", "unlit-tex"}, {"textureframes", "1"}, {"texturename", textureName}})
+          .c_str(),
+      resources, textureFolder.c_str(), "shaders");
+  Particle red = sprite(float3(0, 0, 10), 4.0f);
+  red.color = float3(1, 0, 0);
+  red.alpha = 1;
+  ParticleSystem::Emission emission;
+  emission.particles.add(red);
+  system->emissions().add(emission);
+
+  context->clear(0xFF000000, true, true, false);
+  context->setPerspectiveProjection(HALF_PI, 1, 100, 320.0f / 480);
+  hgr::Camera camera;
+  system->render(context, &camera, 0);
+  const Box square{128, 208, 64, 64};
+  EXPECT_TRUE(screenShows(
+      [&](int x, int y) {
+        if (square.nearEdge(x, y)) return ANY_COLOR;
+        return square.contains(x, y) ? 0xFFFF0000u : 0xFF000000u;
+      },
+      2));
 }
 
 }  // namespace

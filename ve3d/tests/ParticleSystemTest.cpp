@@ -174,9 +174,9 @@ TEST_F(ParticleSystemTest, RenderNeedsTheShadersPriorityAndAnEmission) {
   EXPECT_EQ(context->primitiveRequests.size(), 1u);
 }
 
-// The system's own OpenGL ES back end has no particle renderer: a render only marks the system.
+// A back end without a particle renderer: a render only marks the system.
 TEST_F(ParticleSystemTest, BackEndWithoutRendererDrawsNothing) {
-  context->platformCode = gr::Context::PLATFORM_OPENGL_ES_11;
+  context->platformCode = 6;
   Ptr<ParticleSystem> system = load();
   addEmission(*system, 1);
   system->render(context, &camera, 0);

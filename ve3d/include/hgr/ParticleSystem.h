@@ -144,12 +144,16 @@ class ParticleSystem : public Visual {
   void renderGLES2(gr::Context* context, Camera* camera);
   // Quads projected to pixels.
   void renderDX(gr::Context* context, Camera* camera);
+  // Camera-space quads of float positions, colours and texture coordinates, for the OpenGL ES 1.1
+  // back end, which projects them with the context's projection.
+  void renderGLES1(gr::Context* context, Camera* camera);
   // Writes the six-vertex quads of the two projecting renderers into the primitive.
   void fillProjectedQuads(gr::Context* context, Camera* camera, const ScreenMapping& screen);
   // Draws the filled vertex range with the description's shader, the given matrices set to identity.
   void drawPrimitive(std::initializer_list<gr::Shader::ParamType> identityMatrices);
   // The most particles the description allows at once.
   int particleCapacity() const;
+  int liveParticles() const;
 
   class Simulation;
   bool isUpdateDue() const;

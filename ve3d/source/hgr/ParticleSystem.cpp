@@ -18,8 +18,13 @@ using lang::String;
 
 namespace {
 
-// Back ends with a particle renderer; this system's own OpenGL ES 1.1 back end is not one of them.
-enum RendererPlatform { PLATFORM_DX = 0, PLATFORM_N3D = 4, PLATFORM_GLES2 = 5 };
+// Back ends with a particle renderer.
+enum RendererPlatform {
+  PLATFORM_DX = 0,
+  PLATFORM_GLES1 = gr::Context::PLATFORM_OPENGL_ES_11,
+  PLATFORM_N3D = 4,
+  PLATFORM_GLES2 = 5
+};
 
 // The folder given, or else the description file's own, cut to the longest base a path joins.
 String resourceFolder(const String& given, const String& descriptionName) {
@@ -134,6 +139,9 @@ void ParticleSystem::render(gr::Context* context, Camera* camera, int priority) 
     case PLATFORM_DX:
       renderDX(context, camera);
       break;
+    case PLATFORM_GLES1:
+      renderGLES1(context, camera);
+      break;
     default:
       lang::Debug::printf(
           "Particle systems used but ParticleSystem::render() not implemented on this platform!\n");
@@ -142,6 +150,12 @@ void ParticleSystem::render(gr::Context* context, Camera* camera, int priority) 
 
 int ParticleSystem::particleCapacity() const {
   return m_description->systemMaxEmissions * m_description->emissionMaxParticles;
+}
+
+int ParticleSystem::liveParticles() const {
+  int count = 0;
+  for (const Emission& emission : m_emissions) count += emission.particles.size();
+  return count;
 }
 
 }  // namespace hgr

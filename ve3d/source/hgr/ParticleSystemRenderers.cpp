@@ -32,6 +32,10 @@ const float MIN_PROJECTED_W = 1e-09f;
 const float TEXCOORD_UNITS = 4096.0f;
 // A primitive counts at most 65535 16-bit indices, six a quad; their vertex numbers then fit too.
 const int MAX_INDEXED_QUADS = 0xFFFF / 6;
+// Fewest quads a primitive sized for the live particles holds.
+const int MIN_GROWN_QUADS = 64;
+// The corners K0 to K3 of the two triangles of a six-vertex quad, clockwise as the camera sees them.
+const int QUAD_VERTICES[6] = {0, 1, 2, 0, 2, 3};
 
 // One vertex data array of a locked primitive, addressed by vertex number.
 class VertexArray {
@@ -111,6 +115,25 @@ void facingHalfAxes(float halfSize, float angle, float3* e, float3* f) {
   *f = float3(y.x, y.y, 0.0f);
 }
 
+// The camera-space corners K0 to K3 of the particle's quad around p, its position in camera space:
+// stretched along its velocity, laid in its own plane (aligned) or facing the camera, turned by angle.
+void cameraSpaceCorners(const Particle& particle, const float3& p, float angle, bool aligned,
+                        const float3x4& view, float3 corners[4]) {
+  const float halfSize = particle.size * 0.5f;
+  float3 e, f;
+  if (particle.elasticity != 0.0f) {
+    stretchedHalfAxes(particle, halfSize, view, &e, &f);
+  } else if (aligned) {
+    alignedHalfAxes(particle, halfSize, angle, view, &e, &f);
+  } else {
+    facingHalfAxes(halfSize, angle, &e, &f);
+  }
+  corners[0] = p - e + f;
+  corners[1] = p + e + f;
+  corners[2] = p + e - f;
+  corners[3] = p - e - f;
+}
+
 // The low 16 bits of value truncated to an integer, also beyond the range of any integer type;
 // what is not a finite number gives 0.
 uint16_t truncatedLow16(float value) {
@@ -127,6 +150,14 @@ uint32_t colorChannel(float value) {
 uint32_t packedColor(const Particle& particle) {
   return colorChannel(particle.alpha) << 24 | colorChannel(particle.color.x) << 16 |
          colorChannel(particle.color.y) << 8 | colorChannel(particle.color.z);
+}
+
+// Red, green, blue and alpha bytes in this order, as GL reads a colour array; saturated as above.
+void storeColorBytes(const Particle& particle, uint8_t* rgba) {
+  rgba[0] = static_cast<uint8_t>(colorChannel(particle.color.x));
+  rgba[1] = static_cast<uint8_t>(colorChannel(particle.color.y));
+  rgba[2] = static_cast<uint8_t>(colorChannel(particle.color.z));
+  rgba[3] = static_cast<uint8_t>(colorChannel(particle.alpha));
 }
 
 float nearLimit(const Camera& camera) {
@@ -221,17 +252,9 @@ void ParticleSystem::renderN3D(gr::Context* context, Camera* camera) {
     int indices = 0;
     forEachVisibleParticle(m_emissions, *camera, [&](const Particle& particle, const float3& p) {
       if (vertices + 4 > m_primitive->vertices() || indices + 6 > m_primitive->indices()) return false;
-      const float halfSize = particle.size * 0.5f;
-      const float angle = baseAngle + particle.rotation;
-      float3 e, f;
-      if (particle.elasticity != 0.0f) {
-        stretchedHalfAxes(particle, halfSize, view, &e, &f);
-      } else if (description.particleAlignedToUserNormal) {
-        alignedHalfAxes(particle, halfSize, angle, view, &e, &f);
-      } else {
-        facingHalfAxes(halfSize, angle, &e, &f);
-      }
-      const float3 corners[4] = {p - e + f, p + e + f, p + e - f, p - e - f};
+      float3 corners[4];
+      cameraSpaceCorners(particle, p, baseAngle + particle.rotation, description.particleAlignedToUserNormal,
+                         view, corners);
       const FrameCorners frame = frameCorners(description, particle.frame);
       for (int i = 0; i < 4; ++i) {
         uint16_t* position = positions.at<uint16_t>(vertices + i);
@@ -283,6 +306,49 @@ void ParticleSystem::renderDX(gr::Context* context, Camera* camera) {
   drawPrimitive({});
 }
 
+void ParticleSystem::renderGLES1(gr::Context* context, Camera* camera) {
+  const Description& description = *m_description;
+  const int liveQuads = liveParticles();
+  if (!m_primitive || m_primitive->vertices() < 6 * liveQuads) {
+    // Room for twice the particles alive now, within what the system can hold.
+    const int quads = std::min(particleCapacity(), std::max(2 * liveQuads, MIN_GROWN_QUADS));
+    VertexFormat format;
+    format.addPosition(VertexFormat::FLOAT3)
+        .addDiffuse(VertexFormat::BYTE4)
+        .addTextureCoordinate(VertexFormat::FLOAT2);
+    m_primitive = context->createPrimitive(gr::Primitive::PRIM_TRIANGLE_LIST, format, 6 * quads, 0,
+                                           gr::Context::USAGE_DYNAMIC);
+  }
+  const float baseAngle = viewAngle(description, *camera);
+  const float3x4& view = camera->viewTransform();
+  {
+    gr::ContextObject::Lock lock(m_primitive, gr::ContextObject::LOCK_WRITE);
+    const VertexArray positions(m_primitive, VertexFormat::POSITION);
+    const VertexArray colors(m_primitive, VertexFormat::DIFFUSE);
+    const VertexArray textureCoordinates(m_primitive, VertexFormat::TEXCOORD0);
+    int vertices = 0;
+    forEachVisibleParticle(m_emissions, *camera, [&](const Particle& particle, const float3& p) {
+      float3 corners[4];
+      cameraSpaceCorners(particle, p, baseAngle + particle.rotation, description.particleAlignedToUserNormal,
+                         view, corners);
+      const FrameCorners frame = frameCorners(description, particle.frame);
+      uint8_t rgba[4];
+      storeColorBytes(particle, rgba);
+      for (int k = 0; k < 6; ++k) {
+        const int corner = QUAD_VERTICES[k];
+        *positions.at<float3>(vertices + k) = corners[corner];
+        *textureCoordinates.at<float2>(vertices + k) = frame.corner[corner];
+        std::copy(rgba, rgba + 4, colors.at<uint8_t>(vertices + k));
+      }
+      vertices += 6;
+      return true;
+    });
+    m_primitive->setVertexRangeEnd(vertices);
+  }
+  // The vertices are in camera space already; the context's projection takes them to the screen.
+  drawPrimitive({gr::Shader::PARAM_WORLDTM, gr::Shader::PARAM_VIEWTM});
+}
+
 void ParticleSystem::fillProjectedQuads(gr::Context* context, Camera* camera, const ScreenMapping& screen) {
   const Description& description = *m_description;
   const float baseAngle = viewAngle(description, *camera);
@@ -328,7 +394,6 @@ void ParticleSystem::fillProjectedQuads(gr::Context* context, Camera* camera, co
     const float2 corners[4] = {c - e + f, c + e + f, c + e - f, c - e - f};
     const FrameCorners frame = frameCorners(description, particle.frame);
     const uint32_t color = packedColor(particle);
-    static const int QUAD_VERTICES[6] = {0, 1, 2, 0, 2, 3};
     for (int k = 0; k < 6; ++k) {
       const int corner = QUAD_VERTICES[k];
       *positions.at<float4>(vertices + k) = float4(corners[corner].x, corners[corner].y, depth, r);
