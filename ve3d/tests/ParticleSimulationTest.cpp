@@ -193,8 +193,8 @@ TEST_F(ParticleSimulationTest, TextureFramesFollowTheAnimationType) {
   };
   // 4 frames at 10 a second.
   const Case cases[] = {
-      {"LOOP", "CONSTANT 0", 0.25f, 2},  {"LOOP", "CONSTANT 0", 0.5f, 1},   {"LIFE", "CONSTANT 1", 0.5f, 2},
-      {"LIFE", "CONSTANT 1", 0.875f, 3}, {"LIFE", "CONSTANT 0", 0.875f, 0},
+      {"LOOP", "CONSTANT 0", 0.25f, 2}, {"LOOP", "CONSTANT 0", 0.5f, 1},   {"LIFE", "CONSTANT 2", 1.0f, 2},
+      {"LIFE", "CONSTANT 2", 1.75f, 3}, {"LIFE", "CONSTANT 0", 0.875f, 0},
   };
   for (const Case& c : cases) {
     Ptr<ParticleSystem> system = load(oneEmissionKeys(), {{"emissionmaxparticles", "1"},
@@ -334,7 +334,9 @@ TEST_F(ParticleSimulationTest, UpdatesWaitForTheSystemToBeDrawnUnlessAlways) {
 
 TEST_F(ParticleSimulationTest, StepsThatAreNoTimeAndRatesBeyondReasonAreHarmless) {
   Ptr<ParticleSystem> system = load(steadyKeys());
-  for (float dt : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) system->update(dt);
+  for (float dt :
+       {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    system->update(dt);
   EXPECT_EQ(system->time(), 0.0f);
   EXPECT_TRUE(system->emissions().isEmpty());
 
@@ -345,6 +347,14 @@ TEST_F(ParticleSimulationTest, StepsThatAreNoTimeAndRatesBeyondReasonAreHarmless
   run(*flood, 1000.0f, 3);
   EXPECT_EQ(flood->emissions().size(), 3);
   for (const ParticleSystem::Emission& emission : flood->emissions()) EXPECT_EQ(emission.particles.size(), 7);
+
+  // Ages beyond what a frame tick can count still show a frame of the texture.
+  Ptr<ParticleSystem> old = load(oneEmissionKeys(), {{"textureframerate", "100"}, {"textureframes", "4"}});
+  run(*old, 3e38f, 2);
+  for (const ParticleSystem::Particle& particle : old->emissions()[0].particles) {
+    EXPECT_GE(particle.frame, 0);
+    EXPECT_LT(particle.frame, 4);
+  }
 
   Ptr<ParticleSystem> idle = load(steadyKeys(), {{"systemrate", "CONSTANT 0"}});
   idle->update(1.0f);

@@ -105,8 +105,8 @@ class ParticleSystem : public Visual {
   void restart();
   // Reserves every emission and particle the description allows and computes the frame grid.
   void refreshCachedValues();
-  // Advances the simulation by dt seconds (nothing for dt not above 0). Unless the description sets
-  // particleUpdateAlways, a system with emissions that was not drawn since its last update waits.
+  // Advances the simulation by dt seconds (nothing for dt not above 0 or not finite). Unless the description
+  // sets particleUpdateAlways, a system with emissions that was not drawn since its last update waits.
   void update(float dt);
   // Whether the system has ended: no emission is live and none will begin before restart().
   bool finished() const;

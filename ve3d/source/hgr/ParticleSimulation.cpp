@@ -115,8 +115,11 @@ class ParticleSystem::Simulation {
     const int frames = m_description.textureFrames;
     const float rate = m_description.textureFrameRate;
     switch (m_description.textureAnimation) {
-      case ANIMATION_LOOP:
-        return static_cast<int>(std::fmod(particle.age * rate, static_cast<float>(frames)));
+      case ANIMATION_LOOP: {
+        const float frame = std::fmod(particle.age * rate, static_cast<float>(frames));
+        // An age too great to count ticks in gives no number at all.
+        return frame >= 0.0f ? static_cast<int>(frame) : 0;
+      }
       case ANIMATION_LIFE:
         if (!(particle.lifeTime > 0.0f)) return 0;
         return std::min(static_cast<int>(particle.age / particle.lifeTime * static_cast<float>(frames)),
@@ -200,7 +203,7 @@ void ParticleSystem::Emission::swap(Emission& other) {
 }
 
 void ParticleSystem::update(float dt) {
-  if (!(dt > 0.0f) || !isUpdateDue()) return;
+  if (!(dt > 0.0f) || !std::isfinite(dt) || !isUpdateDue()) return;
   if (m_renderMark >= 0.0f) m_renderMark += dt;
   const float previousTime = m_time;
   m_time += dt;
