@@ -33,8 +33,8 @@ class ResourceManager;
 // stopped and its particles are gone; the system ends everything at its lifetime. A stop time or
 // lifetime that is not above 0 sets no limit. At a limit (systemMaxEmissions live emissions,
 // emissionMaxParticles live particles in one) the kill type decides: NONE refuses the newcomer,
-// OLDEST and RANDOM make room by removing that one. Everything lives in the storage that load
-// reserves: updates never allocate.
+// OLDEST and RANDOM make room by removing the oldest or a random one. Everything lives in the
+// storage that load reserves: updates never allocate.
 class ParticleSystem : public Visual {
  public:
   enum KillType { KILL_NONE, KILL_OLDEST, KILL_RANDOM, KILL_INVALID };
