@@ -377,6 +377,26 @@ TEST_F(LMGlobalNavControllerTest, PressingATabOpensItsFirstPageAnew) {
   EXPECT_EQ(controller._formModelHeap().count(url("deeper.cuid")), 0u);
 }
 
+// The service sends a tab's badge count as a string as well: touching that tab opens its page.
+TEST_F(LMGlobalNavControllerTest, ATouchOnATabWithAStringBadgeOpensItsPage) {
+  cachePage("profiletab.cuid");
+  cachePage("challengestab.cuid");
+  LMGlobalNavController& controller = open();
+  animate();
+  cache("globalnav.cuid", {{"uidata", Dictionary{{"profiletab", 2}, {"challengestab", "1"}}}});
+  m_pages.notify(url("globalnav.cuid"), 1);
+  ASSERT_EQ(controller._portraitNavBarView()->uiElement().at("challengestab"), host::Value("1"));
+
+  // The challenges tab, third in the portrait bar below the page.
+  tap({110 + 15, 320 + 10 + 15});
+  EXPECT_EQ(controller._selectedTabId(), "challengestab");
+  ASSERT_TRUE(
+      lumentest::runUntil(host::RunLoop::main(), [&] { return !controller._backgroundThreadRunning(); }));
+  animate();
+  EXPECT_EQ(shownUrl(), url("challengestab.cuid"));
+  EXPECT_EQ(controller._portraitNavBarView()->depressedButton(), "challengestab");
+}
+
 TEST_F(LMGlobalNavControllerTest, BackAndCloseButtons) {
   LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(true);
   LMGlobalNavController& controller = open();

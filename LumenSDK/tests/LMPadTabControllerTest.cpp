@@ -352,6 +352,20 @@ TEST_F(LMPadTabControllerTest, ATabPressOpensItsPageAfterTheHopAndTheSameTabAgai
   EXPECT_EQ(&popover(0), shown);
 }
 
+// The service sends a tab's badge count as a string as well: touching that tab opens its page.
+TEST_F(LMPadTabControllerTest, ATouchOnATabWithAStringBadgeOpensItsPage) {
+  LMPadTabController& controller = open(std::nullopt);
+  cache("globalnav.cuid", {{"uidata", Dictionary{{"profiletab", 2}, {"challengestab", "1"}}}});
+  m_pages.notify(url("globalnav.cuid"), 1);
+  ASSERT_EQ(controller._leftBarView()->uiElement().at("challengestab"), host::Value("1"));
+  tap(tabCentre(2));
+  EXPECT_EQ(controller._selectedTabId(), "challengestab");
+  waitForTabHop();
+  ASSERT_EQ(stackSize(), 1u);
+  EXPECT_EQ(shownUrl(), url("challengestab.cuid"));
+  expectRect(controller._popoverInfoStack()[0].startRect, tabAnchor(2));
+}
+
 TEST_F(LMPadTabControllerTest, ATapOnTheLayerOverATabOpensItAndAnywhereElseClosesEverything) {
   LMPadTabController& controller = open();
   ASSERT_EQ(stackSize(), 1u);

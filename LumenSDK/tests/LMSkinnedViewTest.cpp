@@ -333,6 +333,38 @@ TEST_F(LMSkinnedViewTest, ATabWithoutAUrlBecomesDepressedAndTellsTheDelegate) {
   EXPECT_EQ(m_log, "parent:ended parent:ended parent:ended parent:began parent:ended ");
 }
 
+// A tab's badge count, as a number or a string of digits, is no page URL: a touch presses the tab.
+// Any other string links, and so does a button's string of digits (buttons have no badge).
+TEST_F(LMSkinnedViewTest, ATabWhoseValueIsItsBadgeCountIsPressedNotLinked) {
+  struct Case {
+    const char* type;
+    Value value;
+    bool links;
+  };
+  const Case cases[] = {
+      {"tab", "1", false}, {"tab", "12", false}, {"tab", 2, false},    {"tab", "challenges.cuid", true},
+      {"tab", "1a", true}, {"tab", "", true},    {"button", "1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " '" + c.value.stringValue() + "'");
+    Listener links(LMSkinnedView::TABLE_LINK_NOTIFICATION);
+    m_delegate.presses.clear();
+    const auto view =
+        show({{"item", c.value}}, skinOf({item("item", c.type, {0, 0, 50, 44}, {{"href", "t.cuid"}})}),
+             {0, 0, 50, 44});
+    tap({10, 10});
+    if (c.links) {
+      ASSERT_EQ(links.heard.size(), 1u);
+      EXPECT_EQ(links.heard[0].userInfo.at("url"), c.value);
+      EXPECT_TRUE(m_delegate.presses.empty());
+    } else {
+      EXPECT_TRUE(links.heard.empty());
+      EXPECT_EQ(m_delegate.presses, std::vector<std::string>{"item tab t.cuid"});
+      EXPECT_EQ(view->depressedButton(), "item");
+    }
+    m_parent->removeFromSuperview();
+  }
+}
+
 TEST_F(LMSkinnedViewTest, ASwitchAnswersTwelvePointsAroundItsFrameAndKeepsItsFormValue) {
   Dictionary form;
   const auto view =

@@ -12,6 +12,7 @@
 #include <host/Text.h>
 #include <host/ui/GraphicsContext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,6 +56,10 @@ const std::string* stringOf(const Dictionary& dictionary, const char* key) {
 std::optional<std::string> optionalString(const Dictionary& dictionary, const char* key) {
   const std::string* text = stringOf(dictionary, key);
   return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+bool isWholeNumber(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The parts of a "|"-separated list that split at "->" into exactly a token and a target.
@@ -586,7 +591,10 @@ void LMSkinnedView::touchesBegan(const host::ui::TouchSet& touches, host::ui::Ev
 void LMSkinnedView::pressButtonOrTab(const Dictionary& item, const std::string& type) {
   const std::string* id = stringOf(item, "id");
   if (!id) return;
-  if (const std::string* url = Value::lookup(m_uiElement, *id).string()) {
+  const std::string* url = Value::lookup(m_uiElement, *id).string();
+  // A tab's value may also be its badge count, which the service sends as a number or as a string
+  // of digits; such a string is no page to link to.
+  if (url && !(type == "tab" && isWholeNumber(*url))) {
     postTableLink(*url, type == "tab");
     return;
   }

@@ -43,8 +43,9 @@ class LMSkinnedViewDelegate {
 // One element (a dictionary of values, usually a row of a server page) drawn through one skin
 // description of the theme: the skin's "items" say where and how (images, text, buttons, tabs,
 // switches, a text input, a spinner, stretchy text), the element says what, by item id. Presses on
-// buttons and tabs become "tablelink" notifications (for a page URL) or delegate calls; switches
-// and the text input keep their values in the page's form model under the element's "formid".
+// buttons and tabs become "tablelink" notifications (for a page URL) or delegate calls (a tab whose
+// value is its badge count, a number or a string of digits, is no page URL); switches and the text
+// input keep their values in the page's form model under the element's "formid".
 //
 // Theme images are read at every draw; a remote image goes through the fetch manager (one fetch at
 // priority 400 plus the item's index) and the view redraws when the fetch manager announces it.
