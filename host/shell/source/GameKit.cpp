@@ -100,8 +100,9 @@ std::vector<ui::LeaderboardCategory> leaderboards(const json& state, const GameK
   std::vector<ui::LeaderboardCategory> categories;
   for (const json& entry : state.value("categories", json::array())) {
     ui::LeaderboardCategory category;
+    category.identifier = entry.at(0).get<std::string>();
     category.title = entry.at(1).get<std::string>();
-    for (const GameKit::Score& score : rankedScores(state, entry.at(0).get<std::string>())) {
+    for (const GameKit::Score& score : rankedScores(state, category.identifier)) {
       const ui::LeaderboardScore shown{score.rank, aliasOf(state, score.playerID, gameKit), score.value,
                                        score.playerID == gameKit.playerID()};
       if (shown.isLocalPlayer) category.localPlayerBest = shown;
@@ -122,27 +123,37 @@ std::vector<ui::AchievementEntry> achievements(const json& state, const GameKit&
   return entries;
 }
 
-// Presents the view's screen in the UI's window (made when there is none yet), on a root of its
-// own, as the platform presents the game service's views on the application's root controller. The
-// screen lists what the service holds when it opens; a damaged file lists nothing.
-void showScreen(GameKit::View view, const std::optional<json>& state, const GameKit& gameKit) {
+// Presents the view's screen, listing what the service holds, in the UI's window (made when there
+// is none yet), on a root of its own, as the platform presents the game service's views on the
+// application's root controller.
+void showScreen(GameKit::View view, const GameKit& gameKit) {
   if (view == GameKit::View::NONE || !attachUiWindow()) return;
-  ui::Ref<ui::LeaderboardViewController> leaderboard;
-  ui::Ref<ui::AchievementViewController> achievementScreen;
   if (view == GameKit::View::LEADERBOARD) {
-    s_shownScreen = leaderboard = ui::make<ui::LeaderboardViewController>();
+    const ui::Ref<ui::LeaderboardViewController> leaderboard = ui::make<ui::LeaderboardViewController>();
     leaderboard->setLeaderboardDelegate(&s_screenDelegate);
+    gameKit.fillScreen(*leaderboard);
+    s_shownScreen = leaderboard;
   } else {
-    s_shownScreen = achievementScreen = ui::make<ui::AchievementViewController>();
+    const ui::Ref<ui::AchievementViewController> achievementScreen =
+        ui::make<ui::AchievementViewController>();
     achievementScreen->setAchievementDelegate(&s_screenDelegate);
-  }
-  try {
-    if (state && leaderboard) leaderboard->setCategories(leaderboards(*state, gameKit));
-    if (state && achievementScreen) achievementScreen->setAchievements(achievements(*state, gameKit));
-  } catch (const json::exception& e) {
-    log("game service: the state file cannot be listed: %s", e.what());
+    gameKit.fillScreen(*achievementScreen);
+    s_shownScreen = achievementScreen;
   }
   ui::make<ui::ViewController>()->presentModalViewController(s_shownScreen, true);
+}
+
+// What list makes of the state stored at path; nothing when the file is damaged.
+template <class Entries>
+Entries listed(const std::string& path, const std::function<Entries(const json&)>& list) {
+  const std::optional<json> state = readState(path);
+  if (!state) return {};
+  try {
+    return list(*state);
+  } catch (const json::exception& e) {
+    log("game service: the state file cannot be listed: %s", e.what());
+    return {};
+  }
 }
 
 void closeScreen(bool animated) {
@@ -355,7 +366,17 @@ void GameKit::presentView(View view, std::function<void()> onFinish) {
   closeScreen(false);
   m_presentedView = view;
   m_onFinish = std::move(onFinish);
-  showScreen(view, readState(file()), *this);
+  showScreen(view, *this);
+}
+
+void GameKit::fillScreen(ui::LeaderboardViewController& screen) const {
+  screen.setCategories(listed<std::vector<ui::LeaderboardCategory>>(
+      file(), [this](const json& state) { return leaderboards(state, *this); }));
+}
+
+void GameKit::fillScreen(ui::AchievementViewController& screen) const {
+  screen.setAchievements(listed<std::vector<ui::AchievementEntry>>(
+      file(), [this](const json& state) { return achievements(state, *this); }));
 }
 
 void GameKit::finishPresentedView() {

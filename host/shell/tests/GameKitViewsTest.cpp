@@ -134,6 +134,17 @@ TEST_F(GameKitScreensTest, LeaderboardsRankTheScoresAndMarkThePlayersOwn) {
   expectGolden("game_service_leaderboards.png");
 }
 
+// A screen that a caller presents itself, filled as the views are, for a chosen category.
+TEST_F(GameKitScreensTest, AChosenCategoryShowsItsBoardAlone) {
+  const host::ui::Ref<LeaderboardViewController> leaderboard = host::ui::make<LeaderboardViewController>();
+  leaderboard->setCategory("total");
+  GameKit::shared().fillScreen(*leaderboard);
+  const host::ui::Ref<host::ui::ViewController> root = host::ui::make<host::ui::ViewController>();
+  root->presentModalViewController(leaderboard, true);
+  expectGolden("game_service_chosen_leaderboard.png");
+  root->dismissModalViewControllerAnimated(false);
+}
+
 TEST_F(GameKitScreensTest, AchievementsShowWhatIsEarnedAndHowFarTheRestAre) {
   present(GameKit::View::ACHIEVEMENTS);
   expectGolden("game_service_achievements.png");

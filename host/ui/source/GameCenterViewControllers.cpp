@@ -159,9 +159,22 @@ void LeaderboardViewController::done() {
   if (m_delegate) m_delegate->leaderboardViewControllerDidFinish(*this);
 }
 
+const LeaderboardCategory* LeaderboardViewController::chosenCategory() const {
+  if (m_category.empty()) return nullptr;
+  for (const LeaderboardCategory& category : m_categories) {
+    if (category.identifier == m_category) return &category;
+  }
+  return nullptr;
+}
+
+std::vector<LeaderboardCategory> LeaderboardViewController::shownCategories() const {
+  if (const LeaderboardCategory* chosen = chosenCategory()) return {*chosen};
+  return m_categories;
+}
+
 void LeaderboardViewController::loadView() {
-  const std::string title = m_category.empty() ? "Leaderboards" : "Leaderboard: " + m_category;
-  setView(sheet(title, leaderboardLines(m_categories), [this] { done(); }));
+  const char* title = chosenCategory() ? "Leaderboard" : "Leaderboards";
+  setView(sheet(title, leaderboardLines(shownCategories()), [this] { done(); }));
 }
 
 void AchievementViewController::done() {

@@ -11,6 +11,11 @@
 
 namespace host {
 
+namespace ui {
+class AchievementViewController;
+class LeaderboardViewController;
+}  // namespace ui
+
 // The game service (players, leaderboards, achievements), faked locally. There is one local
 // player, whose sign-in succeeds or fails with the error code of a setting (--game-center-error);
 // the leaderboard categories, achievement descriptions, scores and achievements are kept in
@@ -113,6 +118,10 @@ class GameKit {
   void presentView(View view, std::function<void()> onFinish);
   View presentedView() const { return m_presentedView; }
   void finishPresentedView();
+  // Fills a leaderboard or achievement screen with what the file holds, as the views list it, for a
+  // caller that presents the screen itself. A damaged file lists nothing.
+  void fillScreen(ui::LeaderboardViewController& screen) const;
+  void fillScreen(ui::AchievementViewController& screen) const;
 
   // What the service holds, as configured by the game's developer.
   void setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles);

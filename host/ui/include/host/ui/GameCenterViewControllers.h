@@ -4,9 +4,9 @@
 // The game service's leaderboard and achievement screens: a titled screen with a "Done" button
 // over a scrolling list of what the service holds (GameKit fills them in). The leaderboards show
 // each category's title, its ranked scores with the local player's own marked and the player's
-// best; the achievements each one's title, description, and whether it is earned or how far along
-// it is. "Done" tells the delegate the screen finished; done() is that press for tests and callers
-// without a pointer.
+// best; a chosen category that the list holds shows its board alone. The achievements show each
+// one's title, description, and whether it is earned or how far along it is. "Done" tells the
+// delegate the screen finished; done() is that press for tests and callers without a pointer.
 
 #include <host/ui/ViewController.h>
 
@@ -28,6 +28,7 @@ struct LeaderboardScore {
 };
 
 struct LeaderboardCategory {
+  std::string identifier;
   std::string title;
   std::vector<LeaderboardScore> scores;  // by rank
   std::optional<LeaderboardScore> localPlayerBest;
@@ -59,6 +60,8 @@ class LeaderboardViewController : public ViewController {
   void setCategory(std::string category) { m_category = std::move(category); }
   // What the screen lists; set before it is shown.
   void setCategories(std::vector<LeaderboardCategory> categories) { m_categories = std::move(categories); }
+  // The boards shown: the chosen category's alone when it is among them, else every one.
+  std::vector<LeaderboardCategory> shownCategories() const;
   LeaderboardViewControllerDelegate* leaderboardDelegate() const { return m_delegate; }
   void setLeaderboardDelegate(LeaderboardViewControllerDelegate* delegate) { m_delegate = delegate; }
 
@@ -70,6 +73,9 @@ class LeaderboardViewController : public ViewController {
   std::string m_category;
   std::vector<LeaderboardCategory> m_categories;
   LeaderboardViewControllerDelegate* m_delegate = nullptr;
+
+  // The board of the chosen category; null when none is chosen or the list lacks it.
+  const LeaderboardCategory* chosenCategory() const;
 };
 
 class AchievementViewController : public ViewController {
@@ -80,6 +86,7 @@ class AchievementViewController : public ViewController {
   void setAchievements(std::vector<AchievementEntry> achievements) {
     m_achievements = std::move(achievements);
   }
+  const std::vector<AchievementEntry>& achievements() const { return m_achievements; }
 
   // The press of "Done".
   void done();
