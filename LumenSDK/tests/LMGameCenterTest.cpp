@@ -11,6 +11,7 @@
 #include <host/PercentEncoding.h>
 #include <host/Reachability.h>
 #include <host/ui/Animation.h>
+#include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/ViewController.h>
 #include <host/ui/Window.h>
 
@@ -50,6 +51,12 @@ class LMGameCenterTest : public lumentest::SessionTest {
   static void turns() {
     while (host::RunLoop::main().runPending()) {
     }
+  }
+  // Ends the screens' slides now rather than in a later test.
+  static void endSlides() {
+    host::ui::Animation::setEnabled(false);
+    host::ui::Animation::setEnabled(true);
+    turns();
   }
   static void signIn() {
     gameCenter().authenticateLocalPlayer([](const auto&) {});
@@ -287,10 +294,65 @@ TEST_F(LMGameCenterTest, TheSystemScreensOpenOverTheClientsScreensAndFinish) {
   EXPECT_EQ(nullptr, root->modalViewController());
   EXPECT_EQ(nullptr, gameCenter().achievementScreen());
   m_screens.root = nullptr;
-  // Ends the dismissal's slide now rather than in a later test.
-  host::ui::Animation::setEnabled(false);
-  host::ui::Animation::setEnabled(true);
-  turns();
+  endSlides();
+}
+
+// The screens list what the game service holds, as the game's own views do: the chosen category's
+// board alone (every board without a category the service has), and every achievement with the
+// local player's progress.
+TEST_F(LMGameCenterTest, TheSystemScreensShowTheGameServicesBoardsAndAchievements) {
+  std::ofstream(host::Paths::userDataDirectory() + "/" + GameKit::FILE_NAME) << R"({
+    "categories": [["gc.total", "Total"], ["gc.level1", "Level 1"]],
+    "descriptions": [{"identifier": "gc.fly", "title": "First Flight", "achievedDescription": "Fly once"},
+                     {"identifier": "gc.fell", "title": "Tower Down", "achievedDescription": "Fell a tower"}],
+    "players": {"G:2": "Robin"},
+    "scores": {"gc.total": {"G:2": 900, "G:1": 1500}, "gc.level1": {"G:2": 250}},
+    "achievements": {"G:1": {"gc.fly": 100, "gc.fell": 40.5}, "G:2": {"gc.fell": 100}}})";
+  host::ui::Window window{host::Rect{0, 0, 320, 480}};
+  host::ui::Ref<host::ui::ViewController> root = host::ui::make<host::ui::ViewController>();
+  window.addSubview(root->view());
+  startWithGameCenter();
+  m_screens.root = root.get();
+  const auto shownBoards = [] {
+    std::vector<std::string> lines;
+    for (const host::ui::LeaderboardCategory& board : gameCenter().leaderboardScreen()->shownCategories()) {
+      lines.push_back(board.title + " best " +
+                      (board.localPlayerBest ? std::to_string(board.localPlayerBest->rank) : "none"));
+      for (const host::ui::LeaderboardScore& score : board.scores)
+        lines.push_back(std::to_string(score.rank) + " " + score.alias + " " + std::to_string(score.value) +
+                        (score.isLocalPlayer ? " (you)" : ""));
+    }
+    return lines;
+  };
+  const auto finish = [] {
+    gameCenter().leaderboardScreen()->done();
+    endSlides();
+  };
+
+  gameCenter().displayGKLeaderboardViewControllerWithCategory("gc.total");
+  ASSERT_NE(nullptr, gameCenter().leaderboardScreen());
+  EXPECT_EQ(shownBoards(), (std::vector<std::string>{"Total best 1", "1 Player 1500 (you)", "2 Robin 900"}));
+  finish();
+  for (const std::string category : {"", "gc.unknown"}) {
+    gameCenter().displayGKLeaderboardViewControllerWithCategory(category);
+    ASSERT_NE(nullptr, gameCenter().leaderboardScreen());
+    EXPECT_EQ(shownBoards(), (std::vector<std::string>{"Total best 1", "1 Player 1500 (you)", "2 Robin 900",
+                                                       "Level 1 best none", "1 Robin 250"}))
+        << category;
+    finish();
+  }
+
+  gameCenter().displayGKAchievementViewController();
+  ASSERT_NE(nullptr, gameCenter().achievementScreen());
+  std::vector<std::string> achievements;
+  for (const host::ui::AchievementEntry& entry : gameCenter().achievementScreen()->achievements())
+    achievements.push_back(entry.title + ": " + entry.description + " " +
+                           std::to_string(int(entry.percentComplete)) + (entry.completed ? " earned" : ""));
+  EXPECT_EQ(achievements,
+            (std::vector<std::string>{"First Flight: Fly once 100 earned", "Tower Down: Fell a tower 40"}));
+  gameCenter().achievementScreen()->done();
+  m_screens.root = nullptr;
+  endSlides();
 }
 
 class LMGameCenterHistoryTest : public LMGameCenterTest {

@@ -362,6 +362,7 @@ void LMGameCenter::displayGKLeaderboardViewControllerWithCategory(const std::str
   m_gkLeaderboardVC = host::ui::make<host::ui::LeaderboardViewController>();
   m_gkLeaderboardVC->setLeaderboardDelegate(this);
   m_gkLeaderboardVC->setCategory(category);
+  host::GameKit::shared().fillScreen(*m_gkLeaderboardVC);
   root->presentModalViewController(m_gkLeaderboardVC, true);
 }
 
@@ -375,6 +376,7 @@ void LMGameCenter::displayGKAchievementViewController() {
   if (!isGameCenterSupportEnabled() || !root || root->modalViewController() || m_gkAchievementVC) return;
   m_gkAchievementVC = host::ui::make<host::ui::AchievementViewController>();
   m_gkAchievementVC->setAchievementDelegate(this);
+  host::GameKit::shared().fillScreen(*m_gkAchievementVC);
   root->presentModalViewController(m_gkAchievementVC, true);
 }
 

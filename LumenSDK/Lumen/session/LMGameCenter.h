@@ -89,6 +89,8 @@ class LMGameCenter : public LMGameCenterPostingGate,
   void postHistoricAchievementDataToGameCenter(const host::Notification& notification);
 
   // --- The system screens, modal over the client's screens --------------------------------------
+  // They list what the game service holds, as the game's own views do; a chosen category that the
+  // service has shows its board alone.
   void displayGKLeaderboardViewControllerWithCategory(const std::string& category);
   void displayGKAchievementViewController();
   void leaderboardViewControllerDidFinish(host::ui::LeaderboardViewController&) override;
