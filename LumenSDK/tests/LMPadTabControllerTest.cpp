@@ -1,5 +1,6 @@
 #include "LMBlockUIViewController.h"
 #include "LMLoginHandler.h"
+#include "LMModalViewController.h"
 #include "LMPadTabController.h"
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
@@ -281,6 +282,51 @@ TEST_F(LMPadTabControllerTest, APageThatArrivesLaterFitsItsPopoverToAllItsRows) 
   ASSERT_EQ(shown->tableView()->numberOfRows(0), 7);  // the back bar and six rows
   EXPECT_FLOAT_EQ(fitted, shown->tableView()->contentSize().height);
   EXPECT_GT(fitted, 6 * 44);
+}
+
+// A dialog over a page makes its popover at least 320 points high; once it is answered the popover
+// fits the page again, whether the page asked (a confirmation) or the dialog came through the
+// interface with an answer taker of its own.
+TEST_F(LMPadTabControllerTest, APopoverFitsItsPageAgainOnceTheDialogOverItIsAnswered) {
+  struct Answers : LMModalViewDelegate {
+    std::vector<std::string> ids;
+    void modalViewControllerButtonPressedWithId(LMModalViewController&, const std::string& id) override {
+      ids.push_back(id);
+    }
+  } answers;
+  const char* const startOver = R"({"uitype": "plaintable", "groups": [{"items": [
+      {"type": "row", "text": "Forget my progress", "href": "forgotten.cuid",
+       "yesnoconfirm": "Forget all your progress?"}]}]})";
+  const auto confirmPage = cache("start_over.cuid", *host::parseJson(startOver)->dictionary());
+  LMPadTabController& controller = open();
+  controller.pushView(confirmPage, std::nullopt, 0);
+  endAnimations();
+  LMGenericTableViewController& shown = *controller.currentDisplayedGenericTableViewController();
+  const float pageHeight = popover(0).popoverContentSize().height;
+  ASSERT_LT(pageHeight, LMGenericTableViewController::MIN_TOTAL_HEIGHT_WITH_DIALOG);
+
+  for (const bool throughInterface : {false, true}) {
+    SCOPED_TRACE(throughInterface ? "through the interface" : "a confirmation");
+    if (throughInterface) {
+      controller.displayDialogWithUiDescription(
+          LMTheming::uiDescriptionForTwoButtonDialog("Start over", "Sure?", "Yes", "No"), &answers);
+    } else {
+      // The row under the page's back bar.
+      const host::Rect row = shown.tableView()->rectForRow({0, 1});
+      tap(shown.tableView()->convertPoint({row.x + row.width / 2, row.y + row.height / 2}, nullptr));
+    }
+    ASSERT_TRUE(shown._modalViewController());
+    EXPECT_EQ(popover(0).popoverContentSize().height,
+              LMGenericTableViewController::MIN_TOTAL_HEIGHT_WITH_DIALOG);
+    endAnimations();
+    // "No", the dialog's second button.
+    tap(shown._modalViewController()->skinnedView()->convertPoint({145 + 60, 136 + 18}, nullptr));
+    endAnimations();
+    EXPECT_FALSE(shown._modalViewController());
+    EXPECT_EQ(popover(0).popoverContentSize().height, pageHeight);
+    EXPECT_EQ(shownUrl(), url("start_over.cuid"));
+  }
+  EXPECT_EQ(answers.ids, std::vector<std::string>{"button2"});
 }
 
 TEST_F(LMPadTabControllerTest, SwipePopsSlideThePopoverOutEvenWithOlderPages) {

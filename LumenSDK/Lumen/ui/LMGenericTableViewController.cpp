@@ -481,11 +481,14 @@ void LMGenericTableViewController::displayDialogWithUiDescription(LMUIDescriptio
   if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
 }
 
-void LMGenericTableViewController::showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate) {
+void LMGenericTableViewController::showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* answerTaker) {
   closeDialog();
   m_modalViewController = LMModalViewController::create(m_parts, std::move(dialog), view(), false, false,
                                                         m_parts.session().isRunningOniPad());
-  if (m_modalViewController) m_modalViewController->setDelegate(delegate ? delegate : this);
+  if (!m_modalViewController) return;
+  // The page hears every answer first, to take its dialog away, and passes it on.
+  m_modalViewController->setDelegate(this);
+  m_dialogAnswerTaker = answerTaker;
 }
 
 bool LMGenericTableViewController::isDialogShown() const {
@@ -495,6 +498,8 @@ bool LMGenericTableViewController::isDialogShown() const {
 
 void LMGenericTableViewController::closeDialog() {
   if (!m_modalViewController) return;
+  m_modalViewController->setDelegate(nullptr);
+  m_dialogAnswerTaker = nullptr;
   if (m_modalViewController->isViewLoaded()) m_modalViewController->view()->removeFromSuperview();
   // It may be the dialog reporting its answer: it goes once its call has returned.
   m_modalViewController->autorelease();
@@ -511,12 +516,22 @@ void LMGenericTableViewController::setPendingLink(std::optional<std::string> url
 
 void LMGenericTableViewController::modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
                                                                           const std::string& buttonId) {
-  if (&dialog == m_modalViewController.get()) closeDialog();
+  if (&dialog != m_modalViewController.get()) return;
+  LMModalViewDelegate* const answerTaker = m_dialogAnswerTaker;
+  closeDialog();
+  // The page shows without its dialog again (a tablet's popover fits it again) before the answer
+  // acts: a link may replace the page.
+  if (answerTaker) {
+    if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
+    answerTaker->modalViewControllerButtonPressedWithId(dialog, buttonId);
+    return;
+  }
   clearSelection();
   if (m_pendingConfirmedURLString == std::string(GO_BACK_LINK)) {
     if (m_navController) m_navController->genericTableViewControllerFailedToLoadPage(*this);
     return;
   }
+  if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
   if (buttonId == "button1" && m_pendingConfirmedURLString)
     openUrlString(*m_pendingConfirmedURLString, m_pendingConfirmedUiElement, m_pendingFlags, m_pendingRect,
                   tableView());

@@ -111,7 +111,9 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   // 0 removes the dimming layer; any other amount shows it with that alpha.
   void setDimAmount(float amount);
   void do_dimmingButton(LMEventButton& button);
-  // Shows the dialog over the page and tells the navigation controller the page is shown.
+  // Shows the dialog over the page and tells the navigation controller the page is shown; the
+  // answer goes to delegate (to this page when null) once the dialog has gone from the page, which
+  // the navigation controller then hears is shown again.
   void displayDialogWithUiDescription(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate);
   void initGestureHandling();
   void handleSwipeGesture(host::ui::SwipeGestureRecognizer& recognizer);
@@ -128,7 +130,9 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   void setAllSwitchesToOn();
   void handleRedirectElement(const host::Value& uiElement);
   void removeUnsupportedElementsFromUiDescription(LMUIDescription& description);
-  // The answer of a dialog this controller shows.
+  // The answer of a dialog this controller shows: the dialog goes, the navigation controller hears
+  // that the page is shown again (unless its no-connection dialog sends it back), then the answer
+  // acts or goes on to the dialog's own answer taker.
   void modalViewControllerButtonPressedWithId(LMModalViewController& dialog,
                                               const std::string& buttonId) override;
   void alertViewClickedButtonAtIndex(host::ui::AlertView& alert, int buttonIndex) override;
@@ -183,6 +187,7 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   host::ui::Ref<LMSkinnedView> m_progressIndicator;
   host::ui::Ref<LMTabLoadingView> m_tabLoadingView;
   host::ui::Ref<LMModalViewController> m_modalViewController;
+  LMModalViewDelegate* m_dialogAnswerTaker = nullptr;  // null: the page answers its own dialog
   std::optional<std::string> m_pendingConfirmedURLString;
   host::Value m_pendingConfirmedUiElement;
   std::optional<std::string> m_pendingFlags;
@@ -204,8 +209,8 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   // Status 1 of the page's fetch; answers false when the page redirected.
   bool showArrivedPage(const std::string& url, bool wasPost);
   void prefetchTabsForActivatingPage();
-  // delegate null: this page answers.
-  void showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* delegate);
+  // answerTaker null: this page answers.
+  void showDialog(LMUIDescriptionPtr dialog, LMModalViewDelegate* answerTaker);
   void closeDialog();
   bool isDialogShown() const;
   void setPendingLink(std::optional<std::string> urlString, host::Value uiElement,
