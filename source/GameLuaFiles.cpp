@@ -17,10 +17,13 @@
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
+#include <io/RegularFile.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -59,18 +62,17 @@ bool readEncipheredTable(lua::LuaTable& table, const lang::Array<unsigned char>&
   }
 }
 
-// Renames the damaged file at path to path.damaged-TIME and says so on the standard error.
+// Renames the damaged file at path to path.damaged-TIME (a free name: one set aside earlier stays)
+// and says so on the standard error.
 void setAside(const std::string& path, const std::string& reason) {
   char time[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", std::localtime(&now));
-  const std::string kept = path + ".damaged-" + time;
-  std::error_code error;
-  std::filesystem::rename(path, kept, error);
+  const std::string kept = io::renameAside(path, path + ".damaged-" + time);
   const std::string name = host::Paths::applicationName();
-  if (error)
+  if (kept.empty())
     fprintf(stderr, "%s: %s is damaged (%s) and cannot be set aside (%s); starting afresh\n", name.c_str(),
-            path.c_str(), reason.c_str(), error.message().c_str());
+            path.c_str(), reason.c_str(), std::strerror(errno));
   else
     fprintf(stderr, "%s: %s is damaged (%s); kept as %s, starting afresh\n", name.c_str(), path.c_str(),
             reason.c_str(), kept.c_str());

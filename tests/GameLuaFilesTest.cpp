@@ -2,10 +2,13 @@
 // file names scripts may not use.
 
 #include "GameTestSupport.h"
+#include "IoTestSupport.h"
 #include "UniqueID.h"
 
 #include <malloc.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -190,6 +193,29 @@ TEST_F(GameLuaFilesTest, PersistentFilesReadWithSaveKeyThenDeviceKeyThenPlain) {
   start();
   EXPECT_EQ(scripts().getTable("highscores").size(), 0);
   EXPECT_EQ(scripts().getTable("lumenAchStatus").size(), 0);
+}
+
+// A FIFO in place of a player's file would block the start for good: it is reported, set aside and
+// the game starts afresh.
+TEST_F(GameLuaFilesTest, PlayerFilesThatAreNoRegularFilesAreSetAsideWithoutBlocking) {
+  for (const char* name : {"/highscores.lua", "/settings.lua"}) iotest::makeFifo(documents + name);
+  testing::internal::CaptureStderr();
+  start();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(scripts().getTable("highscores").size(), 0);
+  for (const std::string name : {"/highscores.lua", "/settings.lua"}) {
+    const std::string path = documents + name;
+    // The reason names the file too, shortened to its end when the path is long.
+    const size_t reported = said.find(path + " is damaged (Failed to open ");
+    EXPECT_NE(reported, std::string::npos) << said;
+    EXPECT_NE(said.find(name + ": not a regular file); kept as " + path + ".damaged-", reported),
+              std::string::npos)
+        << said;
+    int fifos = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+      fifos += entry.path().string().rfind(path + ".damaged-", 0) == 0 && entry.is_fifo();
+    EXPECT_EQ(fifos, 1) << name;
+  }
 }
 
 TEST_F(GameLuaFilesTest, SavesAreEncipheredUnderTheSaveKeyAndReadBack) {

@@ -92,9 +92,22 @@ TEST_F(FileStreamTest, PlainFileSeeks) {
 }
 
 TEST_F(FileStreamTest, ReadErrorIsReported) {
-  io::FileInputStream in(m_dir.c_str());  // a folder opens, but reading it fails
+  io::FileInputStream in("/proc/self/mem");  // opens, but its first page is not mapped
   char buf[10];
-  EXPECT_EQ("Failed to read 10 bytes from " + m_dir, messageOf<io::IOException>([&] { in.read(buf, 10); }));
+  EXPECT_EQ("Failed to read 10 bytes from /proc/self/mem",
+            messageOf<io::IOException>([&] { in.read(buf, 10); }));
+}
+
+// A FIFO nothing writes to would block the open for good; a folder or device would read as no file.
+TEST_F(FileStreamTest, OnlyRegularFilesOpen) {
+  io::AppDataInputStream::setRootPath(m_dir.c_str());
+  iotest::makeFifo(path("settings.lua"));
+  for (const std::string& name : {path("settings.lua"), m_dir, std::string("/dev/zero")}) {
+    EXPECT_EQ("Failed to open " + name + ": not a regular file",
+              messageOf<io::IOException>([&] { io::FileInputStream in(name.c_str()); }));
+  }
+  EXPECT_EQ("Failed to open " + path("settings.lua") + ": not a regular file",
+            messageOf<io::IOException>([&] { io::AppDataInputStream in("settings.lua"); }));
 }
 
 TEST_F(FileStreamTest, OpenFailuresShortenLongNames) {

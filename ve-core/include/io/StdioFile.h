@@ -24,7 +24,9 @@ class StdioFile {
   StdioFile(const StdioFile&) = delete;
   StdioFile& operator=(const StdioFile&) = delete;
 
-  // Throws io::IOException "Failed to open {0}" with the name shortened for the message.
+  // Opens a regular file only, without blocking on a FIFO (see io/RegularFile.h). Throws
+  // io::IOException "Failed to open {0}" with the name shortened for the message, with ": not a
+  // regular file" after it when something else stands at the name.
   void openForReading(const lang::String& path);
   // Starts replacing the file as a whole (see io::AtomicFile: the bytes go to a new file beside
   // it, which close() puts in its place); throws E "Failed to open {0} for writing" with path.

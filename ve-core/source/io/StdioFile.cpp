@@ -1,6 +1,8 @@
 #include <io/IOException.h>
+#include <io/RegularFile.h>
 #include <io/StdioFile.h>
 
+#include <cerrno>
 #include <climits>
 
 namespace io {
@@ -24,8 +26,10 @@ StdioFile::~StdioFile() {
 }
 
 void StdioFile::openForReading(const lang::String& path) {
-  m_file = std::fopen(path.c_str(), "rb");
-  if (!m_file) lang::throwError(IOException(lang::Format("Failed to open {0}", shortenedName(m_name))));
+  m_file = openRegularFile(path.c_str());
+  if (m_file) return;
+  const char* pattern = errno == EINVAL ? "Failed to open {0}: not a regular file" : "Failed to open {0}";
+  lang::throwError(IOException(lang::Format(pattern, shortenedName(m_name))));
 }
 
 int StdioFile::read(void* data, int size) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lang/Throwable.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,6 +37,13 @@ inline std::string freshWorkDir(const std::string& name) {
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A FIFO at path that nothing writes to: an ordinary open for reading would wait for a writer for
+// good. Answers path.
+inline std::string makeFifo(const std::string& path) {
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+  return path;
 }
 
 }  // namespace iotest
