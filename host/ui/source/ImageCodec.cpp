@@ -1,13 +1,20 @@
 #include <host/ui/ImageCodec.h>
 
+#include <gr/SurfaceFormat.h>
+#include <img/ImageReader.h>
+#include <io/ByteArrayInputStream.h>
+#include <lang/Throwable.h>
+
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -27,18 +34,23 @@ uint64_t pngPixels(const uint8_t* data, size_t size) {
   return uint64_t(bigEndian(WIDTH)) * bigEndian(HEIGHT);
 }
 
-struct ReadCursor {
-  const uint8_t* data;
-  size_t size;
-  size_t offset;
-};
-
-cairo_status_t readBytes(void* closure, unsigned char* out, unsigned int length) {
-  auto* cursor = static_cast<ReadCursor*>(closure);
-  if (cursor->size - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
-  memcpy(out, cursor->data + cursor->offset, length);
-  cursor->offset += length;
-  return CAIRO_STATUS_SUCCESS;
+// Cairo's ARGB32 is premultiplied: each colour times alpha / 255, rounded as cairo rounds it.
+void premultiply(cairo_surface_t* surface) {
+  uint8_t* pixels = cairo_image_surface_get_data(surface);
+  const int width = cairo_image_surface_get_width(surface), stride = cairo_image_surface_get_stride(surface);
+  const auto times = [](uint32_t colour, uint32_t alpha) {
+    const uint32_t product = colour * alpha + 0x80;
+    return (product + (product >> 8)) >> 8;
+  };
+  for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = row[x], alpha = pixel >> 24;
+      if (alpha == 0xff) continue;
+      row[x] = alpha << 24 | times(pixel >> 16 & 0xff, alpha) << 16 | times(pixel >> 8 & 0xff, alpha) << 8 |
+               times(pixel & 0xff, alpha);
+    }
+  }
 }
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -94,24 +106,30 @@ bool ImageCodec::isJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
 }
 
+// Through the core library's PNG reader, whose libpng limits refuse chunks that claim or inflate to
+// far more than the picture needs (a compressed text chunk can unpack to gigabytes).
 cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
-  if (pngPixels(data, size) > maxPixels) return nullptr;
-  ReadCursor cursor{data, size, 0};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &cursor);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+  if (pngPixels(data, size) > maxPixels || size > size_t(INT_MAX)) return nullptr;
+  io::ByteArrayInputStream in(data, int(size));
+  cairo_surface_t* surface = nullptr;
+  try {
+    img::ImageReader reader(&in, io::FILEFORMAT_PNG);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, reader.surfaceWidth(), reader.surfaceHeight());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+    cairo_surface_flush(surface);
+    reader.readSurface(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+                       reader.surfaceWidth(), reader.surfaceHeight(), gr::SurfaceFormat::A8R8G8B8, nullptr,
+                       gr::SurfaceFormat::UNKNOWN);
+  } catch (const std::exception&) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  } catch (const lang::Throwable&) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  if (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) return surface;
-  // Opaque and grey pictures come in other formats: one format for everything else.
-  cairo_surface_t* argb = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-  cairo_t* cr = cairo_create(argb);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return argb;
+  premultiply(surface);
+  cairo_surface_mark_dirty(surface);
+  return surface;
 }
 
 cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels) {

@@ -9,11 +9,12 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace host::ui {
 
-// PNG (through cairo's reader and writer, over libpng) and JPEG (libjpeg) to and from ARGB32
-// surfaces. Corrupt or truncated input gives null, never a crash: libjpeg's errors return through
-// its setjmp boundary and nothing throws through either library. A picture whose header declares
-// more than the caller's number of pixels is refused before any pixel memory is taken (a corrupt or
-// hostile header can claim 65535 x 65535).
+// PNG (read by the core library's reader, img::ImageReader, with its libpng limits; written by
+// cairo's writer) and JPEG (libjpeg) to and from ARGB32 surfaces. Corrupt or truncated input gives
+// null, never a crash: libjpeg's errors return through its setjmp boundary and nothing throws
+// through either library. A picture whose header declares more than the caller's number of pixels
+// is refused before any pixel memory is taken (a corrupt or hostile header can claim 65535 x
+// 65535); a PNG of more than img::ImageReader::MAX_SURFACE_PIXELS is refused too.
 class ImageCodec {
  public:
   static bool isPng(const uint8_t* data, size_t size);
