@@ -1,5 +1,7 @@
 #include <host/MovieDecoder.h>
 
+#include <io/RegularFile.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace host {
 
@@ -26,6 +29,15 @@ const int IO_BUFFER_SIZE = 32 * 1024;
 // FFmpeg 5.1 aborts on some streams cut short with them.)
 const int MAX_DECODING_THREADS = 4;
 const AVRational MICROSECONDS = {1, 1000000};
+// What one movie may make the libraries hold. Containers size blocks from their headers (a few
+// hundred bytes can claim gigabytes of codec data or index), so no one block may be larger than the
+// largest plane of a picture needs (RGBA at MAX_PICTURE_PIXELS, with room for the decoders'
+// padding); a movie has few streams, each of which gets a decoder while the streams are probed;
+// the probe reads a bounded part of the file; and decoders refuse larger pictures, which bounds
+// what their reference frames take.
+const size_t MAX_ALLOCATION = size_t(MovieDecoder::MAX_PICTURE_PIXELS) * 4 + (1 << 20);
+const int MAX_STREAMS = 8;
+const int64_t PROBE_BYTES = 2 << 20;
 
 // FFmpeg's own diagnostics are not printed; the last error of each thread becomes part of the
 // reason a movie fails with.
@@ -38,9 +50,14 @@ void keepLibraryError(void*, int level, const char* format, va_list args) {
   if (length > 0 && t_lastLibraryError[length - 1] == '\n') t_lastLibraryError[length - 1] = 0;
 }
 
-void installLibraryLog() {
+// The log and the largest block are the libraries' global settings; this program has no other
+// user of them.
+void setUpLibraries() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(keepLibraryError); });
+  std::call_once(once, [] {
+    av_log_set_callback(keepLibraryError);
+    av_max_alloc(MAX_ALLOCATION);
+  });
 }
 
 std::string describe(int error) {
@@ -70,8 +87,11 @@ class Input {
 
 class FileInput : public Input {
  public:
-  explicit FileInput(const std::string& path) : m_file(fopen(path.c_str(), "rb")) {
-    if (!m_file) throw MovieError(std::string("cannot open: ") + strerror(errno));
+  // Only a regular file: a FIFO would block the open, a device never end.
+  explicit FileInput(const std::string& path) {
+    std::string whyNot;
+    m_file = io::openRegularFile(path, &whyNot);
+    if (!m_file) throw MovieError("cannot open: " + whyNot);
   }
   ~FileInput() override { fclose(m_file); }
 
@@ -125,9 +145,11 @@ int refuseNestedInput(AVFormatContext*, AVIOContext**, const char*, int, AVDicti
 
 void checkPictureSize(int width, int height) {
   const int most = MovieDecoder::MAX_PICTURE_SIDE;
-  if (width <= 0 || height <= 0 || width > most || height > most)
+  if (width <= 0 || height <= 0 || width > most || height > most ||
+      int64_t(width) * height > MovieDecoder::MAX_PICTURE_PIXELS)
     throw MovieError("picture size " + std::to_string(width) + "x" + std::to_string(height) +
-                     " is out of range (at most " + std::to_string(most) + " on a side)");
+                     " is out of range (at most " + std::to_string(most) + " on a side, " +
+                     std::to_string(MovieDecoder::MAX_PICTURE_PIXELS) + " pixels)");
 }
 
 struct CodecContextFree {
@@ -175,7 +197,7 @@ struct MovieDecoder::Streams {
   }
 
   void open() {
-    installLibraryLog();
+    setUpLibraries();
     auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER_SIZE));
     io = buffer ? avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, input.get(), Input::readPacket, nullptr,
                                      Input::seekTo)
@@ -188,9 +210,11 @@ struct MovieDecoder::Streams {
     if (!format) throw MovieError("out of memory");
     format->pb = io;
     format->io_open = refuseNestedInput;
+    format->max_streams = MAX_STREAMS;
+    format->probesize = PROBE_BYTES;
     int result = avformat_open_input(&format, nullptr, nullptr, nullptr);
     if (result < 0) throw MovieError("not a movie file: " + describe(result));
-    result = avformat_find_stream_info(format, nullptr);
+    result = findStreamInfo();
     if (result < 0) throw MovieError("cannot read its streams: " + describe(result));
     if (format->start_time != AV_NOPTS_VALUE)
       startMicros = av_rescale_q(format->start_time, AV_TIME_BASE_Q, MICROSECONDS);
@@ -198,6 +222,16 @@ struct MovieDecoder::Streams {
     if (videoIndex < 0) throw MovieError("has no video stream");
     checkPictureSize(video->width, video->height);
     if (soundRate > 0) soundIndex = openStream(AVMEDIA_TYPE_AUDIO, sound);
+  }
+
+  // The decoders that find the streams' parameters refuse large pictures as the movie's do.
+  int findStreamInfo() {
+    std::vector<AVDictionary*> options(format->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : options)
+      av_dict_set_int(&streamOptions, "max_pixels", MAX_PICTURE_PIXELS, 0);
+    const int result = avformat_find_stream_info(format, options.data());
+    for (AVDictionary*& streamOptions : options) av_dict_free(&streamOptions);
+    return result;
   }
 
   // The index of the best stream of type with its decoder opened into context, or -1 when the
@@ -220,8 +254,7 @@ struct MovieDecoder::Streams {
       context->thread_type = FF_THREAD_SLICE;
       // Corrupt data is an error, not a picture patched up from its neighbours.
       context->err_recognition |= AV_EF_EXPLODE;
-      if (type == AVMEDIA_TYPE_VIDEO)
-        av_opt_set_int(context.get(), "max_pixels", int64_t(MAX_PICTURE_SIDE) * MAX_PICTURE_SIDE, 0);
+      if (type == AVMEDIA_TYPE_VIDEO) av_opt_set_int(context.get(), "max_pixels", MAX_PICTURE_PIXELS, 0);
       result = avcodec_open2(context.get(), decoder, nullptr);
     }
     if (result < 0) throw MovieError(std::string("cannot decode its ") + kind + ": " + describe(result));

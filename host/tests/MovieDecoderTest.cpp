@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
 #include "MovieTestSupport.h"
 
 #include <host/MovieDecoder.h>
@@ -109,13 +110,14 @@ TEST(MovieDecoderTest, BadInputFailsWithItsReason) {
     const char* reason;
   } cases[] = {
       {folder + "/missing.mp4", "cannot open: No such file or directory"},
+      {iotest::makeFifo(folder + "/fifo.mp4"), "cannot open: not a regular file"},
       {made("text.mp4", "This is not a movie, only a few words of text.\n"), "not a movie file"},
       {made("empty.mp4", ""), "not a movie file"},
       {made("cut.mp4", mp4.substr(0, mp4.size() / 2)), "not a movie file"},  // its index is at the end
       {made("cut.webm", webm.substr(0, webm.size() / 2)), "not a movie file"},
       {made("corrupt.mp4", corrupt), "corrupt "},
       {made("unknown.avi", unknownCodec), "no decoder for its video"},
-      {clip("wide.mkv"), "picture size 4104x4 is out of range (at most 4096 on a side)"},
+      {clip("wide.mkv"), "picture size 4104x4 is out of range (at most 4096 on a side, 4194304 pixels)"},
   };
   for (const auto& c : cases) {
     EXPECT_NE(failureOf(c.path).find(c.reason), std::string::npos) << c.path << ": " << failureOf(c.path);

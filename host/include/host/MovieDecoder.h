@@ -34,11 +34,15 @@ struct MovieSound {
 // Demultiplexes and decodes a movie with FFmpeg's libraries: its best video stream into RGBA
 // pictures and its best sound stream (if any) into 16-bit stereo at a rate of the caller's
 // choice. The input is read from its one file or from memory only: a container that names other
-// files or network addresses cannot make the decoder open them. One thread at a time.
+// files or network addresses cannot make the decoder open them. What the libraries may allocate
+// for one movie is bounded, so that a small file cannot claim a large amount of memory. One thread
+// at a time.
 class MovieDecoder {
  public:
-  // Pictures larger than this on either side are refused.
+  // Pictures larger than this on either side, or of more pixels, are refused: what a movie may
+  // make the decoder hold follows from them.
   static const int MAX_PICTURE_SIDE = 4096;
+  static const int MAX_PICTURE_PIXELS = 2048 * 2048;
   static const int SOUND_CHANNELS = 2;
 
   // Receives what the decoder makes.
