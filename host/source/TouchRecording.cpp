@@ -2,8 +2,10 @@
 
 #include <io/AtomicFile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,6 +24,26 @@ const int MAX_FRAME = 100000000;
 const float MAX_COORDINATE = 100000.0f;
 const long MAX_WHEEL_STEPS = 1000;
 const double MAX_TILT = 16.0;
+// The longest record ("FRAME tilt X Y Z" at seventeen digits) is under a hundred bytes; a line may
+// carry a comment besides. A file of the most bytes holds hours of input, at one every frame, and
+// its inputs stay far below the memory bound of every reader.
+const size_t MAX_LINE_BYTES = 1024;
+const int64_t MAX_FILE_BYTES = 8 << 20;
+// Of a word or line that is refused, the message quotes this much.
+const size_t MAX_QUOTED = 40;
+
+// text in quotes for a message, cut short with "..." after MAX_QUOTED bytes; control bytes (a zero
+// byte would end the message) as \xNN.
+std::string quoted(const std::string& text) {
+  std::string quote = "\"";
+  for (size_t i = 0; i < std::min(text.size(), MAX_QUOTED); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+    quote += byte < 0x20 || byte == 0x7f ? escaped : std::string(1, char(byte));
+  }
+  return quote + (text.size() > MAX_QUOTED ? "...\"" : "\"");
+}
 
 const TouchPhase PHASES[] = {TouchPhase::BEGAN, TouchPhase::MOVED, TouchPhase::ENDED, TouchPhase::CANCELLED};
 
@@ -56,6 +78,7 @@ class LineParser {
  private:
   std::istream& m_in;
   int m_line = 0;
+  int64_t m_bytes = 0;
   std::set<int> m_down;
   std::set<Key> m_keysDown;
 
@@ -65,8 +88,7 @@ class LineParser {
 
   // The next line that is neither blank nor a comment, without its line break.
   bool nextLine(std::string& line) {
-    while (std::getline(m_in, line)) {
-      ++m_line;
+    while (readLine(line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const size_t start = line.find_first_not_of(" \t");
       if (start != std::string::npos && line[start] != '#') return true;
@@ -75,12 +97,31 @@ class LineParser {
     return false;
   }
 
+  // One line of at most MAX_LINE_BYTES, within the file's MAX_FILE_BYTES: a file without line
+  // breaks (a device, say) is refused once it has gone past that.
+  bool readLine(std::string& line) {
+    char buffer[MAX_LINE_BYTES + 1];
+    m_in.getline(buffer, sizeof buffer);
+    const std::streamsize count = m_in.gcount();
+    if (count == 0) return false;
+    ++m_line;
+    m_bytes += count;
+    if (m_bytes > MAX_FILE_BYTES)
+      fail("the file is longer than " + std::to_string(MAX_FILE_BYTES) + " bytes");
+    const bool lastWithoutBreak = m_in.eof();
+    if (m_in.fail() && !lastWithoutBreak)
+      fail("longer than " + std::to_string(MAX_LINE_BYTES) +
+           " bytes: " + quoted(std::string(buffer, size_t(count))));
+    line.assign(buffer, size_t(count) - (lastWithoutBreak ? 0 : 1));
+    return true;
+  }
+
   long integer(const std::string& word, const char* what, long minimum, long maximum) const {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(word.c_str(), &end, 10);
     if (word.empty() || end != word.c_str() + word.size() || errno || value < minimum || value > maximum)
-      fail(std::string("bad ") + what + " \"" + word + "\"");
+      fail(std::string("bad ") + what + " " + quoted(word));
     return value;
   }
 
@@ -89,7 +130,7 @@ class LineParser {
     const float value = std::strtof(word.c_str(), &end);
     if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value) ||
         std::fabs(value) > limit)
-      fail(std::string("bad ") + what + " \"" + word + "\"");
+      fail(std::string("bad ") + what + " " + quoted(word));
     return value;
   }
 
@@ -97,12 +138,12 @@ class LineParser {
     for (TouchPhase phase : PHASES) {
       if (word == touchPhaseName(phase)) return phase;
     }
-    fail("bad touch phase \"" + word + "\"");
+    fail("bad touch phase " + quoted(word));
   }
 
   void expectEnd(std::istringstream& words) const {
     std::string extra;
-    if (words >> extra) fail("unexpected \"" + extra + "\"");
+    if (words >> extra) fail("unexpected " + quoted(extra));
   }
 
   int formatVersion(const std::string& line) const {
@@ -120,7 +161,7 @@ class LineParser {
     const double value = std::strtod(word.c_str(), &end);
     if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(value) ||
         std::fabs(value) > MAX_TILT)
-      fail("bad tilt \"" + word + "\"");
+      fail("bad tilt " + quoted(word));
     return value;
   }
 
@@ -153,7 +194,7 @@ class LineParser {
     if (!(words >> direction >> name) || (direction != "down" && direction != "up"))
       fail("expected FRAME key down|up NAME");
     const std::optional<Key> key = keyNamed(name);
-    if (!key) fail("unknown key \"" + name + "\"");
+    if (!key) fail("unknown key " + quoted(name));
     const bool down = direction == "down";
     if (down == (m_keysDown.count(*key) != 0))
       fail(std::string("key ") + name + (down ? " is pressed while it is down" : " is not down"));

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
 
 namespace {
 
@@ -98,6 +100,59 @@ TEST(TouchRecordingTest, RefusesDamagedOrCutShortFilesNamingTheLine) {
     const std::string message = refusal(c.text);
     EXPECT_NE(message.find(c.message), std::string::npos) << c.text << " gave: " << message;
   }
+}
+
+// A device's endless bytes, as --replay /dev/zero reads them: at most limit bytes of one repeated
+// text, so that a reader without bounds ends too (with its whole length in its message).
+class RepeatingBuffer : public std::streambuf {
+ public:
+  RepeatingBuffer(std::string head, std::string unit, size_t limit)
+      : m_head(std::move(head)), m_unit(std::move(unit)), m_left(limit) {}
+
+ protected:
+  int_type underflow() override {
+    if (m_left == 0) return traits_type::eof();
+    m_chunk = m_head.empty() ? m_unit : std::move(m_head);
+    m_head.clear();
+    while (m_chunk.size() < 64 * 1024) m_chunk += m_unit;
+    m_chunk.resize(std::min(m_chunk.size(), m_left));
+    m_left -= m_chunk.size();
+    setg(m_chunk.data(), m_chunk.data(), m_chunk.data() + m_chunk.size());
+    return traits_type::to_int_type(m_chunk[0]);
+  }
+
+ private:
+  std::string m_head, m_unit, m_chunk;
+  size_t m_left;
+};
+
+std::string refusalOfEndless(const std::string& head, const std::string& unit) {
+  RepeatingBuffer bytes(head, unit, size_t(64) << 20);
+  std::istream in(&bytes);
+  try {
+    TouchRecording::parse(in);
+    return "";
+  } catch (const TouchRecordingError& e) {
+    return e.what();
+  }
+}
+
+// A line is at most 1 KB and a file 8 MB; messages quote only the start of what they refuse.
+TEST(TouchRecordingTest, LongLinesAndFilesAreRefusedQuotingOnlyTheirStart) {
+  std::string zeros;
+  for (int i = 0; i < 40; ++i) zeros += "\\x00";
+  EXPECT_EQ(refusalOfEndless("", std::string(1, '\0')),
+            "line 1: longer than 1024 bytes: \"" + zeros + "...\"");
+  EXPECT_EQ(refusalOfEndless("ve-touches 2\n", "# a comment that never ends "),
+            "line 2: longer than 1024 bytes: \"# a comment that never ends # a comment ...\"");
+  EXPECT_EQ(refusal("ve-touches 1\n3 began 1 0 0\x7f\x01\nend 3\n"), "line 2: bad position \"0\\x7f\\x01\"");
+  EXPECT_EQ(refusalOfEndless("ve-touches 2\n", "# a comment\n"),
+            "line 699051: the file is longer than 8388608 bytes");
+  EXPECT_EQ(refusal("ve-touches 1\n3 began 1 0 " + std::string(500, '7') + "\nend 3\n"),
+            "line 2: bad position \"7777777777777777777777777777777777777777...\"");
+  const std::string longestLine = "# " + std::string(1022, '-');
+  EXPECT_EQ(parse("ve-touches 1\n" + longestLine + "\nend 3\n").frames, 3);
+  EXPECT_EQ(parse("ve-touches 1\nend 3\n" + longestLine).frames, 3);
 }
 
 TEST(TouchRecordingTest, VersionTwoReadsKeysTheWheelAndTiltBetweenTouches) {

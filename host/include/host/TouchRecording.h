@@ -48,7 +48,9 @@ struct TimedInput {
 //
 // Version 1 files hold touches only. A touch must be down (began, and not yet ended or
 // cancelled) to move, end or be cancelled, and up to begin; a key must be up to be pressed and
-// down to be released. A file without its end line is taken as cut short and refused.
+// down to be released. A file without its end line is taken as cut short and refused, and so are a
+// line longer than 1 KB and a file longer than 8 MB (messages quote only the start of what they
+// refuse).
 struct TouchRecording {
   static const int VERSION = 2;
   std::vector<TimedInput> inputs;
