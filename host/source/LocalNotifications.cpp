@@ -5,13 +5,16 @@
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <io/AtomicFile.h>
+#include <io/RegularFile.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace host {
@@ -21,6 +24,9 @@ namespace {
 using nlohmann::json;
 
 const int FILE_VERSION = 1;
+// A schedule of MAX_SCHEDULED notifications with long texts fits: a larger file is not one this
+// program wrote, and is not read into memory.
+const size_t MAX_FILE_BYTES = 4 << 20;
 
 json toJson(const LocalNotification& n) {
   json entry = {{"identifier", n.identifier},
@@ -49,26 +55,59 @@ LocalNotification fromJson(const json& entry) {
   return n;
 }
 
+// The file's text, or nothing when there is no file. Throws std::exception for something else at
+// the name or a file larger than this program writes.
+std::optional<std::string> readScheduleText(const std::string& path) {
+  std::string whyNot;
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(io::openRegularFile(path, &whyNot), fclose);
+  if (!file) {
+    if (errno == ENOENT) return std::nullopt;
+    throw std::runtime_error(whyNot);
+  }
+  std::string text;
+  char chunk[64 * 1024];
+  for (size_t count; (count = fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+    if (text.size() + count > MAX_FILE_BYTES)
+      throw std::length_error("larger than " + std::to_string(MAX_FILE_BYTES) + " bytes");
+    text.append(chunk, count);
+  }
+  if (ferror(file.get())) throw std::runtime_error(std::strerror(errno));
+  return text;
+}
+
 // The notifications kept in the file, oldest first; none when there is no file. Throws
 // std::exception for a file that cannot be read as this program wrote it.
 std::vector<LocalNotification> readSchedule(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  const json schedule = json::parse(text.str());
+  const std::optional<std::string> text = readScheduleText(path);
+  if (!text) return {};
+  const json schedule = json::parse(*text);
   if (schedule.at("version").get<int>() != FILE_VERSION) throw std::invalid_argument("an unknown version");
   std::vector<LocalNotification> notifications;
   for (const json& entry : schedule.at("notifications")) notifications.push_back(fromJson(entry));
   return notifications;
 }
 
+// Keeps the soonest MAX_SCHEDULED of notifications, as the system does; says how many went.
+void keepSoonest(std::vector<LocalNotification>& notifications, const std::string& path) {
+  const size_t most = LocalNotificationScheduler::MAX_SCHEDULED;
+  if (notifications.size() <= most) return;
+  std::stable_sort(
+      notifications.begin(), notifications.end(),
+      [](const LocalNotification& a, const LocalNotification& b) { return a.fireDate < b.fireDate; });
+  log("local notifications: the schedule %s holds %zu notifications; the %zu latest are dropped",
+      path.c_str(), notifications.size(), notifications.size() - most);
+  notifications.resize(most);
+}
+
+// Renames the file to path.damaged, or to the first free name after it: earlier copies stay.
 void setAside(const std::string& path, const char* reason) {
-  const std::string aside = path + ".damaged";
-  log("local notifications: the schedule %s is damaged (%s); set aside as %s", path.c_str(), reason,
-      aside.c_str());
-  if (std::rename(path.c_str(), aside.c_str()) != 0)
-    log("local notifications: cannot set aside %s; it is replaced", path.c_str());
+  const std::string aside = io::renameAside(path, path + ".damaged");
+  if (aside.empty())
+    log("local notifications: the schedule %s is damaged (%s) and cannot be set aside (%s); it is replaced",
+        path.c_str(), reason, std::strerror(errno));
+  else
+    log("local notifications: the schedule %s is damaged (%s); set aside as %s", path.c_str(), reason,
+        aside.c_str());
 }
 
 void showOnDesktop(const LocalNotification& notification) {
@@ -96,6 +135,7 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
   } catch (const std::exception& e) {
     setAside(path, e.what());
   }
+  keepSoonest(kept, path);
   std::vector<LocalNotification> missed;
   const int64_t now = Clock::now();
   for (const LocalNotification& notification : kept) {
@@ -115,6 +155,7 @@ uint64_t LocalNotificationScheduler::schedule(const LocalNotification& notificat
   LocalNotification scheduled = notification;
   scheduled.identifier = m_nextIdentifier++;
   arm(scheduled);
+  if (m_scheduled.size() > MAX_SCHEDULED) dropLatest();
   save();
   return scheduled.identifier;
 }
@@ -125,6 +166,16 @@ void LocalNotificationScheduler::arm(const LocalNotification& notification) {
   const RunLoop::TimerId timer =
       RunLoop::main().addTimer(delay, false, [this, identifier] { deliver(identifier); });
   m_scheduled.push_back(Entry{notification, timer});
+}
+
+// The system keeps the soonest notifications: of the latest, the one scheduled last goes.
+void LocalNotificationScheduler::dropLatest() {
+  auto latest = m_scheduled.begin();
+  for (auto entry = m_scheduled.begin(); entry != m_scheduled.end(); ++entry) {
+    if (entry->notification.fireDate >= latest->notification.fireDate) latest = entry;
+  }
+  RunLoop::main().cancelTimer(latest->timer);
+  m_scheduled.erase(latest);
 }
 
 std::vector<LocalNotification> LocalNotificationScheduler::scheduledNotifications() const {

@@ -1,10 +1,13 @@
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/LocalNotifications.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -131,8 +134,26 @@ TEST_F(KeptNotificationsTest, ScheduledInOneRunDeliveredInTheNext) {
   EXPECT_TRUE(thirdRun.scheduledNotifications().empty());
 }
 
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A schedule file of count notifications, the first firing at first microseconds, one a second.
+std::string scheduleText(int count, int64_t first) {
+  std::string text = "{\"version\": 1, \"notifications\": [";
+  for (int i = 0; i < count; ++i) {
+    text += std::string(i ? ", " : "") + "{\"identifier\": " + std::to_string(i + 1) +
+            ", \"fireDate\": " + std::to_string(first + int64_t(i) * 1000000) +
+            ", \"inDefaultTimeZone\": true, \"alertBody\": \"n" + std::to_string(i) +
+            "\", \"soundName\": \"\", \"applicationIconBadgeNumber\": 1}";
+  }
+  return text + "]}";
+}
+
+// Each damaged schedule is kept under a name of its own: none replaces one set aside before.
 TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
-  const char* damaged[] = {
+  const std::string damaged[] = {
       "{\"version\": 1, \"notifications\": [{\"identifier\": 1, \"fireDate\": ",  // cut short
       "{\"version\": 2, \"notifications\": []}",
       "{\"version\": 1, \"notifications\": [{\"identifier\": 1}]}",
@@ -140,21 +161,66 @@ TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
       "{\"version\": 1, \"notifications\": [{\"identifier\": 0, \"fireDate\": 5, \"inDefaultTimeZone\": "
       "true, "
       "\"alertBody\": \"\", \"soundName\": \"\", \"applicationIconBadgeNumber\": 1}]}",
+      scheduleText(1, 5000000) + std::string(4 << 20, ' '),  // larger than any schedule written
   };
-  for (const char* text : damaged) {
+  int setAside = 0;
+  for (const std::string& text : damaged) {
     std::ofstream(file, std::ios::trunc) << text;
     LocalNotificationScheduler run;
-    EXPECT_TRUE(run.restore(file).empty()) << text;
-    EXPECT_TRUE(run.scheduledNotifications().empty()) << text;
-    std::ifstream aside(file + ".damaged");
-    std::string kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(kept, text);
+    EXPECT_TRUE(run.restore(file).empty()) << text.substr(0, 80);
+    EXPECT_TRUE(run.scheduledNotifications().empty()) << text.substr(0, 80);
+    const std::string aside = file + ".damaged" + (setAside++ ? "-" + std::to_string(setAside) : "");
+    EXPECT_EQ(fileText(aside), text) << aside;
     // The schedule goes on in a fresh file.
     run.schedule(named(5000000, "fresh", "e"));
     LocalNotificationScheduler next;
     next.restore(file);
-    EXPECT_EQ(next.scheduledNotifications().size(), 1u) << text;
+    EXPECT_EQ(next.scheduledNotifications().size(), 1u) << text.substr(0, 80);
   }
+  EXPECT_EQ(fileText(file + ".damaged"), damaged[0]);
+}
+
+// A FIFO in its place would block the start for good.
+TEST_F(KeptNotificationsTest, ANonRegularFileIsSetAsideWithoutBlocking) {
+  iotest::makeFifo(file);
+  LocalNotificationScheduler run;
+  EXPECT_TRUE(run.restore(file).empty());
+  struct stat aside;
+  ASSERT_EQ(lstat((file + ".damaged").c_str(), &aside), 0);
+  EXPECT_TRUE(S_ISFIFO(aside.st_mode));
+  run.schedule(named(5000000, "fresh", "e"));
+  EXPECT_NE(fileText(file).find("fresh"), std::string::npos);
+}
+
+// Like the system, the list keeps the soonest notifications, from a file as when scheduling.
+TEST_F(KeptNotificationsTest, TheListKeepsTheSoonestSixtyFour) {
+  const int64_t now = clock.now();
+  const size_t most = LocalNotificationScheduler::MAX_SCHEDULED;
+  std::ofstream(file, std::ios::trunc) << scheduleText(20000, now - 3600 * 1000000LL);
+  {
+    LocalNotificationScheduler run;
+    const std::vector<LocalNotification> missed = run.restore(file);
+    ASSERT_EQ(missed.size(), most);  // all due: each is shown, the rest were never kept
+    EXPECT_EQ(missed.back().alertBody, "n63");
+    EXPECT_TRUE(run.scheduledNotifications().empty());
+  }
+
+  std::ofstream(file, std::ios::trunc) << scheduleText(20000, now + 1000000);
+  LocalNotificationScheduler run;
+  EXPECT_TRUE(run.restore(file).empty());
+  ASSERT_EQ(run.scheduledNotifications().size(), most);
+  EXPECT_EQ(run.scheduledNotifications().back().alertBody, "n63");
+  // A sooner one takes the latest's place; a later one is not kept.
+  run.schedule(named(now + 500000, "sooner", "s"));
+  run.schedule(named(now + 3600 * 1000000LL, "later", "l"));
+  std::vector<std::string> bodies;
+  for (const LocalNotification& n : run.scheduledNotifications()) bodies.push_back(n.alertBody);
+  ASSERT_EQ(bodies.size(), most);
+  EXPECT_EQ(bodies.back(), "sooner");
+  EXPECT_EQ(bodies[most - 2], "n62");
+  LocalNotificationScheduler next;
+  next.restore(file);
+  EXPECT_EQ(next.scheduledNotifications().size(), most);
 }
 
 }  // namespace

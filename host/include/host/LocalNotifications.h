@@ -3,6 +3,7 @@
 
 #include <host/RunLoop.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -26,7 +27,8 @@ struct LocalNotification {
 };
 
 // The system's list of an application's scheduled local notifications, kept across runs in
-// FILE_NAME of the user data folder (written whole after every change) once restore() named it. A
+// FILE_NAME of the user data folder (written whole after every change) once restore() named it.
+// Like the system, it keeps the MAX_SCHEDULED soonest notifications and drops the latest. A
 // notification that comes due while the application runs leaves the list and goes to the
 // application delegate's didReceiveLocalNotification on the main run loop; while the application
 // is not active it is also shown on the desktop (see DesktopNotifications.h). Those that came due
@@ -34,6 +36,7 @@ struct LocalNotification {
 class LocalNotificationScheduler {
  public:
   static constexpr const char* FILE_NAME = "LocalNotifications.json";
+  static constexpr size_t MAX_SCHEDULED = 64;
 
   static LocalNotificationScheduler& shared();
   LocalNotificationScheduler() = default;
@@ -42,12 +45,15 @@ class LocalNotificationScheduler {
   LocalNotificationScheduler& operator=(const LocalNotificationScheduler&) = delete;
 
   // Takes up the list kept in the file at path from earlier runs: arms those still to come and
-  // answers, shown on the desktop and left out of the list, those that came due in between. A
-  // damaged file is reported and set aside (renamed with ".damaged" after it) and the list starts
-  // empty. Changes are written to path from then on.
+  // answers, shown on the desktop and left out of the list, those that came due in between (of a
+  // file holding more than MAX_SCHEDULED, only the soonest count). A damaged file, or anything but
+  // a regular file at path, is reported and set aside (renamed with ".damaged" after it, or
+  // ".damaged-2" and on when that name is taken) and the list starts empty. Changes are written to
+  // path from then on.
   std::vector<LocalNotification> restore(const std::string& path);
 
-  // Answers the identifier given to the scheduled copy.
+  // Answers the identifier given to the scheduled copy; with MAX_SCHEDULED scheduled already, the
+  // latest to come is dropped (which may be this one).
   uint64_t schedule(const LocalNotification& notification);
   // In the order they were scheduled.
   std::vector<LocalNotification> scheduledNotifications() const;
@@ -66,6 +72,7 @@ class LocalNotificationScheduler {
 
   std::vector<Entry>::iterator find(uint64_t identifier);
   void arm(const LocalNotification& notification);
+  void dropLatest();
   void deliver(uint64_t identifier);
   void save() const;
 };
