@@ -1,11 +1,17 @@
 #include "ValueCodec.h"
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -28,6 +34,13 @@ Date dateFromBytes(const std::vector<uint8_t>& bytes) {
   Date date;
   std::memcpy(&date.secondsSince1970, &bits, sizeof bits);
   return date;
+}
+
+// The double nearest to the decimal number of length bytes at text, as the C library rounds it,
+// whatever locale the program runs in: infinite when it is beyond the largest double.
+double exactDouble(const char* text, size_t length) {
+  static const locale_t s_plain = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return strtod_l(std::string(text, length).c_str(), nullptr, s_plain);
 }
 
 // Builds a Value from a parser's events. Containers under construction are kept as pointers into
@@ -124,11 +137,20 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
 
   bool Null() { return m_builder.add(Value()); }
   bool Bool(bool flag) { return m_builder.add(Value(flag)); }
-  bool Int(int number) { return m_builder.add(Value(int64_t(number))); }
-  bool Uint(unsigned number) { return m_builder.add(Value(int64_t(number))); }
-  bool Int64(int64_t number) { return m_builder.add(Value(number)); }
-  bool Uint64(uint64_t number) { return m_builder.addUnsigned(number); }
-  bool Double(double number) { return m_builder.add(Value(number)); }
+  // Every number comes as its text (see JSON_FLAGS); the reader has checked its grammar.
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const char* end = text + length;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      int64_t integer;
+      if (std::from_chars(text, end, integer).ec == std::errc()) return m_builder.add(Value(integer));
+      uint64_t unsignedInteger;
+      if (std::from_chars(text, end, unsignedInteger).ec == std::errc())
+        return m_builder.addUnsigned(unsignedInteger);
+    }
+    const double number = exactDouble(text, length);
+    if (!std::isfinite(number)) return m_builder.fail("a number too large for a double");
+    return m_builder.add(Value(number));
+  }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     return isText(text, length) && m_builder.add(Value(std::string(text, length)));
   }
@@ -157,11 +179,17 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
   }
 };
 
-// Strict JSON: no comments, trailing commas or NaN; strings whole UTF-8; numbers read exactly.
-constexpr unsigned JSON_FLAGS = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+// Strict JSON: no comments, trailing commas or NaN; strings whole UTF-8; numbers handed over as
+// their text and read exactly here (the reader's own full-precision path reads some numbers wrong,
+// such as 0.000...0 with many zeros, and has undefined behaviour on others). Read in place, in a
+// copy of the text: strings and numbers are then taken where they lie, never through the reader's
+// stack, whose first use adds to a null pointer.
+constexpr unsigned JSON_FLAGS = rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
-  rapidjson::MemoryStream stream(reinterpret_cast<const char*>(bytes), size);
+  std::string text(reinterpret_cast<const char*>(bytes), size);
+  rapidjson::InsituStringStream stream(text.data());
   JsonTextEvents events(builder);
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<JSON_FLAGS>(stream, events);

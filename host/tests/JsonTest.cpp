@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
 namespace {
 
 using host::Array;
@@ -43,6 +48,59 @@ TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
   }
   std::string deep(100000, '[');
   EXPECT_FALSE(host::parseJson(deep + std::string(100000, ']')));
+}
+
+// Awkward numbers read as the C library reads them: the nearest double, zero with its sign, no
+// matter how many digits (the reader's own full-precision path read zero with 23 decimal zeros as
+// a tiny non-zero number).
+TEST(JsonTest, NumbersReadExactly) {
+  const std::string zeros(400, '0');
+  const std::string reals[] = {
+      "0.00000000000000000000000",
+      "-0.00000000000000000000000000",
+      "0." + zeros,
+      "0." + zeros + "1",
+      "0." + zeros + "1e400",
+      "1." + zeros + "1",
+      "1" + zeros.substr(0, 30) + ".0",
+      "0.1",
+      "1e-7",
+      "1E+2",
+      "100e-2",
+      "123456789012345678901234567890e-20",
+      "9007199254740993.0",
+      "2.2250738585072011e-308",
+      "2.2250738585072012e-308",
+      "4.9e-324",
+      "2.4703282292062327e-324",
+      "2.4703282292062328e-324",
+      "1.7976931348623157e308",
+      "1.7976931348623158e308",
+      "-1e-400",
+      "18446744073709551616",
+      "-9223372036854775809",
+      "0.000000000000000000000000000000000000000001e42",
+  };
+  for (const std::string& text : reals) {
+    const std::optional<Value> read = host::parseJson("[" + text + "]");
+    ASSERT_TRUE(read) << text;
+    const Value& number = (*read->array())[0];
+    ASSERT_EQ(number.type(), Value::REAL) << text;
+    const double expected = std::strtod(text.c_str(), nullptr), got = number.doubleValue();
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+        << text << " read as " << got << ", not " << expected;
+  }
+  EXPECT_EQ(host::parseJson("0.00000000000000000000000")->doubleValue(), 0.0);
+  // Whole numbers stay whole while they fit.
+  const std::pair<const char*, int64_t> integers[] = {{"0", 0},
+                                                      {"-0", 0},
+                                                      {"9007199254740993", 9007199254740993},
+                                                      {"-9223372036854775808", INT64_MIN},
+                                                      {"9223372036854775807", INT64_MAX}};
+  for (const auto& [text, value] : integers) EXPECT_EQ(host::parseJson(text), Value(value)) << text;
+  std::string why;
+  EXPECT_FALSE(host::parseJson("[1.7976931348623159e308]", &why));
+  EXPECT_EQ(why, "a number too large for a double");
 }
 
 TEST(JsonTest, RefusesToWriteWhatJsonCannotHold) {
