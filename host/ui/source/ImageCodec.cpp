@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace host::ui {
@@ -69,12 +70,27 @@ void jumpBack(j_common_ptr info) {
   longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
 }
 
-void quiet(j_common_ptr, int) {}
+// Warnings pass, except the two after which libjpeg makes up the rest of the picture (grey, from
+// no data): a few hundred bytes could then claim a picture of millions of pixels and the time to
+// decode it. Such a file is cut short or corrupt, and refused.
+void refuseMadeUpData(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) jumpBack(info);
+}
+
+// A progressive picture is decoded in one pass over the whole picture per scan, and a scan can take
+// a few bytes: more scans than any encoder writes are refused.
+const int MAX_JPEG_SCANS = 100;
+
+void limitScans(j_common_ptr info) {
+  if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > MAX_JPEG_SCANS)
+    jumpBack(info);
+}
 
 void setUpErrors(JpegError& error) {
   jpeg_std_error(&error.manager);
   error.manager.error_exit = jumpBack;
-  error.manager.emit_message = quiet;
+  error.manager.emit_message = refuseMadeUpData;
 }
 
 // Fills surface rows from libjpeg's RGB scanlines; answers false when libjpeg gave up.
@@ -144,6 +160,9 @@ cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64
     return nullptr;
   }
   jpeg_create_decompress(&info);
+  jpeg_progress_mgr progress = {};
+  progress.progress_monitor = limitScans;
+  info.progress = &progress;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   if (uint64_t(info.image_width) * info.image_height > maxPixels) {

@@ -167,6 +167,8 @@ TEST(DrawingTest, ImagesRoundTripThroughPngAndJpegAndBadBytesGiveNothing) {
       {'G', 'I', 'F', '8', '9', 'a'},
       std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2),
       std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200),
+      // Cut inside its picture data: libjpeg would make up the rest.
+      std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 100),
       std::vector<uint8_t>(png.begin(), png.begin() + 8),
   };
   for (const std::vector<uint8_t>& bytes : bad) EXPECT_FALSE(Image::fromData(bytes)) << bytes.size();
