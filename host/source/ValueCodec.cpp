@@ -187,8 +187,13 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
 constexpr unsigned JSON_FLAGS = rapidjson::kParseValidateEncodingFlag |
                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
+const size_t UTF8_TAIL_BYTES = 3;
+
 bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
+  // The stream does not stop at the end of its text: a character cut short there is validated
+  // with the bytes after it, up to three, which the zero bytes here make harmless.
   std::string text(reinterpret_cast<const char*>(bytes), size);
+  text.append(UTF8_TAIL_BYTES, '\0');
   rapidjson::InsituStringStream stream(text.data());
   JsonTextEvents events(builder);
   rapidjson::Reader reader;

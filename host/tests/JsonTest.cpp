@@ -38,9 +38,10 @@ TEST(JsonTest, ReadsEachKindAndWritesCompactText) {
 TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
   using namespace std::string_literals;
   const std::string cases[] = {
-      "",        "{",         "[1,]",      "{\"a\":1} x", "nul",         "\"\xff\"",
-      "{'a':1}", "[1]\0[2]"s, "\"a\0b\""s, "\"\\ud800\"", "\"\\udc00\"", "\"\xed\xa0\x80\"",
-      "1e400",   "01",        "NaN",       "[1] // more", "\"a\tb\"",    "{\"a\"}"};
+      "",        "{",          "[1,]",      "{\"a\":1} x", "nul",         "\"\xff\"",
+      "{'a':1}", "[1]\0[2]"s,  "\"a\0b\""s, "\"\\ud800\"", "\"\\udc00\"", "\"\xed\xa0\x80\"",
+      "1e400",   "01",         "NaN",       "[1] // more", "\"a\tb\"",    "{\"a\"}",
+      "\"\xe4",  "[\"\xf0\x9f"};  // a character cut short at the end
   for (const std::string& text : cases) {
     std::string why;
     EXPECT_FALSE(host::parseJson(text, &why)) << text;
