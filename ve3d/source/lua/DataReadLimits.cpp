@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 namespace lua {
 
@@ -69,12 +70,19 @@ double matchCost(lua_State* lua) {
 }
 
 // Repetitions of a non-empty string are paid for in memory; those of the empty string cost only
-// time.
+// time. The library builds its result a byte at a time: one larger than the memory budget is asked
+// for at once, so that the refusal comes before the work rather than after 128 MB of it.
 double repCost(lua_State* lua) {
   size_t length = 0;
   if (!lua_isstring(lua, 1)) return 0;
   lua_tolstring(lua, 1, &length);
-  return length == 0 ? std::max(0.0, double(lua_tonumber(lua, 2))) : 0;
+  const double count = std::max(0.0, double(lua_tonumber(lua, 2)));
+  if (length == 0) return count;
+  if (count * double(length) > double(DataMemoryBudget::BYTES)) {
+    lua_newuserdata(lua, size_t(std::min(count * double(length), double(SIZE_MAX / 2))));
+    lua_pop(lua, 1);
+  }
+  return 0;
 }
 
 // The library function (upvalue 1) after its cost is charged.
