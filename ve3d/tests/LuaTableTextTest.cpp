@@ -282,6 +282,7 @@ TEST_F(LuaTableTextTest, PatternMatchingAndRepetitionAreChargedToTheBudget) {
       "s = ('x'):rep(3000):gsub('x*x*y', '')",
       "s = ('ab'):rep(2000):find(('a?'):rep(40) .. 'c')",
       "s = (''):rep(2^30)",
+      "s = ('ab'):rep(2^24)",  // within the memory budget, but built a byte at a time
       // Cheap each, but not together.
       "s = ('x'):rep(2000) for i = 1, 10000 do s:find('xy', 1, true) end",
   };

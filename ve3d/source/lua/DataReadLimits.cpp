@@ -69,20 +69,20 @@ double matchCost(lua_State* lua) {
   return patternCallCost(lua, false);
 }
 
-// Repetitions of a non-empty string are paid for in memory; those of the empty string cost only
-// time. The library builds its result a byte at a time: one larger than the memory budget is asked
-// for at once, so that the refusal comes before the work rather than after 128 MB of it.
+// A repetition costs a unit per repetition and per byte of its result, which the library builds a
+// byte at a time. One larger than the memory budget is asked for at once instead, so that it is
+// refused for its memory before any of that work.
 double repCost(lua_State* lua) {
   size_t length = 0;
   if (!lua_isstring(lua, 1)) return 0;
   lua_tolstring(lua, 1, &length);
   const double count = std::max(0.0, double(lua_tonumber(lua, 2)));
-  if (length == 0) return count;
-  if (count * double(length) > double(DataMemoryBudget::BYTES)) {
-    lua_newuserdata(lua, size_t(std::min(count * double(length), double(SIZE_MAX / 2))));
+  const double bytes = count * double(length);
+  if (bytes > double(DataMemoryBudget::BYTES)) {
+    lua_newuserdata(lua, size_t(std::min(bytes, double(SIZE_MAX / 2))));
     lua_pop(lua, 1);
   }
-  return 0;
+  return count + bytes;
 }
 
 // The library function (upvalue 1) after its cost is charged.
