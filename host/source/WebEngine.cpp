@@ -32,6 +32,10 @@ std::string& helperFolder() {
   return folder;
 }
 
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Nothing thrown may cross the engine's C callbacks.
 template <typename Body>
 void guarded(const char* where, Body body) {
@@ -256,24 +260,24 @@ class Page::Impl {
   }
 
   void load(const std::string& url) {
-    if (!failWithoutEngine()) {
-      m_ownNavigation = true;
-      webkit_web_view_load_uri(m_view, url.c_str());
-    }
+    if (failWithoutEngine()) return;
+    const std::string target = normalizedUrl(url);
+    ownLoadStarts(target);
+    webkit_web_view_load_uri(m_view, target.c_str());
   }
 
   void loadHtml(const std::string& html, const std::string& baseUrl) {
-    if (!failWithoutEngine()) {
-      m_ownNavigation = true;
-      webkit_web_view_load_html(m_view, html.c_str(), baseUrl.c_str());
-    }
+    if (failWithoutEngine()) return;
+    const std::string base = normalizedUrl(baseUrl);
+    ownLoadStarts(base);
+    webkit_web_view_load_html(m_view, html.c_str(), base.c_str());
   }
 
   void reload() {
-    if (!failWithoutEngine()) {
-      m_ownNavigation = true;
-      webkit_web_view_reload(m_view);
-    }
+    if (failWithoutEngine()) return;
+    const char* uri = webkit_web_view_get_uri(m_view);
+    ownLoadStarts(uri ? uri : "");
+    webkit_web_view_reload(m_view);
   }
 
   bool isLoading() const { return m_view && webkit_web_view_is_loading(m_view); }
@@ -376,9 +380,15 @@ class Page::Impl {
   FrameSink* m_sink = nullptr;
   WebKitWebView* m_view = nullptr;
   std::optional<PagePicture> m_frame;
-  bool m_frameReported = true;   // the owner heard of the frame last drawn
-  bool m_ownNavigation = false;  // the next navigation is one the owner started
-  bool m_loadFailed = false;     // the load in progress failed and was reported
+  bool m_frameReported = true;  // the owner heard of the frame last drawn
+  // The engine URLs of the loads the owner started that the engine has not asked about yet, oldest
+  // first: a newer load may replace one before the engine asks.
+  std::vector<std::string> m_ownLoads;
+  std::string m_requestedUrl;  // of the owner's load in progress, until it ends
+  bool m_loadOpen = false;     // the owner awaits the end of the load in progress
+  bool m_loadFailed = false;   // the load in progress failed and was reported
+  // The ends the engine reports now are of a load the owner was told was cancelled.
+  bool m_replacedLoadEnds = false;
   std::vector<WebKitPolicyDecision*> m_openDecisions;
   std::shared_ptr<char> m_lifeToken;
 
@@ -389,6 +399,48 @@ class Page::Impl {
   // Runs task on a later turn of the main run loop, unless the page is gone by then.
   void later(std::function<void()> task) {
     RunLoop::main().perform([task = std::move(task)] { task(); }, this);
+  }
+
+  // The owner hears of its load's end once: a load it has not heard the end of is cancelled now
+  // (the engine reports nothing for one it never started), and what the engine still reports of
+  // it, before the next load starts, is dropped.
+  void ownLoadStarts(const std::string& engineUrl) {
+    m_ownLoads.push_back(engineUrl);
+    m_requestedUrl = engineUrl;
+    if (m_loadOpen) {
+      m_replacedLoadEnds = true;
+      later([this] { m_client.loadFailed({URL_ERROR_DOMAIN, URL_ERROR_CANCELLED, "a newer load started"}); });
+    }
+    m_loadOpen = true;
+  }
+
+  // Whether the navigation to url is one of the owner's loads; that one and the older ones,
+  // which the engine will not ask about any more, are done with.
+  bool isOwnLoad(const std::string& url, NavigationType type) {
+    const auto own = std::find(m_ownLoads.begin(), m_ownLoads.end(), url);
+    if (own == m_ownLoads.end() || type == NavigationType::LINK_CLICKED) return false;
+    m_ownLoads.erase(m_ownLoads.begin(), own + 1);
+    return true;
+  }
+
+  // The load in progress ended: the owner hears of it on a later turn.
+  void reportEnd(std::function<void()> report) {
+    m_loadOpen = false;
+    m_requestedUrl.clear();
+    guarded("load", [&] { later(std::move(report)); });
+  }
+
+  void endWithFailure(const URLError& error) {
+    m_loadFailed = true;
+    if (!m_replacedLoadEnds) reportEnd([this, error] { m_client.loadFailed(error); });
+  }
+
+  // The engine shows an empty page in place of one it refuses to load at all (a blocked port),
+  // without a failure of its own.
+  bool refusedOutright() const {
+    const char* shown = webkit_web_view_get_uri(m_view);
+    return !m_requestedUrl.empty() && !startsWith(m_requestedUrl, "about:") && shown &&
+           std::strcmp(shown, "about:blank") == 0;
   }
 
   bool failWithoutEngine() {
@@ -439,9 +491,7 @@ class Page::Impl {
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const auto navigationType = NavigationType(webkit_navigation_action_get_navigation_type(action));
-    const bool own =
-        std::exchange(self->m_ownNavigation, false) && navigationType != NavigationType::LINK_CLICKED;
-    if (own) {
+    if (self->isOwnLoad(url, navigationType)) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
@@ -459,7 +509,7 @@ class Page::Impl {
         if (watch.expired() || !allowed || newWindow) {
           webkit_policy_decision_ignore(decision);
           // A page has no windows of its own: a link for a new one opens here.
-          if (!watch.expired() && allowed) webkit_web_view_load_uri(self->m_view, url.c_str());
+          if (!watch.expired() && allowed) self->load(url);
         } else {
           webkit_policy_decision_use(decision);
         }
@@ -471,9 +521,19 @@ class Page::Impl {
 
   static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (event == WEBKIT_LOAD_STARTED) self->m_loadFailed = false;
-    if (event != WEBKIT_LOAD_FINISHED || self->m_loadFailed) return;
-    guarded("load", [&] { self->later([self] { self->m_client.loadFinished(); }); });
+    if (event == WEBKIT_LOAD_STARTED) {
+      self->m_loadFailed = false;
+      self->m_loadOpen = true;
+      // Until the engine has asked about the owner's newest load, what starts is a replaced one.
+      if (self->m_ownLoads.empty()) self->m_replacedLoadEnds = false;
+    }
+    if (self->m_loadFailed || self->m_replacedLoadEnds) return;
+    if (event == WEBKIT_LOAD_COMMITTED && self->refusedOutright()) {
+      log("web view: %s did not load: the browser engine refused it", self->m_requestedUrl.c_str());
+      self->endWithFailure({URL_ERROR_DOMAIN, URL_ERROR_UNKNOWN, "the browser engine refused it"});
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+      self->reportEnd([self] { self->m_client.loadFinished(); });
+    }
   }
 
   static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -484,10 +544,10 @@ class Page::Impl {
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
       return TRUE;
     guarded("load failure", [&] {
-      URLError failure = urlError(error);
+      const URLError failure = urlError(error);
       if (failure.code != URL_ERROR_CANCELLED)
         log("web view: %s did not load: %s", uri, failure.reason.c_str());
-      self->later([self, failure] { self->m_client.loadFailed(failure); });
+      self->endWithFailure(failure);
     });
     return TRUE;  // no error page of the engine's own
   }
@@ -500,35 +560,30 @@ class Page::Impl {
     const char* host = parsed ? g_uri_get_host(parsed) : nullptr;
     if (host && trustedByExtraCa(certificate, host)) {
       webkit_web_context_allow_tls_certificate_for_host(Engine::get()->context(), certificate, host);
-      self->m_ownNavigation = true;
+      guarded("certificate", [&] { self->m_ownLoads.push_back(uri); });
       webkit_web_view_load_uri(view, uri);
     } else {
-      self->m_loadFailed = true;
       guarded("certificate", [&] {
         log("web view: %s did not load: its certificate is not trusted", uri);
-        self->later([self] {
-          self->m_client.loadFailed(
-              {URL_ERROR_DOMAIN, URL_ERROR_SERVER_CERTIFICATE_UNTRUSTED, "untrusted certificate"});
-        });
+        self->endWithFailure(
+            {URL_ERROR_DOMAIN, URL_ERROR_SERVER_CERTIFICATE_UNTRUSTED, "untrusted certificate"});
       });
     }
     if (parsed) g_uri_unref(parsed);
     return TRUE;
   }
 
-  // The engine starts a new page process on the next load.
+  // The engine starts a new page process on the next load; the loads it was asked for are gone.
   static void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                 gpointer data) {
     auto* self = static_cast<Impl*>(data);
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
     log("web view: the page process %s", why);
+    self->m_ownLoads.clear();
+    self->m_replacedLoadEnds = false;
     if (!webkit_web_view_is_loading(view)) return;
-    self->m_loadFailed = true;
     guarded("page process", [&] {
-      const std::string message = std::string("the page process ") + why;
-      self->later([self, message] {
-        self->m_client.loadFailed({URL_ERROR_DOMAIN, URL_ERROR_UNKNOWN, message});
-      });
+      self->endWithFailure({URL_ERROR_DOMAIN, URL_ERROR_UNKNOWN, std::string("the page process ") + why});
     });
   }
 };
@@ -584,6 +639,14 @@ void Page::pressKey(unsigned keysym) {
 
 std::string engineFailure() {
   return Engine::failure();
+}
+
+std::string normalizedUrl(const std::string& url) {
+  WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+  const char* normal = webkit_uri_request_get_uri(request);
+  std::string result = normal ? normal : url;
+  g_object_unref(request);
+  return result;
 }
 
 void setHelperFolder(const std::string& folder) {

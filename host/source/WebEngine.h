@@ -22,6 +22,8 @@ class PageClient {
   // Answers whether the page may go to url: links, forms, page scripts, frames and redirects.
   // Loads the owner starts itself are not asked about.
   virtual bool decideNavigation(const std::string& url, NavigationType type) = 0;
+  // The end of a load: each load the owner starts ends in one of these, a load that a newer one
+  // replaced in a failure with URL_ERROR_CANCELLED.
   virtual void loadFinished() = 0;
   virtual void loadFailed(const URLError& error) = 0;
   // frame() holds a newer picture.
@@ -67,6 +69,9 @@ class Page {
 
 // Empty when the engine runs here, else why it cannot; starts the engine when it did not yet.
 std::string engineFailure();
+
+// url in the form the engine reads it (its own URL parser's); a URL it cannot read unchanged.
+std::string normalizedUrl(const std::string& url);
 
 // For tests: the folder where the engine's helper programs are looked for, before the engine
 // starts. An empty or wrong folder makes it fail to start.

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "WebEngineTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Options.h>
@@ -12,13 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,48 +40,6 @@ struct RecordingDelegate : host::WebViewDelegate {
   void didFinishLoad(WebView&) override { ++finished; }
   void didFailLoad(WebView&, const URLError& error) override { failures.push_back(error); }
 };
-
-// The processes below pid whose program name is name.
-std::vector<int> descendants(int pid, const std::string& name) {
-  struct Process {
-    int pid, parent;
-    std::string name;
-  };
-  std::vector<Process> processes;
-  DIR* proc = opendir("/proc");
-  while (dirent* entry = readdir(proc)) {
-    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    Process process{std::atoi(line.c_str()), 0, line.substr(open + 1, close - open - 1)};
-    rest >> state >> process.parent;
-    if (state != 'Z') processes.push_back(process);
-  }
-  closedir(proc);
-  std::vector<int> found;
-  std::vector<int> parents{pid};
-  while (!parents.empty()) {
-    const int parent = parents.back();
-    parents.pop_back();
-    for (const Process& process : processes) {
-      if (process.parent != parent) continue;
-      parents.push_back(process.pid);
-      if (process.name == name.substr(0, 15)) found.push_back(process.pid);  // names are cut at 15
-    }
-  }
-  return found;
-}
-
-bool isRunning(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return false;
-  return line[line.rfind(')') + 2] != 'Z';
-}
 
 class WebEngineTest : public ::testing::Test {
  protected:
@@ -180,20 +137,59 @@ TEST_F(WebEngineTest, PageCallsArriveAsNavigationsToTheCallScheme) {
 TEST_F(WebEngineTest, ReportsMissingPagesAndBadAddresses) {
   EXPECT_FALSE(load("file://" + folder + "/missing.html"));
   EXPECT_FALSE(load("nonsense:nowhere"));
-  ASSERT_EQ(2u, delegate.failures.size());
+  EXPECT_FALSE(load("http://127.0.0.1:9/"));  // a port the engine refuses outright
+  ASSERT_EQ(3u, delegate.failures.size());
   EXPECT_EQ(host::URL_ERROR_FILE_DOES_NOT_EXIST, delegate.failures[0].code);
   EXPECT_FALSE(delegate.failures[0].reason.empty());
   EXPECT_EQ(host::URL_ERROR_UNSUPPORTED_URL, delegate.failures[1].code);
+  EXPECT_EQ(host::URL_ERROR_UNKNOWN, delegate.failures[2].code);
   // The view still loads pages after its failures.
   EXPECT_TRUE(load(page("fine.html", "<title>Fine</title>")));
 }
 
+// Each load the owner starts ends once, also when the engine never started it; and the engine does
+// not ask the owner about the owner's own loads, however many come in a row.
+TEST_F(WebEngineTest, ALoadThatANewerOneReplacesEndsOnceAsCancelled) {
+  const std::string shown = page("shown.html", "<title>Shown</title>");
+  ASSERT_TRUE(load(shown));
+  webtest::SilentServer server;
+  const struct {
+    std::string replaced;
+    bool started;  // the engine shows the start of the page
+  } cases[] = {{server.url("/first"), false}, {server.url("/second"), true}};
+  for (const auto& c : cases) {
+    delegate.navigations.clear();
+    delegate.failures.clear();
+    const int finishedBefore = delegate.finished;
+    view->loadRequest(c.replaced);
+    if (c.started) {
+      ASSERT_TRUE(hosttest::runUntil([&] {
+        server.beginPages();
+        return view->evaluateJavaScript("location.href") == c.replaced;
+      }));
+    }
+    view->loadRequest(shown);
+    ASSERT_TRUE(hosttest::runUntil([&] {
+      return delegate.finished > finishedBefore && view->url() == shown;
+    })) << c.replaced;
+    EXPECT_EQ(finishedBefore + 1, delegate.finished) << c.replaced;
+    ASSERT_EQ(1u, delegate.failures.size()) << c.replaced;
+    EXPECT_EQ(host::URL_ERROR_CANCELLED, delegate.failures[0].code);
+    EXPECT_EQ((std::vector<std::string>{"5 " + c.replaced, "5 " + shown}), delegate.navigations);
+  }
+  // The page's own navigations are still asked about, to the page shown too.
+  delegate.navigations.clear();
+  view->evaluateJavaScript("location.reload()");
+  ASSERT_TRUE(hosttest::runUntil([&] { return !delegate.navigations.empty(); }));
+  EXPECT_EQ("3 " + shown, delegate.navigations[0]);
+}
+
 TEST_F(WebEngineTest, APageProcessThatDiedIsStartedAgainOnTheNextLoad) {
   ASSERT_TRUE(load(page("first.html", "<title>First</title>")));
-  const std::vector<int> pageProcesses = descendants(getpid(), "WPEWebProcess");
+  const std::vector<int> pageProcesses = webtest::pageProcesses();
   ASSERT_FALSE(pageProcesses.empty());
   for (int pid : pageProcesses) kill(pid, SIGKILL);
-  ASSERT_TRUE(hosttest::runUntil([&] { return descendants(getpid(), "WPEWebProcess").empty(); }));
+  ASSERT_TRUE(hosttest::runUntil([&] { return webtest::pageProcesses().empty(); }));
   // A load that raced the crash's report fails with it; the one after it loads.
   if (!load(page("second.html", "<title>Second</title>"))) {
     EXPECT_EQ("the page process crashed", delegate.failures.back().reason);
@@ -220,7 +216,7 @@ TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
         hosttest::runUntil([&] { return delegate.finished > 0; });
         std::ofstream out(pidFile);
         for (const char* name : {"WPEWebProcess", "WPENetworkProcess"}) {
-          for (int pid : descendants(getpid(), name)) out << pid << "\n";
+          for (int pid : webtest::descendants(getpid(), name)) out << pid << "\n";
         }
         out.close();
         std::exit(0);
@@ -232,7 +228,7 @@ TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
   EXPECT_EQ(2u, helpers.size());
   EXPECT_TRUE(hosttest::runUntil([&] {
     for (int pid : helpers) {
-      if (isRunning(pid)) return false;
+      if (webtest::isRunning(pid)) return false;
     }
     return true;
   })) << "a helper process is still running";

@@ -2,6 +2,7 @@
 // browser engine.
 #include "LuaTestSupport.h"
 #include "ShellTestSupport.h"
+#include "WebEngineTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Options.h>
@@ -37,6 +38,27 @@ class WebViewScriptsEndToEndTest : public luatest::LuaFixture {
   }
 
   std::string global(const char* name) { return str(state.globals().getString(name)); }
+  std::string page(const std::string& name, const std::string& html) {
+    std::ofstream(folder + "/" + name) << html;
+    return "file://" + folder + "/" + name;
+  }
+  // Makes the view v that notes each page-loaded report's ok in loaded and its title in title, and
+  // each link it is asked about in links, and has it show url.
+  void showPage(const std::string& url) {
+    state.globals().setString("url", url.c_str());
+    run("loaded = ''  links = ''\n"
+        "v = WebView.new(0, 0, 200, 100)\n"
+        "v:setOnPageLoadedCallback(function(view, ok, t) loaded = loaded .. tostring(ok) .. ' '  title = t "
+        "end)\n"
+        "v:setOnLinkClickedCallback(function(view, url) links = links .. url .. ' ' return 1 end)\n"
+        "v:loadPage(url)");
+    ASSERT_TRUE(runUntil([&] { return !global("loaded").empty(); }));
+    run("loaded = ''");
+  }
+  void loadPage(const std::string& url) {
+    state.globals().setString("url", url.c_str());
+    run("v:loadPage(url)");
+  }
   bool runUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -81,6 +103,22 @@ TEST_F(WebViewScriptsEndToEndTest, AMissingPageIsReportedAsNotLoaded) {
       "v:loadPage(url)");
   ASSERT_TRUE(runUntil([&] { return !global("loaded").empty(); }));
   EXPECT_EQ("false[]", global("loaded"));
+}
+
+// The game's own loads are never taken for links; each load ends in one report, a load that a
+// newer one replaced as done with the title of the page shown, one the engine refuses as failed.
+TEST_F(WebViewScriptsEndToEndTest, EachLoadOfTheGameIsReportedOnceAndNeverTakenForALink) {
+  ASSERT_NO_FATAL_FAILURE(showPage(page("shown.html", "<title>Shown</title>")));
+  webtest::SilentServer server;
+  loadPage(server.url("/first"));
+  loadPage(server.url("/second"));
+  ASSERT_TRUE(runUntil([&] { return server.connected() && !global("loaded").empty(); }));
+  EXPECT_EQ("true ", global("loaded"));
+  EXPECT_EQ("Shown", global("title"));
+  loadPage("http://127.0.0.1:9/");  // a port the engine refuses outright
+  ASSERT_TRUE(runUntil([&] { return global("loaded") == "true true false "; })) << global("loaded");
+  EXPECT_EQ("", global("title"));
+  EXPECT_EQ("", global("links"));
 }
 
 }  // namespace
