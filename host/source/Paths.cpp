@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace host {
@@ -67,6 +69,24 @@ std::string Paths::bundleDirectory() {
 void Paths::setBundleDirectory(const std::string& path) {
   std::lock_guard<std::mutex> lock(folders().mutex);
   folders().bundle = path;
+}
+
+bool Paths::isInBundle(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path bundle = fs::canonical(bundleDirectory(), error);
+  if (error || !fs::path(path).is_absolute()) return false;
+  fs::path real = fs::weakly_canonical(path, error);
+  if (error) return false;
+  if (!real.has_filename()) real = real.parent_path();  // "folder/" is the folder
+  // Only a link that leads nowhere is left: it may lead anywhere once its target exists.
+  fs::path prefix;
+  for (const fs::path& part : real) {
+    prefix /= part;
+    if (fs::is_symlink(fs::symlink_status(prefix, error))) return false;
+  }
+  const auto [inBundle, inPath] = std::mismatch(bundle.begin(), bundle.end(), real.begin(), real.end());
+  return inBundle == bundle.end() && inPath != real.end();
 }
 
 std::string Paths::userDataDirectory() {

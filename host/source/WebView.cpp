@@ -1,4 +1,5 @@
 #include <host/Clock.h>
+#include <host/Paths.h>
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
@@ -113,9 +114,12 @@ std::string titleOf(const std::string& html) {
   return collapseWhitespace(decodeEntities(html.substr(start + 1, end - start - 1)));
 }
 
-// The file a file:// URL names: its path without query and fragment, escapes decoded.
+// The file a file:// URL (the scheme in any case, no host but "localhost") names: its path without
+// query and fragment, escapes decoded; nothing for any other URL.
 std::optional<std::string> filePath(const std::string& url) {
-  std::string path = url.substr(std::char_traits<char>::length("file://"));
+  const size_t schemeLength = std::char_traits<char>::length("file://");
+  if (lowerCase(url.substr(0, schemeLength)) != "file://") return std::nullopt;
+  std::string path = url.substr(schemeLength);
   if (lowerCase(path.substr(0, 9)) == "localhost") path.erase(0, 9);
   path = path.substr(0, path.find_first_of("?#"));
   if (path.empty() || path[0] != '/') return std::nullopt;
@@ -137,7 +141,7 @@ bool readPage(const std::string& url, std::string& title, URLError& error) {
     error.code = URL_ERROR_NOT_CONNECTED_TO_INTERNET;
     return html.has_value();
   }
-  const std::optional<std::string> path = scheme == "file" ? filePath(url) : std::nullopt;
+  const std::optional<std::string> path = filePath(url);
   if (!path) {
     error.code = URL_ERROR_UNSUPPORTED_URL;
     return false;
@@ -153,6 +157,15 @@ bool readPage(const std::string& url, std::string& title, URLError& error) {
 }
 
 }  // namespace
+
+bool isFileUrl(const std::string& url) {
+  return lowerCase(url.substr(0, 5)) == "file:";
+}
+
+bool isBundleFileUrl(const std::string& url) {
+  const std::optional<std::string> path = filePath(url);
+  return path && Paths::isInBundle(*path);
+}
 
 // Hands the engine's events to the view's delegate and redraw handler.
 class WebView::EngineClient : public web::PageClient {
@@ -224,7 +237,7 @@ float WebView::presentedAlpha() const {
 }
 
 void WebView::loadRequest(const std::string& url) {
-  navigate(url, NavigationType::OTHER);
+  navigate(web::normalizedUrl(url), NavigationType::OTHER);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {

@@ -1,11 +1,13 @@
 #include "HostTestSupport.h"
 
 #include <host/Clock.h>
+#include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <host/WebView.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -257,6 +259,37 @@ TEST_F(WebViewTest, LiveViewsAreListedInCreationOrder) {
   EXPECT_EQ(WebView::all(), (std::vector<WebView*>{view.get(), second.get(), third.get()}));
   second.reset();
   EXPECT_EQ(WebView::all(), (std::vector<WebView*>{view.get(), third.get()}));
+}
+
+// Whether a file: URL names a file of the bundle goes by where the file really is.
+TEST(BundleFileUrlTest, AFileUrlIsInTheBundleWhenItsFileReallyIs) {
+  const std::string folder = hosttest::testFolder();
+  const std::string bundle = folder + "/bundle", outside = folder + "/outside";
+  ASSERT_TRUE(host::Paths::makeDirectories(bundle + "/sub") && host::Paths::makeDirectories(outside));
+  std::ofstream(bundle + "/a.html") << "a";
+  ASSERT_EQ(0, symlink((outside + "/b.html").c_str(), (bundle + "/out.html").c_str()));
+  ASSERT_EQ(0, symlink(bundle.c_str(), (folder + "/linked").c_str()));
+  const hosttest::BundleScope bundleScope(folder + "/linked");
+  const std::pair<std::string, bool> cases[] = {
+      {"file://" + bundle + "/a.html", true},
+      {"FILE://" + bundle + "/a.html?q#f", true},
+      {"file://localhost" + bundle + "/a.html", true},
+      {"file://" + folder + "/linked/a.html", true},
+      {"file://" + bundle + "/sub/../missing.html", true},
+      {"file://" + bundle + "/sub%2F..%2Fa.html", true},
+      {"file://" + bundle + "/../outside/b.html", false},
+      {"file://" + bundle + "/sub/%2E%2E/%2E%2E/outside/b.html", false},
+      {"file://" + bundle + "/out.html", false},
+      {"file://" + bundle, false},
+      {"file://" + bundle + "/", false},
+      {"file://elsewhere" + bundle + "/a.html", false},
+      {"file:" + bundle + "/a.html", false},
+      {"file://" + bundle + "/%FF.html", false},
+      {"http://localhost" + bundle + "/a.html", false},
+  };
+  for (const auto& [url, inBundle] : cases) EXPECT_EQ(inBundle, host::isBundleFileUrl(url)) << url;
+  EXPECT_TRUE(host::isFileUrl("File:/x"));
+  EXPECT_FALSE(host::isFileUrl("files:/x"));
 }
 
 }  // namespace

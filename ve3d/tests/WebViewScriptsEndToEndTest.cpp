@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -119,6 +120,31 @@ TEST_F(WebViewScriptsEndToEndTest, EachLoadOfTheGameIsReportedOnceAndNeverTakenF
   ASSERT_TRUE(runUntil([&] { return global("loaded") == "true true false "; })) << global("loaded");
   EXPECT_EQ("", global("title"));
   EXPECT_EQ("", global("links"));
+}
+
+// However the game spells the address of a page outside the bundle, or of a link in the bundle
+// that leads out of it, the page does not show.
+TEST_F(WebViewScriptsEndToEndTest, PagesOutsideTheBundleDoNotShowHoweverTheyAreSpelled) {
+  const std::string outside = folder + "/outside";
+  ASSERT_TRUE(host::Paths::makeDirectories(outside));
+  std::ofstream(outside + "/secret.html") << "<title>Secret</title>";
+  const std::string bundle = folder + "/bundle";
+  ASSERT_TRUE(host::Paths::makeDirectories(bundle));
+  host::Paths::setBundleDirectory(bundle);
+  ASSERT_EQ(0, symlink((outside + "/secret.html").c_str(), (bundle + "/link.html").c_str()));
+  std::ofstream(bundle + "/shown.html") << "<title>Shown</title>";
+  ASSERT_NO_FATAL_FAILURE(showPage("file://" + bundle + "/shown.html"));
+  const std::string secret = outside + "/secret.html";
+  for (const std::string& url : {"FILE://" + secret, "File://" + secret, "file:" + secret,
+                                 "file:" + bundle + "/../outside/secret.html", " file://" + secret,
+                                 "file://" + bundle + "/link.html"}) {
+    run("loaded = ''");
+    loadPage(url);
+    ASSERT_TRUE(runUntil([&] { return !global("loaded").empty(); })) << url;
+    EXPECT_EQ("false ", global("loaded")) << url;
+    run("shownTitle = v:executeJavaScript('document.title')");
+    EXPECT_EQ("Shown", global("shownTitle")) << url;
+  }
 }
 
 }  // namespace

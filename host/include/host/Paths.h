@@ -17,6 +17,9 @@ class Paths {
   // Default: the folder of the running program.
   static std::string bundleDirectory();
   static void setBundleDirectory(const std::string& path);
+  // Whether the absolute path, links and ".." resolved (as far as it exists), names something
+  // inside the bundle's real folder.
+  static bool isInBundle(const std::string& path);
 
   static std::string userDataDirectory();
   static void setUserDataDirectory(const std::string& path);

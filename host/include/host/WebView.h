@@ -61,6 +61,12 @@ struct URLError {
   std::string reason;  // for the log
 };
 
+// Whether url is a file: URL, its scheme in any case.
+bool isFileUrl(const std::string& url);
+// Whether url is a file: URL (without a host, or "localhost") whose file, links and ".." resolved,
+// lies inside the application's bundle.
+bool isBundleFileUrl(const std::string& url);
+
 // Told of a web view's navigations and loads, on the main thread. A delegate may destroy the web
 // view from inside any of these calls.
 class WebViewDelegate {
@@ -122,7 +128,9 @@ class WebView {
   // Not owned.
   void setDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
 
-  // Asks the delegate (navigation type OTHER), then loads url.
+  // Asks the delegate (navigation type OTHER), then loads url. Both see url in the form the browser
+  // reads it: white space around it dropped, the scheme and host in lower case, "." and ".."
+  // resolved, "file:/x" as "file:///x".
   void loadRequest(const std::string& url);
   // Shows html as the page of baseUrl ("about:blank" when empty), finishing on a later turn as a
   // load does; the delegate is not asked first.

@@ -33,6 +33,15 @@ inline std::string testFolder() {
   return folder;
 }
 
+// The application's bundle folder for a scope; the default one after it.
+class BundleScope {
+ public:
+  explicit BundleScope(const std::string& folder) { host::Paths::setBundleDirectory(folder); }
+  ~BundleScope() { host::Paths::setBundleDirectory(""); }
+  BundleScope(const BundleScope&) = delete;
+  BundleScope& operator=(const BundleScope&) = delete;
+};
+
 // A PNG file's pixels as RGBA bytes, rows top down.
 struct RgbaPicture {
   unsigned width = 0;

@@ -5,7 +5,6 @@
 #include <framework/App.h>
 #include <host/AffineTransform.h>
 #include <host/Log.h>
-#include <host/Paths.h>
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
@@ -35,29 +34,12 @@ bool startsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// Whether path lies inside folder, by their names ("..", ".", repeated "/" resolved).
-bool isInside(const std::string& path, const std::string& folder) {
-  const std::filesystem::path inner = std::filesystem::path(path).lexically_normal();
-  const std::filesystem::path outer = std::filesystem::absolute(folder + "/").lexically_normal();
-  const std::string relative = inner.lexically_relative(outer).string();
-  return !folder.empty() && !relative.empty() && !startsWith(relative, "..");
-}
-
 // A URL without a scheme names a file of the game's data folder.
 std::string absoluteUrl(const std::string& url) {
   const framework::App* app = framework::App::get();
   if (url.empty() || url.find(':') != std::string::npos || !app) return url;
   const std::filesystem::path file = std::filesystem::absolute(app->path(url.c_str()).c_str());
   return FILE_SCHEME + host::percentEncode(file.lexically_normal().string());
-}
-
-// Whether url is a file:// page inside the application's bundle.
-bool isBundlePage(const std::string& url) {
-  if (!startsWith(url, FILE_SCHEME)) return false;
-  std::string path = url.substr(std::char_traits<char>::length(FILE_SCHEME));
-  path = path.substr(0, path.find_first_of("?#"));
-  const std::optional<std::string> decoded = host::percentDecodeUTF8(path);
-  return decoded && isInside(*decoded, host::Paths::bundleDirectory());
 }
 
 }  // namespace
@@ -155,22 +137,24 @@ void KSWebViewController::orientationChanged(int orientation) {
 }
 
 // Page calls are never loaded, whether or not an observer takes them. The game's own loads and
-// the bundle's pages load; no file outside the bundle does. Anything else a page goes to itself
-// is decided as a link the user followed, so that no page takes the view elsewhere unseen.
+// the bundle's pages load; no file outside the bundle does (decided on the URL as the web view
+// reads it and on the file's real path). Anything else a page goes to itself is decided as a link
+// the user followed, so that no page takes the view elsewhere unseen.
 bool KSWebViewController::shouldStartLoad(host::WebView&, const std::string& url, host::NavigationType type) {
   const bool own = std::exchange(m_ownLoad, false);
   if (startsWith(url, JS_CALL_PREFIX)) {
     if (m_webViewObserver) callFromPage(url.substr(sizeof JS_CALL_PREFIX - 1));
     return false;
   }
-  if (startsWith(url, FILE_SCHEME) && !isBundlePage(url)) {
+  const bool bundlePage = host::isBundleFileUrl(url);
+  if (host::isFileUrl(url) && !bundlePage) {
     host::log("web view: %s is outside the application's bundle and is not loaded", url.c_str());
     // The game hears that its own load failed, as of any page that does not load.
     if (own) host::RunLoop::main().perform([this] { didFailLoad(m_host->page(), {}); }, this);
     return false;
   }
   const bool linkClicked = type == host::NavigationType::LINK_CLICKED;
-  if (own || (!linkClicked && isBundlePage(url))) return true;
+  if (own || (!linkClicked && bundlePage)) return true;
   if (!m_webViewObserver) return linkClicked;
   return decideLinkClick(url);
 }
