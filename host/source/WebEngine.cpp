@@ -2,6 +2,8 @@
 
 #include <host/HttpClient.h>
 #include <host/Log.h>
+#include <host/Paths.h>
+#include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
 
 #include <wayland-server.h>
@@ -26,6 +28,11 @@ const int64_t PUMP_MICROS = 4000;
 // A page script that gives no answer in this time gives none at all.
 const unsigned EVALUATION_MILLIS = 5000;
 const uint32_t LEFT_BUTTON = 1;
+// The bundle's pages are served under this scheme rather than as file: pages: a page of a scheme
+// other than file: cannot load file: URLs (the engine keeps those to local pages), and the scheme
+// answers only files inside the bundle, so that neither a bundle page nor what it loads leaves it.
+const char BUNDLE_SCHEME[] = "bundle";
+const char FILE_SCHEME[] = "file";
 
 std::string& helperFolder() {
   static std::string folder = WEB_ENGINE_HELPERS;
@@ -34,6 +41,19 @@ std::string& helperFolder() {
 
 bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A file: URL of a bundle page as the engine loads it.
+std::string engineUrl(const std::string& url) {
+  const std::string normal = normalizedUrl(url);
+  if (!isBundleFileUrl(normal)) return normal;
+  return BUNDLE_SCHEME + normal.substr(std::char_traits<char>::length(FILE_SCHEME));
+}
+
+// An engine URL as the owner knows it.
+std::string ownerUrl(const std::string& url) {
+  if (!startsWith(url, std::string(BUNDLE_SCHEME) + ":")) return url;
+  return FILE_SCHEME + url.substr(std::char_traits<char>::length(BUNDLE_SCHEME));
 }
 
 // Nothing thrown may cross the engine's C callbacks.
@@ -110,8 +130,56 @@ class Engine {
     if (!wpe_fdo_initialize_shm()) return "its shared-memory renderer does not start";
     m_context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(m_context, BUNDLE_SCHEME, &serveBundleFile, nullptr, nullptr);
+    // As file: pages were: only pages of the bundle show what it holds.
+    webkit_security_manager_register_uri_scheme_as_display_isolated(
+        webkit_web_context_get_security_manager(m_context), BUNDLE_SCHEME);
     if (sandboxWorks()) webkit_web_context_set_sandbox_enabled(m_context, TRUE);
     return "";
+  }
+
+  // Answers a request of the bundle scheme with the file of its path when that file lies inside the
+  // bundle, else with why not.
+  static void serveBundleFile(WebKitURISchemeRequest* request, gpointer) {
+    bool answered = false;
+    GError* error = nullptr;
+    guarded("bundle page", [&] {
+      const std::optional<std::string> path = percentDecodeUTF8(webkit_uri_scheme_request_get_path(request));
+      if (path && Paths::isInBundle(*path)) {
+        answered = answerWithFile(request, *path, &error);
+      } else {
+        log("web view: %s is outside the application's bundle and is not loaded",
+            ownerUrl(webkit_uri_scheme_request_get_uri(request)).c_str());
+        error =
+            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "outside the application's bundle");
+      }
+    });
+    if (answered) return;
+    if (!error)
+      error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the bundle's file cannot be read");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+
+  // Answers the request with the file at path; false, with error set, when it cannot be read.
+  static bool answerWithFile(WebKitURISchemeRequest* request, const std::string& path, GError** error) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    GFileInputStream* stream = g_file_read(file, nullptr, error);
+    GFileInfo* info =
+        stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, error)
+               : nullptr;
+    const bool answered = info != nullptr;
+    if (answered) {
+      gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+      gchar* mimeType = g_content_type_get_mime_type(type);
+      webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), g_file_info_get_size(info), mimeType);
+      g_free(mimeType);
+      g_free(type);
+      g_object_unref(info);
+    }
+    if (stream) g_object_unref(stream);
+    g_object_unref(file);
+    return answered;
   }
 
   // The engine's sandbox needs namespaces that a container may not grant.
@@ -261,14 +329,14 @@ class Page::Impl {
 
   void load(const std::string& url) {
     if (failWithoutEngine()) return;
-    const std::string target = normalizedUrl(url);
+    const std::string target = engineUrl(url);
     ownLoadStarts(target);
     webkit_web_view_load_uri(m_view, target.c_str());
   }
 
   void loadHtml(const std::string& html, const std::string& baseUrl) {
     if (failWithoutEngine()) return;
-    const std::string base = normalizedUrl(baseUrl);
+    const std::string base = engineUrl(baseUrl);
     ownLoadStarts(base);
     webkit_web_view_load_html(m_view, html.c_str(), base.c_str());
   }
@@ -284,7 +352,7 @@ class Page::Impl {
 
   std::string url() const {
     const char* uri = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
-    return uri ? uri : "";
+    return uri ? ownerUrl(uri) : "";
   }
 
   std::optional<std::string> evaluate(const std::string& script) {
@@ -498,17 +566,18 @@ class Page::Impl {
     // The owner decides on a later turn; until then the engine waits.
     g_object_ref(decision);
     self->m_openDecisions.push_back(decision);
-    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     guarded("navigation", [&] {
-      self->later([self, decision, url, navigationType, newWindow] {
+      // A page has no windows of its own: a link for a new one opens here. A bundle page named by
+      // its file: URL opens under the bundle scheme.
+      const bool loadAnew = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || engineUrl(url) != url;
+      self->later([self, decision, url, navigationType, loadAnew] {
         self->m_openDecisions.erase(
             std::find(self->m_openDecisions.begin(), self->m_openDecisions.end(), decision));
         const std::weak_ptr<char> watch = self->m_lifeToken;
-        const bool allowed = self->m_client.decideNavigation(url, navigationType);
+        const bool allowed = self->m_client.decideNavigation(ownerUrl(url), navigationType);
         // The owner may have destroyed the page while it decided.
-        if (watch.expired() || !allowed || newWindow) {
+        if (watch.expired() || !allowed || loadAnew) {
           webkit_policy_decision_ignore(decision);
-          // A page has no windows of its own: a link for a new one opens here.
           if (!watch.expired() && allowed) self->load(url);
         } else {
           webkit_policy_decision_use(decision);
@@ -546,7 +615,7 @@ class Page::Impl {
     guarded("load failure", [&] {
       const URLError failure = urlError(error);
       if (failure.code != URL_ERROR_CANCELLED)
-        log("web view: %s did not load: %s", uri, failure.reason.c_str());
+        log("web view: %s did not load: %s", ownerUrl(uri).c_str(), failure.reason.c_str());
       self->endWithFailure(failure);
     });
     return TRUE;  // no error page of the engine's own

@@ -184,6 +184,56 @@ TEST_F(WebEngineTest, ALoadThatANewerOneReplacesEndsOnceAsCancelled) {
   EXPECT_EQ("3 " + shown, delegate.navigations[0]);
 }
 
+// Pages of the bundle are served by the engine's own scheme, which answers only from inside the
+// bundle, and cannot load file: URLs; their owner sees them as file: pages.
+TEST_F(WebEngineTest, ABundlePageLoadsNothingFromOutsideTheBundle) {
+  const std::string bundle = folder + "/bundle", outside = folder + "/outside";
+  ASSERT_TRUE(host::Paths::makeDirectories(bundle) && host::Paths::makeDirectories(outside));
+  const hosttest::BundleScope bundleScope(bundle);
+  const char picture[] = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>";
+  std::ofstream(bundle + "/inside.svg") << picture;
+  std::ofstream(outside + "/outside.svg") << picture;
+  std::ofstream(outside + "/outside.js") << "var leaked = true;";
+  ASSERT_EQ(0, symlink((outside + "/outside.svg").c_str(), (bundle + "/link.svg").c_str()));
+  auto element = [](const std::string& tag, const std::string& name, const std::string& source) {
+    return "<" + tag + " src='" + source + "' onload=\"done('" + name + "', 'loaded')\" onerror=\"done('" +
+           name + "', 'refused')\"></" + tag + ">";
+  };
+  const std::string pageUrl = "file://" + bundle + "/page.html";
+  std::ofstream(bundle + "/page.html")
+      << "<script>var results = {}, count = 0; function done(name, result) { results[name] = result; "
+         "++count; }"
+         "</script>"
+      << element("img", "inside", "inside.svg")
+      << element("img", "absolute", "file://" + outside + "/outside.svg")
+      << element("img", "up", "../outside/outside.svg") << element("img", "link", "link.svg")
+      << element("script", "script", "file://" + outside + "/outside.js");
+  ASSERT_TRUE(load(pageUrl));
+  ASSERT_TRUE(hosttest::runUntil(
+      [&] { return view->evaluateJavaScript("count") == std::optional<std::string>("5"); }));
+  const std::pair<const char*, const char*> results[] = {{"inside", "loaded"},
+                                                         {"absolute", "refused"},
+                                                         {"up", "refused"},
+                                                         {"link", "refused"},
+                                                         {"script", "refused"}};
+  for (const auto& [name, result] : results)
+    EXPECT_EQ(result, view->evaluateJavaScript(std::string("results.") + name).value_or("")) << name;
+  EXPECT_EQ(std::nullopt, view->evaluateJavaScript("window.leaked"));
+  EXPECT_EQ(pageUrl, view->url());
+
+  // Nor does a page from elsewhere show what the bundle holds.
+  view->loadHTMLString(
+      "<script>var results = {}, count = 0; function done(name, result) { results[name] = result; "
+      "++count; }</script>" +
+          element("img", "file", "file://" + bundle + "/inside.svg") +
+          element("img", "bundle", "bundle://" + bundle + "/inside.svg"),
+      "http://elsewhere.invalid/");
+  ASSERT_TRUE(hosttest::runUntil(
+      [&] { return view->evaluateJavaScript("count") == std::optional<std::string>("2"); }));
+  EXPECT_EQ("refused", view->evaluateJavaScript("results.file").value_or(""));
+  EXPECT_EQ("refused", view->evaluateJavaScript("results.bundle").value_or(""));
+}
+
 TEST_F(WebEngineTest, APageProcessThatDiedIsStartedAgainOnTheNextLoad) {
   ASSERT_TRUE(load(page("first.html", "<title>First</title>")));
   const std::vector<int> pageProcesses = webtest::pageProcesses();
