@@ -1,5 +1,7 @@
 #include "WebEngine.h"
 
+#include "ChildProcesses.h"
+
 #include <host/HttpClient.h>
 #include <host/Log.h>
 #include <host/Paths.h>
@@ -11,6 +13,7 @@
 #include <wpe/unstable/fdo-shm.h>
 #include <wpe/webkit.h>
 
+#include <signal.h>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -22,7 +25,8 @@ namespace host::web {
 namespace {
 
 const char BACKEND_LIBRARY[] = "libWPEBackend-fdo-1.0.so.1";
-const char* const HELPER_PROGRAMS[] = {"WPEWebProcess", "WPENetworkProcess"};
+const char PAGE_PROGRAM[] = "WPEWebProcess";
+const char* const HELPER_PROGRAMS[] = {PAGE_PROGRAM, "WPENetworkProcess"};
 // How often the engine's events are handed out while pages live.
 const int64_t PUMP_MICROS = 4000;
 // A page script that gives no answer in this time gives none at all.
@@ -33,10 +37,23 @@ const uint32_t LEFT_BUTTON = 1;
 // answers only files inside the bundle, so that neither a bundle page nor what it loads leaves it.
 const char BUNDLE_SCHEME[] = "bundle";
 const char FILE_SCHEME[] = "file";
+// How often a page process measures its memory, and how often its memory is checked from here: a
+// page that allocates without end grows by most of a gigabyte a second.
+const double MEMORY_POLL_SECONDS = 0.5;
 
 std::string& helperFolder() {
   static std::string folder = WEB_ENGINE_HELPERS;
   return folder;
+}
+
+// A page process holding more than this many megabytes of its own is ended. The game's page holds
+// about 40 MB of its own (160 MB resident with the engine's libraries), a heavy page of twenty
+// 1024-pixel canvases and 20,000 rows about 200 MB (330 MB resident): five times that leaves room
+// for any page the game or the client shows, however busy the machine (memory does not grow with
+// the load), while a page that allocates without end stops within a second or two.
+unsigned& pageMemoryLimit() {
+  static unsigned megabytes = 1024;
+  return megabytes;
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -68,6 +85,19 @@ void guarded(const char* where, Body body) {
   }
 }
 
+// A page process measures itself only between the page's script runs, so one that allocates inside
+// a script that never ends is ended from here, once its resident memory is half as large again as
+// its limit (which counts only what the page process holds of its own).
+void endOversizedPageProcesses() {
+  const uint64_t limit = uint64_t(pageMemoryLimit()) * 3 / 2 << 20;
+  for (int pid : descendantProcesses(PAGE_PROGRAM)) {
+    const uint64_t resident = residentBytes(pid);
+    if (resident <= limit) continue;
+    log("web view: a page process holds %u MB, past its limit, and is ended", unsigned(resident >> 20));
+    kill(pid, SIGKILL);
+  }
+}
+
 // The engine's GLib events run from the main run loop.
 void pumpEvents() {
   // Bounded, so that a page that keeps the engine busy cannot starve the run loop.
@@ -91,16 +121,22 @@ class Engine {
   WebKitWebContext* context() const { return m_context; }
 
   void pageAdded() {
-    if (m_pages++ == 0) m_pump = RunLoop::main().addTimer(PUMP_MICROS, true, pumpEvents);
+    if (m_pages++ > 0) return;
+    m_pump = RunLoop::main().addTimer(PUMP_MICROS, true, pumpEvents);
+    m_memoryWatch =
+        RunLoop::main().addTimer(int64_t(MEMORY_POLL_SECONDS * 1e6), true, endOversizedPageProcesses);
   }
   void pageRemoved() {
-    if (--m_pages == 0) RunLoop::main().cancelTimer(m_pump);
+    if (--m_pages > 0) return;
+    RunLoop::main().cancelTimer(m_pump);
+    RunLoop::main().cancelTimer(m_memoryWatch);
   }
 
  private:
   WebKitWebContext* m_context = nullptr;
   int m_pages = 0;
   RunLoop::TimerId m_pump = 0;
+  RunLoop::TimerId m_memoryWatch = 0;
 
   static std::string& instanceFailure() {
     static std::string failure;
@@ -128,7 +164,12 @@ class Engine {
     if (!wpe_loader_init(BACKEND_LIBRARY))
       return std::string("its backend ") + BACKEND_LIBRARY + " does not load";
     if (!wpe_fdo_initialize_shm()) return "its shared-memory renderer does not start";
-    m_context = webkit_web_context_new_ephemeral();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitMemoryPressureSettings* memory = pageMemorySettings();
+    m_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(data);
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(m_context, BUNDLE_SCHEME, &serveBundleFile, nullptr, nullptr);
     // As file: pages were: only pages of the bundle show what it holds.
@@ -136,6 +177,15 @@ class Engine {
         webkit_web_context_get_security_manager(m_context), BUNDLE_SCHEME);
     if (sandboxWorks()) webkit_web_context_set_sandbox_enabled(m_context, TRUE);
     return "";
+  }
+
+  // A page process that passes its limit is ended and reported as ended for its memory.
+  static WebKitMemoryPressureSettings* pageMemorySettings() {
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, pageMemoryLimit());
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 1);
+    webkit_memory_pressure_settings_set_poll_interval(settings, MEMORY_POLL_SECONDS);
+    return settings;
   }
 
   // Answers a request of the bundle scheme with the file of its path when that file lies inside the
@@ -716,6 +766,10 @@ std::string normalizedUrl(const std::string& url) {
   std::string result = normal ? normal : url;
   g_object_unref(request);
   return result;
+}
+
+void setPageMemoryLimit(unsigned megabytes) {
+  pageMemoryLimit() = megabytes;
 }
 
 void setHelperFolder(const std::string& folder) {

@@ -3,7 +3,8 @@
 
 // The browser engine behind host::WebView, private to host/: one web context per process, started
 // when the first page needs it and ended with the program (its helper processes with it); each
-// page renders offscreen into shared memory, without a display or a GPU. The pages of the
+// page renders offscreen into shared memory, without a display or a GPU, in a page process of its
+// own that ends when it grows past its memory limit. The pages of the
 // application's bundle are served by the engine's own scheme, which answers only files inside the
 // bundle; their owner still sees them as file: URLs.
 
@@ -74,6 +75,10 @@ std::string engineFailure();
 
 // url in the form the engine reads it (its own URL parser's); a URL it cannot read unchanged.
 std::string normalizedUrl(const std::string& url);
+
+// For tests: the memory, in megabytes, above which a page process is ended as if it had crashed,
+// before the engine starts.
+void setPageMemoryLimit(unsigned megabytes);
 
 // For tests: the folder where the engine's helper programs are looked for, before the engine
 // starts. An empty or wrong folder makes it fail to start.

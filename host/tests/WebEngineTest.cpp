@@ -284,6 +284,35 @@ TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
   })) << "a helper process is still running";
 }
 
+// A page that allocates inside a script that never ends, and one that allocates a little at a time.
+TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedAsCrashed) {
+  EXPECT_EXIT(
+      {
+        host::web::setPageMemoryLimit(300);
+        RecordingDelegate delegate;
+        WebView view({0, 0, 50, 50});
+        view.setDelegate(&delegate);
+        view.loadHTMLString("<script>var a = []; for (;;) a.push(new Array(1e6).fill(1.5));</script>", "");
+        hosttest::runUntil([&] { return !delegate.failures.empty(); });
+        const bool crashed =
+            delegate.failures.size() == 1 && delegate.failures[0].reason == "the page process crashed";
+        view.loadHTMLString(
+            "<title>t</title><script>var a = []; setInterval(function() {"
+            "  for (var i = 0; i < 5; ++i) a.push(new Array(1e6).fill(1.5)); }, 10);</script>",
+            "");
+        hosttest::runUntil([&] { return delegate.finished > 0; });
+        const std::vector<int> processes = webtest::pageProcesses();
+        const bool ended = !processes.empty() && hosttest::runUntil([&] {
+          for (int pid : processes) {
+            if (webtest::isRunning(pid)) return false;
+          }
+          return true;
+        });
+        std::exit(crashed && ended ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WebEngineProcessTest, AnEngineThatCannotStartFailsEveryLoadWithItsReason) {
   EXPECT_EXIT(
       {
