@@ -365,6 +365,8 @@ class Page::Impl {
     }
     g_signal_handlers_disconnect_by_data(m_view, this);
     m_sink->page = nullptr;
+    // The page's process goes with it: a page busy in a script would never take a request to close.
+    webkit_web_view_terminate_web_process(m_view);
     webkit_web_view_try_close(m_view);
     g_object_unref(m_view);
     Engine::get()->pageRemoved();

@@ -4,7 +4,7 @@
 // The browser engine behind host::WebView, private to host/: one web context per process, started
 // when the first page needs it and ended with the program (its helper processes with it); each
 // page renders offscreen into shared memory, without a display or a GPU, in a page process of its
-// own that ends when it grows past its memory limit. The pages of the
+// own that ends with the page and when it grows past its memory limit. The pages of the
 // application's bundle are served by the engine's own scheme, which answers only files inside the
 // bundle; their owner still sees them as file: URLs.
 

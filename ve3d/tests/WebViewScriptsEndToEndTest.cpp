@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,4 +149,18 @@ TEST_F(WebViewScriptsEndToEndTest, PagesOutsideTheBundleDoNotShowHoweverTheyAreS
   }
 }
 
+// A page busy in a script without end stops with its view.
+TEST_F(WebViewScriptsEndToEndTest, ADeletedViewTakesItsPagesWorkWithIt) {
+  const std::vector<int> before = webtest::pageProcesses();
+  ASSERT_NO_FATAL_FAILURE(showPage(page("busy.html", "<title>Busy</title>")));
+  std::vector<int> pageProcesses;
+  for (int pid : webtest::pageProcesses()) {
+    if (std::find(before.begin(), before.end(), pid) == before.end()) pageProcesses.push_back(pid);
+  }
+  ASSERT_FALSE(pageProcesses.empty());
+  run("v:executeJavaScript('setTimeout(function() { for (;;) {} }, 0)')  v:delete()  v = nil");
+  EXPECT_TRUE(runUntil([&] {
+    return std::none_of(pageProcesses.begin(), pageProcesses.end(), webtest::isRunning);
+  })) << "the page's process still runs";
+}
 }  // namespace
