@@ -1,5 +1,7 @@
 // The window's keys, wheel and tilt keys in a real X window: the test starts an X server of its own
 // (Xvfb) and types with xdotool, as a user would.
+#include "XvfbServer.h"
+
 #include <host/Accelerometer.h>
 #include <host/Application.h>
 #include <host/Clock.h>
@@ -8,12 +10,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,49 +31,10 @@ struct KeyView : View, KeyHandler {
   void wheelTurned(int steps) override { events.push_back("wheel " + std::to_string(steps)); }
 };
 
-// An X server for the test's windows, on a display number it picks itself.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its display number and a line break once it takes connections.
-    std::string number;
-    char c;
-    while (m_pid > 0) {
-      const ssize_t n = read(fds[0], &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) m_display = ":" + number;
-  }
-  ~XServer() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
-  }
-  const std::string& display() const { return m_display; }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_display;
-};
-
 class KeyInputTest : public ::testing::Test {
  protected:
   const Rect frame{0, 0, 200, 300};
-  std::unique_ptr<XServer> server;
+  std::unique_ptr<hosttest::Xvfb> server;
   std::unique_ptr<Window> window;
   KeyView view{frame};
   std::string oldDisplay;
@@ -83,7 +42,7 @@ class KeyInputTest : public ::testing::Test {
   void SetUp() override {
     if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
       GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
-    server.reset(new XServer);
+    server.reset(new hosttest::Xvfb("800x1000x24"));
     ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
     if (const char* display = getenv("DISPLAY")) oldDisplay = display;
     setenv("DISPLAY", server->display().c_str(), 1);
