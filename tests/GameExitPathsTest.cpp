@@ -31,6 +31,12 @@ class GameExitPathsTest : public ::testing::Test {
   }
 };
 
+// Another program acts on the game's window with xdotool (as a window manager does).
+void actOnWindow(Xvfb& server, const char* action) {
+  hosttest::runOn(server.display(),
+                  {"xdotool", "search", "--onlyvisible", "--name", "^Topple Town$", action});
+}
+
 // A way the desktop ends the game: its name and what it does to the game or its display's server.
 struct WayOut {
   const char* name;
@@ -40,11 +46,14 @@ struct WayOut {
 // Each way is a test of its own, so that the runner ends the game in every way at once.
 class GameExitPathsWayTest : public GameExitPathsTest, public ::testing::WithParamInterface<WayOut> {};
 
+// No X error on the standard error: Xlib's own handler would have printed one and ended the process
+// at once, unsaved.
 TEST_P(GameExitPathsWayTest, EndsNormallyAndSaves) {
   Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   std::filesystem::remove(settingsFile);
-  const pid_t game = startGame(server.display());
+  const std::string errors = folder + "/errors.txt";
+  const pid_t game = startGame(server.display(), errors);
   ASSERT_GT(game, 0);
   const bool shown = waitFor([&] { return windowShown(server.display(), game); });
   if (!shown) kill(game, SIGKILL);
@@ -52,6 +61,7 @@ TEST_P(GameExitPathsWayTest, EndsNormallyAndSaves) {
   GetParam().end(server, game);
   EXPECT_EQ(finish(game), 0);
   EXPECT_TRUE(std::filesystem::exists(settingsFile));
+  EXPECT_EQ(gametest::readFile(errors).find("X Error"), std::string::npos) << gametest::readFile(errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WayOut{"SIGTERM", [](Xvfb&, pid_t game) { kill(game, SIGTERM); }},
                       WayOut{"SIGHUP", [](Xvfb&, pid_t game) { kill(game, SIGHUP); }},
                       WayOut{"SIGINT", [](Xvfb&, pid_t game) { kill(game, SIGINT); }},
-                      WayOut{"DisplayServerEnds", [](Xvfb& server, pid_t) { server.stop(); }}),
+                      WayOut{"DisplayServerEnds", [](Xvfb& server, pid_t) { server.stop(); }},
+                      WayOut{"WindowDestroyed",
+                             [](Xvfb& server, pid_t) { actOnWindow(server, "windowclose"); }},
+                      WayOut{"ClientKilled", [](Xvfb& server, pid_t) { actOnWindow(server, "windowkill"); }}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // The window is titled with the display name of the bundle's settings; made wider than the picture

@@ -49,9 +49,11 @@ std::function<void()>& displayLost() {
   return lost;
 }
 
-// Set from Xlib's handler on whichever thread met the broken connection; read by every thread
-// that would talk to the display.
+// Set from Xlib's handlers on whichever thread met the broken connection or the vanished window;
+// read by every thread that would talk to the display.
 std::atomic<bool> s_displayLost{false};
+// The X window watched, 0 before there is one.
+std::atomic<XID> s_watchedWindow{0};
 
 // Xlib's own way out is exit() from inside the call that failed, with every thread still running:
 // the error handler only tells, and the exit handler returns instead.
@@ -66,6 +68,26 @@ void onDisplayLost(Display*, void*) {
   if (s_displayLost) return;
   s_displayLost = true;
   if (displayLost()) displayLost()();
+}
+
+// Xlib's own handler prints the error and calls exit() from inside the call that met it, with every
+// thread still running. An error about the watched window means another program destroyed it (as a
+// window manager's kill does): for the application its display is gone. Other errors are logged;
+// the request that caused one has failed, and the program goes on.
+int onError(Display* display, XErrorEvent* error) {
+  const bool windowGone = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                          error->resourceid == s_watchedWindow;
+  if (windowGone) {
+    if (!s_displayLost)
+      log("the window on the display %s was destroyed by another program", DisplayString(display));
+    onDisplayLost(display, nullptr);
+    return 0;
+  }
+  char text[256];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  log("X error on the display %s: %s (request %d.%d)", DisplayString(display), text, error->request_code,
+      error->minor_code);
+  return 0;
 }
 
 }  // namespace
@@ -111,6 +133,8 @@ void watchDisplay(SDL_Window* window, std::function<void()> lost) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   displayLost() = std::move(lost);
+  s_watchedWindow = info.info.x11.window;
+  XSetErrorHandler(onError);
   XSetIOErrorHandler(onIOError);
   XSetIOErrorExitHandler(info.info.x11.display, onDisplayLost, nullptr);
 }

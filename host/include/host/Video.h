@@ -19,10 +19,12 @@ void stop();
 // Whether SDL draws without a display: the offscreen or dummy driver runs, or would be chosen.
 bool isOffscreen();
 // Calls lost (on the main thread, from inside whatever X call found it) when the connection to
-// window's display breaks, instead of ending the process there; X calls made after that fail
-// quietly, so the application can end in its own way.
+// window's display breaks or another program destroys the window, instead of ending the process
+// there; X calls made after that fail quietly, so the application can end in its own way. Other X
+// errors are logged, never fatal.
 void watchDisplay(SDL_Window* window, std::function<void()> lost);
-// Whether that connection broke: nothing may be shown or asked of the display any more.
+// Whether the display is lost (its connection broke, or the window is gone): nothing may be shown or
+// asked of the display any more.
 bool isDisplayLost();
 // SDL's screen saver follows the application's idle timer.
 void applyIdleTimer(bool disabled);

@@ -4,13 +4,17 @@
 #include <lang/Ptr.h>
 #include <lang/Thread.h>
 
+#include <sys/types.h>
+
 #include <functional>
 #include <mutex>
 
 namespace framework {
 
 // The thread that drives frames: until it is stopped, it has the frame run on the main run loop,
-// waits until it has run, and yields. It touches nothing else.
+// waits until it has run, and yields. It touches nothing else. However the process ends, frame
+// threads end before the main run loop goes: an exit() while frames run (from a library's error
+// handler, say) stops them first, so that no frame thread waits on a run loop being destroyed.
 class FrameThread {
  public:
   // Starts at once; target groups the frame requests on the main run loop.
@@ -27,8 +31,13 @@ class FrameThread {
   std::mutex m_mutex;  // orders a stop against the posting of the next frame
   bool m_cancelled = false;
   lang::Ptr<lang::Thread> m_thread;
+  const pid_t m_process;  // a forked child has none of its parent's threads to stop
 
   void run();
+  // Stops the thread unless it was stopped already; the list of running threads is locked.
+  void stopListed();
+  // Stops every frame thread still running: the process is exiting.
+  static void stopAll();
 };
 
 }  // namespace framework
