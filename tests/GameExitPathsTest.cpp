@@ -1,7 +1,7 @@
 // The game program in a window on a display of its own (Xvfb, started here), ended in each of the
 // ways a desktop ends a program: every way ends it normally and saves the player's settings. And
-// a display that cannot be opened is said, not played on unseen. The window carries the game's
-// name and keeps its picture whole when it is resized.
+// a display that cannot be opened, or none at all, is said, not played on unseen. The window
+// carries the game's name and keeps its picture whole when it is resized.
 
 #include "GameTestSupport.h"
 #include "XvfbServer.h"
@@ -110,13 +110,21 @@ TEST_F(GameExitPathsTest, TheWindowHasTheGamesNameAndKeepsItsPictureWholeWhenRes
   EXPECT_EQ(finish(game), 0);
 }
 
+// A display named that cannot be opened and none named at all are alike: said, status 1.
 TEST_F(GameExitPathsTest, ADisplayThatCannotBeOpenedIsSaidAndTheGameEnds) {
-  const std::string errors = folder + "/errors.txt";
-  const pid_t game = startGame(":9876", errors);
-  ASSERT_GT(game, 0);
-  EXPECT_EQ(finish(game), 1);
-  EXPECT_NE(gametest::readFile(errors).find("cannot open the display :9876"), std::string::npos)
-      << gametest::readFile(errors);
+  const struct {
+    std::string display;
+    std::string said;
+  } cases[] = {{":9876", "cannot open the display :9876"},
+               {"", "cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    const std::string errors = folder + "/errors.txt";
+    const pid_t game = startGame(c.display, errors);
+    ASSERT_GT(game, 0);
+    EXPECT_EQ(finish(game), 1);
+    EXPECT_NE(gametest::readFile(errors).find(c.said), std::string::npos) << gametest::readFile(errors);
+  }
 }
 
 }  // namespace

@@ -99,7 +99,12 @@ void start() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  const bool onDisplay = hasDisplay() && !isHeadlessDriver(chosen);
+  const bool onDisplay = !isHeadlessDriver(chosen);
+  // Without a display a window would show nowhere, and the program would run unseen for ever.
+  if (onDisplay && !hasDisplay())
+    throw std::runtime_error(
+        "cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+        "(--headless runs without one)");
   if (!onDisplay) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // Left to itself SDL would go on from a display that fails to drivers that show nothing.
   if (onDisplay && !chosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, displayDrivers().c_str());

@@ -10,13 +10,15 @@ struct SDL_Window;
 namespace host {
 namespace video {
 
-// Starts SDL's video, on the offscreen driver when there is no display or it was asked for.
-// Throws std::runtime_error naming the display when the one named cannot be opened.
+// Starts SDL's video, on the offscreen driver when it was asked for (--headless, or SDL_VIDEODRIVER
+// offscreen or dummy). Throws std::runtime_error naming the display when the one named cannot be
+// opened, or saying that none is named.
 void start();
 bool isStarted();
 // Closes every window and SDL itself (nothing once the display is lost: the process ends).
 void stop();
-// Whether SDL draws without a display: the offscreen or dummy driver runs, or would be chosen.
+// Whether SDL draws without a display: the offscreen or dummy driver runs, or would be chosen, or
+// there is no display to draw on.
 bool isOffscreen();
 // Calls lost (on the main thread, from inside whatever X call found it) when the connection to
 // window's display breaks or another program destroys the window, instead of ending the process
