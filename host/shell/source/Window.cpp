@@ -94,7 +94,8 @@ ui::Touch::Phase uiPhase(TouchPhase phase) {
 
 }  // namespace
 
-Window::Window(const Rect& frame, int depthBits) : m_frame(frame) {
+Window::Window(const Rect& frame, int depthBits)
+    : m_frame(frame), m_orientation(Application::shared().statusBarOrientation()) {
   video::start();
   // The window's GL contexts (the application's and the presenting one) are OpenGL ES 1.1.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -153,13 +154,32 @@ void Window::makeKeyAndVisible() {
   scheduleReplayedInputs();
 }
 
+// The status bar is also set to the orientation it has (as at a movie's end): nothing changes then.
 void Window::orientationChanged() {
-  int width, height;
-  turnedPixelSize(width, height);
-  SDL_SetWindowSize(m_window, width, height);
-  SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  const InterfaceOrientation orientation = Application::shared().statusBarOrientation();
+  if (orientation == m_orientation) return;
+  if (isLandscape(orientation) != isLandscape(m_orientation)) turnAboutCentre();
+  m_orientation = orientation;
   // The picture lies in the window another way.
   if (m_visible && m_rootView) m_rootView->layoutSubviews();
+}
+
+// Between portrait and landscape the window turns a quarter about its centre: a size the player
+// gave it is kept, turned. Where that would reach past the screen's edge, it stays at the edge.
+void Window::turnAboutCentre() {
+  int x, y, width, height;
+  SDL_GetWindowPosition(m_window, &x, &y);
+  SDL_GetWindowSize(m_window, &width, &height);
+  SDL_SetWindowSize(m_window, height, width);
+  x += (width - height) / 2;
+  y += (height - width) / 2;
+  SDL_Rect screen;
+  const int display = SDL_GetWindowDisplayIndex(m_window);
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &screen) == 0) {
+    x = std::max(screen.x, std::min(x, screen.x + screen.w - height));
+    y = std::max(screen.y, std::min(y, screen.y + screen.h - width));
+  }
+  SDL_SetWindowPosition(m_window, x, y);
 }
 
 void Window::turnedPixelSize(int& width, int& height) const {

@@ -71,7 +71,8 @@ class Window : public ApplicationWindow {
   void makeKeyAndVisible();
   bool isVisible() const { return m_visible; }
 
-  // Turns the window to the status bar's orientation.
+  // Turns the window to the status bar's orientation: between portrait and landscape it turns a
+  // quarter about its centre, keeping its size turned; otherwise only the picture turns in it.
   void orientationChanged() override;
 
   // Where the root view's picture lies in the window's own framebuffer: its letterbox in drawable
@@ -107,6 +108,7 @@ class Window : public ApplicationWindow {
 
  private:
   Rect m_frame;
+  InterfaceOrientation m_orientation;  // the status bar's, as the window last turned to it
   SDL_Window* m_window;
   View* m_rootView = nullptr;
   bool m_visible = false;
@@ -126,6 +128,7 @@ class Window : public ApplicationWindow {
   int m_lastFrameHeight = 0;
 
   void turnedPixelSize(int& width, int& height) const;
+  void turnAboutCentre();
   // Where the picture lies in the window, in the window's points.
   Letterbox pictureBox() const;
   // Where the picture, turned as the interface is, lies in a width by height area from its top left.
