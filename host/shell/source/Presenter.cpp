@@ -62,6 +62,11 @@ void setUpTexture(unsigned int& name) {
 
 }  // namespace
 
+void swapWindow(SDL_Window* window) {
+  SDL_GL_SwapWindow(window);
+  if (video::isOffscreen()) glFinish();
+}
+
 Presenter::Presenter(SDL_Window* window) : m_window(window) {
   SDL_GLContext previous = SDL_GL_GetCurrentContext();
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, previous ? 1 : 0);
@@ -100,7 +105,7 @@ void Presenter::show(const uint8_t* pixels, int width, int height, InterfaceOrie
   CurrentContext current(m_window, m_context);
   upload(pixels, width, height);
   draw(orientation, ui);
-  SDL_GL_SwapWindow(m_window);
+  swapWindow(m_window);
 }
 
 void Presenter::showAgain(InterfaceOrientation orientation, ui::LayerPublisher* ui) {
@@ -108,7 +113,7 @@ void Presenter::showAgain(InterfaceOrientation orientation, ui::LayerPublisher* 
   std::lock_guard<std::mutex> lock(m_mutex);
   CurrentContext current(m_window, m_context);
   draw(orientation, ui);
-  SDL_GL_SwapWindow(m_window);
+  swapWindow(m_window);
 }
 
 void Presenter::showMoviePicture(const uint8_t* pixels, int width, int height) {
@@ -120,7 +125,7 @@ void Presenter::showMoviePicture(const uint8_t* pixels, int width, int height) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   }
   drawFitted(m_movie);
-  SDL_GL_SwapWindow(m_window);
+  swapWindow(m_window);
 }
 
 void Presenter::keepDrawnFrame(const Letterbox& box) {

@@ -16,6 +16,11 @@ namespace ui {
 class LayerPublisher;
 }
 
+// Shows what the current context drew into window. Without a display the swap waits for nothing, and
+// the driver's threads would fall ever further behind unpaced frames, holding each frame's memory
+// until they catch up: there it waits for the driver to finish the frame instead.
+void swapWindow(SDL_Window* window);
+
 // Draws into the window with an OpenGL ES context of its own, so that nothing of the application
 // context's GL state changes: the UI layer (a premultiplied texture, updated by its damaged part
 // only) over the frame the application drew into the window itself, the last frame again while the

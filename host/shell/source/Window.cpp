@@ -235,7 +235,7 @@ void Window::presentDrawnFrame() {
   if (isLastFrame() && !Application::shared().options().screenshotFile.empty()) shot = readPicture(box);
   {
     FrameStats::Timer flush(FrameStats::FLUSH);
-    if (!video::isDisplayLost()) SDL_GL_SwapWindow(m_window);
+    if (!video::isDisplayLost()) swapWindow(m_window);
   }
   m_lastGameFrameMicros = Clock::now();
   countFrame();

@@ -5,6 +5,8 @@
 #include <host/Screen.h>
 #include <host/Window.h>
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <SDL.h>
@@ -213,6 +215,41 @@ TEST_F(WindowTest, ADrawnFrameIsShownLetterboxedAndTheContextsStateKept) {
   ASSERT_EQ(height, 800);
   for (int row : {0, 79, 720, 799}) EXPECT_EQ(shown[(size_t(row) * width + 480) * 4], 0) << row;  // the bars
   EXPECT_EQ(shown[(size_t(80) * width + 480) * 4], 255);
+  GLContext::setCurrent(nullptr);
+}
+
+// Without a display the swap shows nothing and waits for nothing: a frame is finished by the driver
+// before its present returns, so that unpaced frames never pile up behind its drawing threads. (A
+// fence put into the frame's drawing has been passed when the present returns.)
+TEST_F(WindowTest, WithoutADisplayAFrameIsFinishedWhenItsPresentReturns) {
+  std::unique_ptr<GLContext> context = GLContext::create(1);
+  ASSERT_TRUE(context);
+  ASSERT_TRUE(GLContext::setCurrent(context.get()));
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const auto createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+  const auto syncStatus =
+      reinterpret_cast<PFNEGLGETSYNCATTRIBKHRPROC>(eglGetProcAddress("eglGetSyncAttribKHR"));
+  const auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+  ASSERT_NE(strstr(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync"), nullptr);
+  // A frame that keeps the driver busy for a while: many blended quads over the whole window.
+  const GLfloat quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, quad);
+  for (int i = 0; i < 400; ++i) {
+    glColor4f(float(i % 7) / 7, float(i % 5) / 5, float(i % 3) / 3, 0.5f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  const EGLSyncKHR drawn = createSync(display, EGL_SYNC_FENCE_KHR, nullptr);
+  ASSERT_NE(drawn, EGL_NO_SYNC_KHR);
+  ASSERT_TRUE(context->presentRenderbuffer());
+  EGLint status = 0;
+  EXPECT_TRUE(syncStatus(display, drawn, EGL_SYNC_STATUS_KHR, &status));
+  EXPECT_EQ(status, EGL_SIGNALED_KHR);
+  destroySync(display, drawn);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisable(GL_BLEND);
   GLContext::setCurrent(nullptr);
 }
 
