@@ -139,10 +139,13 @@ int64_t MoviePlayer::advanceClock() {
   return time;
 }
 
-// Everything decoded has been shown and heard, and the last picture has had its time.
+// Everything decoded has been shown and heard, and the last picture has had its time. With the fixed
+// frame step the movie's clock runs ahead of the sound device: the sound has been heard once the
+// clock has passed its end.
 bool MoviePlayer::hasEnded() const {
-  return m_stream->isFinished() && (!m_sound || m_sound->isIdle()) &&
-         m_time >= m_picture.timeMicros + m_pictureInterval;
+  if (!m_stream->isFinished() || m_time < m_picture.timeMicros + m_pictureInterval) return false;
+  if (hasFixedFrameStep()) return m_time >= m_stream->soundEndMicros();
+  return !m_sound || m_sound->isIdle();
 }
 
 void MoviePlayer::scheduleNextFrame() {

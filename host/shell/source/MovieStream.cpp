@@ -1,5 +1,6 @@
 #include "MovieStream.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace host {
@@ -58,6 +59,7 @@ void MovieStream::picture(MoviePicture&& picture) {
 void MovieStream::sound(MovieSound&& sound) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_soundMicros += lengthMicros(sound);
+  m_soundEndMicros = std::max(m_soundEndMicros, sound.timeMicros + lengthMicros(sound));
   m_sound.push_back(std::move(sound));
 }
 
@@ -110,6 +112,11 @@ void MovieStream::dropSoundBefore(int64_t timeMicros) {
 bool MovieStream::isFinished() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_decoderDone && m_error.empty() && m_pictures.empty() && m_sound.empty();
+}
+
+int64_t MovieStream::soundEndMicros() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_soundEndMicros;
 }
 
 bool MovieStream::isShortOfSound() {

@@ -43,6 +43,8 @@ class MovieStream : private MovieDecoder::Sink {
 
   // Whether the decoder has delivered everything and it has all been taken.
   bool isFinished();
+  // Where the sound delivered so far ends on the movie's clock; 0 without sound.
+  int64_t soundEndMicros();
   // Whether no sound waits and none will come until pictures are taken: the decoder has stopped,
   // or waits with its pictures full.
   bool isShortOfSound();
@@ -60,6 +62,7 @@ class MovieStream : private MovieDecoder::Sink {
   std::deque<MoviePicture> m_pictures;
   std::deque<MovieSound> m_sound;
   int64_t m_soundMicros = 0;  // of m_sound
+  int64_t m_soundEndMicros = 0;
   bool m_decoderDone = false;
   bool m_stopping = false;
   std::string m_error;

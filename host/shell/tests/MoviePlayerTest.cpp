@@ -120,18 +120,29 @@ TEST_F(MoviePlayerTest, ACorruptStreamEndsPlaybackWhenFound) {
 }
 
 // With the fixed frame step every frame moves the movie on by the step: the same pictures on the
-// same frames, every run, and the end on the frame its length gives.
+// same frames, every run, and the end on the frame its length gives, whether or not the sound device
+// has played the movie's sound meanwhile (here it plays none).
 TEST_F(MoviePlayerTest, TheFixedFrameStepShowsEachPictureOnItsFrame) {
   useFixedFrameStep(true);
-  play(clip("colours.mp4"));
-  int frame = 0;
-  for (; observer.received.empty() && frame < 200; ++frame) {
-    host::RunLoop::main().runPending();
-    EXPECT_EQ(colourOf(player->shownPicture()), std::min(colourAt(frame * FRAME, EACH_COLOUR), WHITE))
-        << frame;
+  LoopbackSound sound;
+  ASSERT_NE(sound.context(), nullptr);
+  for (ALCcontext* soundContext : {static_cast<ALCcontext*>(nullptr), sound.context()}) {
+    SCOPED_TRACE(soundContext ? "with sound" : "silent");
+    observer.received.clear();
+    play(clip("colours.mp4"), soundContext);
+    int frame = 0;
+    for (; observer.received.empty() && frame < 200; ++frame) {
+      host::RunLoop::main().runPending();
+      EXPECT_EQ(colourOf(player->shownPicture()), std::min(colourAt(frame * FRAME, EACH_COLOUR), WHITE))
+          << frame;
+    }
+    // Frame 60 comes at 1.0002 s: the last picture, at 0.95 s, has had its time. The decoded sound
+    // runs on to the end of the encoder's last block, a frame or two past the clip's second.
+    EXPECT_GE(frame, 61);
+    EXPECT_LE(frame, soundContext ? 63 : 61);
+    EXPECT_EQ(observer.received, BOTH_ENDS);
+    player.reset();
   }
-  EXPECT_EQ(frame, 61);  // frame 60 comes at 1.0002 s: the last picture, at 0.95 s, has had its time
-  EXPECT_EQ(observer.received, BOTH_ENDS);
 }
 
 // Without sound the wall clock times the pictures; the end comes once, after the clip's length.
