@@ -63,19 +63,21 @@ bool readEncipheredTable(lua::LuaTable& table, const lang::Array<unsigned char>&
 }
 
 // Renames the damaged file at path to path.damaged-TIME (a free name: one set aside earlier stays)
-// and says so on the standard error.
-void setAside(const std::string& path, const std::string& reason) {
+// and says so on the standard error, with what the game goes on with: the fields read before the
+// damage, or nothing.
+void setAside(const std::string& path, const std::string& reason, bool partlyRead) {
   char time[32];
   const std::time_t now = std::time(nullptr);
   std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", std::localtime(&now));
   const std::string kept = io::renameAside(path, path + ".damaged-" + time);
   const std::string name = host::Paths::applicationName();
+  const char* const goingOn = partlyRead ? "going on with what it held before the damage" : "starting afresh";
   if (kept.empty())
-    fprintf(stderr, "%s: %s is damaged (%s) and cannot be set aside (%s); starting afresh\n", name.c_str(),
-            path.c_str(), reason.c_str(), std::strerror(errno));
+    fprintf(stderr, "%s: %s is damaged (%s) and cannot be set aside (%s); %s\n", name.c_str(), path.c_str(),
+            reason.c_str(), std::strerror(errno), goingOn);
   else
-    fprintf(stderr, "%s: %s is damaged (%s); kept as %s, starting afresh\n", name.c_str(), path.c_str(),
-            reason.c_str(), kept.c_str());
+    fprintf(stderr, "%s: %s is damaged (%s); kept as %s, %s\n", name.c_str(), path.c_str(), reason.c_str(),
+            kept.c_str(), goingOn);
 }
 
 // The file is named on the standard error, where the player sees it, then the exception says why.
@@ -180,22 +182,23 @@ void GameLua::createAssets() {
   for (const auto& [track, limit] : CLIP_COUNT_LIMITS) output->setClipCountLimit(track, limit);
 }
 
-// Under the save key, else under the device key, else as plain text; a missing file is an empty
+// Under the save key, else under the device key, else as plain text, every attempt into the same
+// table: the fields a failing text assigned before its error stay. A missing file is an empty
 // table. A file that is there but reads in none of these ways still holds what the player earned:
-// it is reported and set aside before the game starts afresh, so that the next save cannot bury it.
+// it is reported and set aside, so that the next save cannot bury it, and the game goes on with
+// what was read of it.
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
   const std::string path = io::AppDataInputStream::pathOf(file).c_str();
+  lua::LuaTable table(luaState());
   std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return lua::LuaTable(luaState());
+  if (!std::filesystem::exists(path, error) && !error) return table;
   std::string reason = "it cannot be read";
   try {
     io::AppDataInputStream in(file);
     const lang::Array<unsigned char> bytes = DataFile::readWhole(in);
     for (const lang::Array<unsigned char>* key : {&m_saveKey, &m_deviceKey}) {
-      lua::LuaTable table(luaState());
       if (readEncipheredTable(table, bytes, *key)) return table;
     }
-    lua::LuaTable table(luaState());
     readTableText(table, bytes.data(), bytes.size());
     return table;
   } catch (const lua::LuaException&) {
@@ -203,8 +206,8 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
   } catch (const lang::Throwable& e) {
     reason = e.getMessage().format().c_str();
   }
-  setAside(path, reason);
-  return lua::LuaTable(luaState());
+  setAside(path, reason, table.size() > 0);
+  return table;
 }
 
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail).

@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include <filesystem>
 
@@ -160,32 +161,53 @@ TEST_F(GameLuaFilesTest, ScriptFileNamesLeavingTheirFolderAreRefused) {
   EXPECT_NE(gametest::readFile(documents + "/v1..2.lua"), "");
 }
 
+// Every attempt reads into the same table: a text that fails partway keeps what it assigned before.
+// A file that reads in no way whole is reported on the standard error and kept aside as it was.
 TEST_F(GameLuaFilesTest, PersistentFilesReadWithSaveKeyThenDeviceKeyThenPlain) {
   const std::string text = "level = 4\nname = \"x\"\n";
+  const std::string highscores = documents + "/highscores.lua";
   struct Case {
     const char* label;
     std::string bytes;
-    bool filled;
+    int fields;  // level and name, or none
+    bool damaged;
   } cases[] = {
-      {"save key", enciphered(text, saveKey), true},
-      {"device key", enciphered(text, deviceKey()), true},
-      {"plain", text, true},
-      {"content key", enciphered(text, contentKey), false},
-      {"not a table", "level = = 4", false},
-      {"empty", "", false},
+      {"save key", enciphered(text, saveKey), 2, false},
+      {"device key", enciphered(text, deviceKey()), 2, false},
+      {"plain", text, 2, false},
+      {"plain, failing partway", text + "error('late')\nlost = 1\n", 2, true},
+      {"save key, failing partway", enciphered(text + "error('late')", saveKey), 2, true},
+      {"content key", enciphered(text, contentKey), 0, true},
+      {"not a table", "level = = 4", 0, true},
+      {"empty", "", 0, false},
   };
   for (const Case& c : cases) {
-    gametest::writeFile(documents + "/highscores.lua", c.bytes);
+    SCOPED_TRACE(c.label);
+    gametest::writeFile(highscores, c.bytes);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     start();
-    EXPECT_EQ(testing::internal::GetCapturedStdout().find("highscores"), std::string::npos) << c.label;
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("highscores"), std::string::npos);
+    const std::string report = testing::internal::GetCapturedStderr();
     {
       // Let go of the table before its interpreter ends with the game.
-      const lua::LuaTable highscores = scripts().getTable("highscores");
-      EXPECT_EQ(highscores.getNumber("level"), c.filled ? 4.0f : 0.0f) << c.label;
-      EXPECT_EQ(highscores.size(), c.filled ? 2 : 0) << c.label;
+      const lua::LuaTable read = scripts().getTable("highscores");
+      EXPECT_EQ(read.getNumber("level"), c.fields ? 4.0f : 0.0f);
+      EXPECT_EQ(read.size(), c.fields);
     }
     app.reset();
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+      if (entry.path().filename().string().rfind("highscores.lua.damaged-", 0) != 0) continue;
+      kept.push_back(entry.path().string());
+      EXPECT_EQ(gametest::readFile(entry.path().string()), c.bytes);
+      std::filesystem::remove(entry.path());
+    }
+    EXPECT_EQ(kept.size(), c.damaged ? 1u : 0u);
+    EXPECT_EQ(report.find(highscores + " is damaged") != std::string::npos, c.damaged) << report;
+    EXPECT_EQ(report.find(c.fields ? "going on with what it held" : "starting afresh") != std::string::npos,
+              c.damaged)
+        << report;
   }
   // Missing files give empty tables.
   remove((documents + "/highscores.lua").c_str());
