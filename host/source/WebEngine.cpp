@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -164,6 +165,7 @@ class Engine {
     if (!wpe_loader_init(BACKEND_LIBRARY))
       return std::string("its backend ") + BACKEND_LIBRARY + " does not load";
     if (!wpe_fdo_initialize_shm()) return "its shared-memory renderer does not start";
+    tellOfAbsentAccessibilityBus();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitMemoryPressureSettings* memory = pageMemorySettings();
     m_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
@@ -230,6 +232,18 @@ class Engine {
     if (stream) g_object_unref(stream);
     g_object_unref(file);
     return answered;
+  }
+
+  // The engine finds the accessibility bus through the session bus, and says on the standard error
+  // when there is no session bus to ask. Without one no screen reader can reach the pages anyway: the
+  // engine is told that there is no accessibility bus (unless the environment names one).
+  static void tellOfAbsentAccessibilityBus() {
+    if (getenv("WEBKIT_A11Y_BUS_ADDRESS") || getenv("AT_SPI_BUS_ADDRESS")) return;
+    if (GDBusConnection* sessionBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_object_unref(sessionBus);
+      return;
+    }
+    setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
   }
 
   // The engine's sandbox needs namespaces that a container may not grant.

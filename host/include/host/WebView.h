@@ -82,7 +82,9 @@ class WebViewDelegate {
 // frame's size times the screen's scale, and its picture is shown by whoever places the view (a UI
 // view, the game's overlay). Loads and navigations are reported on later turns of the main run
 // loop; a load started while another is pending cancels that one, which is reported as failed
-// with URL_ERROR_CANCELLED. The pages of the application's bundle load only what lies inside it.
+// with URL_ERROR_CANCELLED. The pages of the application's bundle load only what lies inside it. Screen
+// readers reach the pages through the desktop's accessibility bus; without a session bus to find it on, they
+// do not.
 //
 // A view made while scriptedPages() is on has no engine (for tests of the views' users): it reads
 // file:// pages from disk (http and https pages come from setRemotePages, or fail as when offline),
