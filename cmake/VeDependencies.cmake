@@ -63,6 +63,8 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET GLOBAL pangocairo cairo)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET GLOBAL libsecret-1)
 # The desktop's notification service for local notifications.
 pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET GLOBAL libnotify)
+# The desktop's address books (Evolution Data Server) for the player's contacts.
+pkg_check_modules(LIBEBOOK REQUIRED IMPORTED_TARGET GLOBAL libebook-1.2)
 find_package(JPEG REQUIRED)
 # The browser engine behind the web views, rendering into shared memory without a display.
 pkg_check_modules(WPEWEBKIT REQUIRED IMPORTED_TARGET GLOBAL wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

@@ -382,7 +382,7 @@ TEST_F(LMGenericTableViewControllerTest, ASelectedRowSendsItsLinkWithThePage) {
 }
 
 TEST_F(LMGenericTableViewControllerTest, FormIdsAddTheirActionsToTheLink) {
-  host::AddressBook::setPeople({{7, "Ann", "Lee", {{"home", "ann@example.test"}}, {}}});
+  host::AddressBook::setPeople({{7, "Ann", "Lee", {{"home", "ann@example.test"}}, {}, {}}});
   const struct {
     const char* formId;
     std::vector<std::string> extra;  // keys beyond url, sourceurl, rect, view

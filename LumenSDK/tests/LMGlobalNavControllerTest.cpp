@@ -573,7 +573,8 @@ TEST_F(LMGlobalNavControllerTest, ATextMessageReportCarriesTheContactsThePageAsk
       host::ui::MessageComposeViewController::setCanSendText(false);
     }
   } restore;
-  const host::AddressBookPerson ann{7, "Ann", "Lee", {{"home", "ann@example.test"}}, {{"mobile", "5550100"}}};
+  const host::AddressBookPerson ann{7, "Ann", "Lee", {{"home", "ann@example.test"}}, {{"mobile", "5550100"}},
+                                    {}};
   struct Case {
     const char* name;
     const char* pageJson;

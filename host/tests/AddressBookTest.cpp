@@ -1,0 +1,230 @@
+#include "DesktopAddressBooks.h"
+#include "HostTestSupport.h"
+
+#include <host/AddressBook.h>
+#include <host/Clock.h>
+#include <host/NotificationCenter.h>
+#include <host/SystemLog.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+
+using host::AddressBook;
+using host::AddressBookPerson;
+using hosttest::DesktopAddressBooks;
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries entriesOf(const std::vector<AddressBookPerson::Entry>& entries) {
+  Entries pairs;
+  for (const auto& entry : entries) pairs.emplace_back(entry.label.value_or("-"), entry.value.value_or("-"));
+  return pairs;
+}
+
+// Sets an environment variable for the scope, or takes it away.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (m_old)
+      setenv(m_name, m_old->c_str(), 1);
+    else
+      unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+class AddressBookTest : public ::testing::Test {
+ protected:
+  DesktopAddressBooks* m_books = nullptr;
+  std::vector<std::string> m_log;
+  int m_pictureChanges = 0;
+
+  void SetUp() override {
+    if (!DesktopAddressBooks::installed()) GTEST_SKIP() << "Evolution Data Server is not installed";
+    m_books = &DesktopAddressBooks::running();
+    AddressBook::useDesktopBooks();
+    host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
+    host::NotificationCenter::defaultCenter().addObserver(
+        this, AddressBook::PHOTOS_CHANGED_NOTIFICATION, nullptr,
+        [this](const host::Notification&) { ++m_pictureChanges; });
+  }
+
+  void TearDown() override {
+    host::NotificationCenter::defaultCenter().removeObserver(this);
+    host::SystemLog::setSink(nullptr);
+  }
+
+  int logLinesWith(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : m_log) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+  // The record ids of the test book's people, by the first of their names.
+  static std::map<std::string, int> recordIds() {
+    std::map<std::string, int> ids;
+    for (const AddressBookPerson& person : AddressBook::people())
+      ids[person.firstName.value_or(person.lastName.value_or("-"))] = person.recordId;
+    return ids;
+  }
+};
+
+TEST_F(AddressBookTest, ReadsThePeopleOfTheBooksThatOpenInTheBooksOrder) {
+  const std::vector<AddressBookPerson> people = AddressBook::people();
+  struct Expected {
+    std::optional<std::string> firstName, lastName;
+    Entries emails, phones;
+  };
+  const Expected expected[] = {
+      {"Bob", std::nullopt, {}, {{"other", "5550199"}}},
+      {"Gil", "Garbage", {{"other", "gil@example.test"}}, {}},
+      {"Hal", "Huge", {{"work", "hal@example.test"}}, {}},
+      {"Ivy", "Ingram", {{"home", "ivy@example.test"}}, {}},
+      {"Ann",
+       "Lee",
+       {{"home", "ann@example.test"}, {"work", "ann.lee@example.test"}},
+       {{"mobile", "5550100"}, {"home fax", "5550101"}}},
+      {"Pia", "Pipe", {{"work", "pia@example.test"}}, {}},
+      {std::nullopt, std::nullopt, {{"other", "solo@example.test"}}, {}},
+      {std::nullopt, "Zed", {{"work", "zed@example.test"}, {"home", "zed@home.example.test"}}, {}},
+  };
+  ASSERT_EQ(people.size(), std::size(expected));
+  std::set<int> ids;
+  for (size_t i = 0; i < people.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(people[i].firstName, expected[i].firstName);
+    EXPECT_EQ(people[i].lastName, expected[i].lastName);
+    EXPECT_EQ(entriesOf(people[i].emails), expected[i].emails);
+    EXPECT_EQ(entriesOf(people[i].phones), expected[i].phones);
+    EXPECT_TRUE(people[i].photo.empty());
+    EXPECT_GE(people[i].recordId, 0);
+    ids.insert(people[i].recordId);
+  }
+  EXPECT_EQ(ids.size(), people.size());
+  // Made from the book's id and the card's ("system-address-book", "ann"): the same in every run.
+  EXPECT_EQ(people[4].recordId, 1333263428);
+  std::vector<int> again;
+  for (const AddressBookPerson& person : AddressBook::people()) again.push_back(person.recordId);
+  EXPECT_EQ(std::set<int>(again.begin(), again.end()), ids);
+  EXPECT_EQ(again[4], people[4].recordId);
+
+  // The book that does not open is told once, by its id alone; nothing the books hold is logged.
+  EXPECT_EQ(logLinesWith(DesktopAddressBooks::BROKEN_BOOK_UID), 1);
+  for (const char* privateText : {"Broken", "Personal", "example.test", "Ann", "555"})
+    EXPECT_EQ(logLinesWith(privateText), 0) << privateText;
+}
+
+TEST_F(AddressBookTest, PicturesComeFromTheLatestReadingWithoutWaiting) {
+  const std::map<std::string, int> ids = recordIds();
+  const int unknown = 7;
+  ASSERT_EQ(ids.size(), 8u);
+  ASSERT_FALSE(
+      std::count_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.second == unknown; }));
+  // Nothing read yet: every answer is none, and the first question starts a reading.
+  for (const auto& entry : ids) EXPECT_EQ(AddressBook::photo(entry.second), nullptr) << entry.first;
+  EXPECT_EQ(AddressBook::photo(unknown), nullptr);
+  // A reading that waits goes its own way beside the one under way.
+  EXPECT_EQ(AddressBook::people().size(), ids.size());
+  ASSERT_TRUE(hosttest::runUntil([this] { return m_pictureChanges > 0; }));
+  EXPECT_EQ(m_pictureChanges, 1);
+
+  const struct {
+    const char* person;
+    std::vector<uint8_t> picture;  // empty: none
+  } cases[] = {
+      {"Ann", DesktopAddressBooks::redPicture()},      // in the card
+      {"Zed", DesktopAddressBooks::greenPicture()},    // in a file the card links to
+      {"Gil", DesktopAddressBooks::garbagePicture()},  // not a picture: the drawing refuses it
+      {"Hal", DesktopAddressBooks::hugePicture()},     // too many pixels: likewise
+      {"Ivy", {}},                                     // a file over the size limit
+      {"Pia", {}},                                     // a pipe, not a file
+      {"Bob", {}},                                     // no picture
+  };
+  for (const auto& pictureCase : cases) {
+    SCOPED_TRACE(pictureCase.person);
+    const AddressBook::Photo photo = AddressBook::photo(ids.at(pictureCase.person));
+    if (pictureCase.picture.empty()) {
+      EXPECT_EQ(photo, nullptr);
+    } else {
+      ASSERT_NE(photo, nullptr);
+      EXPECT_EQ(*photo, pictureCase.picture);
+    }
+  }
+  EXPECT_EQ(AddressBook::photo(unknown), nullptr);
+
+  // The answers stay those of that reading, even with the books gone, until it is older than the
+  // refresh time; the next question then reads again, and the pictures go with the books.
+  m_books->stop();
+  host::ManualClock clock(host::Clock::now());
+  host::ScopedClock installed(clock);
+  ASSERT_NE(AddressBook::photo(ids.at("Ann")), nullptr);
+  clock.advance(AddressBook::PHOTO_REFRESH_MICROS);
+  ASSERT_NE(AddressBook::photo(ids.at("Ann")), nullptr);
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    clock.advance(10 * 1000);
+    return m_pictureChanges > 1;
+  }));
+  EXPECT_EQ(AddressBook::photo(ids.at("Ann")), nullptr);
+}
+
+TEST_F(AddressBookTest, WithoutTheServiceThereAreNoPeopleAndOneLogLine) {
+  const std::string told = "the desktop's address books cannot be read";
+  ASSERT_EQ(AddressBook::people().size(), 8u);
+  m_books->stop();
+  EXPECT_TRUE(AddressBook::people().empty());
+  EXPECT_TRUE(AddressBook::people().empty());
+  {
+    // Nor without a session bus, where GLib is not left to start one.
+    ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_TRUE(AddressBook::people().empty());
+  }
+  EXPECT_EQ(logLinesWith(told), 1);
+
+  // Books that answer again are read, and losing them again is told again.
+  DesktopAddressBooks::running();
+  EXPECT_EQ(AddressBook::people().size(), 8u);
+  m_books->stop();
+  EXPECT_TRUE(AddressBook::people().empty());
+  EXPECT_EQ(logLinesWith(told), 2);
+}
+
+TEST_F(AddressBookTest, AServiceThatDoesNotAnswerIsGivenUpOnInTime) {
+  ASSERT_EQ(AddressBook::people().size(), 8u);
+  m_books->pause();
+  EXPECT_TRUE(AddressBook::people().empty());
+  m_books->resume();
+  EXPECT_EQ(logLinesWith("no answer in " + std::to_string(AddressBook::READ_MILLIS) + " ms"), 1);
+  EXPECT_EQ(AddressBook::people().size(), 8u);
+}
+
+TEST(AddressBookStandInTest, AnswersThePeopleItWasGivenAndTheirPictures) {
+  const std::vector<uint8_t> picture{1, 2, 3};
+  AddressBook::setPeople(
+      {{4, "Ann", "Lee", {{"home", "ann@example.test"}}, {}, picture}, {5, "Bob", {}, {}, {}, {}}});
+  const auto people = AddressBook::people();
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].firstName, "Ann");
+  ASSERT_NE(AddressBook::photo(4), nullptr);
+  EXPECT_EQ(*AddressBook::photo(4), picture);
+  EXPECT_EQ(AddressBook::photo(5), nullptr);
+  AddressBook::useDesktopBooks();
+}
+
+}  // namespace
