@@ -1,9 +1,11 @@
+#include "DesktopAddressBooks.h"
 #include "LMDataStore.h"
 #include "LMImageData.h"
 #include "LMSkinnedItemRenderer.h"
 #include "LMSkinnedView.h"
 #include "SkinTestSupport.h"
 
+#include <host/AddressBook.h>
 #include <host/NotificationCenter.h>
 #include <host/ui/GraphicsContext.h>
 #include <host/ui/TextInput.h>
@@ -283,14 +285,40 @@ TEST_F(LMSkinnedViewTest, ACachedObjectWithoutAnImageDrawsNothing) {
   EXPECT_EQ(m_delegate.rowsReady, 0);
 }
 
-TEST_F(LMSkinnedViewTest, AContactImageHereIsAlwaysItsThemeSource) {
-  const Dictionary skin = skinOf({item("p", "image", {0, 0, 40, 40}, {{"themesrc", PICTURE_IMAGE}}),
-                                  item("q", "image", {40, 0, 40, 40}, {{"themesrc", "x"}})});
-  const auto view =
-      show({{"p", "lumen-contactimage://12"}, {"q", "lumen-contactimage://12"}}, skin, {0, 0, 80, 40});
-  const auto image = drawn(*view);
-  EXPECT_NE(pixel(*image, 20, 20), 0u);
-  EXPECT_EQ(pixel(*image, 60, 20), 0u);
+TEST_F(LMSkinnedViewTest, AContactImageIsThePersonsPictureOrElseItsThemeSource) {
+  struct Restore {
+    ~Restore() { host::AddressBook::useDesktopBooks(); }
+  } restore;
+  host::AddressBook::setPeople({{12, "Ann", "Lee", {}, {}, hosttest::DesktopAddressBooks::redPicture()},
+                                {13, "Bob", {}, {}, {}, {}},
+                                {14, "Gil", {}, {}, {}, hosttest::DesktopAddressBooks::garbagePicture()},
+                                {15, "Hal", {}, {}, {}, hosttest::DesktopAddressBooks::hugePicture()}});
+  const struct {
+    const char* value;
+    const char* themeSource;
+    std::optional<uint32_t> drawn;  // the middle pixel; none: nothing drawn
+  } cases[] = {
+      {"lumen-contactimage://12", PICTURE_IMAGE, opaque("FF0000")},
+      {"lumen-contactimage://12", "x", opaque("FF0000")},
+      {"lumen-contactimage://13", PICTURE_IMAGE, opaque("A8B0C0")},  // no picture
+      {"lumen-contactimage://13", "x", std::nullopt},                // nor a theme source
+      {"lumen-contactimage://14", PICTURE_IMAGE, opaque("A8B0C0")},  // a picture that does not decode
+      {"lumen-contactimage://15", PICTURE_IMAGE, opaque("A8B0C0")},  // nor one over the screens' limits
+      {"lumen-contactimage://99", PICTURE_IMAGE, opaque("A8B0C0")},  // nobody
+      {"lumen-contactimage://x12", PICTURE_IMAGE, opaque("A8B0C0")},
+      {"lumen-contactimage://", PICTURE_IMAGE, opaque("A8B0C0")},
+  };
+  for (const auto& contactCase : cases) {
+    SCOPED_TRACE(std::string(contactCase.value) + " " + contactCase.themeSource);
+    const Dictionary skin =
+        skinOf({item("p", "image", {0, 0, 40, 40}, {{"themesrc", contactCase.themeSource}})});
+    const auto view = show({{"p", contactCase.value}}, skin, {0, 0, 40, 40});
+    const auto image = drawn(*view);
+    if (contactCase.drawn)
+      EXPECT_TRUE(near(pixel(*image, 20, 20), *contactCase.drawn));
+    else
+      EXPECT_EQ(inkBox(*image).width, 0);
+  }
   EXPECT_TRUE(m_fetchManager.queued.empty());
 }
 

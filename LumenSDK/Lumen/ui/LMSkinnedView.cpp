@@ -7,14 +7,17 @@
 #include "LMText.h"
 #include "LMTheming.h"
 
+#include <host/AddressBook.h>
 #include <host/Application.h>
 #include <host/NotificationCenter.h>
 #include <host/Text.h>
 #include <host/ui/GraphicsContext.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using host::Dictionary;
@@ -458,11 +461,37 @@ class LMSkinnedView::ItemDrawing {
     } else if (host::contains(reference, WEB_VIDEO_MARK)) {
       m_view.setupWebViewWithItem(item, reference);
     } else if (host::contains(reference, CONTACT_IMAGE_MARK)) {
-      // There is no address book here: every contact is one without a picture.
-      drawFallback(item);
+      drawContactImage(item, reference);
     } else {
       drawRemoteImage(item, reference, index);
     }
+  }
+
+  // The address book's picture of the person whose record id follows the mark, at the item frame;
+  // the theme source for a person without one, or with one that does not decode. The view is
+  // drawn again when the book's pictures change.
+  void drawContactImage(const Dictionary& item, const std::string& reference) {
+    host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+    center.removeObserver(&m_view, host::AddressBook::PHOTOS_CHANGED_NOTIFICATION, nullptr);
+    LMSkinnedView* view = &m_view;
+    center.addObserver(&m_view, host::AddressBook::PHOTOS_CHANGED_NOTIFICATION, nullptr,
+                       [view](const host::Notification&) { view->setNeedsDisplay(); });
+    const Ref<Image> picture = contactPicture(reference);
+    if (picture)
+      LMSkinnedItemRenderer::renderImageItem(m_context, item, picture.get(), Rect());
+    else
+      drawFallback(item);
+  }
+
+  // Pictures are drawn into the screens, so the screens' image limits hold for them.
+  static Ref<Image> contactPicture(const std::string& reference) {
+    const size_t digits = reference.find(CONTACT_IMAGE_MARK) + std::strlen(CONTACT_IMAGE_MARK);
+    int recordId = -1;
+    if (std::from_chars(reference.data() + digits, reference.data() + reference.size(), recordId).ec !=
+        std::errc())
+      return nullptr;
+    const host::AddressBook::Photo photo = host::AddressBook::photo(recordId);
+    return photo ? Image::fromData(*photo, Image::MAX_SCREEN_PIXELS) : nullptr;
   }
 
   void drawRemoteImage(const Dictionary& item, const std::string& url, int index) {
