@@ -137,12 +137,19 @@ TEST_F(AddressBookTest, PicturesComeFromTheLatestReadingWithoutWaiting) {
   ASSERT_FALSE(
       std::count_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.second == unknown; }));
   // Nothing read yet: every answer is none, and the first question starts a reading.
-  for (const auto& entry : ids) EXPECT_EQ(AddressBook::photo(entry.second), nullptr) << entry.first;
+  for (const auto& entry : ids) {
+    if (entry.first != "Zed") {
+      EXPECT_EQ(AddressBook::photo(entry.second), nullptr) << entry.first;
+    }
+  }
   EXPECT_EQ(AddressBook::photo(unknown), nullptr);
   // A reading that waits goes its own way beside the one under way.
   EXPECT_EQ(AddressBook::people().size(), ids.size());
   ASSERT_TRUE(hosttest::runUntil([this] { return m_pictureChanges > 0; }));
   EXPECT_EQ(m_pictureChanges, 1);
+  // Only the pictures asked for are kept: one asked for later is read then.
+  EXPECT_EQ(AddressBook::photo(ids.at("Zed")), nullptr);
+  ASSERT_TRUE(hosttest::runUntil([this] { return m_pictureChanges > 1; }));
 
   const struct {
     const char* person;
@@ -151,7 +158,7 @@ TEST_F(AddressBookTest, PicturesComeFromTheLatestReadingWithoutWaiting) {
       {"Ann", DesktopAddressBooks::redPicture()},      // in the card
       {"Zed", DesktopAddressBooks::greenPicture()},    // in a file the card links to
       {"Gil", DesktopAddressBooks::garbagePicture()},  // not a picture: the drawing refuses it
-      {"Hal", DesktopAddressBooks::hugePicture()},     // too many pixels: likewise
+      {"Hal", DesktopAddressBooks::hugePicture()},     // too many pixels for the screens: likewise
       {"Ivy", {}},                                     // a file over the size limit
       {"Pia", {}},                                     // a pipe, not a file
       {"Bob", {}},                                     // no picture
@@ -178,7 +185,7 @@ TEST_F(AddressBookTest, PicturesComeFromTheLatestReadingWithoutWaiting) {
   ASSERT_NE(AddressBook::photo(ids.at("Ann")), nullptr);
   ASSERT_TRUE(hosttest::runUntil([&] {
     clock.advance(10 * 1000);
-    return m_pictureChanges > 1;
+    return m_pictureChanges > 2;
   }));
   EXPECT_EQ(AddressBook::photo(ids.at("Ann")), nullptr);
 }

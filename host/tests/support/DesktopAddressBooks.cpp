@@ -1,6 +1,9 @@
 #include "DesktopAddressBooks.h"
 
 #include <host/AddressBook.h>
+#include <host/ui/ImageCodec.h>
+
+#include <cairo.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -37,7 +40,6 @@ const char* const RED_PNG =
     "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGP4z8AARwzEcQCukw/x0F8jngAAAABJRU5ErkJggg==";
 const char* const GREEN_PNG =
     "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAD0lEQVR4nGNg+M+AQMRxAJ6jD/Flt2QIAAAAAElFTkSuQmCC";
-const char* const HUGE_PNG = "iVBORw0KGgoAAAANSUhEUgAAEAAAABAACAIAAAB9wbNAAAAAAElFTkSuQmCC";
 const char* const GARBAGE = "bm90IGEgcGljdHVyZQ==";  // "not a picture"
 
 // The bus of a desktop session that starts nothing by itself.
@@ -73,6 +75,13 @@ std::vector<uint8_t> decoded(const char* base64) {
   return result;
 }
 
+std::string base64(const std::vector<uint8_t>& bytes) {
+  gchar* text = g_base64_encode(bytes.data(), bytes.size());
+  std::string result = text;
+  g_free(text);
+  return result;
+}
+
 std::string fileUri(const std::string& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   std::string result = uri;
@@ -92,7 +101,7 @@ std::vector<std::string> testCards(const std::string& folder) {
            std::string(GARBAGE) + "\r\n"),
       card("UID:hal\r\nN:Huge;Hal;;;\r\nFN:Hal Huge\r\nEMAIL;TYPE=WORK:hal@example.test\r\n"
            "PHOTO;ENCODING=b;TYPE=PNG:" +
-           std::string(HUGE_PNG) + "\r\n"),
+           base64(DesktopAddressBooks::hugePicture()) + "\r\n"),
       card("UID:ivy\r\nN:Ingram;Ivy;;;\r\nFN:Ivy Ingram\r\nEMAIL;TYPE=HOME:ivy@example.test\r\n"
            "PHOTO;VALUE=uri:" +
            fileUri(folder + "/big.png") + "\r\n"),
@@ -167,7 +176,17 @@ std::vector<uint8_t> DesktopAddressBooks::garbagePicture() {
   return decoded(GARBAGE);
 }
 std::vector<uint8_t> DesktopAddressBooks::hugePicture() {
-  return decoded(HUGE_PNG);
+  static const std::vector<uint8_t> picture = [] {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2049, 2049);
+    cairo_t* context = cairo_create(surface);
+    cairo_set_source_rgb(context, 0, 0, 1);
+    cairo_paint(context);
+    cairo_destroy(context);
+    std::vector<uint8_t> bytes = host::ui::ImageCodec::encodePng(surface);
+    cairo_surface_destroy(surface);
+    return bytes;
+  }();
+  return picture;
 }
 
 DesktopAddressBooks::DesktopAddressBooks() {

@@ -11,15 +11,15 @@
 // "Broken" (BROKEN_BOOK_UID), names a back end that does not exist, so that it never opens. The
 // cards, in the order the book files them, by card id:
 //   bob   N ;Bob          TEL 5550199 (no type)                       no picture
-//   gil   N Garbage;Gil    EMAIL;TYPE=INTERNET gil@example.test         GARBAGE_PICTURE in the card
-//   hal   N Huge;Hal       EMAIL;TYPE=WORK hal@example.test             HUGE_PICTURE in the card
+//   gil   N Garbage;Gil    EMAIL;TYPE=INTERNET gil@example.test         garbagePicture() in the card
+//   hal   N Huge;Hal       EMAIL;TYPE=WORK hal@example.test             hugePicture() in the card
 //   ivy   N Ingram;Ivy     EMAIL;TYPE=HOME ivy@example.test             a link to a file too large
 //   ann   N Lee;Ann        EMAIL;TYPE=HOME ann@example.test, EMAIL;TYPE=WORK ann.lee@example.test,
-//                          TEL;TYPE=CELL 5550100, TEL;TYPE=HOME,FAX 5550101   RED_PICTURE in the card
+//                          TEL;TYPE=CELL 5550100, TEL;TYPE=HOME,FAX 5550101   redPicture() in the card
 //   pia   N Pipe;Pia       EMAIL;TYPE="WORK,PREF" pia@example.test      a link to a pipe
 //   solo  FN Solo Artist   EMAIL solo@example.test (no type)            no picture
 //   zed   N Zed            EMAIL;TYPE=WORK zed@example.test, EMAIL;TYPE=HOME zed@home.example.test
-//                                                                       a link to a GREEN_PICTURE file
+//                                                                       a link to a greenPicture() file
 
 #include <sys/types.h>
 
@@ -41,9 +41,9 @@ class DesktopAddressBooks {
   // after stop()). A start that fails fails the running test.
   static DesktopAddressBooks& running();
 
-  // The cards' pictures: RED_PICTURE and GREEN_PICTURE are 4 x 4 PNGs of one colour,
-  // GARBAGE_PICTURE is no picture format, HUGE_PICTURE a PNG header of 4096 x 4096 pixels and no
-  // pixels; ivy's file is one byte over host::AddressBook::MAX_PHOTO_BYTES.
+  // The cards' pictures: 4 x 4 PNGs of one colour (red, green), bytes of no picture format, and a
+  // blue PNG of 2049 x 2049 pixels, just over the screens' image limit. Ivy's file is one byte over
+  // host::AddressBook::MAX_PHOTO_BYTES.
   static std::vector<uint8_t> redPicture();
   static std::vector<uint8_t> greenPicture();
   static std::vector<uint8_t> garbagePicture();
