@@ -89,33 +89,33 @@ std::string fileUri(const std::string& path) {
   return result;
 }
 
-// The test cards, in the order the book files them: by the name they are filed under.
+// The test cards, in an order unlike the one the book files them in (by name).
 std::vector<std::string> testCards(const std::string& folder) {
   const auto card = [](const std::string& lines) {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
   };
   return {
-      card("UID:bob\r\nN:;Bob;;;\r\nFN:Bob\r\nTEL:5550199\r\n"),
-      card("UID:gil\r\nN:Garbage;Gil;;;\r\nFN:Gil Garbage\r\nEMAIL;TYPE=INTERNET:gil@example.test\r\n"
-           "PHOTO;ENCODING=b;TYPE=PNG:" +
-           std::string(GARBAGE) + "\r\n"),
-      card("UID:hal\r\nN:Huge;Hal;;;\r\nFN:Hal Huge\r\nEMAIL;TYPE=WORK:hal@example.test\r\n"
-           "PHOTO;ENCODING=b;TYPE=PNG:" +
-           base64(DesktopAddressBooks::hugePicture()) + "\r\n"),
-      card("UID:ivy\r\nN:Ingram;Ivy;;;\r\nFN:Ivy Ingram\r\nEMAIL;TYPE=HOME:ivy@example.test\r\n"
-           "PHOTO;VALUE=uri:" +
-           fileUri(folder + "/big.png") + "\r\n"),
+      card("UID:zed\r\nN:Zed;;;;\r\nFN:Zed\r\nEMAIL;TYPE=WORK:zed@example.test\r\n"
+           "EMAIL;TYPE=HOME:zed@home.example.test\r\nPHOTO;VALUE=uri:" +
+           fileUri(folder + "/zed.png") + "\r\n"),
       card("UID:ann\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEMAIL;TYPE=HOME:ann@example.test\r\n"
            "EMAIL;TYPE=WORK:ann.lee@example.test\r\nTEL;TYPE=CELL:5550100\r\nTEL;TYPE=HOME,FAX:5550101\r\n"
            "PHOTO;ENCODING=b;TYPE=PNG:" +
            std::string(RED_PNG) + "\r\n"),
+      card("UID:solo\r\nFN:Solo Artist\r\nEMAIL:solo@example.test\r\n"),
+      card("UID:bob\r\nN:;Bob;;;\r\nFN:Bob\r\nTEL:5550199\r\n"),
       card("UID:pia\r\nN:Pipe;Pia;;;\r\nFN:Pia Pipe\r\nEMAIL;TYPE=\"WORK,PREF\":pia@example.test\r\n"
            "PHOTO;VALUE=uri:" +
            fileUri(folder + "/pipe") + "\r\n"),
-      card("UID:solo\r\nFN:Solo Artist\r\nEMAIL:solo@example.test\r\n"),
-      card("UID:zed\r\nN:Zed;;;;\r\nFN:Zed\r\nEMAIL;TYPE=WORK:zed@example.test\r\n"
-           "EMAIL;TYPE=HOME:zed@home.example.test\r\nPHOTO;VALUE=uri:" +
-           fileUri(folder + "/zed.png") + "\r\n"),
+      card("UID:gil\r\nN:Garbage;Gil;;;\r\nFN:Gil Garbage\r\nEMAIL;TYPE=INTERNET:gil@example.test\r\n"
+           "PHOTO;ENCODING=b;TYPE=PNG:" +
+           std::string(GARBAGE) + "\r\n"),
+      card("UID:ivy\r\nN:Ingram;Ivy;;;\r\nFN:Ivy Ingram\r\nEMAIL;TYPE=HOME:ivy@example.test\r\n"
+           "PHOTO;VALUE=uri:" +
+           fileUri(folder + "/big.png") + "\r\n"),
+      card("UID:hal\r\nN:Huge;Hal;;;\r\nFN:Hal Huge\r\nEMAIL;TYPE=WORK:hal@example.test\r\n"
+           "PHOTO;ENCODING=b;TYPE=PNG:" +
+           base64(DesktopAddressBooks::hugePicture()) + "\r\n"),
   };
 }
 
