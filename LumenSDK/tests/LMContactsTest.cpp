@@ -37,12 +37,6 @@ class LMContactsTest : public SkinTest {
     host::ui::MessageComposeViewController::setCanSendText(false);
     SkinTest::TearDown();
   }
-
-  // The picture link of the person with the e-mail address, as the session gives it.
-  static std::string imageOf(const std::string& email) {
-    return LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs()[email]["image"]
-        .stringValue();
-  }
 };
 
 TEST_F(LMContactsTest, TheSessionsContactListsComeFromTheDesktopsBooks) {
@@ -125,6 +119,8 @@ TEST_F(LMContactsTest, AContactsPictureIsDrawnOnceTheBookIsReadAndItsThemeSource
       {"pia@example.test", opaque("A8B0C0")},   // a pipe
       {"solo@example.test", opaque("A8B0C0")},  // no picture
   };
+  // The picture links as the session gives them, by e-mail address.
+  const Value contacts(LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs());
   Array items;
   Dictionary element;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -136,7 +132,7 @@ TEST_F(LMContactsTest, AContactsPictureIsDrawnOnceTheBookIsReadAndItsThemeSource
                                {"w", 40},
                                {"h", 40},
                                {"themesrc", PICTURE_IMAGE}});
-    element[id] = imageOf(cases[i].email);
+    element[id] = contacts[cases[i].email]["image"];
   }
   const auto view =
       host::ui::make<LMSkinnedView>(client(), element, Dictionary{{"items", items}},
