@@ -1,6 +1,7 @@
 #include "WebEngine.h"
 
 #include "ChildProcesses.h"
+#include "WebsiteData.h"
 
 #include <host/HttpClient.h>
 #include <host/Log.h>
@@ -166,12 +167,10 @@ class Engine {
       return std::string("its backend ") + BACKEND_LIBRARY + " does not load";
     if (!wpe_fdo_initialize_shm()) return "its shared-memory renderer does not start";
     tellOfAbsentAccessibilityBus();
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitMemoryPressureSettings* memory = pageMemorySettings();
-    m_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
-                                                "memory-pressure-settings", memory, nullptr));
+    m_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                websiteData(), "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
-    g_object_unref(data);
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(m_context, BUNDLE_SCHEME, &serveBundleFile, nullptr, nullptr);
     // As file: pages were: only pages of the bundle show what it holds.

@@ -6,6 +6,7 @@
 #include <host/WebView.h>
 
 #include "WebEngine.h"
+#include "WebsiteData.h"
 
 #include <algorithm>
 #include <cctype>
@@ -203,6 +204,14 @@ WebView::~WebView() {
 
 const std::vector<WebView*>& WebView::all() {
   return liveViews();
+}
+
+void WebView::deleteCookies(const std::string& host) {
+  web::deleteCookies(host);
+}
+
+std::vector<std::string> WebView::cookies(const std::string& url) {
+  return web::cookies(url);
 }
 
 void WebView::setScriptedPages(bool scripted) {

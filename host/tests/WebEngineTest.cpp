@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -41,9 +44,33 @@ struct RecordingDelegate : host::WebViewDelegate {
   void didFailLoad(WebView&, const URLError& error) override { failures.push_back(error); }
 };
 
+// A page shown from text as if it came from url, loaded.
+std::unique_ptr<WebView> pageAt(const std::string& url) {
+  auto page = std::make_unique<WebView>(host::Rect{0, 0, 50, 50});
+  RecordingDelegate delegate;
+  page->setDelegate(&delegate);
+  page->loadHTMLString("<title>cookies</title>", url);
+  EXPECT_TRUE(hosttest::runUntil([&] { return delegate.finished > 0; })) << url;
+  page->setDelegate(nullptr);
+  return page;
+}
+
+// The cookies the pages' store sends to url, in the order of their names.
+std::string storedCookies(const std::string& url) {
+  std::vector<std::string> cookies = WebView::cookies(url);
+  std::sort(cookies.begin(), cookies.end());
+  std::string text;
+  for (const std::string& cookie : cookies) text += (text.empty() ? "" : "; ") + cookie;
+  return text;
+}
+
+void setCookie(WebView& page, const std::string& cookie) {
+  page.evaluateJavaScript("document.cookie = '" + cookie + "'");
+}
+
 class WebEngineTest : public ::testing::Test {
  protected:
-  std::string folder = hosttest::testFolder();
+  std::string folder = hosttest::userDataFolder();
   RecordingDelegate delegate;
   std::unique_ptr<WebView> view{new WebView({0, 0, 100, 60})};
   int redraws = 0;
@@ -248,6 +275,31 @@ TEST_F(WebEngineTest, APageProcessThatDiedIsStartedAgainOnTheNextLoad) {
   EXPECT_EQ("Second", view->evaluateJavaScript("document.title"));
 }
 
+// Deleting a host's cookies deletes those its pages are sent, whatever else the site has.
+TEST_F(WebEngineTest, DeletingAHostsCookiesDeletesThoseItsPagesAreSent) {
+  const std::string sites[] = {"https://login.test/", "https://www.login.test/", "https://127.0.0.1/"};
+  std::unique_ptr<WebView> pages[] = {pageAt(sites[0]), pageAt(sites[1]), pageAt(sites[2])};
+  setCookie(*pages[0], "own=1; max-age=3600; secure");
+  setCookie(*pages[0], "domain=1; domain=login.test; max-age=3600");
+  setCookie(*pages[1], "www=1");
+  setCookie(*pages[2], "address=1; secure");
+  const struct {
+    const char* host;
+    std::vector<std::string> left;  // the cookies each site is sent afterwards
+  } steps[] = {
+      {"ogin.test", {"domain=1; own=1", "domain=1; www=1", "address=1"}},  // a domain of none
+      {"", {"domain=1; own=1", "domain=1; www=1", "address=1"}},           // no host set
+      {"WWW.login.test:8443", {"own=1", "", "address=1"}},
+      {"127.0.0.1", {"own=1", "", ""}},
+  };
+  for (const auto& step : steps) {
+    WebView::deleteCookies(step.host);
+    std::vector<std::string> left;
+    for (const std::string& site : sites) left.push_back(storedCookies(site));
+    EXPECT_EQ(step.left, left) << step.host;
+  }
+}
+
 // Each of these runs in a process of its own, which starts the engine afresh.
 class WebEngineProcessTest : public ::testing::Test {
  protected:
@@ -255,7 +307,7 @@ class WebEngineProcessTest : public ::testing::Test {
 };
 
 TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
-  const std::string folder = hosttest::testFolder();
+  const std::string folder = hosttest::userDataFolder();
   const std::string pidFile = folder + "/helpers";
   EXPECT_EXIT(
       {
@@ -313,6 +365,84 @@ TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedAsCrashed) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(WebEngineProcessTest, CookiesAreKeptAcrossRunsForTheUserAloneUntilDeleted) {
+  // Made afresh by the first run; the second run finds what it left.
+  const std::string folder = hosttest::testFolderPath();
+  EXPECT_EXIT(
+      {
+        hosttest::useUserDataFolder(hosttest::testFolder());
+        const std::unique_ptr<WebView> login = pageAt("https://login.test/");
+        const std::unique_ptr<WebView> other = pageAt("https://other.test/");
+        setCookie(*login, "kept=1; max-age=3600; secure");
+        setCookie(*login, "run=1; secure");
+        setCookie(*other, "other=1; max-age=3600");
+        const bool set = storedCookies("https://login.test/") == "kept=1; run=1" &&
+                         storedCookies("https://other.test/") == "other=1";
+        std::exit(set ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  struct stat info;
+  ASSERT_EQ(0, stat((folder + "/WebData").c_str(), &info));
+  EXPECT_EQ(0700u, info.st_mode & 0777);
+  ASSERT_EQ(0, stat((folder + "/WebData/cookies.sqlite").c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+
+  // The next run deletes the log-in host's cookies before any page has run; the other host's cookie
+  // with an expiry is still there, and the one without went with its run.
+  EXPECT_EXIT(
+      {
+        hosttest::useUserDataFolder(folder);
+        WebView::deleteCookies("login.test");
+        const bool deleted =
+            storedCookies("https://login.test/").empty() && storedCookies("https://other.test/") == "other=1";
+        std::exit(deleted ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A store that cannot be opened leaves the cookies to the run, with one line in the log, and the
+// pages work as before; a damaged store stays as it was.
+TEST_F(WebEngineProcessTest, AStoreThatCannotBeOpenedKeepsTheCookiesForTheRun) {
+  const struct {
+    const char* file;  // in the user data folder
+    const char* text;
+    const char* log;  // how the line in the log ends
+  } cases[] = {
+      {"WebData", "a file where the store's folder goes", "/WebData: Not a directory"},
+      {"WebData/cookies.sqlite", "SQLite format 2 and no more", "/WebData/cookies.sqlite: it is damaged"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          const std::string folder = hosttest::userDataFolder();
+          const std::string path = folder + "/" + c.file;
+          host::Paths::makeDirectories(path.substr(0, path.rfind('/')));
+          std::ofstream(path) << c.text;
+          const std::string log = folder + "/log";  // the engine's processes write theirs there too
+          std::freopen(log.c_str(), "w", stderr);
+          const std::unique_ptr<WebView> login = pageAt("https://login.test/");
+          setCookie(*login, "kept=1; max-age=3600; secure");
+          const bool kept = storedCookies("https://login.test/") == "kept=1";
+          WebView::deleteCookies("login.test");
+          const bool deleted = storedCookies("https://login.test/").empty();
+          std::fflush(stderr);
+          std::vector<std::string> cookieLines;
+          std::ifstream lines(log);
+          for (std::string line; std::getline(lines, line);) {
+            if (line.find("cookies") != std::string::npos) cookieLines.push_back(line);
+          }
+          const std::string expected =
+              "host: web view: cookies are kept for this run only: cannot open " + folder + c.log;
+          std::ifstream file(path);
+          const bool unchanged = std::string(std::istreambuf_iterator<char>(file), {}) == c.text;
+          std::exit(kept && deleted && cookieLines == std::vector<std::string>{expected} && unchanged ? 0
+                                                                                                      : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.file;
+  }
+}
+
 TEST_F(WebEngineProcessTest, AnEngineThatCannotStartFailsEveryLoadWithItsReason) {
   EXPECT_EXIT(
       {
@@ -345,7 +475,7 @@ TEST(WebPageOverTheGameTest, ThePictureIsBlendedOverTheGameFrame) {
   std::vector<uint8_t> red(size_t(640) * 960 * 4);
   for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
 
-  const std::string folder = hosttest::testFolder();
+  const std::string folder = hosttest::userDataFolder();
   std::ofstream(folder + "/box.html") << "<body style='margin:0;background:transparent'>"
                                          "<div style='width:50px;height:50px;background:#00ff00'></div>";
   host::ui::Ref<host::ui::WebViewHost> web =

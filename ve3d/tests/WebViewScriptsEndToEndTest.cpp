@@ -26,7 +26,7 @@ using luatest::str;
 class WebViewScriptsEndToEndTest : public luatest::LuaFixture {
  protected:
   lua::WebViewLuaInterface face{&state};
-  std::string folder = shelltest::testFolder();
+  std::string folder = hosttest::userDataFolder();
 
   WebViewScriptsEndToEndTest() {
     host::Paths::setBundleDirectory(folder);

@@ -86,6 +86,11 @@ class WebViewDelegate {
 // readers reach the pages through the desktop's accessibility bus; without a session bus to find it on, they
 // do not.
 //
+// The pages' cookies stand for the platform's shared cookie store (the HTTP client keeps its own):
+// kept across runs in the user data folder, for the user alone (cookies with an expiry; the others
+// last for the run), or for the run only when that store cannot be opened there (the log says so
+// once).
+//
 // A view made while scriptedPages() is on has no engine (for tests of the views' users): it reads
 // file:// pages from disk (http and https pages come from setRemotePages, or fail as when offline),
 // knows of a page only its <title>, runs no page scripts and draws nothing; the test hooks drive it.
@@ -103,6 +108,17 @@ class WebView {
 
   // Every live web view, in creation order.
   static const std::vector<WebView*>& all();
+
+  // Deletes from the pages' store every cookie a page at host's root ("host[:port]") would be sent:
+  // host's own and those of the domains host is under, secure ones and those hidden from scripts
+  // too, but not those kept for a deeper path only. Returns once the store holds them no more, so
+  // that no request sent afterwards carries them (the scripts of a page already open may read them
+  // a moment longer). It waits for the engine, starting it when no page has run yet but an earlier
+  // run kept cookies, for at most ten seconds (then the log says so).
+  static void deleteCookies(const std::string& host);
+  // The cookies ("name=value") the pages' store sends with a request to url, read as deleteCookies
+  // deletes them.
+  static std::vector<std::string> cookies(const std::string& url);
 
   const Rect& frame() const { return m_frame; }
   const AffineTransform& transform() const { return m_transform; }

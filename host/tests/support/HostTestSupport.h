@@ -20,14 +20,19 @@
 
 namespace hosttest {
 
-// A fresh folder for the running test alone (CTest runs tests side by side).
-inline std::string testFolder() {
+// The folder of the running test alone (CTest runs tests side by side), as it stands.
+inline std::string testFolderPath() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  const std::string folder = std::string(VE_TEST_WORK_DIR) + "/" + name;
+  return std::string(VE_TEST_WORK_DIR) + "/" + name;
+}
+
+// A fresh folder for the running test alone.
+inline std::string testFolder() {
+  const std::string folder = testFolderPath();
   std::system(("rm -rf '" + folder + "'").c_str());
   host::Paths::makeDirectories(folder);
   return folder;
@@ -41,6 +46,21 @@ class BundleScope {
   BundleScope(const BundleScope&) = delete;
   BundleScope& operator=(const BundleScope&) = delete;
 };
+
+// Makes folder the user data folder, where the browser engine keeps the pages' cookies when it
+// starts. The engine keeps a little of its own (salts) under $XDG_DATA_HOME whatever that folder
+// is: a test's goes to the folder too.
+inline void useUserDataFolder(const std::string& folder) {
+  host::Paths::setUserDataDirectory(folder);
+  setenv("XDG_DATA_HOME", (folder + "/xdg-data").c_str(), 1);
+}
+
+// A fresh folder for the running test alone, made the user data folder.
+inline std::string userDataFolder() {
+  const std::string folder = testFolder();
+  useUserDataFolder(folder);
+  return folder;
+}
 
 // A PNG file's pixels as RGBA bytes, rows top down.
 struct RgbaPicture {
