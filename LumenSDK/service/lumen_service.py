@@ -302,7 +302,9 @@ class FacebookService:
     session's token is refused. A request that fails a check is answered 400 with a graph or REST
     error; a page that fails one is answered 400 with the reason.
     Tokens given to the client by a test bypass the log-in: SERVICE_ERROR_TOKEN is answered 500,
-    CUT_TOKEN with a body cut short, NO_ID_TOKEN with a player that has no "id"."""
+    CUT_TOKEN with a body cut short, NO_ID_TOKEN with a player that has no "id". The log-in form,
+    once signed in, sets the cookie "LUMENSESSION" (LOGIN_COOKIE, kept for an hour) as a real
+    log-in keeps its session."""
 
     PAGES = ("/dialog/oauth", "/dialog/stream.publish")
     REQUESTS = ("/me", "/method/auth.expireSession")
@@ -311,6 +313,7 @@ class FacebookService:
     PASSWORD = "quill-password"
     PERMISSIONS = "publish_stream,offline_access"
     USER_ID = "100042"
+    LOGIN_COOKIE = "LUMENSESSION=fb-signed-in; Path=/; Max-Age=3600; Secure; HttpOnly"
     SERVICE_ERROR_TOKEN = "service-error"
     CUT_TOKEN = "cut-short"
     NO_ID_TOKEN = "no-id"
@@ -335,6 +338,13 @@ class FacebookService:
     def page(title, links, form=""):
         anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{name}</a>' for name, href in links)
         return f'<html><head><title>{title}</title></head><body style="margin:0">{form}{anchors}</body></html>'
+
+    def signed_in(self, query):
+        return bool(query.get("username")) and query.get("password") == self.PASSWORD
+
+    def cookies(self, path, query):
+        """The Set-Cookie headers of a successful answer to path."""
+        return [("Set-Cookie", self.LOGIN_COOKIE)] if path == "/dialog/oauth" and self.signed_in(query) else []
 
     def token_from(self, headers):
         # The server reads header bytes as Latin-1; the client sends UTF-8.
@@ -385,7 +395,7 @@ class FacebookService:
         self.tokens.add(token)
         allow = redirect + "#access_token=" + urllib.parse.quote(token, safe="") + "&expires_in=0"
         deny = redirect + "?error_reason=user_denied&error=access_denied"
-        if query.get("username") and query.get("password") == self.PASSWORD:
+        if self.signed_in(query):
             # Signed in: the page moves on to the redirect with the token.
             return 200, (f'<html><head><meta http-equiv="refresh" content="0;url={html.escape(allow)}">'
                          "<title>Signed in</title></head><body></body></html>"), "text/html", None
@@ -773,7 +783,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
-        self.answer(code, text.encode(), content_type=content_type)
+        cookies = self.server.facebook.cookies(path, query) if code == 200 else []
+        self.answer(code, text.encode(), cookies, content_type=content_type)
 
     def route(self, endpoint, query, headers, body):
         if endpoint.startswith("hostile/") and answer_hostile(self, endpoint[len("hostile/"):], query):

@@ -52,6 +52,28 @@ struct Fetch : host::HttpConnectionDelegate {
   void didFailWithError(const std::string&) override { over = true; }
 };
 
+// A page of the browser engine showing what the service's echo received.
+class EchoPage : public host::WebViewDelegate {
+ public:
+  explicit EchoPage(const std::string& url) {
+    m_view.setDelegate(this);
+    m_view.loadRequest(url);
+  }
+  bool over() const { return m_over; }
+  // The Cookie header the page sent.
+  std::string cookie() {
+    return m_view.evaluateJavaScript("JSON.parse(document.body.innerText).cookie").value_or("no echo");
+  }
+
+  bool shouldStartLoad(host::WebView&, const std::string&, host::NavigationType) override { return true; }
+  void didFinishLoad(host::WebView&) override { m_over = true; }
+  void didFailLoad(host::WebView&, const host::URLError&) override { m_over = true; }
+
+ private:
+  host::WebView m_view{host::Rect{0, 0, 100, 100}};
+  bool m_over = false;
+};
+
 // The decoded parameters of a URL's query.
 std::map<std::string, std::string> queryOf(const std::string& url) {
   std::map<std::string, std::string> parameters;
@@ -108,16 +130,27 @@ class FacebookTest : public TwitterServiceTest {
   }
   // The user presses the link named id on the open dialog's page, which the service serves.
   void press(const std::string& id) {
-    const std::string url = dialogPage();
+    const std::string page = fetch(dialogPage());
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(page, link, std::regex("id=\"" + id + "\" href=\"([^\"]*)\""))) << page;
+    dialog()->page().clickLink(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
+  }
+  // Answers a request of url (with the HTTP client's cookies).
+  std::string fetch(const std::string& url) {
     Fetch fetch;
     host::HttpRequest request;
     request.url = url;
-    ASSERT_NE(0u, host::HttpClient::shared().start(request, &fetch));
-    ASSERT_TRUE(run([&] { return fetch.over; }));
-    std::smatch link;
-    ASSERT_TRUE(std::regex_search(fetch.body, link, std::regex("id=\"" + id + "\" href=\"([^\"]*)\"")))
-        << fetch.body;
-    dialog()->page().clickLink(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
+    EXPECT_NE(0u, host::HttpClient::shared().start(request, &fetch));
+    EXPECT_TRUE(run([&] { return fetch.over; }));
+    return fetch.body;
+  }
+  // The Cookie header the page sent once it is loaded.
+  std::string cookieSentBy(EchoPage& page) {
+    EXPECT_TRUE(run([&] { return page.over(); }));
+    return page.cookie();
+  }
+  std::string serviceUrl(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(m_service.port()) + path;
   }
   bool delegateCalls(size_t count) {
     return run([&] { return m_delegate.calls.size() >= count; });
@@ -335,6 +368,26 @@ TEST_F(FacebookTest, ClientOnlyLogOutTellsFacebookNothing) {
   EXPECT_EQ(0u, facebook().pendingRequests());
   settle();
   EXPECT_EQ(requests, facebookRequests().size());
+}
+
+// With the browser engine: the log-in page's cookie stays with the pages until the log-out, which
+// deletes it there before it returns, and the HTTP client's cookie of the log-in host too.
+TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient) {
+  host::WebView::setScriptedPages(false);
+  fetch(serviceUrl("/plain/j_spring_security_check"));
+  ASSERT_EQ(1u, host::HttpClient::shared().cookies().size());
+  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  ASSERT_TRUE(dialog());
+  ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
+  ASSERT_TRUE(delegateCalls(1));
+  EchoPage signedIn(serviceUrl("/plain/echo"));
+  EXPECT_EQ("LUMENSESSION=fb-signed-in", cookieSentBy(signedIn));
+
+  session().facebookLogout(true, false);
+  EXPECT_EQ(std::vector<std::string>{}, host::WebView::cookies(serviceUrl("/")));
+  EXPECT_EQ(std::vector<std::string>{}, host::HttpClient::shared().cookies());
+  EchoPage loggedOut(serviceUrl("/plain/echo"));
+  EXPECT_EQ("", cookieSentBy(loggedOut));
 }
 
 TEST_F(FacebookTest, FailedUserInformationReloadsThePage) {

@@ -30,5 +30,7 @@ void LMFacebook::logout(host::FacebookSessionDelegate* delegate, bool onClientOn
   if (!onClientOnly) requestWithMethodName("auth.expireSession", {}, "GET", nullptr);
   forgetAccessToken();
   host::HttpClient::shared().deleteCookies(hosts().web);
+  // Returns once no page can send them any more, so the delegate's reload goes out without them.
+  host::WebView::deleteCookies(hosts().web);
   if (delegate) delegate->fbDidLogout();
 }

@@ -16,7 +16,8 @@ class LMFacebook : public host::Facebook {
 
   // Keeps delegate (not owned) as the session delegate; unless onClientOnly, tells Facebook to
   // expire the session (not waiting for its answer); drops the token, deletes the log-in host's
-  // cookies and tells the delegate it logged out.
+  // cookies (the HTTP client's and the pages', waiting until no page can see them) and tells the
+  // delegate it logged out.
   void logout(host::FacebookSessionDelegate* delegate, bool onClientOnly);
 };
 

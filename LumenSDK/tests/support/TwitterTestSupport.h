@@ -36,8 +36,7 @@ class TwitterServiceTest : public ClientTest {
  protected:
   host::ScriptedPagesScope m_scriptedPages;
   void SetUp() override {
-    m_folder = hosttest::testFolder();
-    host::Paths::setUserDataDirectory(m_folder);
+    m_folder = hosttest::userDataFolder();
     ASSERT_NO_FATAL_FAILURE(m_service.start(m_folder, m_credentials));
     host::HttpClient::shared().setExtraCaFile(m_service.caFile());
     LMClientSettings settings;

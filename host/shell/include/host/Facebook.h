@@ -11,10 +11,13 @@
 //   HTTPS pages only; any other navigation is refused.
 // - Requests carry the access token in an "Authorization: OAuth" header bound to the API host,
 //   never in their URLs; the token is registered with SystemLog::hideSecret as soon as it is known.
+// - The log-in's cookies are the web views' (the platform's shared cookie store, kept across runs
+//   in the user data folder, see WebView.h); requests over HttpClient have that client's own.
 // What it cannot do: no single sign-on through another application; the token is kept in memory
 // only, for the run; no log-out of its own: its owner drops the token, expires the session and
-// deletes the cookies as it sees fit (the pages' own cookies live in the browser engine for the
-// run). Main thread only; every callback comes on the main run loop.
+// deletes the log-in host's cookies from both stores (WebView::deleteCookies,
+// HttpClient::deleteCookies) as it sees fit. Main thread only; every callback comes on the main
+// run loop.
 
 #include <host/HttpClient.h>
 #include <host/Value.h>
