@@ -448,17 +448,7 @@ class Page::Impl {
       if (evaluation->abandoned) delete evaluation;
     };
     webkit_web_view_run_javascript(m_view, script.c_str(), nullptr, finished, evaluation);
-    bool timedOut = false;
-    const guint timeout = g_timeout_add(
-        EVALUATION_MILLIS,
-        +[](gpointer flag) {
-          *static_cast<bool*>(flag) = true;
-          return gboolean(G_SOURCE_REMOVE);
-        },
-        &timedOut);
-    while (!evaluation->done && !timedOut) g_main_context_iteration(nullptr, TRUE);
-    if (!timedOut) g_source_remove(timeout);
-    if (!evaluation->done) {
+    if (!runEventsUntil([&] { return evaluation->done; }, EVALUATION_MILLIS)) {
       log("web view: the page gave no answer to a script in %u ms", EVALUATION_MILLIS);
       evaluation->abandoned = true;
       return std::nullopt;
@@ -773,6 +763,20 @@ void Page::pressKey(unsigned keysym) {
 
 std::string engineFailure() {
   return Engine::failure();
+}
+
+bool runEventsUntil(const std::function<bool()>& done, unsigned millis) {
+  bool timedOut = false;
+  const guint timeout = g_timeout_add(
+      millis,
+      +[](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return gboolean(G_SOURCE_REMOVE);
+      },
+      &timedOut);
+  while (!done() && !timedOut) g_main_context_iteration(nullptr, TRUE);
+  if (!timedOut) g_source_remove(timeout);
+  return done();
 }
 
 std::string normalizedUrl(const std::string& url) {

@@ -11,6 +11,7 @@
 #include <host/Geometry.h>
 #include <host/WebView.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,10 @@ class Page {
 
 // Empty when the engine runs here, else why it cannot; starts the engine when it did not yet.
 std::string engineFailure();
+
+// Runs the engine's events until done() or millis have passed; answers done(). The pages' owners
+// hear of nothing meanwhile: a page tells its owner on a run-loop turn of its own.
+bool runEventsUntil(const std::function<bool()>& done, unsigned millis);
 
 // url in the form the engine reads it (its own URL parser's); a URL it cannot read unchanged.
 std::string normalizedUrl(const std::string& url);

@@ -123,21 +123,6 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
   g_clear_error(&error);
 }
 
-// Runs the engine's events until nothing is pending or the time is up; answers whether nothing is.
-bool waitUntil(const int& pending, unsigned millis) {
-  bool timedOut = false;
-  const guint timeout = g_timeout_add(
-      millis,
-      +[](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return gboolean(G_SOURCE_REMOVE);
-      },
-      &timedOut);
-  while (pending > 0 && !timedOut) g_main_context_iteration(nullptr, TRUE);
-  if (!timedOut) g_source_remove(timeout);
-  return pending == 0;
-}
-
 // Asks the pages' cookie store for the cookies a request to url carries, deleting them when told,
 // and waits for the engine; answers them as "name=value".
 std::vector<std::string> askStore(const std::string& url, bool deleteFound) {
@@ -152,7 +137,7 @@ std::vector<std::string> askStore(const std::string& url, bool deleteFound) {
   }
   webkit_cookie_manager_get_cookies(webkit_website_data_manager_get_cookie_manager(startedManager()),
                                     url.c_str(), nullptr, answered, query.get());
-  if (!waitUntil(query->pending, STORE_MILLIS)) {
+  if (!runEventsUntil([&] { return query->pending == 0; }, STORE_MILLIS)) {
     log("web view: the cookies for %s are not %s yet: the browser engine gave no answer in %u ms",
         url.c_str(), query->done(), STORE_MILLIS);
     query.release()->abandoned = true;  // the engine's last callback ends it
