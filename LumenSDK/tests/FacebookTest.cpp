@@ -371,8 +371,19 @@ TEST_F(FacebookTest, ClientOnlyLogOutTellsFacebookNothing) {
 }
 
 // With the browser engine: the log-in page's cookie stays with the pages until the log-out, which
-// deletes it there before it returns, and the HTTP client's cookie of the log-in host too.
+// deletes it there, and the HTTP client's cookie of the log-in host too, before the delegate
+// reloads the page.
 TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient) {
+  struct CookiesAtReload : RecordingFacebookDelegate {
+    std::string site;
+    std::vector<std::string> pages{"no reload"}, http{"no reload"};
+    void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override {
+      RecordingFacebookDelegate::facebookSessionRequiredPageRefreshWithUrl(url);
+      pages = host::WebView::cookies(site);
+      http = host::HttpClient::shared().cookies();
+    }
+  } reload;
+  reload.site = serviceUrl("/");
   host::WebView::setScriptedPages(false);
   fetch(serviceUrl("/plain/j_spring_security_check"));
   ASSERT_EQ(1u, host::HttpClient::shared().cookies().size());
@@ -383,9 +394,10 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   EchoPage signedIn(serviceUrl("/plain/echo"));
   EXPECT_EQ("LUMENSESSION=fb-signed-in", cookieSentBy(signedIn));
 
+  session().setFacebookDelegate(&reload);
   session().facebookLogout(true, false);
-  EXPECT_EQ(std::vector<std::string>{}, host::WebView::cookies(serviceUrl("/")));
-  EXPECT_EQ(std::vector<std::string>{}, host::HttpClient::shared().cookies());
+  EXPECT_EQ(std::vector<std::string>{}, reload.pages);
+  EXPECT_EQ(std::vector<std::string>{}, reload.http);
   EchoPage loggedOut(serviceUrl("/plain/echo"));
   EXPECT_EQ("", cookieSentBy(loggedOut));
 }
