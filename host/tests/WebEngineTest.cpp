@@ -64,8 +64,15 @@ std::string storedCookies(const std::string& url) {
   return text;
 }
 
+// Sets cookie from the page's script and waits until the pages' store holds it: the page process
+// hands it over on its own time.
 void setCookie(WebView& page, const std::string& cookie) {
   page.evaluateJavaScript("document.cookie = '" + cookie + "'");
+  const std::string pair = cookie.substr(0, cookie.find(';'));
+  EXPECT_TRUE(hosttest::runUntil([&] {
+    const std::vector<std::string> stored = WebView::cookies(page.url());
+    return std::find(stored.begin(), stored.end(), pair) != stored.end();
+  })) << cookie;
 }
 
 class WebEngineTest : public ::testing::Test {
