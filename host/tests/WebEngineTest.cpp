@@ -310,7 +310,12 @@ TEST_F(WebEngineTest, DeletingAHostsCookiesDeletesThoseItsPagesAreSent) {
 // Each of these runs in a process of its own, which starts the engine afresh.
 class WebEngineProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Where the engine keeps the pages' website data; left as it is, since a death test's process
+    // runs the test again from its start.
+    hosttest::useUserDataFolder(hosttest::testFolderPath());
+  }
 };
 
 TEST_F(WebEngineProcessTest, NoHelperProcessOutlivesTheProgram) {
