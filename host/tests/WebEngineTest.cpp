@@ -357,21 +357,25 @@ TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedAsCrashed) {
         WebView view({0, 0, 50, 50});
         view.setDelegate(&delegate);
         view.loadHTMLString("<script>var a = []; for (;;) a.push(new Array(1e6).fill(1.5));</script>", "");
-        hosttest::runUntil([&] { return !delegate.failures.empty(); });
+        // Filling hundreds of megabytes takes a loaded machine a while: the waits are generous.
+        const int seconds = 120;
+        hosttest::runUntil([&] { return !delegate.failures.empty(); }, seconds);
         const bool crashed =
             delegate.failures.size() == 1 && delegate.failures[0].reason == "the page process crashed";
         view.loadHTMLString(
             "<title>t</title><script>var a = []; setInterval(function() {"
             "  for (var i = 0; i < 5; ++i) a.push(new Array(1e6).fill(1.5)); }, 10);</script>",
             "");
-        hosttest::runUntil([&] { return delegate.finished > 0; });
+        hosttest::runUntil([&] { return delegate.finished > 0; }, seconds);
         const std::vector<int> processes = webtest::pageProcesses();
-        const bool ended = !processes.empty() && hosttest::runUntil([&] {
-          for (int pid : processes) {
-            if (webtest::isRunning(pid)) return false;
-          }
-          return true;
-        });
+        const bool ended = !processes.empty() && hosttest::runUntil(
+                                                     [&] {
+                                                       for (int pid : processes) {
+                                                         if (webtest::isRunning(pid)) return false;
+                                                       }
+                                                       return true;
+                                                     },
+                                                     seconds);
         std::exit(crashed && ended ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
