@@ -121,6 +121,8 @@ TEST_F(EGL_ContextTest, RenderTargetIsNeitherTurnedNorLeftBound) {
   EXPECT_FALSE(SameMatrix(projection, context->projectionTransform()));
 }
 
+// A clear waits for what needs it: its colour for the next draw or present, its depth for the next draw
+// that tests depth; with pixel saving off it is made at once.
 TEST_F(EGL_ContextTest, ClearCoversTheClipAndLeavesDepthWritesOff) {
   context->getRenderState2D().clip = gr::Rect(0, 0, 10, 10);
   GlCallRecorder recorder;
@@ -130,10 +132,41 @@ TEST_F(EGL_ContextTest, ClearCoversTheClipAndLeavesDepthWritesOff) {
 
   recorder.clear();
   context->clear(0xFFFF0000, true, true, false);
-  EXPECT_THAT(recorder.calls("clear"), ElementsAre(GlCall{"clear", {0x4100}}));
+  EXPECT_EQ(0, recorder.count("clear"));
   EXPECT_FALSE(EGL_State::sm_current.m_depthMask);
+  context->present();
+  EXPECT_THAT(recorder.calls("clear"), ElementsAre(GlCall{"clear", {0x4000}}));
   EXPECT_EQ(0xFFFF0000u, surface.pixel(0, 0));
   EXPECT_EQ(0xFF000000u, surface.pixel(10, 10) | 0xFF000000u);
+
+  recorder.clear();
+  context->drawPendingClear(true);
+  EXPECT_THAT(recorder.calls("clear"), ElementsAre(GlCall{"clear", {0x0100}}));
+  EXPECT_FALSE(EGL_State::sm_current.m_depthMask);
+
+  recorder.clear();
+  context->setPixelSavingEnabled(false);
+  context->clear(0xFF0000FF, true, true, false);
+  EXPECT_THAT(recorder.calls("clear"), ElementsAre(GlCall{"clear", {0x4100}}));
+  EXPECT_FALSE(EGL_State::sm_current.m_depthMask);
+}
+
+// A clear that does not cover the one waiting makes it first; one that does replaces it.
+TEST_F(EGL_ContextTest, ALargerClearReplacesTheOneWaiting) {
+  gr::RenderState2D& state = context->getRenderState2D();
+  GlCallRecorder recorder;
+  state.clip = gr::Rect(0, 0, 10, 10);
+  context->clear(0xFFFF0000, true, false, false);
+  state.clip = gr::Rect(0, 0, 320, 480);
+  context->clear(0xFF00FF00, true, false, false);
+  EXPECT_EQ(0, recorder.count("clear"));
+  state.clip = gr::Rect(5, 5, 20, 20);
+  context->clear(0xFF0000FF, true, false, false);
+  EXPECT_EQ(1, recorder.count("clear"));
+  context->present();
+  EXPECT_EQ(2, recorder.count("clear"));
+  EXPECT_EQ(0xFF00FF00u, surface.pixel(0, 0));
+  EXPECT_EQ(0xFF0000FFu, surface.pixel(5, 5));
 }
 
 TEST_F(EGL_ContextTest, FlipWindingOrderTwiceReturnsToClockwise) {

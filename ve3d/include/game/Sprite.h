@@ -2,6 +2,7 @@
 #define GAME_SPRITE_H
 
 #include <game/Anchor.h>
+#include <gr/ImageRegion.h>
 #include <lang/Object.h>
 #include <math/float2.h>
 
@@ -18,8 +19,8 @@ class SpriteSheet;
 // A named rectangle of a sheet's image with a pivot point. Owned by its sheet.
 class Sprite : public lang::Object {
  public:
-  // The sheet must already hold its image: the texture coordinates are computed here, against its
-  // texture. Every value is kept as a 16-bit integer.
+  // The sheet must already hold its image: the region is made here, against its texture. Every value
+  // is kept as a 16-bit integer.
   Sprite(SpriteSheet* sheet, int x, int y, int width, int height, int pivotX, int pivotY);
 
   SpriteSheet* getSheet() const { return m_sheet; }
@@ -32,7 +33,9 @@ class Sprite : public lang::Object {
   int getPivotY() const { return m_pivotY; }
   // The rectangle's corners in the image's texture: top-left, top-right, bottom-left,
   // bottom-right. All zero when the image has no texture.
-  const math::float2* getTextureCoordinates() const { return m_textureCoordinates; }
+  const math::float2* getTextureCoordinates() const { return m_region.textureCoordinates(); }
+  // The rectangle of the sheet's image as it is drawn, made when the sprite is.
+  const gr::ImageRegion& getRegion() const { return m_region; }
 
   // At the sprite's own size.
   void draw(gr::Context* context, float x, float y, Anchor anchor) const;
@@ -47,9 +50,7 @@ class Sprite : public lang::Object {
   int16_t m_height;
   int16_t m_pivotX;
   int16_t m_pivotY;
-  math::float2 m_textureCoordinates[4];
-
-  void computeTextureCoordinates();
+  gr::ImageRegion m_region;
 };
 
 }  // namespace game

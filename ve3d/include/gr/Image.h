@@ -2,6 +2,7 @@
 #define GR_IMAGE_H
 
 #include <gr/ContextObject.h>
+#include <gr/ImageRegion.h>
 #include <gr/SurfaceFormat.h>
 #include <math/float2.h>
 
@@ -24,6 +25,13 @@ class Image : public ContextObject {
   // bottom-right.
   virtual void draw(Context* context, float x, float y, float width, float height,
                     const math::float2* uv) = 0;
+  // A region of this image (made from it) drawn as the draw above draws its texture coordinates, only
+  // in the parts that can show anything. The back end draws an opaque region without blending unless
+  // the render state's alpha factor makes it translucent.
+  virtual void draw(Context* context, float x, float y, float width, float height,
+                    const ImageRegion& region) {
+    draw(context, x, y, width, height, region.textureCoordinates());
+  }
   virtual void blt(int x, int y, const void* data, int pitch, int level, int width, int height,
                    const SurfaceFormat& format, const void* palette, const SurfaceFormat& paletteFormat) = 0;
   virtual void clear() = 0;

@@ -7,6 +7,8 @@
 
 namespace gr {
 
+class TexelCoverage;
+
 class Texture : public BaseTexture {
  public:
   Texture() : BaseTexture(CLASSID_TEXTURE) {}
@@ -22,6 +24,9 @@ class Texture : public BaseTexture {
   // The name the texture was loaded from.
   virtual const lang::String& getName() const = 0;
   virtual void setName(const lang::String& name) = 0;
+  // What drawing the top level's texels does, as far as the texture knows: null when it keeps no record
+  // (a back end without one, a render target, a texture with mip levels).
+  virtual const TexelCoverage* texelCoverage() const { return nullptr; }
 };
 
 }  // namespace gr

@@ -87,7 +87,7 @@ void SpriteSheet::drawSprite(gr::Context* context, const Sprite* sprite, float x
   float top =
       y - static_cast<float>(verticalOffset(anchor.vertical, sprite->getHeight(), sprite->getPivotY()));
   if (m_image->getTexture()) {
-    m_image->draw(context, left, top, width, height, sprite->getTextureCoordinates());
+    m_image->draw(context, left, top, width, height, sprite->getRegion());
   } else {
     m_image->draw(context, left, top, sprite->getPositionInSheetX(), sprite->getPositionInSheetY(),
                   sprite->getWidth(), sprite->getHeight(), width, height);

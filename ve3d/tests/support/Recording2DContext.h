@@ -57,6 +57,8 @@ class RecordingImage : public gr::Image {
     if (textureWidth > 0) m_texture = new FakeTexture(textureWidth, textureHeight);
   }
 
+  using gr::Image::draw;
+
   void draw(gr::Context*, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float width,
             float height) override {
     DrawCall call = start(x, y, width, height);

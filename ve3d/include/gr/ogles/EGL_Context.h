@@ -123,6 +123,21 @@ class EGL_Context : public Context {
 
   EGL_RenderBatcher* getBatcher() { return &m_batcher; }
 
+  // Whether drawing leaves out the pixels it can: an image region drawn only where it can show anything
+  // and, when opaque, without blending; a colour clear left out when the first 2D batch after it covers
+  // everything it would colour; depth and stencil cleared only once a draw tests depth. On at first; off,
+  // every draw and clear is made whole at once (for telling whether a picture owes something to these
+  // savings).
+  void setPixelSavingEnabled(bool enabled);
+  bool isPixelSavingEnabled() const { return m_pixelSaving; }
+  // A clear waits for what it is needed by: its colour for the next draw, its depth and stencil for the
+  // next draw that tests depth (testsDepth).
+  void drawPendingClear(bool testsDepth);
+  // The same before a 2D batch (which tests no depth): the colour is left out when the batch draws without
+  // blending and its first quad (device corners top-left, top-right, bottom-left, bottom-right) covers,
+  // under the batch's clip, everything the clear would colour.
+  void drawPendingClearUnder(const math::float3* firstQuad, const Rect& clip, bool blends);
+
   void setWorldMatrix(const math::float4x4& m);
   void setViewMatrix(const math::float4x4& m);
   const math::float4x4& worldMatrix() const { return m_worldTm; }
@@ -194,6 +209,16 @@ class EGL_Context : public Context {
   math::float4 m_cameraPosition;
   const math::float4x4* m_boneMatrices;
   int m_boneMatrixCount;
+  bool m_pixelSaving;
+
+  // A part of a clear made but not drawn yet: its GL buffer bits (0: none) and clip.
+  struct PendingClear {
+    unsigned int buffers = 0;
+    Rect clip;
+  };
+  PendingClear m_pendingColorClear;
+  float m_pendingClearColor[4] = {};
+  PendingClear m_pendingDepthClear;  // depth and stencil
 
   // A viewport or scissor box as GL takes it.
   struct GlBox {
@@ -206,6 +231,12 @@ class EGL_Context : public Context {
   // A logical rectangle turned into the framebuffer's portrait orientation, y from the bottom (of the render
   // target, when one is set), and placed on the screen's framebuffer.
   GlBox toGlBox(const Rect& r) const;
+  // The part of a clear under clip that reaches the screen or the render target (the bars around a placed
+  // screen are the window's).
+  Rect clearedArea(const Rect& clip) const;
+  // A new part of a clear: the pending one is drawn first unless the new one clears all it would.
+  void replacePendingClear(PendingClear& pending, const PendingClear& replacement);
+  void drawClear(const PendingClear& clear);
   // A box of the portrait screen as the placement puts it on the screen's framebuffer.
   GlBox placeOnScreen(const GlBox& portrait) const;
   Rect toPortrait(const Rect& r) const;

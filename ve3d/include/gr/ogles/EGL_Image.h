@@ -4,6 +4,7 @@
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <lang/Ptr.h>
+#include <math/float3.h>
 
 namespace gr {
 
@@ -23,6 +24,9 @@ class EGL_Image : public Image {
   void draw(Context* context, float x, float y, int srcX, int srcY, int srcWidth, int srcHeight, float width,
             float height) override;
   void draw(Context* context, float x, float y, float width, float height, const math::float2* uv) override;
+  // One quad per part of the region; renderedImages counts the draw once, when it reaches the screen.
+  void draw(Context* context, float x, float y, float width, float height,
+            const ImageRegion& region) override;
   void blt(int x, int y, const void* data, int pitch, int level, int width, int height,
            const SurfaceFormat& format, const void* palette, const SurfaceFormat& paletteFormat) override;
   void clear() override {}
@@ -43,6 +47,12 @@ class EGL_Image : public Image {
   lang::Ptr<Texture> m_texture;
   int m_width;
   int m_height;
+
+  // The corners (left, top) to (right, bottom) of a shape at (x, y) in device coordinates; false when
+  // they miss the screen.
+  bool placeCorners(float x, float y, float left, float top, float right, float bottom,
+                    math::float3 positions[4]) const;
+  Shader* shaderFor(const ImageRegion& region);
 };
 
 }  // namespace gr

@@ -12,7 +12,7 @@
 
 namespace gr {
 
-class Context;
+class EGL_Context;
 class Image;
 class Primitive;
 class Shader;
@@ -24,7 +24,7 @@ class EGL_RenderBatcher {
  public:
   enum Type { LINES, COLORED_QUADS, TEXTURED_QUADS };
 
-  explicit EGL_RenderBatcher(Context* context);
+  explicit EGL_RenderBatcher(EGL_Context* context);
   EGL_RenderBatcher(const EGL_RenderBatcher&) = delete;
   EGL_RenderBatcher& operator=(const EGL_RenderBatcher&) = delete;
 
@@ -34,6 +34,11 @@ class EGL_RenderBatcher {
   void render(Type type, Shader* shader, const math::float3* positions,
               const math::float2* textureCoordinates, const math::float4* colors, Image* image,
               int lineWidth);
+  // Queues the item as render does without counting it in renderedImages: a further part of one image's draw.
+  void queue(Type type, Shader* shader, const math::float3* positions, const math::float2* textureCoordinates,
+             const math::float4* colors, Image* image, int lineWidth);
+  // Whether textured quads of image drawn with shader would join the pending batch.
+  bool continues(Shader* shader, Image* image) const;
   // Appends the item to the batch without the fit test, starting the batch when it is empty.
   void add(Type type, Shader* shader, const math::float3* positions, const math::float2* textureCoordinates,
            const math::float4* colors, Image* image, int lineWidth);
@@ -43,13 +48,15 @@ class EGL_RenderBatcher {
   void reset();
   // The pending batch's image, or null.
   Image* getImage() const { return m_image; }
+  // The pending batch's shader, or null.
+  Shader* getShader() const { return m_shader; }
   // The primitive the pending batch is written into, or null: no one else may be handed it meanwhile.
   const Primitive* pendingPrimitive() const { return m_primitive; }
 
  private:
   RenderState2D m_renderState;
   Type m_type;
-  Context* m_context;
+  EGL_Context* m_context;
   lang::Ptr<Image> m_image;
   lang::Ptr<Shader> m_shader;
   int m_lineWidth;
@@ -71,6 +78,7 @@ class EGL_RenderBatcher {
   void makeRoom(int count);
   void usePrimitive(Primitive* primitive);
   void draw();
+  void drawPendingClear();
 };
 
 }  // namespace gr

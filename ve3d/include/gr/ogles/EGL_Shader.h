@@ -27,6 +27,8 @@ class EGL_Shader : public Shader {
 
   // The pipeline configuration flag word.
   virtual int flags() const = 0;
+  // Whether drawing blends with what lies under it.
+  virtual bool blends() const = 0;
 };
 
 }  // namespace gr

@@ -49,6 +49,7 @@ class EGL_Shader_Default : public EGL_Shader {
   SortType sort() const override;
   const lang::String& name() const override { return m_name; }
   int flags() const override;
+  bool blends() const override;
 
  private:
   // What a template shares with its clones.

@@ -1,11 +1,14 @@
 #ifndef GR_OGLES_EGL_TEXTURE_H
 #define GR_OGLES_EGL_TEXTURE_H
 
+#include <gr/TexelCoverage.h>
 #include <gr/Texture.h>
 #include <gr/ogles/ShadowingSurfaceData.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+
+#include <memory>
 
 namespace gr {
 
@@ -13,7 +16,8 @@ class EGL_Context;
 class EGL_Palette;
 
 // One GL texture with its mip chain, filled level by level with blt; a render target (usage 8) also has a
-// framebuffer object with a 16-bit depth buffer.
+// framebuffer object with a 16-bit depth buffer. A texture of one level that is not a render target
+// records what its texels do where they are drawn.
 class EGL_Texture : public Texture {
  public:
   // mipLevels is the last mip level (levels minus 1). Throws gr::GraphicsException when a side exceeds
@@ -34,6 +38,8 @@ class EGL_Texture : public Texture {
   void getData(void**, int*) const override {}
   const lang::String& getName() const override { return m_name; }
   void setName(const lang::String& name) override { m_name = name; }
+  // Kept for a texture of one level that is not a render target.
+  const TexelCoverage* texelCoverage() const override { return m_coverage.get(); }
 
   // Makes the GL objects (again) for these arguments; the palette is not used.
   void allocate(EGL_Context* context, int width, int height, int mipLevels, SurfaceFormat format,
@@ -65,6 +71,7 @@ class EGL_Texture : public Texture {
   AllocationParameters m_allocation;
   lang::Array<lang::Ptr<ShadowingSurfaceData>> m_shadowCopies;
   bool m_restoring;
+  std::unique_ptr<TexelCoverage> m_coverage;
 
   void createRenderTarget();
   void defineLevels(int mipLevels);

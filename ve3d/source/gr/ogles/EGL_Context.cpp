@@ -186,7 +186,8 @@ EGL_Context::EGL_Context(int width, int height, OrientationType orientation, voi
       m_fovScaleBias(1.f, 0.f),
       m_presentFunc(present),
       m_boneMatrices(nullptr),
-      m_boneMatrixCount(0) {
+      m_boneMatrixCount(0),
+      m_pixelSaving(true) {
   EGL_State& state = EGL_State::sm_current;
   state.setFrontFace(GL_CW);
   state.setEnabled(GL_DEPTH_TEST, true);
@@ -219,6 +220,7 @@ void EGL_Context::setNativeSize(int width, int height) {
 
 void EGL_Context::reset(int width, int height) {
   if (width == m_width && height == m_height) return;
+  drawPendingClear(true);  // made for the old screen
   m_width = width;
   m_height = height;
   setWholeViewport();
@@ -226,6 +228,7 @@ void EGL_Context::reset(int width, int height) {
 
 void EGL_Context::setOrientation(OrientationType orientation) {
   if (orientation == m_orientation) return;
+  drawPendingClear(true);  // made for the old screen
   m_orientation = orientation;
   setWholeViewport();
 }
@@ -292,6 +295,7 @@ void EGL_Context::setClipRect(const Rect& rect) {
 
 void EGL_Context::setRenderTarget(Texture* target) {
   m_batcher.flush();
+  drawPendingClear(true);
   m_renderTarget = target;
   unsigned int framebuffer =
       target ? static_cast<EGL_Texture*>(target)->framebufferObject() : EAGLBackbufferFrameBuffer;
@@ -366,30 +370,111 @@ void EGL_Context::flipWindingOrder() {
   EGL_State::sm_current.setFrontFace(m_frontFace);
 }
 
+namespace {
+
+Rect intersection(const Rect& a, const Rect& b) {
+  return Rect(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom));
+}
+
+bool isEmpty(const Rect& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool contains(const Rect& outer, const Rect& inner) {
+  return isEmpty(inner) || (outer.left <= inner.left && outer.top <= inner.top &&
+                            outer.right >= inner.right && outer.bottom >= inner.bottom);
+}
+
+// Whether a quad of device corners (top-left, top-right, bottom-left, bottom-right) is upright and covers
+// the centre of every pixel of a viewport width x height pixels large. Its edges may fall a quarter pixel
+// inside the viewport's, so that rounding in the device positions of an exact fit does not count.
+bool coversViewport(const math::float3* quad, int width, int height) {
+  const math::float3 &topLeft = quad[0], &topRight = quad[1], &bottomLeft = quad[2], &bottomRight = quad[3];
+  const bool upright = topLeft.x == bottomLeft.x && topRight.x == bottomRight.x && topLeft.y == topRight.y &&
+                       bottomLeft.y == bottomRight.y;
+  const float edgeX = 1.f - 0.5f / float(width), edgeY = 1.f - 0.5f / float(height);
+  return upright && std::min(topLeft.x, topRight.x) <= -edgeX && std::max(topLeft.x, topRight.x) >= edgeX &&
+         std::min(topLeft.y, bottomLeft.y) <= -edgeY && std::max(topLeft.y, bottomLeft.y) >= edgeY;
+}
+
+}  // namespace
+
 void EGL_Context::clear(unsigned int color, bool target, bool depth, bool stencil) {
   m_batcher.flush();
   // A clear covers only the clip.
   setClipRect(m_renderState2D.clip);
   EGL_State& state = EGL_State::sm_current;
-  GLbitfield mask = 0;
+  const Rect& clip = m_renderState2D.clip;
   if (target) {
-    float rgba[4];
-    getColorF(color, rgba);
-    state.setClearColor(rgba);
-    mask |= GL_COLOR_BUFFER_BIT;
+    replacePendingClear(m_pendingColorClear, {GL_COLOR_BUFFER_BIT, clip});
+    getColorF(color, m_pendingClearColor);
   }
-  if (depth) {
-    state.setDepthMask(true);
-    mask |= GL_DEPTH_BUFFER_BIT;
+  if (depth || stencil) {
+    replacePendingClear(m_pendingDepthClear,
+                        {(depth ? GL_DEPTH_BUFFER_BIT : 0u) | (stencil ? GL_STENCIL_BUFFER_BIT : 0u), clip});
+    // As the clear leaves depth writes: shaders that write depth switch them on in their pass set-up.
+    if (depth) state.setDepthMask(false);
   }
-  if (stencil) mask |= GL_STENCIL_BUFFER_BIT;
-  if (mask) gl().clear(mask);
-  // Shaders that write depth switch writes on in their pass set-up.
+  if (!m_pixelSaving) drawPendingClear(true);
+}
+
+void EGL_Context::replacePendingClear(PendingClear& pending, const PendingClear& replacement) {
+  const bool covered = (replacement.buffers & pending.buffers) == pending.buffers &&
+                       contains(clearedArea(replacement.clip), clearedArea(pending.clip));
+  if (!covered) drawClear(pending);
+  pending = replacement;
+}
+
+Rect EGL_Context::clearedArea(const Rect& clip) const {
+  const Rect surface =
+      m_renderTarget ? Rect(m_renderTarget->width(), m_renderTarget->height()) : Rect(width(), height());
+  return intersection(clip, surface);
+}
+
+void EGL_Context::setPixelSavingEnabled(bool enabled) {
+  m_batcher.flush();
+  drawPendingClear(true);
+  m_pixelSaving = enabled;
+}
+
+void EGL_Context::drawPendingClear(bool testsDepth) {
+  PendingClear clear = m_pendingColorClear;
+  m_pendingColorClear = PendingClear();
+  if (testsDepth) {
+    // One call where both parts have the same clip.
+    if (m_pendingDepthClear.clip == clear.clip || !clear.buffers) {
+      clear = {clear.buffers | m_pendingDepthClear.buffers, m_pendingDepthClear.clip};
+    } else {
+      drawClear(m_pendingDepthClear);
+    }
+    m_pendingDepthClear = PendingClear();
+  }
+  drawClear(clear);
+}
+
+void EGL_Context::drawPendingClearUnder(const math::float3* firstQuad, const Rect& clip, bool blends) {
+  if (!blends &&
+      coversViewport(firstQuad, m_viewport.right - m_viewport.left, m_viewport.bottom - m_viewport.top) &&
+      contains(intersection(m_viewport, clearedArea(clip)), clearedArea(m_pendingColorClear.clip)))
+    m_pendingColorClear = PendingClear();
+  drawPendingClear(false);
+}
+
+void EGL_Context::drawClear(const PendingClear& clear) {
+  if (!clear.buffers) return;
+  setClipRect(clear.clip);
+  EGL_State& state = EGL_State::sm_current;
+  if (clear.buffers & GL_COLOR_BUFFER_BIT) state.setClearColor(m_pendingClearColor);
+  const bool depth = (clear.buffers & GL_DEPTH_BUFFER_BIT) != 0;
+  if (depth) state.setDepthMask(true);
+  gl().clear(clear.buffers);
   if (depth) state.setDepthMask(false);
 }
 
 void EGL_Context::present() {
   m_batcher.flush();
+  drawPendingClear(false);
   if (m_presentFunc) m_presentFunc();
 }
 

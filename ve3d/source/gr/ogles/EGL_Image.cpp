@@ -41,17 +41,54 @@ void EGL_Image::draw(Context* context, float x, float y, int srcX, int srcY, int
 }
 
 void EGL_Image::draw(Context*, float x, float y, float width, float height, const math::float2* uv) {
-  const RenderState2D& state = m_context->getRenderState2D();
-  const float corners[4][2] = {{0.f, 0.f}, {width, 0.f}, {0.f, height}, {width, height}};
-  const EGL_Context::ScreenToDevice toDevice = m_context->screenToDevice();
   math::float3 positions[4];
+  if (!placeCorners(x, y, 0.f, 0.f, width, height, positions)) return;
+  m_context->getBatcher()->render(EGL_RenderBatcher::TEXTURED_QUADS, getShader(), positions, uv, nullptr,
+                                  this, 1);
+}
+
+void EGL_Image::draw(Context* context, float x, float y, float width, float height,
+                     const ImageRegion& region) {
+  if (!m_context->isPixelSavingEnabled()) {
+    draw(context, x, y, width, height, region.textureCoordinates());
+    return;
+  }
+  math::float3 positions[4];
+  if (!placeCorners(x, y, 0.f, 0.f, width, height, positions)) return;
+  ++m_context->statistics.renderedImages;
+  Shader* shader = shaderFor(region);
+  EGL_RenderBatcher* batcher = m_context->getBatcher();
+  for (const ImageRegion::Part& part : region.parts()) {
+    if (!placeCorners(x, y, part.left * width, part.top * height, part.right * width, part.bottom * height,
+                      positions))
+      continue;
+    const math::float2 uv[4] = {
+        region.textureCoordinate(part.left, part.top), region.textureCoordinate(part.right, part.top),
+        region.textureCoordinate(part.left, part.bottom), region.textureCoordinate(part.right, part.bottom)};
+    batcher->queue(EGL_RenderBatcher::TEXTURED_QUADS, shader, positions, uv, nullptr, this, 1);
+  }
+}
+
+bool EGL_Image::placeCorners(float x, float y, float left, float top, float right, float bottom,
+                             math::float3 positions[4]) const {
+  const RenderState2D& state = m_context->getRenderState2D();
+  const float corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  const EGL_Context::ScreenToDevice toDevice = m_context->screenToDevice();
   for (int i = 0; i < 4; ++i) {
     math::float2 screen = state.placeCorner(x, y, corners[i][0], corners[i][1]);
     positions[i] = toDevice(screen.x, screen.y);
   }
-  if (EGL_Context::isOffScreen(positions, 4)) return;
-  m_context->getBatcher()->render(EGL_RenderBatcher::TEXTURED_QUADS, getShader(), positions, uv, nullptr,
-                                  this, 1);
+  return !EGL_Context::isOffScreen(positions, 4);
+}
+
+// Blending leaves the pixels of an opaque region as they are: such a region joins a pending blended batch
+// of this image rather than costing a draw call of its own.
+Shader* EGL_Image::shaderFor(const ImageRegion& region) {
+  Shader* blended = getShader();
+  if (!region.isOpaque() || m_context->getRenderState2D().alphaFactor != 1.f ||
+      m_context->getBatcher()->continues(blended, this))
+    return blended;
+  return m_context->getSharedShader(EGL_Context::SHADER_SPRITE);
 }
 
 void EGL_Image::blt(int x, int y, const void* data, int pitch, int level, int width, int height,

@@ -1,9 +1,10 @@
 #include <gr/ogles/EGL_RenderBatcher.h>
 
-#include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
+#include <gr/ogles/EGL_Context.h>
+#include <gr/ogles/EGL_Shader.h>
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ T* vertexArrayOf(Primitive* primitive, VertexFormat::DataType type) {
 
 }  // namespace
 
-EGL_RenderBatcher::EGL_RenderBatcher(Context* context)
+EGL_RenderBatcher::EGL_RenderBatcher(EGL_Context* context)
     : m_type(TEXTURED_QUADS),
       m_context(context),
       m_lineWidth(1),
@@ -48,8 +49,18 @@ void EGL_RenderBatcher::render(Type type, Shader* shader, const math::float3* po
                                const math::float2* textureCoordinates, const math::float4* colors,
                                Image* image, int lineWidth) {
   if (type == TEXTURED_QUADS) ++m_context->statistics.renderedImages;
+  queue(type, shader, positions, textureCoordinates, colors, image, lineWidth);
+}
+
+void EGL_RenderBatcher::queue(Type type, Shader* shader, const math::float3* positions,
+                              const math::float2* textureCoordinates, const math::float4* colors,
+                              Image* image, int lineWidth) {
   if (m_vertices > 0 && !fits(type, shader, image, lineWidth, textureCoordinates, colors)) flush();
   add(type, shader, positions, textureCoordinates, colors, image, lineWidth);
+}
+
+bool EGL_RenderBatcher::continues(Shader* shader, Image* image) const {
+  return m_vertices > 0 && fits(TEXTURED_QUADS, shader, image, 1, true, false);
 }
 
 bool EGL_RenderBatcher::fits(Type type, Shader* shader, Image* image, int lineWidth, bool textured,
@@ -139,6 +150,7 @@ void EGL_RenderBatcher::draw() {
   primitive->setVertexRangeBegin(0);
   primitive->setVertexRangeEnd(m_vertices);
 
+  drawPendingClear();
   m_context->setClipRect(m_renderState.clip);
   m_context->setOrthographicProjection();
   if (m_type == LINES) m_shader->setFloat("LINE_WIDTH", float(m_lineWidth));
@@ -156,6 +168,18 @@ void EGL_RenderBatcher::draw() {
     m_shader->endPass();
   }
   m_shader->end();
+}
+
+// A first quad that covers the screen opaquely makes the colour of a clear before it pointless.
+void EGL_RenderBatcher::drawPendingClear() {
+  if (m_type == LINES) {
+    m_context->drawPendingClear(false);
+    return;
+  }
+  const math::float3 firstQuad[QUAD_CORNERS] = {m_positions[0], m_positions[1], m_positions[2],
+                                                m_positions[5]};
+  m_context->drawPendingClearUnder(firstQuad, m_renderState.clip,
+                                   static_cast<EGL_Shader*>(m_shader.get())->blends());
 }
 
 void EGL_RenderBatcher::reset() {

@@ -109,8 +109,9 @@ void EGL_Shader_Default::setFloat(const char* name, float value) {
 }
 
 int EGL_Shader_Default::begin() {
-  // 2D items queued before this draw must reach the screen first.
+  // 2D items queued before this draw, and a clear, must reach the screen first.
   m_shared->context->getBatcher()->flush();
+  m_shared->context->drawPendingClear(!hasFlag(NO_DEPTH));
   m_shared->begun = true;
   return 1;
 }
@@ -133,6 +134,10 @@ Shader::SortType EGL_Shader_Default::sort() const {
 
 int EGL_Shader_Default::flags() const {
   return m_shared->flags;
+}
+
+bool EGL_Shader_Default::blends() const {
+  return m_shared->blendSource != GL_ONE || m_shared->blendDestination != GL_ZERO;
 }
 
 void EGL_Shader_Default::beginPass(int) {
@@ -194,7 +199,7 @@ void EGL_Shader_Default::applyCombinerOfSecondMap() const {
 
 void EGL_Shader_Default::applyBlending() const {
   EGL_State& state = EGL_State::sm_current;
-  if (m_shared->blendSource == GL_ONE && m_shared->blendDestination == GL_ZERO) {
+  if (!blends()) {
     state.setEnabled(GL_BLEND, false);
     return;
   }

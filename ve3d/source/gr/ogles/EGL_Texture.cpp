@@ -110,6 +110,9 @@ void EGL_Texture::allocate(EGL_Context*, int width, int height, int mipLevels, S
   }
   if (usage & Context::USAGE_RENDER_TARGET) createRenderTarget();
   state.bindTexture(0);
+  // Drawing into a render target, or sampling lower levels, would go past the record.
+  const bool recorded = mipLevels == 0 && !(usage & Context::USAGE_RENDER_TARGET);
+  m_coverage.reset(recorded ? new TexelCoverage(width, height, format) : nullptr);
 }
 
 void EGL_Texture::createRenderTarget() {
@@ -175,6 +178,7 @@ void EGL_Texture::blt(int x, int y, const void* data, int pitch, int level, int 
     gl().texSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, pixelFormat.format, pixelFormat.type, data);
   }
   state.bindTexture(0);
+  if (m_coverage && level == 0) m_coverage->record(x, y, data, format, width, height);
 }
 
 void EGL_Texture::restore() {
