@@ -1,4 +1,7 @@
 // Whole frames of the sample game, played on its built bundle headless on Mesa at 480 x 320:
+// - a frame of its busiest level as the renderer draws it, leaving out the pixels that cannot show,
+//   beside the very same frame with every pixel drawn (the renderer's path before it saved pixels),
+//   on the offscreen surface and on the shell's own screen;
 // - a frame of its busiest level (HILLSIDE 3) with a pebble thrown into the towers: the scripts,
 //   the physics, the drawing and Mesa's flush (glFinish), beside the very same frame with the
 //   drawing functions the scripts call made to do nothing (the screen is still cleared, presented
@@ -160,12 +163,17 @@ struct BareSwapScreen : WindowScreen {
   BareSwapScreen() : WindowScreen(swapOnly) {}
 };
 
+// What the frames draw: the game's picture as the renderer draws it, leaving out the pixels that cannot
+// show; the same picture with every pixel drawn, as the renderer drew it before it saved any; nothing.
+enum class Drawing { SAVING_PIXELS, EVERY_PIXEL, NOTHING };
+
 // Frames of the busiest level on Screen, waiting for GL after each.
 template <class Screen = bench::OffscreenScreen>
-void playFrames(benchmark::State& state, int extraCubes, bool drawing) {
+void playFrames(benchmark::State& state, int extraCubes, Drawing drawing = Drawing::SAVING_PIXELS) {
   Screen screen;
+  screen.context->setPixelSavingEnabled(drawing != Drawing::EVERY_PIXEL);
   SampleGame game(screen.context.get());
-  if (!drawing) game.run(SKIP_DRAWING);
+  if (drawing == Drawing::NOTHING) game.run(SKIP_DRAWING);
   std::vector<double> frameSeconds;
   int frameInRound = 0;
   for (auto _ : state) {
@@ -187,27 +195,35 @@ void playFrames(benchmark::State& state, int extraCubes, bool drawing) {
 }
 
 void BM_BusiestLevelFrame(benchmark::State& state) {
-  playFrames(state, 0, true);
+  playFrames(state, 0);
+}
+
+void BM_BusiestLevelFrameEveryPixel(benchmark::State& state) {
+  playFrames(state, 0, Drawing::EVERY_PIXEL);
 }
 
 void BM_BusiestLevelFrameWithoutDrawing(benchmark::State& state) {
-  playFrames(state, 0, false);
+  playFrames(state, 0, Drawing::NOTHING);
 }
 
 void BM_Frame1000Cubes(benchmark::State& state) {
-  playFrames(state, 1000, true);
+  playFrames(state, 1000);
 }
 
 void BM_Frame100Cubes(benchmark::State& state) {
-  playFrames(state, 100, true);
+  playFrames(state, 100);
 }
 
 void BM_FramePresentedByTheShell(benchmark::State& state) {
-  playFrames<ShellScreen>(state, 0, true);
+  playFrames<ShellScreen>(state, 0);
+}
+
+void BM_FramePresentedByTheShellEveryPixel(benchmark::State& state) {
+  playFrames<ShellScreen>(state, 0, Drawing::EVERY_PIXEL);
 }
 
 void BM_FramePresentedByABareSwap(benchmark::State& state) {
-  playFrames<BareSwapScreen>(state, 0, true);
+  playFrames<BareSwapScreen>(state, 0);
 }
 
 void registerPair(const std::string& name, benchmark::internal::Function* engine,
@@ -225,6 +241,10 @@ int main(int argc, char** argv) {
   setenv("ALSOFT_DRIVERS", "null", 0);  // the sample makes an audio output
   registerPair("busiest_level_frame_vs_without_drawing", BM_BusiestLevelFrame,
                BM_BusiestLevelFrameWithoutDrawing);
+  registerPair("busiest_level_frame_saving_pixels_vs_every_pixel", BM_BusiestLevelFrame,
+               BM_BusiestLevelFrameEveryPixel);
+  registerPair("frame_presented_saving_pixels_vs_every_pixel", BM_FramePresentedByTheShell,
+               BM_FramePresentedByTheShellEveryPixel);
   registerPair("frame_1000_vs_100_extra_cubes", BM_Frame1000Cubes, BM_Frame100Cubes);
   registerPair("frame_presented_vs_bare_swap", BM_FramePresentedByTheShell, BM_FramePresentedByABareSwap);
   benchmark::Initialize(&argc, argv);
