@@ -7,6 +7,7 @@
 #include "RatioReporter.h"
 
 #include <gr/Image.h>
+#include <gr/ogles/EGL_State.h>
 #include <gr/ogles/EGL_Texture.h>
 #include <gr/ogles/GlFunctions.h>
 #include <lang/Ptr.h>
@@ -98,19 +99,21 @@ struct RawArrays {
     textureCoordinates.reserve(size_t(MAX_SPRITES) * 6 * 2);
   }
 
+  // Through the context's GL state cache, so that the engine's frames find GL as the cache says.
   void prepare(Scene& scene) {
-    const gr::GlFunctions& gl = gr::gl();
-    GLuint texture = static_cast<gr::EGL_Texture*>(scene.sheet->getTexture())->textureObject();
-    gl.activeTexture(GL_TEXTURE0);
-    gl.bindTexture(GL_TEXTURE_2D, texture);
-    gl.enable(GL_TEXTURE_2D);
-    gl.enable(GL_BLEND);
-    gl.blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl.disable(GL_DEPTH_TEST);
-    gl.disable(GL_CULL_FACE);
-    gl.enableClientState(GL_VERTEX_ARRAY);
-    gl.clientActiveTexture(GL_TEXTURE0);
-    gl.enableClientState(GL_TEXTURE_COORD_ARRAY);
+    gr::EGL_State& state = gr::EGL_State::sm_current;
+    state.setActiveTexture(GL_TEXTURE0);
+    state.bindTexture(static_cast<gr::EGL_Texture*>(scene.sheet->getTexture())->textureObject());
+    state.setTexture2DEnabled(true);
+    state.setEnabled(GL_BLEND, true);
+    state.setBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    state.setEnabled(GL_DEPTH_TEST, false);
+    state.setEnabled(GL_CULL_FACE, false);
+    state.bindArrayBuffer(0);
+    state.setClientArrayEnabled(GL_VERTEX_ARRAY, true);
+    state.setClientActiveTexture(GL_TEXTURE0);
+    state.setClientArrayEnabled(GL_TEXTURE_COORD_ARRAY, true);
+    state.setClientArrayEnabled(GL_COLOR_ARRAY, false);
   }
 
   void corner(float x, float y, float u, float v) {
@@ -176,13 +179,10 @@ std::string pairName(int count) {
   return "sprites_" + std::to_string(count);
 }
 
-// The baseline leaves GL in a state the context does not know of: every baseline runs after every engine
-// side.
 template <int... COUNTS>
 void registerSizes() {
-  using bench::RatioReporter;
-  (RatioReporter::registerSide(pairName(COUNTS), RatioReporter::ENGINE, BM_EngineSprites<COUNTS>), ...);
-  (RatioReporter::registerSide(pairName(COUNTS), RatioReporter::BASELINE, BM_RawClientArrays<COUNTS>), ...);
+  (bench::RatioReporter::registerPair(pairName(COUNTS), BM_EngineSprites<COUNTS>, BM_RawClientArrays<COUNTS>),
+   ...);
 }
 
 }  // namespace
