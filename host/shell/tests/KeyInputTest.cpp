@@ -1,6 +1,6 @@
 // The window's keys, wheel and tilt keys in a real X window: the test starts an X server of its own
 // (Xvfb) and types with xdotool, as a user would.
-#include "XvfbServer.h"
+#include "XDisplay.h"
 
 #include <host/Accelerometer.h>
 #include <host/Application.h>
@@ -34,20 +34,15 @@ struct KeyView : View, KeyHandler {
 class KeyInputTest : public ::testing::Test {
  protected:
   const Rect frame{0, 0, 200, 300};
-  std::unique_ptr<hosttest::Xvfb> server;
+  std::unique_ptr<hosttest::XDisplay> display;
   std::unique_ptr<Window> window;
   KeyView view{frame};
-  std::string oldDisplay;
 
   void SetUp() override {
-    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+    if (!hosttest::XDisplay::toolsInstalled())
       GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
-    server.reset(new hosttest::Xvfb("800x1000x24"));
-    ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
-    if (const char* display = getenv("DISPLAY")) oldDisplay = display;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    // X's driver over whatever the environment chose (the test runner picks the offscreen one).
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    display.reset(new hosttest::XDisplay);
+    ASSERT_FALSE(display->display().empty()) << "Xvfb did not start";
     Options options;
     options.screenScale = 1;
     options.recordFile = "unused";  // the session records what the view is given
@@ -63,13 +58,7 @@ class KeyInputTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    SDL_Quit();  // before its server goes
-    server.reset();
-    if (oldDisplay.empty())
-      unsetenv("DISPLAY");
-    else
-      setenv("DISPLAY", oldDisplay.c_str(), 1);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    display.reset();
     Accelerometer::shared().setSample(Acceleration());
     Application::shared().applyOptions(Options());
   }
