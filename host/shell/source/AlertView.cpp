@@ -3,10 +3,9 @@
 #include <host/Application.h>
 #include <host/Log.h>
 #include <host/RunLoop.h>
+#include <host/UiWindow.h>
 #include <host/ui/AlertView.h>
 #include <host/ui/Window.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <mutex>
@@ -22,17 +21,22 @@ std::vector<AlertView> s_shown;
 [[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker(
     [](const Options& options) { AlertView::setHeadlessAnswer(options.alertAnswer); });
 
-// Hands the in-window alert's answer to the handler; goes with the alert.
-class HandlerDelegate : public ui::AlertViewDelegate {
+// The UI's alert, handing its answer to the handler; the handler goes with the alert.
+class HandlerAlert : public ui::AlertView, private ui::AlertViewDelegate {
  public:
-  explicit HandlerDelegate(AlertView::Handler handler) : m_handler(std::move(handler)) {}
+  HandlerAlert(const host::AlertView& alert, host::AlertView::Handler handler)
+      : ui::AlertView(alert.title(), alert.message(), nullptr, alert.buttons()[0],
+                      std::vector<std::string>(alert.buttons().begin() + 1, alert.buttons().end())),
+        m_handler(std::move(handler)) {
+    setDelegate(this);
+  }
+
+ private:
+  host::AlertView::Handler m_handler;
+
   void alertViewClickedButtonAtIndex(ui::AlertView&, int index) override {
     if (m_handler) m_handler(index);
   }
-  void alertViewDidDismissWithButtonIndex(ui::AlertView&, int) override { delete this; }
-
- private:
-  AlertView::Handler m_handler;
 };
 
 }  // namespace
@@ -53,38 +57,21 @@ void AlertView::show(Handler handler) const {
   RunLoop::main().perform([alert, handler] { alert.ask(handler); });
 }
 
+// Headless, the alert is answered at once: the UI's window is not made for it.
 void AlertView::ask(const Handler& handler) const {
-  if (ui::Window::main()) return showInWindow(handler);
-  const int answer = Application::shared().isHeadless() ? headlessAnswer() : askInMessageBox();
+  const bool headless = Application::shared().isHeadless();
+  if (headless ? ui::Window::main() : attachUiWindow()) return showInWindow(handler);
+  const int answer = headlessAnswer();
   if (handler) handler(answer);
 }
 
-// The UI's own alert; without a display the headless answer presses its button at once.
 void AlertView::showInWindow(const Handler& handler) const {
-  const std::vector<std::string> others(m_buttons.begin() + 1, m_buttons.end());
-  ui::Ref<ui::AlertView> alert =
-      ui::make<ui::AlertView>(m_title, m_message, new HandlerDelegate(handler), m_buttons[0], others);
+  ui::Ref<HandlerAlert> alert = ui::make<HandlerAlert>(*this, handler);
   alert->show();
-  if (Application::shared().isHeadless()) alert->tapButton(headlessAnswer());
-}
-
-// Without the UI's window, a dialog of the desktop's own, which holds the main thread until
-// answered.
-int AlertView::askInMessageBox() const {
-  std::vector<SDL_MessageBoxButtonData> buttons;
-  for (size_t i = 0; i < m_buttons.size(); ++i) {
-    const Uint32 flags = i == 0 ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
-    buttons.push_back({flags, int(i), m_buttons[i].c_str()});
-  }
-  const SDL_MessageBoxData box = {
-      SDL_MESSAGEBOX_INFORMATION, nullptr,        m_title.c_str(), m_message.c_str(),
-      int(buttons.size()),        buttons.data(), nullptr};
-  int chosen = 0;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0) {
-    log("alert \"%s\" could not be shown (%s): cancelled", m_title.c_str(), SDL_GetError());
-    return 0;
-  }
-  return chosen;
+  if (Application::shared().isHeadless())
+    alert->tapButton(headlessAnswer());
+  else
+    log("alert \"%s\" shown", m_title.c_str());
 }
 
 int AlertView::headlessAnswer() const {
