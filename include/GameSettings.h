@@ -33,7 +33,8 @@ class GameSettings {
   const std::string& analyticsKey(bool liteEdition) const {
     return liteEdition ? m_analyticsKeyLite : m_analyticsKey;
   }
-  // A host name, the store's numeric identifier of the game, and an http or https address.
+  // A host name, the store's numeric identifier of the game, and an http or https address (empty:
+  // none of the build's own).
   const std::string& storeHost() const { return m_storeHost; }
   int storeAppId() const { return m_storeAppId; }
   const std::string& networkTestURL() const { return m_networkTestURL; }

@@ -24,7 +24,9 @@ const char* const DEFAULT_ANALYTICS_KEY_LITE = "PLUMBROOK0LITE000001";
 // Reserved names that never resolve: a build that ships none of its own reaches nobody.
 const char* const DEFAULT_STORE_HOST = "store.invalid";
 const int DEFAULT_STORE_APP_ID = 1;
-const char* const DEFAULT_NETWORK_TEST_URL = "http://network-test.invalid/";
+// No page of the build's own: the network test asks for the client's service's page, or for none
+// when the client has no service.
+const char* const DEFAULT_NETWORK_TEST_URL = "";
 const char* const DEFAULT_DISPLAY_NAME = "Plumbrook";
 const size_t MAX_DISPLAY_NAME_BYTES = 64;
 
@@ -175,6 +177,10 @@ GameSettings GameSettings::load(const lang::String& path) {
 }
 
 lang::String GameSettings::toText() const {
+  // A key without a value would take the next line for its value: no page, no line.
+  const std::string networkTest = m_networkTestURL.empty()
+                                      ? std::string()
+                                      : std::string(NETWORK_TEST_URL) + " = " + m_networkTestURL + "\n";
   const std::string text =
       std::string("-- The game's keys, 64 hex digits each: the content key of the data files and\n") +
       "-- the save key of the player's files.\n" + CONTENT_KEY + " = " + hexText(m_contentKey) + "\n" +
@@ -182,8 +188,9 @@ lang::String GameSettings::toText() const {
       "-- The analytics keys of the full and lite editions, 20 upper-case letters and digits.\n" +
       ANALYTICS_KEY + " = " + m_analyticsKey + "\n" + ANALYTICS_KEY_LITE + " = " + m_analyticsKeyLite + "\n" +
       "-- The rating prompt: the store's web host, the game's number there, and the page that tests\n" +
-      "-- the network.\n" + STORE_HOST + " = " + m_storeHost + "\n" + STORE_APP_ID + " = " +
-      std::to_string(m_storeAppId) + "\n" + NETWORK_TEST_URL + " = " + m_networkTestURL + "\n" +
+      "-- the network (" + NETWORK_TEST_URL + "; without it the client's service's page, if any).\n" +
+      STORE_HOST + " = " + m_storeHost + "\n" + STORE_APP_ID + " = " + std::to_string(m_storeAppId) + "\n" +
+      networkTest +
       "-- The game's name as the player sees it: the window's title and the rating prompt's question.\n" +
       DISPLAY_NAME + " = " + m_displayName + "\n";
   return lang::String(text.data(), static_cast<int>(text.size()));

@@ -102,6 +102,9 @@ TEST_F(GameSettingsTest, ServiceSettingsHaveTheirFormAndReadBack) {
   EXPECT_EQ(changed.storeAppId(), 343200656);
   EXPECT_EQ(changed.networkTestURL(), "https://test.example/");
   EXPECT_EQ(defaults.displayName(), "Plumbrook");
+  // A build without a test page of its own requests none.
+  EXPECT_EQ(defaults.networkTestURL(), "");
+  EXPECT_EQ(loadText(defaults.toText().c_str()).networkTestURL(), "");
   const GameSettings back = loadText(changed.toText().c_str());
   EXPECT_EQ(back.analyticsKey(true), changed.analyticsKey(true));
   EXPECT_EQ(back.storeAppId(), changed.storeAppId());

@@ -1,30 +1,88 @@
-// The rating prompt: launches counted per version, the thresholds, the network test and the three
+// The rating prompt: launches counted per version, the thresholds, the network test (with its
+// request to a listener of the test's own, or to the client's local test service) and the three
 // answers, with a clock moved by hand and the main run loop turned by the test.
 
 #include "GameTestSupport.h"
+#include "LumenTestService.h"
 
+#include <GameLumen.h>
 #include <GameRatewell.h>
 #include <GameSettings.h>
+#include <LMClientSettings.h>
 #include <Ratewell.h>
 
 #include <host/AlertView.h>
 #include <host/Clock.h>
+#include <host/HttpClient.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
 #include <host/UserDefaults.h>
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const int64_t DAY = 86400LL * 1000000;
+const int64_t SECOND = 1000000;
+
+// A plain HTTP listener on 127.0.0.1 that takes one connection, reads its request and never
+// answers. Waits turn the main run loop, which runs the client's connection.
+class SilentHttpListener {
+ public:
+  SilentHttpListener() {
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(m_listener, 1) == 0 &&
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      m_port = ntohs(address.sin_port);
+  }
+  ~SilentHttpListener() {
+    if (m_connection >= 0) close(m_connection);
+    close(m_listener);
+  }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+
+  // The request's head; "" when none came whole within the bound.
+  std::string takeRequest() {
+    hosttest::runUntil([this] {
+      if (m_connection < 0)
+        m_connection = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      char bytes[4096];
+      const ssize_t got = m_connection < 0 ? -1 : recv(m_connection, bytes, sizeof bytes, 0);
+      if (got > 0) m_request.append(bytes, size_t(got));
+      return m_request.find("\r\n\r\n") != std::string::npos;
+    });
+    return m_request.find("\r\n\r\n") != std::string::npos ? m_request : "";
+  }
+  // Whether the client has closed the connection (a look, no wait).
+  bool closedByClient() const {
+    char byte;
+    return recv(m_connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+
+ private:
+  int m_listener = -1;
+  int m_port = 0;
+  int m_connection = -1;
+  std::string m_request;
+};
 
 class RatewellTest : public ::testing::Test {
  protected:
   host::ManualClock clock{1000 * DAY};
   host::ScopedClock installed{clock};
-  Ratewell::Configuration configuration{"Plumbrook", "1.0", "store.example", 343200656,
-                                        "http://test.example/"};
+  // No test page: nothing is requested, the flags alone answer.
+  Ratewell::Configuration configuration{"Plumbrook", "1.0", "store.example", 343200656, ""};
 
   RatewellTest() {
     host::UserDefaults::setStandardFile(hosttest::testFolder() + "/defaults.txt");
@@ -68,7 +126,7 @@ TEST_F(RatewellTest, TheEleventhLaunchOfAVersionAsks) {
 // The game asks about itself by the display name of its settings.
 TEST_F(RatewellTest, TheGameAsksByTheDisplayNameOfItsSettings) {
   const std::string file = hosttest::testFolder() + "/" + GameSettings::FILE_NAME;
-  gametest::writeFile(file, "display_name = Topple Town\nnetwork_test_url = http://test.example/\n");
+  gametest::writeFile(file, "display_name = Topple Town\n");
   const GameSettings settings = GameSettings::load(file.c_str());
   host::AlertView::setHeadlessAnswer("Remind me later");
   for (int i = 0; i < 11; ++i) {
@@ -149,10 +207,59 @@ TEST_F(RatewellTest, WithoutTheNetworkNoPromptAndOnlyTheBookkeepingChanges) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not recover network reachability flags"),
             std::string::npos);
   host::Reachability::setState(host::Reachability::ONLINE);
-  configuration.networkTestURL = "";
+  configuration.networkTestURL = "gopher://127.0.0.1/";  // no connection can be made for it
   EXPECT_EQ(launch("No, Thanks"), 0u);
   EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), 23);
   EXPECT_FALSE(defaults().boolForKey(Ratewell::DECLINED_TO_RATE));
+}
+
+// The test page is asked for fresh, its answer is not waited for (the prompt shows before there is
+// one), and the request gives up after 20 seconds.
+TEST_F(RatewellTest, TheNetworkTestRequestsItsPageFreshAndWaitsForNoAnswer) {
+  SilentHttpListener page;
+  configuration.networkTestURL = page.url("/network-test");
+  defaults().setString(Ratewell::CURRENT_VERSION, "1.0");
+  defaults().setInteger(Ratewell::LAUNCH_COUNT, 10);
+  EXPECT_EQ(launch(), 1u);
+  const std::string request = page.takeRequest();
+  ASSERT_EQ(request.rfind("GET /network-test HTTP/1.1\r\n", 0), 0u) << request;
+  EXPECT_NE(request.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nPragma: no-cache\r\n"), std::string::npos) << request;
+
+  clock.advance(19 * SECOND);
+  host::RunLoop::main().runPending();
+  EXPECT_FALSE(page.closedByClient());
+  clock.advance(1 * SECOND);
+  EXPECT_TRUE(hosttest::runUntil([&] { return page.closedByClient(); }));
+}
+
+// A build without a test page of its own asks for the fixed page of the client's service, trusting the
+// service's CA before the client's session would.
+TEST_F(RatewellTest, WithoutAPageOfItsOwnTheGameAsksTheClientsService) {
+  lumentest::LumenTestService service;
+  ASSERT_NO_FATAL_FAILURE(service.start(hosttest::testFolder()));
+  LMClientSettings client;
+  client.setServiceHost("127.0.0.1:" + std::to_string(service.port()));
+  client.setExtraCaFile(service.caFile());
+  GameLumen::setClientSettings(client);
+  defaults().setString(Ratewell::CURRENT_VERSION, "1.0");
+  defaults().setInteger(Ratewell::LAUNCH_COUNT, 10);
+
+  GameRatewell::appStarted(GameSettings());
+  GameRatewell::appStopping();
+  const auto asked = [&] {
+    for (const nlohmann::json& request : service.requests())
+      if (request["path"] == "/network-test") return request;
+    return nlohmann::json();
+  };
+  ASSERT_TRUE(lumentest::runUntil(host::RunLoop::main(), [&] { return !asked().is_null(); }));
+  const nlohmann::json request = asked();
+  EXPECT_EQ(request["method"], "GET");
+  EXPECT_EQ(request["headers"]["cache-control"], "no-cache") << request;
+  EXPECT_EQ(host::AlertView::shownAlerts().size(), 1u);
+
+  GameLumen::setClientSettings(LMClientSettings());
+  host::HttpClient::shared().setExtraCaFile("");
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ Twitter's OAuth 1.0 endpoints, on any host (see TwitterService):
   /oauth/request_token, /oauth/access_token, /1/statuses/update.json
 Facebook's log-in, dialogs, graph and REST requests, on any host (see FacebookService):
   /dialog/oauth, /dialog/stream.publish, /me, /method/auth.expireSession
+Outside /lumen/, on any host and without any check:
+  /network-test          a small fixed page (200, text/plain), the one the game's rating prompt
+                         asks for to test the network when its build names no page of its own
 The same endpoints under /plain/ answer without any check (for the HTTP layer's own tests), and
 so do all of them on hosts other than 127.0.0.1 (redirect targets): there the record shows what
 arrived.
@@ -96,6 +99,9 @@ import urllib.parse
 import zlib
 
 LUMEN_VERSION = "2.3 build 0241"
+
+# The fixed page a network test asks for (see the endpoints above).
+NETWORK_TEST_PATH = "/network-test"
 
 # The signed endpoints and the query parameter that starts each one's signed text (None: nothing).
 SIGNED = {
@@ -720,6 +726,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         headers = {k.lower(): v for k, v in self.headers.items()}
         path = url.path
+        if path == NETWORK_TEST_PATH:
+            self.server.record({"method": self.command, "host": host, "path": path, "query": url.query,
+                                "headers": headers, "body": body.decode("utf-8", "replace"), "check": "ok"})
+            return self.answer(200, b"network test\n", content_type="text/plain")
         if path == "/oauth/authorize":
             return self.handle_authorize_page(query, body)
         if path in TwitterService.PATHS:

@@ -2,6 +2,7 @@
 
 #include <host/AlertView.h>
 #include <host/Clock.h>
+#include <host/HttpClient.h>
 #include <host/Log.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
@@ -17,6 +18,9 @@ const double QUALIFYING_SECONDS = 604800.0;  // a week
 const long long QUALIFYING_LAUNCHES = 10;
 
 enum Button { NO_THANKS = 0, RATE_NOW = 1, REMIND_ME_LATER = 2 };
+
+// The network test's request gives up after this.
+const int TEST_REQUEST_SECONDS = 20;
 
 const char* const REVIEW_PATH = "/WebObjects/MZStore.woa/wa/viewContentsUserReviews";
 const char* const REVIEW_QUERY =
@@ -46,6 +50,14 @@ Bookkeeping& bookkeeping() {
 double secondsSince1970() {
   return double(host::Clock::now()) / 1e6;
 }
+
+// Hears the network test's request and does nothing with it.
+class IgnoredAnswer : public host::HttpConnectionDelegate {
+  void didReceiveResponse(long, const std::string&) override {}
+  void didReceiveData(const char*, size_t) override {}
+  void didFinishLoading() override {}
+  void didFailWithError(const std::string&) override {}
+};
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -103,18 +115,36 @@ void Ratewell::countLaunch() {
   defaults.synchronize();
 }
 
-// No request is made for the test page: its outcome would not be looked at, and this platform
-// makes no connection that nothing reads. An address that could be requested stands for it.
 bool Ratewell::connectedToNetwork() const {
   const std::optional<unsigned> flags = host::Reachability::defaultRouteFlags();
   if (!flags) {
     host::log("Error. Could not recover network reachability flags");
     return false;
   }
+  const bool requested = requestTestPage();
   const bool reachable =
       (*flags & host::Reachability::REACHABLE) && !(*flags & host::Reachability::CONNECTION_REQUIRED);
   const bool transient = *flags & host::Reachability::TRANSIENT_CONNECTION;
-  return host::isOpenableURL(m_configuration.networkTestURL) && (reachable || transient);
+  return requested && (reachable || transient);
+}
+
+// The connection runs on the main run loop; its answer is not looked at, and nothing waits for it.
+// Without an address there is nothing to request and the flags alone answer.
+bool Ratewell::requestTestPage() const {
+  const std::string& url = m_configuration.networkTestURL;
+  if (url.empty()) return true;
+  if (!host::isOpenableURL(url)) return false;
+  host::HttpRequest request;
+  request.url = url;
+  request.limits.deadlineSeconds = TEST_REQUEST_SECONDS;
+  // Fresh from the server: nothing between may answer from a cache.
+  request.setHeader("Cache-Control", "no-cache");
+  request.setHeader("Pragma", "no-cache");
+  host::RunLoop::main().perform([request] {
+    static IgnoredAnswer ignored;
+    host::HttpClient::shared().start(request, &ignored);
+  });
+  return true;
 }
 
 void Ratewell::showPrompt() {

@@ -6,9 +6,10 @@
 
 // Asks the player to rate the game on the store. Each version's launches are counted in the user
 // defaults; once the current version has been in use for more than a week or launched more than
-// ten times, the player has neither rated nor declined, and the network is reachable, an alert
-// offers "No, Thanks", "Rate Now" (opens the store's review page) and "Remind me later". A new
-// version starts the count afresh and forgets both answers.
+// ten times, the player has neither rated nor declined, and the network is reachable (by the
+// reachability flags; a test page is requested then, its answer not looked at), an alert offers
+// "No, Thanks", "Rate Now" (opens the store's review page) and "Remind me later". A new version
+// starts the count afresh and forgets both answers.
 class Ratewell : public std::enable_shared_from_this<Ratewell> {
  public:
   struct Configuration {
@@ -16,7 +17,7 @@ class Ratewell : public std::enable_shared_from_this<Ratewell> {
     std::string version;         // the application's version
     std::string storeHost;       // the store's web host
     int storeAppId = 0;          // the game's number at the store
-    std::string networkTestURL;  // the page whose reachability stands for the network's
+    std::string networkTestURL;  // the page the network test requests; empty: none
   };
 
   // The user-defaults keys.
@@ -43,6 +44,8 @@ class Ratewell : public std::enable_shared_from_this<Ratewell> {
 
   void countLaunch();
   bool connectedToNetwork() const;
+  // Starts the network test's request without waiting for it; answers whether one could be made.
+  bool requestTestPage() const;
   void showPrompt();
   void answered(int buttonIndex);
 };
