@@ -145,3 +145,15 @@ function(ve_add_gtests target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT ALSOFT_DRIVERS=null ENVIRONMENT_MODIFICATION SDL_VIDEODRIVER=set:offscreen)
 endfunction()
+
+# A program that may show a web page or play a movie: the engines' modules (host/engines/) are
+# built with it and linked into its folder, where it looks for them when it first needs one.
+function(ve_engine_modules target)
+  add_dependencies(${target} ${VE_ENGINE_MODULES})
+  foreach(engine ${VE_ENGINE_MODULES})
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${engine}>
+                               $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${engine}>
+                       VERBATIM)
+  endforeach()
+endfunction()

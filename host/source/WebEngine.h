@@ -6,7 +6,9 @@
 // page renders offscreen into shared memory, without a display or a GPU, in a page process of its
 // own that ends with the page and when it grows past its memory limit. The pages of the
 // application's bundle are served by the engine's own scheme, which answers only files inside the
-// bundle; their owner still sees them as file: URLs.
+// bundle; their owner still sees them as file: URLs. The engine is a module loaded on the first
+// call below (host/engines/WebEngine.cpp; see EngineModules.h); without it, every load fails with
+// the reason.
 
 #include <host/Geometry.h>
 #include <host/WebView.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host::web {
 
@@ -39,37 +42,48 @@ enum class PointerPhase { PRESS, MOVE, RELEASE };
 // One page of the engine. When the engine cannot run here, every load fails with the reason.
 class Page {
  public:
-  // A page of width by height points, drawn at scale pixels per point.
-  Page(PageClient& client, int width, int height, float scale);
-  ~Page();
-  Page(const Page&) = delete;
-  Page& operator=(const Page&) = delete;
+  virtual ~Page() = default;
 
   // A new size in points, at the same scale.
-  void resize(int width, int height);
-  void load(const std::string& url);
-  void loadHtml(const std::string& html, const std::string& baseUrl);
-  void reload();
-  bool isLoading() const;
+  virtual void resize(int width, int height) = 0;
+  virtual void load(const std::string& url) = 0;
+  virtual void loadHtml(const std::string& html, const std::string& baseUrl) = 0;
+  virtual void reload() = 0;
+  virtual bool isLoading() const = 0;
   // The address of the page shown or being loaded.
-  std::string url() const;
+  virtual std::string url() const = 0;
   // The script's value as text; nothing for undefined, null, a thrown error or a page that gave
   // no answer in time.
-  std::optional<std::string> evaluate(const std::string& script);
+  virtual std::optional<std::string> evaluate(const std::string& script) = 0;
   // The last picture the page drew, null before the first.
-  const PagePicture* frame() const;
+  virtual const PagePicture* frame() const = 0;
 
   // The first touch as the page's pointer, at location in the page's points.
-  void pointer(PointerPhase phase, Point location);
+  virtual void pointer(PointerPhase phase, Point location) = 0;
   // Text typed into the focused element, one key per character.
-  void typeText(const std::string& text);
+  virtual void typeText(const std::string& text) = 0;
   // An editing key by its X keysym (BackSpace, Return, arrows).
-  void pressKey(unsigned keysym);
-
- private:
-  class Impl;
-  std::unique_ptr<Impl> m_impl;
+  virtual void pressKey(unsigned keysym) = 0;
 };
+
+// The engine's entry points, as its module (see EngineModules.h) offers them; the functions below
+// load the module and call these.
+class EngineModule {
+ public:
+  virtual std::unique_ptr<Page> newPage(PageClient& client, int width, int height, float scale) = 0;
+  virtual std::string failure() = 0;
+  virtual std::string normalizedUrl(const std::string& url) = 0;
+  virtual void setPageMemoryLimit(unsigned megabytes) = 0;
+  virtual void setHelperFolder(const std::string& folder) = 0;
+  virtual void deleteCookies(const std::string& host) = 0;
+  virtual std::vector<std::string> cookies(const std::string& url) = 0;
+
+ protected:
+  ~EngineModule() = default;
+};
+
+// A page of width by height points, drawn at scale pixels per point.
+std::unique_ptr<Page> newPage(PageClient& client, int width, int height, float scale);
 
 // Empty when the engine runs here, else why it cannot; starts the engine when it did not yet.
 std::string engineFailure();
@@ -77,6 +91,11 @@ std::string engineFailure();
 // Runs the engine's events until done() or millis have passed; answers done(). The pages' owners
 // hear of nothing meanwhile: a page tells its owner on a run-loop turn of its own.
 bool runEventsUntil(const std::function<bool()>& done, unsigned millis);
+
+// See WebView::deleteCookies and WebView::cookies; without the engine's module there is no store:
+// nothing is deleted and there are no cookies.
+void deleteCookies(const std::string& host);
+std::vector<std::string> cookies(const std::string& url);
 
 // url in the form the engine reads it (its own URL parser's); a URL it cannot read unchanged.
 std::string normalizedUrl(const std::string& url);

@@ -6,7 +6,6 @@
 #include <host/WebView.h>
 
 #include "WebEngine.h"
-#include "WebsiteData.h"
 
 #include <algorithm>
 #include <cctype>
@@ -193,8 +192,7 @@ WebView::WebView(const Rect& frame) : m_frame(frame), m_lifeToken(std::make_shar
   liveViews().push_back(this);
   if (scriptedPagesFlag()) return;
   m_engineClient = std::make_unique<EngineClient>(*this);
-  m_page = std::make_unique<web::Page>(*m_engineClient, int(frame.width), int(frame.height),
-                                       Screen::main().scale());
+  m_page = web::newPage(*m_engineClient, int(frame.width), int(frame.height), Screen::main().scale());
 }
 
 WebView::~WebView() {

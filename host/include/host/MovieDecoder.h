@@ -10,6 +10,10 @@
 
 namespace host {
 
+namespace engines {
+class Movie;
+}
+
 // Why a movie cannot be played: the message is the reason, for a log line that names the file.
 class MovieError : public std::runtime_error {
  public:
@@ -31,12 +35,12 @@ struct MovieSound {
   std::vector<int16_t> samples;
 };
 
-// Demultiplexes and decodes a movie with FFmpeg's libraries: its best video stream into RGBA
-// pictures and its best sound stream (if any) into 16-bit stereo at a rate of the caller's
-// choice. The input is read from its one file or from memory only: a container that names other
-// files or network addresses cannot make the decoder open them. What the libraries may allocate
-// for one movie is bounded, so that a small file cannot claim a large amount of memory. One thread
-// at a time.
+// Demultiplexes and decodes a movie with FFmpeg's libraries, loaded with the first movie: its
+// best video stream into RGBA pictures and its best sound stream (if any) into 16-bit stereo at a
+// rate of the caller's choice. The input is read from its one file or from memory only: a
+// container that names other files or network addresses cannot make the decoder open them. What
+// the libraries may allocate for one movie is bounded, so that a small file cannot claim a large
+// amount of memory. One thread at a time.
 class MovieDecoder {
  public:
   // Pictures larger than this on either side, or of more pixels, are refused: what a movie may
@@ -55,7 +59,8 @@ class MovieDecoder {
 
   // Opens the movie file at path. soundRate is the rate the sound is delivered at; 0 leaves the
   // sound out. Throws MovieError with the reason when the file cannot be opened, is not a movie,
-  // has no video stream, needs a decoder the libraries lack or has pictures of an absurd size.
+  // has no video stream, needs a decoder the libraries lack or has pictures of an absurd size, or
+  // when the libraries cannot be loaded.
   MovieDecoder(const std::string& path, int soundRate);
   // The same over size bytes at data, which must outlive the decoder.
   MovieDecoder(const uint8_t* data, size_t size, int soundRate);
@@ -74,8 +79,7 @@ class MovieDecoder {
   bool decodeNext(Sink& sink);
 
  private:
-  struct Streams;
-  std::unique_ptr<Streams> m_streams;
+  std::unique_ptr<engines::Movie> m_movie;
 };
 
 }  // namespace host

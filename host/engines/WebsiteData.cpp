@@ -159,12 +159,12 @@ WebKitWebsiteDataManager* websiteData() {
   return manager;
 }
 
-void deleteCookies(const std::string& host) {
+void deleteStoredCookies(const std::string& host) {
   // The cookies a page at the host's root is sent: secure ones and those hidden from scripts too.
   askStore("https://" + host + "/", true);
 }
 
-std::vector<std::string> cookies(const std::string& url) {
+std::vector<std::string> storedCookies(const std::string& url) {
   return askStore(url, false);
 }
 

@@ -20,8 +20,8 @@ namespace host::web {
 WebKitWebsiteDataManager* websiteData();
 
 // See WebView::deleteCookies and WebView::cookies.
-void deleteCookies(const std::string& host);
-std::vector<std::string> cookies(const std::string& url);
+void deleteStoredCookies(const std::string& host);
+std::vector<std::string> storedCookies(const std::string& url);
 
 }  // namespace host::web
 

@@ -1,6 +1,7 @@
 #include "WebEngine.h"
 
 #include "ChildProcesses.h"
+#include "EngineModules.h"
 #include "WebsiteData.h"
 
 #include <host/HttpClient.h>
@@ -62,9 +63,18 @@ bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// url as the engine's URL parser writes it; a URL it cannot read unchanged.
+std::string parsedUrl(const std::string& url) {
+  WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+  const char* normal = webkit_uri_request_get_uri(request);
+  std::string result = normal ? normal : url;
+  g_object_unref(request);
+  return result;
+}
+
 // A file: URL of a bundle page as the engine loads it.
 std::string engineUrl(const std::string& url) {
-  const std::string normal = normalizedUrl(url);
+  const std::string normal = parsedUrl(url);
   if (!isBundleFileUrl(normal)) return normal;
   return BUNDLE_SCHEME + normal.substr(std::char_traits<char>::length(FILE_SCHEME));
 }
@@ -328,7 +338,8 @@ uint32_t eventTime() {
 
 }  // namespace
 
-class Page::Impl {
+// The engine's page.
+class Impl final : public Page {
  public:
   Impl(PageClient& client, int width, int height, float scale)
       : m_client(client),
@@ -368,7 +379,7 @@ class Page::Impl {
     engine->pageAdded();
   }
 
-  ~Impl() {
+  ~Impl() override {
     if (!m_view) return;
     RunLoop::main().cancelPerforms(this);
     // A decision left open would be taken as "load" when it is released.
@@ -385,42 +396,42 @@ class Page::Impl {
     Engine::get()->pageRemoved();
   }
 
-  void resize(int width, int height) {
+  void resize(int width, int height) override {
     if (!m_view || (width == m_width && height == m_height)) return;
     m_width = width;
     m_height = height;
     wpe_view_backend_dispatch_set_size(backend(), uint32_t(width), uint32_t(height));
   }
 
-  void load(const std::string& url) {
+  void load(const std::string& url) override {
     if (failWithoutEngine()) return;
     const std::string target = engineUrl(url);
     ownLoadStarts(target);
     webkit_web_view_load_uri(m_view, target.c_str());
   }
 
-  void loadHtml(const std::string& html, const std::string& baseUrl) {
+  void loadHtml(const std::string& html, const std::string& baseUrl) override {
     if (failWithoutEngine()) return;
     const std::string base = engineUrl(baseUrl);
     ownLoadStarts(base);
     webkit_web_view_load_html(m_view, html.c_str(), base.c_str());
   }
 
-  void reload() {
+  void reload() override {
     if (failWithoutEngine()) return;
     const char* uri = webkit_web_view_get_uri(m_view);
     ownLoadStarts(uri ? uri : "");
     webkit_web_view_reload(m_view);
   }
 
-  bool isLoading() const { return m_view && webkit_web_view_is_loading(m_view); }
+  bool isLoading() const override { return m_view && webkit_web_view_is_loading(m_view); }
 
-  std::string url() const {
+  std::string url() const override {
     const char* uri = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
     return uri ? ownerUrl(uri) : "";
   }
 
-  std::optional<std::string> evaluate(const std::string& script) {
+  std::optional<std::string> evaluate(const std::string& script) override {
     if (!m_view) return std::nullopt;
     // Shared with the callback, which may come after the wait gave up.
     struct Evaluation {
@@ -458,9 +469,9 @@ class Page::Impl {
     return result;
   }
 
-  const PagePicture* frame() const { return m_frame ? &*m_frame : nullptr; }
+  const PagePicture* frame() const override { return m_frame ? &*m_frame : nullptr; }
 
-  void pointer(PointerPhase phase, Point location) {
+  void pointer(PointerPhase phase, Point location) override {
     if (!m_view) return;
     wpe_input_pointer_event event{};
     event.type = phase == PointerPhase::MOVE ? wpe_input_pointer_event_type_motion
@@ -474,7 +485,7 @@ class Page::Impl {
     wpe_view_backend_dispatch_pointer_event(backend(), &event);
   }
 
-  void typeText(const std::string& text) {
+  void typeText(const std::string& text) override {
     for (const char* c = text.c_str(); *c;) {
       const uint32_t codePoint = nextCodePoint(c);
       if (!codePoint) return;
@@ -482,7 +493,7 @@ class Page::Impl {
     }
   }
 
-  void pressKey(unsigned keysym) {
+  void pressKey(unsigned keysym) override {
     if (!m_view) return;
     for (bool pressed : {true, false}) {
       wpe_input_keyboard_event event{eventTime(), keysym, 0, pressed, 0};
@@ -712,58 +723,25 @@ class Page::Impl {
   }
 };
 
-Page::Page(PageClient& client, int width, int height, float scale)
-    : m_impl(std::make_unique<Impl>(client, width, height, scale)) {}
+// The entry points the module offers, on WebKit.
+class WebKitModule final : public EngineModule {
+ public:
+  std::unique_ptr<Page> newPage(PageClient& client, int width, int height, float scale) override {
+    return std::make_unique<Impl>(client, width, height, scale);
+  }
 
-Page::~Page() = default;
+  std::string failure() override { return Engine::failure(); }
 
-void Page::resize(int width, int height) {
-  m_impl->resize(width, height);
-}
+  std::string normalizedUrl(const std::string& url) override { return parsedUrl(url); }
 
-void Page::load(const std::string& url) {
-  m_impl->load(url);
-}
+  void setPageMemoryLimit(unsigned megabytes) override { pageMemoryLimit() = megabytes; }
 
-void Page::loadHtml(const std::string& html, const std::string& baseUrl) {
-  m_impl->loadHtml(html, baseUrl);
-}
+  void setHelperFolder(const std::string& folder) override { helperFolder() = folder; }
 
-void Page::reload() {
-  m_impl->reload();
-}
+  void deleteCookies(const std::string& host) override { deleteStoredCookies(host); }
 
-bool Page::isLoading() const {
-  return m_impl->isLoading();
-}
-
-std::string Page::url() const {
-  return m_impl->url();
-}
-
-std::optional<std::string> Page::evaluate(const std::string& script) {
-  return m_impl->evaluate(script);
-}
-
-const PagePicture* Page::frame() const {
-  return m_impl->frame();
-}
-
-void Page::pointer(PointerPhase phase, Point location) {
-  m_impl->pointer(phase, location);
-}
-
-void Page::typeText(const std::string& text) {
-  m_impl->typeText(text);
-}
-
-void Page::pressKey(unsigned keysym) {
-  m_impl->pressKey(keysym);
-}
-
-std::string engineFailure() {
-  return Engine::failure();
-}
+  std::vector<std::string> cookies(const std::string& url) override { return storedCookies(url); }
+};
 
 bool runEventsUntil(const std::function<bool()>& done, unsigned millis) {
   bool timedOut = false;
@@ -779,20 +757,9 @@ bool runEventsUntil(const std::function<bool()>& done, unsigned millis) {
   return done();
 }
 
-std::string normalizedUrl(const std::string& url) {
-  WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
-  const char* normal = webkit_uri_request_get_uri(request);
-  std::string result = normal ? normal : url;
-  g_object_unref(request);
-  return result;
-}
-
-void setPageMemoryLimit(unsigned megabytes) {
-  pageMemoryLimit() = megabytes;
-}
-
-void setHelperFolder(const std::string& folder) {
-  helperFolder() = folder;
-}
-
 }  // namespace host::web
+
+VE_ENGINE_ENTRY void* ve_web_engine_1() {
+  static host::web::WebKitModule module;
+  return static_cast<host::web::EngineModule*>(&module);
+}
