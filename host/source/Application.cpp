@@ -172,7 +172,10 @@ int Application::finishSession(const std::string& name) {
             strerror(errno));
     status = EXIT_FAILED;
   }
-  if (m_options.stats) fputs(FrameStats::shared().report().c_str(), stdout);
+  if (m_options.stats) {
+    fputs(FrameStats::shared().report().c_str(), stdout);
+    fputs(FrameStats::shared().startupReport().c_str(), stdout);
+  }
   return status;
 }
 

@@ -22,6 +22,11 @@ FrameStats& FrameStats::shared() {
   return stats;
 }
 
+void FrameStats::setEnabled(bool enabled) {
+  m_enabled = enabled;
+  if (enabled) m_enabledAt = std::chrono::steady_clock::now();
+}
+
 int64_t FrameStats::elapsedMicros(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since)
       .count();
@@ -34,6 +39,7 @@ void FrameStats::endFrame(int64_t frameMicros) {
     if (section != DRAWING) claimed += m_current[section];
   }
   m_current[DRAWING] += std::max<int64_t>(0, frameMicros - claimed);
+  if (m_frames.empty()) m_firstFrameAt = std::chrono::steady_clock::now();
   m_frames.push_back(m_current);
   m_current = Account{};
 }
@@ -54,6 +60,19 @@ std::string FrameStats::report() const {
     text += line;
   }
   return text;
+}
+
+std::string FrameStats::startupReport() const {
+  if (m_frames.empty()) return "";
+  auto micros = [](std::chrono::steady_clock::time_point time) {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count());
+  };
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "start-up (steady clock, us): options read at %lld, first frame presented at %lld\n",
+                micros(m_enabledAt), micros(m_firstFrameAt));
+  return line;
 }
 
 }  // namespace host

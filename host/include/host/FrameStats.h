@@ -24,7 +24,7 @@ class FrameStats {
 
   static FrameStats& shared();
 
-  void setEnabled(bool enabled) { m_enabled = enabled; }
+  void setEnabled(bool enabled);
   bool isEnabled() const { return m_enabled; }
 
   void add(Section section, int64_t micros) {
@@ -35,6 +35,10 @@ class FrameStats {
 
   // Per section: the median and the 99th percentile of its time per frame, in milliseconds.
   std::string report() const;
+  // When the stats were enabled (as the program read its options) and when the first frame was
+  // presented, in microseconds of the steady clock (CLOCK_MONOTONIC, the same for every process),
+  // for a start-up benchmark that started the program; empty before the first frame.
+  std::string startupReport() const;
   size_t frameCount() const { return m_frames.size(); }
 
   // Measures a scope into a section.
@@ -55,6 +59,8 @@ class FrameStats {
  private:
   using Account = std::array<int64_t, SECTION_COUNT>;
   bool m_enabled = false;
+  std::chrono::steady_clock::time_point m_enabledAt;
+  std::chrono::steady_clock::time_point m_firstFrameAt;
   Account m_current{};
   std::vector<Account> m_frames;
 };
