@@ -2,10 +2,11 @@
 #define HOST_SOURCE_ENGINEMODULES_H
 
 // The engines loaded on first use, private to host/: the browser engine (WPE WebKit, and GStreamer
-// and ICU with it) and the movie decoders (FFmpeg) are modules of their own (host/engines/),
-// opened beside the program the first time a page or a movie needs one, so that a run that never
-// shows a page or plays a movie never maps their libraries. Each module offers one C function, its
-// entry, that answers its engine's interface (web::Engine, MovieEngine); the modules call back
+// and ICU with it), the movie decoders (FFmpeg) and the desktop's address books (libebook, and
+// NSS, libphonenumber and SQLite with it) are modules of their own (host/engines/), opened beside
+// the program the first time a page, a movie or the player's contacts need one, so that a run that
+// never does never maps their libraries. Each module offers one C function, its entry, that
+// answers its engine's interface (web::EngineModule, MovieEngine, AddressBooks); the modules call back
 // into the program's own host functions, which the program exports for them. A program that
 // links an engine in (the start-up benchmark's baseline) uses that one instead of the module.
 
@@ -18,6 +19,8 @@ extern const char WEB_MODULE[];
 extern const char WEB_ENTRY[];
 extern const char MOVIE_MODULE[];
 extern const char MOVIE_ENTRY[];
+extern const char ADDRESS_BOOK_MODULE[];
+extern const char ADDRESS_BOOK_ENTRY[];
 
 // What a module's entry answered: its engine's interface, or null with why not.
 struct Entry {
