@@ -1,0 +1,128 @@
+#include "HostTestSupport.h"
+#include "MovieTestSupport.h"
+
+#include <host/AddressBook.h>
+#include <host/MovieDecoder.h>
+#include <host/WebView.h>
+
+#include "../source/EngineModules.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace engines = host::engines;
+
+std::string programPath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 ? std::string(path, size_t(length)) : "";
+}
+
+std::string programFolder() {
+  return std::filesystem::path(programPath()).parent_path().string();
+}
+
+// Whether a library whose file name holds name is mapped into this process.
+bool isMapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  return text.find(name) != std::string::npos;
+}
+
+TEST(EngineModulesTest, EachModuleBesideTheProgramAnswersItsEngineOnceLoaded) {
+  for (const auto& [module, entry] : {std::pair{engines::WEB_MODULE, engines::WEB_ENTRY},
+                                      {engines::MOVIE_MODULE, engines::MOVIE_ENTRY},
+                                      {engines::ADDRESS_BOOK_MODULE, engines::ADDRESS_BOOK_ENTRY}}) {
+    const engines::Entry first = engines::callEntry(module, entry);
+    EXPECT_NE(first.engine, nullptr) << module << ": " << first.failure;
+    EXPECT_EQ(engines::callEntry(module, entry).engine, first.engine) << module;
+  }
+}
+
+// The reason names the file looked for, beside the program and nowhere else, with the loader's
+// own words.
+TEST(EngineModulesTest, AMissingModuleOrEntryFailsWithTheLoadersReason) {
+  const struct {
+    const char* module;
+    const char* entry;
+    std::string reason;
+  } cases[] = {
+      {"libve-no-such-engine.so", engines::WEB_ENTRY,
+       programFolder() + "/libve-no-such-engine.so: cannot open shared object file"},
+      {engines::MOVIE_MODULE, "ve_no_such_entry", "undefined symbol: ve_no_such_entry"},
+  };
+  for (const auto& c : cases) {
+    const engines::Entry answer = engines::callEntry(c.module, c.entry);
+    EXPECT_EQ(answer.engine, nullptr) << c.module;
+    EXPECT_NE(answer.failure.find(c.reason), std::string::npos) << answer.failure;
+  }
+}
+
+// Run by the test below in a copy of this program that has no modules beside it.
+TEST(EngineModulesAbsentTest, DISABLED_PagesAndMoviesFailWithTheReasonAndNoEngineLibraryIsMapped) {
+  if (std::filesystem::exists(programFolder() + "/" + engines::WEB_MODULE))
+    GTEST_SKIP() << "the modules are beside this program";
+  struct Delegate : host::WebViewDelegate {
+    std::vector<host::URLError> failures;
+    bool shouldStartLoad(host::WebView&, const std::string&, host::NavigationType) override { return true; }
+    void didFinishLoad(host::WebView&) override {}
+    void didFailLoad(host::WebView&, const host::URLError& error) override { failures.push_back(error); }
+  } delegate;
+  host::WebView view({0, 0, 50, 50});
+  view.setDelegate(&delegate);
+  view.loadHTMLString("<title>t</title>");
+  ASSERT_TRUE(hosttest::runUntil([&] { return !delegate.failures.empty(); }));
+  EXPECT_EQ(delegate.failures[0].code, host::URL_ERROR_UNKNOWN);
+  EXPECT_NE(
+      delegate.failures[0].reason.find("the browser engine cannot start: its module cannot be loaded: " +
+                                       programFolder() + "/" + engines::WEB_MODULE),
+      std::string::npos)
+      << delegate.failures[0].reason;
+  EXPECT_FALSE(view.evaluateJavaScript("1"));
+  try {
+    host::MovieDecoder decoder(movietest::clip("colours.mp4"), 0);
+    ADD_FAILURE() << "a movie opened without its module";
+  } catch (const host::MovieError& e) {
+    EXPECT_NE(std::string(e.what()).find("the movie decoders cannot be loaded: "), std::string::npos)
+        << e.what();
+  }
+  host::AddressBook::useDesktopBooks();
+  EXPECT_TRUE(host::AddressBook::people().empty());
+  EXPECT_FALSE(isMapped("libWPEWebKit"));
+  EXPECT_FALSE(isMapped("libavcodec"));
+}
+
+TEST(EngineModulesTest, WithoutTheModulesPagesAndMoviesFailAndTheirLibrariesStayOut) {
+  std::string alone = hosttest::testFolder() + "/host-tests";
+  std::error_code linked;
+  std::filesystem::create_hard_link(programPath(), alone, linked);
+  if (linked) std::filesystem::copy_file(programPath(), alone);
+  std::string filter = "--gtest_filter=EngineModulesAbsentTest.*";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {alone.data(), filter.data(), disabled.data(), nullptr};
+  // The whole test in the copy, whatever shard this program runs as.
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::string(*variable).rfind("GTEST_", 0) != 0) environment.push_back(*variable);
+  }
+  environment.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, alone.c_str(), nullptr, nullptr, argv, environment.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy without modules failed its test";
+}
+
+}  // namespace
