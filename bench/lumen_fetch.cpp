@@ -57,8 +57,8 @@ struct Service {
     settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
     settings.setExtraCaFile(process.caFile());
     client = std::make_unique<LumenClient>(settings);
-    client->links().themeManager = &theme;
-    LMFetchManager::installInSession();
+    client->sessionLinks().themeManager = &theme;
+    client->fetchManager().installInSession();
     client->session().sessionActivatedWithAppID(credentials.appId, nullptr, 2.2, std::string("bench"),
                                                 credentials.secretKey);
     for (int i = 0; i < FETCHES; ++i) urls.push_back(process.baseUrl() + "page/p" + std::to_string(i));

@@ -75,7 +75,7 @@ class LumenStandIns {
     settings.setAppId("game-app-9");
     settings.setSecretKey("game-secret");
     GameLumen::setClientSettings(settings);
-    LMSessionLinks& links = GameLumen::client().links();
+    LMSessionLinks& links = GameLumen::client().sessionLinks();
     links.themeManager = &theme;
     links.makePostManager = [this](LMPrivateSession&) {
       return std::make_unique<lumentest::RecordingPostManager>(&postManager);

@@ -56,7 +56,7 @@ TEST_F(LMAsyncPostManagerTest, TwoGoOutAtOnceAndTheThirdWhenOneFinishes) {
 
 TEST_F(LMAsyncPostManagerTest, HeldPostsCostNoBudgetAndGoOnceAllowed) {
   lumentest::CachingFetchManager fetchManager;
-  LMPrivateSession::links().fetchManager = &fetchManager;
+  client().sessionLinks().fetchManager = &fetchManager;
   LMAsyncPostManager& manager = postManager();
   manager.scheduleDataForPost(nullPost("status/200?score"));
   manager.scheduleDataForPost(analytics("status/200?report"));
@@ -164,7 +164,7 @@ TEST_F(LMAsyncPostManagerTest, ClearingByPartialUrlLeavesARunningTransfer) {
 
 TEST_F(LMAsyncPostManagerTest, TheQueueOutlivesARestartButDeviceTokensDoNot) {
   lumentest::CachingFetchManager fetchManager;
-  LMPrivateSession::links().fetchManager = &fetchManager;
+  client().sessionLinks().fetchManager = &fetchManager;
   host::Reachability::setState(host::Reachability::OFFLINE);
   LMAsyncPostManager& manager = postManager();
   manager.scheduleDataForPost(nullPost("status/200?score"));
@@ -192,7 +192,7 @@ TEST_F(LMAsyncPostManagerTest, TheQueueOutlivesARestartButDeviceTokensDoNot) {
 TEST_F(LMAsyncPostManagerTest, ACorruptQueueFileIsSetAsideAndTheQueueStartsEmpty) {
   const std::string path = host::Paths::documentsDirectory() + "/PostManager";
   std::ofstream(path) << "not an archive";
-  LMAsyncPostManager manager(client().session());
+  LMAsyncPostManager manager(client().session(), client().sessionLinks().fetchManager);
   EXPECT_TRUE(manager._serverDataArray().empty());
   EXPECT_TRUE(logHas("set aside as " + LMArchiveFile::setAsidePath(path)));
   std::string kept;
@@ -202,7 +202,7 @@ TEST_F(LMAsyncPostManagerTest, ACorruptQueueFileIsSetAsideAndTheQueueStartsEmpty
   // Elements that name no post are left out; the rest stays.
   host::KeyedArchive::archiveToFile(path, host::Array{host::Dictionary{{"LMAbstractServerData", "{not json"}},
                                                       7, nullPost("status/200")->encodeWithCoder()});
-  LMAsyncPostManager reread(client().session());
+  LMAsyncPostManager reread(client().session(), client().sessionLinks().fetchManager);
   EXPECT_EQ(queuedUrls(reread), std::vector<std::string>{url("status/200")});
 }
 
@@ -254,7 +254,7 @@ class LMAsyncPostManagerFileTest : public lumentest::SessionTest {
 };
 
 TEST_F(LMAsyncPostManagerFileTest, TheFileIsWrittenOnceThreeSecondsAfterTheFirstChange) {
-  LMAsyncPostManager manager(client().session());
+  LMAsyncPostManager manager(client().session(), client().sessionLinks().fetchManager);
   for (int n = 0; n < 5; ++n)
     manager.scheduleDataForPost(std::make_shared<LMNullPost>("https://x/" + std::to_string(n)));
   advance(LMAsyncPostManager::WRITE_DELAY_MICROS - 1);

@@ -40,7 +40,7 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
-    LMFetchManager::installInSession();
+    client().fetchManager().installInSession();
     observe(LMFetchManager::sharedInstance());
     m_base = startSession().serviceBaseUrl();
   }
@@ -221,7 +221,7 @@ TEST_F(LMFetchManagerTest, AnswersAreFiledByKindAndTheBaseDataOutlivesTheRun) {
 
   // The next run has the base data, not fresh, so prefetching asks for it again.
   LMFetchManager::releaseSharedInstance();
-  LMFetchManager::installInSession();
+  client().fetchManager().installInSession();
   observe(manager());
   EXPECT_EQ(urlsOf(manager()._permanentDataCache()),
             (std::vector<std::string>{banner->_url(), pageUrl("home", "basedata")}));

@@ -35,7 +35,7 @@ class LMGameCenterTest : public lumentest::SessionTest {
 
   void SetUp() override {
     SessionTest::SetUp();
-    LMPrivateSession::links().fetchManager = &m_fetchManager;
+    client().sessionLinks().fetchManager = &m_fetchManager;
   }
   void TearDown() override {
     GameKit::shared().reset();
@@ -461,11 +461,11 @@ class LMGameCenterServiceTest : public lumentest::ServiceSessionTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
-    LMFetchManager::installInSession();
-    LMAsyncPostManager::installInSession();
+    client().fetchManager().installInSession();
+    LMAsyncPostManager::installInSession(client().sessionLinks());
     // Made now, the buffers load from this test's data store, in this test's folder.
     m_buffers.emplace(client().bufferParts());
-    LMPrivateSession::links().scorePosting = &*m_buffers;
+    client().sessionLinks().scorePosting = &*m_buffers;
     LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
     startSession();
     LMFetchManager::sharedInstance().startFetching();

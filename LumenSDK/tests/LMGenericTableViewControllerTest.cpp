@@ -195,6 +195,8 @@ TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhatFailed) {
     LMDataStore& dataStore() override { return client.dataStore(); }
     LMLoginHandler& loginHandler() override { return client.loginHandler(); }
     const LMClientSettings& settings() const override { return caseSettings; }
+    LMSessionLinks& sessionLinks() override { return client.sessionLinks(); }
+    MadeSession madeSession() override { return client.madeSession(); }
   } parts(client());
   struct Case {
     std::string serviceHost;
@@ -232,9 +234,9 @@ TEST_F(LMGenericTableViewControllerTest, AFetchFailingWhileThePageIsMadeOffersTh
     }
   } failing;
   failing.log = &m_calls;
-  LMPrivateSession::links().fetchManager = &failing;
+  client().sessionLinks().fetchManager = &failing;
   auto page = show(std::make_shared<LMUIDescription>("leaderboard.cuid", 10, 0));
-  LMPrivateSession::links().fetchManager = &m_fetch;
+  client().sessionLinks().fetchManager = &m_fetch;
   EXPECT_EQ(m_calls, std::vector<std::string>{"loaded"});
   EXPECT_EQ(page->_pendingConfirmedURLString(), "lumen://goback");
   ASSERT_NE(page->_modalViewController(), nullptr);

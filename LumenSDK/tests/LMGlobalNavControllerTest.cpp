@@ -68,7 +68,7 @@ class LMGlobalNavControllerTest : public skintest::SkinTest {
 
   void SetUp() override {
     SkinTest::SetUp();
-    LMPrivateSession::links().fetchManager = &m_pages;
+    client().sessionLinks().fetchManager = &m_pages;
     start();
     session().setCurrentDeviceOrientation(1);
     LMLoginHandler::sharedInstance().setIsFirstUiActivationToday(false);

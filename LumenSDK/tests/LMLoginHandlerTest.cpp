@@ -90,7 +90,7 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
     void facebookLogoutOnClientOnly() override { shared->push_back("facebook"); }
   } player;
   player.shared = &m_scorePosting.calls;
-  LMPrivateSession::links().player = &player;
+  client().sessionLinks().player = &player;
   LMLoginHandler& handler = LMLoginHandler::sharedInstance();
   handler.tosWereAccepted();
 
@@ -111,7 +111,7 @@ TEST_F(LMLoginHandlerTest, AChangeOfPlayerResetsItsStandingInOrder) {
 
 TEST_F(LMLoginHandlerTest, FetchedTermsPagesRecordTheAnswer) {
   lumentest::CachingFetchManager fetchManager;
-  LMPrivateSession::links().fetchManager = &fetchManager;
+  client().sessionLinks().fetchManager = &fetchManager;
   LMLoginHandler& handler = LMLoginHandler::sharedInstance();
   const std::string accepted = "https://lumen.test/lumen/tos.cuid?termsAccepted=true";
 

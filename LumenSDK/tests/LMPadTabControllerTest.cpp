@@ -90,7 +90,7 @@ class LMPadTabControllerTest : public skintest::SkinTest {
     host::Screen::main().configure(768, 1024, 1);
     m_window = std::make_unique<host::ui::Window>(Rect{0, 0, 768, 1024});
     m_window->setGameView(&m_glView);
-    LMPrivateSession::links().fetchManager = &m_pages;
+    client().sessionLinks().fetchManager = &m_pages;
     start();
     ASSERT_TRUE(session().isRunningOniPad());
     session().setCurrentDeviceOrientation(1);

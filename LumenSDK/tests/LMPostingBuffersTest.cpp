@@ -18,7 +18,7 @@ class LMPostingBuffersTest : public lumentest::SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     m_buffers.emplace(client().bufferParts());
-    client().links().scorePosting = &*m_buffers;
+    client().sessionLinks().scorePosting = &*m_buffers;
   }
   void TearDown() override {
     m_buffers.reset();
@@ -30,7 +30,7 @@ class LMPostingBuffersTest : public lumentest::SessionTest {
     LMPrivateSession::releaseSharedInstance();
     LMDataStore::releaseSharedInstance();
     m_buffers.emplace(client().bufferParts());
-    LMPrivateSession::links().scorePosting = &*m_buffers;
+    client().sessionLinks().scorePosting = &*m_buffers;
     start();
   }
 
@@ -226,7 +226,7 @@ TEST_F(LMPostingBuffersTest, LeaderboardTimestampsAreKeptAcrossRuns) {
 
 TEST_F(LMPostingBuffersTest, PostsDropStaleCopiesOfTheServicesDataFromThisRunsCache) {
   lumentest::CachingFetchManager fetchManager;
-  LMPrivateSession::links().fetchManager = &fetchManager;
+  client().sessionLinks().fetchManager = &fetchManager;
   start();
   auto cached = [&](LMServerDataPtr data, const std::string& url, int mark) {
     data->set_url(url);
@@ -269,7 +269,7 @@ struct RecordingGameCenterScores : LMGameCenterScoresLink {
 
 TEST_F(LMPostingBuffersTest, GameCenterIsToldTheSamePostsWhenSupportIsOn) {
   RecordingGameCenterScores gameCenter;
-  LMPrivateSession::links().gameCenterScores = &gameCenter;
+  client().sessionLinks().gameCenterScores = &gameCenter;
   start();
   m_buffers->postAchievement("a1", true, std::nullopt, false, std::string("gc.a1"));
   m_buffers->postAchievement("a1", true, std::nullopt, false, std::string("gc.a1"));
@@ -286,7 +286,7 @@ class LMPostingBuffersServiceTest : public lumentest::PostTest {};
 
 TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSigned) {
   LMPostingBuffers buffers(client().bufferParts());
-  LMPrivateSession::links().scorePosting = &buffers;
+  client().sessionLinks().scorePosting = &buffers;
   LMAsyncPostManager& queue = postManager();
   const std::string awkward = "gold & silver/100%";
   // Waiting for log-in: a later change of the same id replaces the waiting post, another id's stays.
@@ -320,9 +320,9 @@ TEST_F(LMPostingBuffersServiceTest, ScoresAchievementsAndOffersReachTheServiceSi
 }
 
 TEST_F(LMPostingBuffersServiceTest, PostsDropTheFetchedDataTheyMakeStale) {
-  LMFetchManager::installInSession();
+  client().fetchManager().installInSession();
   LMPostingBuffers buffers(client().bufferParts());
-  LMPrivateSession::links().scorePosting = &buffers;
+  client().sessionLinks().scorePosting = &buffers;
   logIn();
   LMPrivateSession& session = startSession();
   LMFetchManager& fetchManager = LMFetchManager::sharedInstance();

@@ -168,8 +168,8 @@ TEST_F(LMPrivateSessionTest, SettingsAreStoredAndTheImmediateOnesAct) {
 TEST_F(LMPrivateSessionTest, AFetchedPageThatAsksRefreshesThePlayersData) {
   lumentest::CachingFetchManager fetchManager;
   lumentest::RecordingPlayer player;
-  LMPrivateSession::links().fetchManager = &fetchManager;
-  LMPrivateSession::links().player = &player;
+  client().sessionLinks().fetchManager = &fetchManager;
+  client().sessionLinks().player = &player;
   const std::string asking = "https://lumen.test/lumen/profile.cuid",
                     quiet = "https://lumen.test/lumen/news.cuid";
   for (const std::string& url : {asking, quiet}) {

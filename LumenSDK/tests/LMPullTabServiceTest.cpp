@@ -24,7 +24,7 @@ class LMPullTabServiceTest : public lumentest::ServiceSessionTest, public LMPull
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
-    LMFetchManager::installInSession();
+    client().fetchManager().installInSession();
     host::Screen::main().configure(320, 480, 1);
     host::Paths::setBundleDirectory(std::filesystem::path(LUMEN_THEME_ARCHIVE).parent_path().string());
     ASSERT_EQ(client().theming().setCurrentTheme(std::string("lumen")), "lumen");

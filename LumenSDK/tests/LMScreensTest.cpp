@@ -94,7 +94,7 @@ class LMScreensTest : public skintest::SkinTest {
 
   void SetUp() override {
     SkinTest::SetUp();
-    client().links().fetchManager = &m_cleaningFetchManager;
+    client().sessionLinks().fetchManager = &m_cleaningFetchManager;
     client().screens().installInSession();
     client().screens().setRootMaker(
         [this](const std::optional<std::string>& tab, const std::optional<std::string>& url, bool login) {

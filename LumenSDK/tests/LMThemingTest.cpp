@@ -440,7 +440,7 @@ TEST_F(LMThemingTest, BuiltInDescriptionsNameTheirSkins) {
 
 TEST_F(LMThemingTest, TheStoreIsTheSessionsThemeManager) {
   theming().installInSession();
-  EXPECT_EQ(client().links().themeManager, &theming());
+  EXPECT_EQ(client().sessionLinks().themeManager, &theming());
 }
 
 }  // namespace

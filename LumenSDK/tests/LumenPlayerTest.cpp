@@ -54,8 +54,8 @@ class LumenPlayerTest : public lumentest::ReaderTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ReaderTest::SetUp());
-    LumenPlayerLink::installInSession();
-    LumenPlayerLink::shared().onFacebookSyncClientToken = [this](const std::string& token) {
+    client().playerLink().installInSession();
+    client().playerLink().onFacebookSyncClientToken = [this](const std::string& token) {
       m_facebookTokens.push_back(token);
     };
     host::Application::shared().setApplicationIconBadgeNumber(0);

@@ -67,8 +67,8 @@ class LumenPullTabActivationTest : public lumentest::SessionTest {
 
   void SetUp() override {
     SessionTest::SetUp();
-    LMPrivateSession::links().themeManager = &m_skins;
-    LMPrivateSession::links().makePullTab = [this](LMPullTabRequest request) {
+    client().sessionLinks().themeManager = &m_skins;
+    client().sessionLinks().makePullTab = [this](LMPullTabRequest request) {
       m_overlays.made.push_back(std::move(request));
       return std::make_unique<RecordingPullTab>(m_overlays);
     };

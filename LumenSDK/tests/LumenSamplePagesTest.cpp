@@ -13,7 +13,7 @@ class LumenSamplePagesTest : public lumentest::ServiceSessionTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
-    LMFetchManager::installInSession();
+    client().fetchManager().installInSession();
     m_base = startSession().serviceBaseUrl();
   }
 

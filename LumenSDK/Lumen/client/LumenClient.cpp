@@ -31,11 +31,11 @@ typename LMClientPart<Part>::Maker LumenClient::maker() {
 }
 
 LMReaderParts LumenClient::readerParts() {
-  return {m_session, m_fetchManager};
+  return {m_session, m_fetchManager, m_links};
 }
 
 LMBufferParts LumenClient::bufferParts() {
-  return {m_dataStore, m_session};
+  return {m_dataStore, m_session, m_links};
 }
 
 // Each part is handed the parts it works with as it is made, as handles: a part made later in this
@@ -44,15 +44,14 @@ LumenClient::LumenClient(LMClientSettings settings)
     : m_settings(std::move(settings)),
       m_httpHooks(maker<LMServerDataHTTPHooks>()),
       m_imageDecoder(maker<LMAbstractServerData::ImageDecoder>()),
-      m_links(maker<LMSessionLinks>()),
       m_dataStore(maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
-      m_fetchManager([this] { return make<LMFetchManager>(m_settings, true); },
+      m_fetchManager([this] { return make<LMFetchManager>(m_settings, m_links, true); },
                      [](LMFetchManager& manager) { manager.retire(); }),
-      m_theming(maker<LMTheming>()),
-      m_loginHandler([this] { return make<LMLoginHandler>(links(), m_dataStore, m_session); }),
+      m_theming([this] { return make<LMTheming>(m_links); }),
+      m_loginHandler([this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session); }),
       m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
-      m_playerLink([this] { return make<LumenPlayerLink>(m_player); }),
-      m_session([this] { return make<LMPrivateSession>(m_settings, m_dataStore, m_loginHandler); }),
+      m_playerLink([this] { return make<LumenPlayerLink>(m_player, m_links); }),
+      m_session([this] { return make<LMPrivateSession>(m_settings, m_links, m_dataStore, m_loginHandler); }),
       m_player([this] {
         return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
       }),
@@ -61,25 +60,27 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_virtualGoods([this] { return make<LumenVirtualGoods>(m_player, m_dataStore); }),
       m_screens([this] { return std::unique_ptr<LMScreens>(new LMScreens(*this)); },
                 [this](LMScreens& screens) {
-                  if (links().screens == &screens) links().screens = nullptr;
+                  if (m_links.screens == &screens) m_links.screens = nullptr;
                 }) {}
 
 LumenClient::~LumenClient() = default;
 
 void LumenClient::installParts() {
-  const LMSessionLinks& installed = links();
+  const LMSessionLinks& installed = m_links;
   if (!installed.themeManager) theming().installInSession();
-  if (!installed.fetchManager) LMFetchManager::installInSession();
-  if (!installed.makePostManager) LMAsyncPostManager::installInSession();
-  if (!installed.scorePosting) LMPostingBuffers::installInSession();
-  if (!installed.player) LumenPlayerLink::installInSession();
+  if (!installed.fetchManager) fetchManager().installInSession();
+  if (!installed.makePostManager) LMAsyncPostManager::installInSession(m_links);
+  if (!installed.scorePosting) m_scorePosting.get().installInSession();
+  if (!installed.player) playerLink().installInSession();
   if (!installed.screens) screens().installInSession();
   if (!installed.makePullTab) LMPullTabSessionLink::installInSession(*this);
   LMSkinnedView::installImageDecoder();
 }
 
-LMSessionLinks& LumenClient::links() {
-  return m_links.get();
+LMScreenParts::MadeSession LumenClient::madeSession() {
+  return [this, alive = std::weak_ptr<char>(m_sessionSlotAlive)]() -> LMPrivateSession* {
+    return alive.expired() ? nullptr : m_session.existing();
+  };
 }
 
 LMDataStore& LumenClient::dataStore() {
@@ -91,7 +92,7 @@ LMFetchManager& LumenClient::fetchManager() {
 }
 
 LMFetchManager& LumenClient::fetchManagerWithClearDataOnStart() {
-  return m_fetchManager.get([this] { return make<LMFetchManager>(m_settings, false); });
+  return m_fetchManager.get([this] { return make<LMFetchManager>(m_settings, m_links, false); });
 }
 
 LMTheming& LumenClient::theming() {
@@ -108,6 +109,10 @@ LMPrivateSession& LumenClient::session() {
 
 LumenPlayer& LumenClient::player() {
   return m_player.get();
+}
+
+LumenPlayerLink& LumenClient::playerLink() {
+  return m_playerLink.get();
 }
 
 LumenAchievements& LumenClient::achievements() {

@@ -5,6 +5,9 @@
 #include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMScreenParts.h"
+#include "LMSessionLinks.h"
+
+#include <memory>
 
 class LMDataStore;
 class LMFetchManager;
@@ -14,7 +17,6 @@ class LMPrivateSession;
 class LMScreens;
 struct LMBufferParts;
 struct LMReaderParts;
-struct LMSessionLinks;
 class LMTheming;
 class LumenAchievements;
 class LumenLeaderboards;
@@ -45,8 +47,10 @@ class LumenClient : public LMScreenParts {
 
   // The settings the client was made with, for its whole life.
   const LMClientSettings& settings() const override { return m_settings; }
+  // The links through which the session drives the parts above it, for the client's whole life.
+  LMSessionLinks& sessionLinks() override { return m_links; }
+  MadeSession madeSession() override;
   // Each part, made on first use.
-  LMSessionLinks& links();
   LMDataStore& dataStore() override;
   LMFetchManager& fetchManager();
   // The fetch manager, made without reading the cache file when it is not made yet.
@@ -55,6 +59,7 @@ class LumenClient : public LMScreenParts {
   LMLoginHandler& loginHandler() override;
   LMPrivateSession& session() override;
   LumenPlayer& player();
+  LumenPlayerLink& playerLink();
   LumenAchievements& achievements();
   LumenLeaderboards& leaderboards();
   LumenVirtualGoods& virtualGoods();
@@ -72,16 +77,18 @@ class LumenClient : public LMScreenParts {
 
   // First made and last gone: every part may keep a reference.
   const LMClientSettings m_settings;
+  LMSessionLinks m_links;
   // What every server data object of the client uses: its transport's hooks and image decoder.
   LMClientPart<LMServerDataHTTPHooks> m_httpHooks;
   LMClientPart<LMAbstractServerData::ImageDecoder> m_imageDecoder;
-  LMClientPart<LMSessionLinks> m_links;
   LMClientPart<LMDataStore> m_dataStore;
   LMClientPart<LMFetchManager> m_fetchManager;
   LMClientPart<LMTheming> m_theming;
   LMClientPart<LMLoginHandler> m_loginHandler;
   LMClientPart<LMPostingBuffers> m_scorePosting;
   LMClientPart<LumenPlayerLink> m_playerLink;
+  // Held while the session's slot is: what madeSession hands out answers null once it has gone.
+  std::shared_ptr<char> m_sessionSlotAlive = std::make_shared<char>();
   LMClientPart<LMPrivateSession> m_session;
   LMClientPart<LumenPlayer> m_player;
   LMClientPart<LumenAchievements> m_achievements;

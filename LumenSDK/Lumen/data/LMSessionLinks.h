@@ -19,8 +19,9 @@ class LMPrivateSession;
 class LMThemeImages;
 
 // The parts of the client that the session drives but that stand on their own, each seen through
-// the few operations the session needs of it. A part installs itself in the session
-// (LMPrivateSession::links()); until it does, the session goes without it as described on each.
+// the few operations the session needs of it. The client owns the links and hands them to the
+// session and to each part that installs itself or drives another part through them; until a part
+// is installed, the session goes without it as described on each.
 
 // The theme manager. Without one no theme is ever current, so the session never validates.
 class LMThemeManagerLink {

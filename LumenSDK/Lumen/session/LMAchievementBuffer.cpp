@@ -80,8 +80,9 @@ size_t utf16Length(const std::string& text) {
   return length;
 }
 
-LMGameCenterScoresLink* gameCenterIfSupported(const std::optional<std::string>& gameCenterId) {
-  LMGameCenterScoresLink* gameCenter = LMPrivateSession::links().gameCenterScores;
+LMGameCenterScoresLink* gameCenterIfSupported(const LMSessionLinks& links,
+                                              const std::optional<std::string>& gameCenterId) {
+  LMGameCenterScoresLink* gameCenter = links.gameCenterScores;
   if (!gameCenterId || gameCenterId->empty() || !gameCenter) return nullptr;
   return gameCenter->isGameCenterSupportEnabled() ? gameCenter : nullptr;
 }
@@ -107,7 +108,7 @@ bool LMAchievementBuffer::postAchievement(const std::string& achievementId, bool
   const host::Value& previous = m_previousValueDict[achievementId];
   if (previous.isNull() || previous.boolValue() != wasObtained) {
     const bool scheduled = doPostAchievement(achievementId, wasObtained);
-    if (LMGameCenterScoresLink* gameCenter = gameCenterIfSupported(gameCenterAchievementId))
+    if (LMGameCenterScoresLink* gameCenter = gameCenterIfSupported(m_parts.links, gameCenterAchievementId))
       gameCenter->doPostGameCenterAchievement(*gameCenterAchievementId, wasObtained);
     // Recorded only once it is on its way: a post that found no queue is made again next time.
     if (scheduled) {
@@ -168,7 +169,7 @@ void LMAchievementBuffer::postLeaderboardResult(double result, const std::string
     if (lowestValFirst ? !(result < best) : !(result > best)) return;
   }
   const bool scheduled = doPostLeaderboardResult(result, leaderboardId);
-  if (LMGameCenterScoresLink* gameCenter = gameCenterIfSupported(gameCenterLeaderboardId))
+  if (LMGameCenterScoresLink* gameCenter = gameCenterIfSupported(m_parts.links, gameCenterLeaderboardId))
     gameCenter->doPostGameCenterLeaderboardResult(result, *gameCenterLeaderboardId);
   if (scheduled) {
     // Kept in single precision, as the service's tables are.
@@ -192,7 +193,7 @@ void LMAchievementBuffer::clearPostQueueForLeaderboardId(const std::string& lead
 }
 
 void LMAchievementBuffer::clearAchievementsCache() {
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = m_parts.links.fetchManager;
   if (!fetchManager) return;
   const LMServerDataPtr first = fetchManager->findInTemporaryCache(
       [](const LMAbstractServerData& data) { return data._dataType() == LMAbstractServerData::ACHIEVEMENT; });
@@ -203,7 +204,7 @@ void LMAchievementBuffer::clearAchievementsCache() {
 
 // The leaderboard's data is asked for with its id in "gameConfigID", escaped.
 void LMAchievementBuffer::clearLeaderboardCacheForLeaderboardId(const std::string& leaderboardId) {
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = m_parts.links.fetchManager;
   if (!fetchManager) return;
   fetchManager->removeFromTemporaryCache([&](const LMAbstractServerData& data) {
     if (data._dataType() != LMAbstractServerData::LEADERBOARD) return false;
@@ -227,7 +228,6 @@ void LMAchievementBuffer::clearBuffer() {
   writeToFile();
 }
 
-void LMAchievementBuffer::presentPopup(const std::string& body) {
-  if (LMScreensLink* screens = LMPrivateSession::links().screens)
-    screens->presentPopupNotification(POPUP_TITLE, body);
+void LMAchievementBuffer::presentPopup(const std::string& body) const {
+  if (LMScreensLink* screens = m_parts.links.screens) screens->presentPopupNotification(POPUP_TITLE, body);
 }

@@ -72,7 +72,7 @@ class LMAchievementBuffer {
   // The popup part of postAchievement.
   bool handlePopup(const std::string& achievementId, bool wasObtained,
                    const std::optional<std::string>& description, bool alwaysPopup);
-  static void presentPopup(const std::string& body);
+  void presentPopup(const std::string& body) const;
 };
 
 #endif

@@ -27,17 +27,16 @@ std::string hostOfUrl(const std::string& url) {
 
 }  // namespace
 
-void LMAsyncPostManager::installInSession() {
-  LMPrivateSession::links().makePostManager = [](LMPrivateSession& session) {
-    return std::make_unique<LMAsyncPostManager>(session);
+void LMAsyncPostManager::installInSession(LMSessionLinks& links) {
+  links.makePostManager = [&links](LMPrivateSession& session) {
+    return std::make_unique<LMAsyncPostManager>(session, links.fetchManager);
   };
 }
 
-LMAsyncPostManager::LMAsyncPostManager(LMPrivateSession& session)
+LMAsyncPostManager::LMAsyncPostManager(LMPrivateSession& session, const LMFetchManagerLink* fetchManager)
     : m_session(session), m_reachabilityHost(hostOfUrl(session.serviceBaseUrl())) {
   readFromFile();
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
-  const LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
   if (!m_haveSeenGlobalNews && fetchManager) {
     center.addObserver(this, m_session.serviceBaseUrl() + PROFILE_PAGE, fetchManager->noticeSender(),
                        [this](const host::Notification& notice) { fetchUpdateNotification(notice); });

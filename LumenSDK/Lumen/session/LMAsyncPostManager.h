@@ -33,12 +33,14 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
   static constexpr int POST_BUDGET = 2;
   static constexpr int32_t MAX_ATTEMPTS = 2;
 
-  // Makes the session create its post queue as one of these.
-  static void installInSession();
+  // Makes the session create its post queue as one of these, watching the fetch manager installed
+  // in links at that time.
+  static void installInSession(LMSessionLinks& links);
 
   // Posting off; reads the file; observes reachability and, until it has been seen once, the
-  // fetch manager's notice for the profile page. The session's post queue, made by the session.
-  explicit LMAsyncPostManager(LMPrivateSession& session);
+  // fetch manager's notice for the profile page (none without a fetch manager). The session's post
+  // queue, made by the session.
+  LMAsyncPostManager(LMPrivateSession& session, const LMFetchManagerLink* fetchManager);
   // Writes the queue at once, then drops it: running transfers end silently.
   ~LMAsyncPostManager() override;
   LMAsyncPostManager(const LMAsyncPostManager&) = delete;

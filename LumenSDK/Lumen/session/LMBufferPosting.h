@@ -7,12 +7,15 @@
 
 class LMDataStore;
 class LMPrivateSession;
+struct LMSessionLinks;
 
-// What the client hands each posting buffer: the data store that keeps what it posted and the
-// session whose post queue takes its posts.
+// What the client hands each posting buffer: the data store that keeps what it posted, the
+// session whose post queue takes its posts and the links to Game Center's scores, the fetch
+// manager and the screens (and where the buffers install themselves).
 struct LMBufferParts {
   LMPartHandle<LMDataStore> dataStore;
   LMPartHandle<LMPrivateSession> session;
+  LMSessionLinks& links;
 };
 
 // How the posting buffers reach the session's post queue.

@@ -50,17 +50,20 @@ void LMFetchManager::releaseSharedInstance() {
 }
 
 void LMFetchManager::retire() {
-  if (LMPrivateSession::links().fetchManager == this) LMPrivateSession::links().fetchManager = nullptr;
+  m_retired = true;
+  if (m_links.fetchManager == this) m_links.fetchManager = nullptr;
   stopFetching();
   cancelWriteToFileTimer();
 }
 
 void LMFetchManager::installInSession() {
-  LMPrivateSession::links().fetchManager = &sharedInstance();
+  m_links.fetchManager = this;
 }
 
-LMFetchManager::LMFetchManager(const LMClientSettings& settings, bool readFile)
-    : m_serviceHostName(hostName(settings.serviceHost())), m_serviceBaseUrl(settings.serviceBaseUrl()) {
+LMFetchManager::LMFetchManager(const LMClientSettings& settings, LMSessionLinks& links, bool readFile)
+    : m_serviceHostName(hostName(settings.serviceHost())),
+      m_serviceBaseUrl(settings.serviceBaseUrl()),
+      m_links(links) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Reachability::CHANGED_NOTIFICATION, nullptr, [this](const host::Notification& notice) {
         const std::string changed = notice.info("host").stringValue();
@@ -178,7 +181,7 @@ void LMFetchManager::reachabilityChanged() {
 
 void LMFetchManager::serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) {
   // A manager on its way out hears nothing more.
-  if (LMClientPart<LMFetchManager>::madeOrNull() != this) return;
+  if (m_retired) return;
   // Handling takes the object out of the queue, which may hold the last reference to it.
   const LMServerDataPtr keepAlive = data.shared_from_this();
   switch (status) {
@@ -313,7 +316,7 @@ void LMFetchManager::prefetchURL(const std::string& url) {
 void LMFetchManager::attemptToPrefetchTabs() {
   for (const char* page : {"profile.cuid", "leaderboard.cuid", "achievements.cuid"})
     prefetchURL(m_serviceBaseUrl + page);
-  LMThemeManagerLink* themes = LMPrivateSession::links().themeManager;
+  LMThemeManagerLink* themes = m_links.themeManager;
   const std::string caps = themes ? themes->themeCapsString().value_or("") : "";
   if (host::contains(caps, "challengestab")) prefetchURL(m_serviceBaseUrl + "challenges.cuid");
   if (host::contains(caps, "giftingtab")) prefetchURL(m_serviceBaseUrl + "gifts_and_market.cuid");

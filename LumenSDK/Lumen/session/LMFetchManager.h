@@ -59,11 +59,12 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   static LMFetchManager& sharedInstance();
   // Stops fetching and writes the permanent cache once more before the manager goes.
   static void releaseSharedInstance();
-  // On the way out: leaves the session and stops fetching; the cache is written when it goes.
+  // On the way out: leaves the session, stops fetching and hears no more completions; the cache is
+  // written when it goes.
   void retire();
-  // Makes the shared manager the session's fetch manager and the transport's cache; call before
-  // the session is made, so that it hears the manager's notices.
-  static void installInSession();
+  // Makes this manager the session's fetch manager and the transport's cache; call before the
+  // session is made, so that it hears the manager's notices.
+  void installInSession();
 
   ~LMFetchManager() override;
   LMFetchManager(const LMFetchManager&) = delete;
@@ -124,8 +125,9 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
  private:
   friend class LumenClient;
-  // The service of settings is the manager's; the cache file is read when readFile.
-  LMFetchManager(const LMClientSettings& settings, bool readFile);
+  // The service of settings is the manager's; links are where it installs itself and finds the
+  // theme; the cache file is read when readFile.
+  LMFetchManager(const LMClientSettings& settings, LMSessionLinks& links, bool readFile);
 
   // Adds data at the end of the queue.
   void enqueue(const LMServerDataPtr& data);
@@ -174,6 +176,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   LMQueuePasses m_passes;
   const std::string m_serviceHostName;  // whose reachability counts
   const std::string m_serviceBaseUrl;   // of the tab pages prefetched
+  LMSessionLinks& m_links;
+  std::atomic<bool> m_retired{false};
 };
 
 #endif

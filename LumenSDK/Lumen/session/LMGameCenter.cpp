@@ -54,11 +54,6 @@ bool sameReport(const LMGameCenterReport& a, const LMGameCenterReport& b) {
          a.percentComplete == b.percentComplete;
 }
 
-void showPopup(const std::string& body) {
-  if (LMScreensLink* screens = LMPrivateSession::links().screens)
-    screens->presentPopupNotification(SYNC_POPUP_TITLE, body);
-}
-
 }  // namespace
 
 // Game Center answers later on the main loop; an answer for a session that is gone is dropped.
@@ -70,8 +65,13 @@ auto LMGameCenter::whileAlive(Handler handler) const {
   };
 }
 
-LMGameCenter::LMGameCenter(LMPrivateSession& session) : m_session(session) {
+LMGameCenter::LMGameCenter(LMPrivateSession& session, LMSessionLinks& links)
+    : m_session(session), m_links(links) {
   registerForGameCenterNotifications();
+}
+
+void LMGameCenter::showSyncPopup(const std::string& body) const {
+  if (LMScreensLink* screens = m_links.screens) screens->presentPopupNotification(SYNC_POPUP_TITLE, body);
 }
 
 LMGameCenter::~LMGameCenter() {
@@ -258,9 +258,9 @@ bool LMGameCenter::canSyncGameCenterData() const {
 
 void LMGameCenter::doGameCenterSync() {
   if (!canSyncGameCenterData()) {
-    LMScreensLink* screens = LMPrivateSession::links().screens;
+    LMScreensLink* screens = m_links.screens;
     if (screens && !screens->isPopupActive())
-      showPopup("Too soon since last sync, please try again in the future");
+      showSyncPopup("Too soon since last sync, please try again in the future");
     return;
   }
   LMDataStore& store = *m_session.dataStore();
@@ -284,17 +284,17 @@ void LMGameCenter::requestHistoricLeaderboardAndAchievementData() {
     leaderboardsRequested = true;
   }
   if (store.valueForKey(LMDataStore::POSTED_HISTORIC_ACHIEVEMENT_DATA) == host::Value("YES")) {
-    if (leaderboardsRequested) showPopup("Syncronising with Game Center");
+    if (leaderboardsRequested) showSyncPopup("Syncronising with Game Center");
     return;
   }
   requestHistory(std::make_shared<LMGameCenterAchievementData>(base + ACHIEVEMENT_HISTORY_PATH),
                  &LMGameCenter::postHistoricAchievementDataToGameCenter);
-  showPopup("Syncronising with Game Center");
+  showSyncPopup("Syncronising with Game Center");
 }
 
 void LMGameCenter::requestHistory(LMServerDataPtr request,
                                   void (LMGameCenter::*copy)(const host::Notification&)) {
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = m_links.fetchManager;
   if (!fetchManager) return;
   const std::string url = request->_url();
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
@@ -308,7 +308,7 @@ void LMGameCenter::requestHistory(LMServerDataPtr request,
 void LMGameCenter::postHistoricLeaderboardDataToGameCenter(const host::Notification& notification) {
   if (!isGameCenterSupportEnabled()) return;
   const std::string url = notification.info("url").stringValue();
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = m_links.fetchManager;
   const auto history = std::dynamic_pointer_cast<LMGameCenterLeaderboardData>(
       fetchManager ? fetchManager->serverDataForURL(url) : nullptr);
   if (!history) return;
@@ -327,7 +327,7 @@ void LMGameCenter::postHistoricLeaderboardDataToGameCenter(const host::Notificat
 void LMGameCenter::postHistoricAchievementDataToGameCenter(const host::Notification& notification) {
   if (!isGameCenterSupportEnabled()) return;
   const std::string url = notification.info("url").stringValue();
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = m_links.fetchManager;
   const auto history = std::dynamic_pointer_cast<LMGameCenterAchievementData>(
       fetchManager ? fetchManager->serverDataForURL(url) : nullptr);
   if (!history) return;
@@ -352,7 +352,7 @@ void LMGameCenter::markHistoryPosted(const char* key) {
 // --- The system screens --------------------------------------------------------------------------
 
 host::ui::ViewController* LMGameCenter::presentingController() const {
-  LMScreensLink* screens = LMPrivateSession::links().screens;
+  LMScreensLink* screens = m_links.screens;
   return screens ? screens->rootViewController() : nullptr;
 }
 

@@ -44,7 +44,8 @@ class LMGameCenter : public LMGameCenterPostingGate,
   static constexpr double SYNC_INTERVAL_SECONDS = 3600;
 
   // Follows the local player's changes from now on.
-  explicit LMGameCenter(LMPrivateSession& session);
+  // links: the screens that show its notices and the fetch manager whose pages it refreshes.
+  LMGameCenter(LMPrivateSession& session, LMSessionLinks& links);
   ~LMGameCenter() override;
   LMGameCenter(const LMGameCenter&) = delete;
   LMGameCenter& operator=(const LMGameCenter&) = delete;
@@ -110,7 +111,11 @@ class LMGameCenter : public LMGameCenterPostingGate,
   std::optional<std::string> signedInPlayerID() const override;
 
  private:
+  // The sync's notice on the screens, when they are installed.
+  void showSyncPopup(const std::string& body) const;
+
   LMPrivateSession& m_session;
+  LMSessionLinks& m_links;
   std::unique_ptr<LMGameCenterPostManager> m_gcPostManager;
   host::ui::Ref<host::ui::LeaderboardViewController> m_gkLeaderboardVC;
   host::ui::Ref<host::ui::AchievementViewController> m_gkAchievementVC;

@@ -3,10 +3,6 @@
 #include "LMClientPart.h"
 #include "LMPrivateSession.h"
 
-void LMPostingBuffers::installInSession() {
-  LMPrivateSession::links().scorePosting = &LMClientPart<LMPostingBuffers>::current().get();
-}
-
 bool LMPostingBuffers::postAchievement(const std::string& achievementId, bool obtained,
                                        const std::optional<std::string>& description, bool alwaysPopup,
                                        const std::optional<std::string>& gameCenterId) {

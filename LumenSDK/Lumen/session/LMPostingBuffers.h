@@ -13,11 +13,13 @@ class LMPostingBuffers : public LMScorePostingLink {
  public:
   // Each buffer loads what it posted from the data store.
   explicit LMPostingBuffers(LMBufferParts parts)
-      : m_achievementBuffer(parts), m_offerBuffer(parts), m_leaderboardBuffer(parts.dataStore) {}
+      : m_links(parts.links),
+        m_achievementBuffer(parts),
+        m_offerBuffer(parts),
+        m_leaderboardBuffer(parts.dataStore) {}
 
-  // Makes the running client's buffers (from the data store) and installs them as the session's
-  // score posting.
-  static void installInSession();
+  // Installs the buffers as the session's score posting.
+  void installInSession() { m_links.scorePosting = this; }
 
   bool postAchievement(const std::string& achievementId, bool obtained,
                        const std::optional<std::string>& description, bool alwaysPopup,
@@ -34,6 +36,7 @@ class LMPostingBuffers : public LMScorePostingLink {
   LMLeaderboardBuffer& leaderboardBuffer() { return m_leaderboardBuffer; }
 
  private:
+  LMSessionLinks& m_links;
   LMAchievementBuffer m_achievementBuffer;
   LMOffersBuffer m_offerBuffer;
   LMLeaderboardBuffer m_leaderboardBuffer;

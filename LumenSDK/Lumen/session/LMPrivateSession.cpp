@@ -59,21 +59,19 @@ void LMPrivateSession::releaseSharedInstance() {
   LMClientPart<LMPrivateSession>::current().release();
 }
 
-LMSessionLinks& LMPrivateSession::links() {
-  return LMClientPart<LMSessionLinks>::current().get();
-}
-
 // The service host's monitor is the host's reachability, which any host name can have: the name
 // was checked when the settings were read.
-LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore,
+LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
+                                   LMPartHandle<LMDataStore> dataStore,
                                    LMPartHandle<LMLoginHandler> loginHandler)
     : m_settings(settings),
+      m_links(links),
       m_dataStore(dataStore),
       m_loginHandler(loginHandler),
       m_serviceBaseUrl(settings.serviceBaseUrl()),
-      m_credentials(*this, settings) {
+      m_credentials(*this, settings, links) {
   installTransportHooks();
-  if (LMFetchManagerLink* fetchManager = links().fetchManager) {
+  if (LMFetchManagerLink* fetchManager = m_links.fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", fetchManager->noticeSender(),
         [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
@@ -85,14 +83,14 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMPartHandl
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
   twitterInitialise();
   facebookInitialise();
-  m_gameCenter = std::make_unique<LMGameCenter>(*this);
-  if (!links().gameCenterScores) links().gameCenterScores = m_gameCenter.get();
+  m_gameCenter = std::make_unique<LMGameCenter>(*this, m_links);
+  if (!m_links.gameCenterScores) m_links.gameCenterScores = m_gameCenter.get();
 }
 
 LMPrivateSession::~LMPrivateSession() {
   deactivateLumenPullTabWithAnimation(false);
   m_pullTabController.reset();
-  if (links().gameCenterScores == m_gameCenter.get()) links().gameCenterScores = nullptr;
+  if (m_links.gameCenterScores == m_gameCenter.get()) m_links.gameCenterScores = nullptr;
   m_gameCenter.reset();
   LMAbstractServerData::setHTTPHooks({});
   host::RunLoop::main().cancelTimer(m_everyMinuteTimer);
@@ -104,8 +102,8 @@ void LMPrivateSession::installTransportHooks() {
   LMServerDataHTTPHooks hooks;
   hooks.addHeadersToURLRequest = [this](host::HttpRequest& request) { addHeadersToURLRequest(request); };
   hooks.is2dotXOSVersion = &LMPrivateSession::is2dotXOSVersion;
-  hooks.clearUrlFromCache = [](const std::string& urlPrefix) {
-    if (LMFetchManagerLink* fetchManager = links().fetchManager) fetchManager->clearUrlFromCache(urlPrefix);
+  hooks.clearUrlFromCache = [this](const std::string& urlPrefix) {
+    if (LMFetchManagerLink* fetchManager = m_links.fetchManager) fetchManager->clearUrlFromCache(urlPrefix);
   };
   LMAbstractServerData::setHTTPHooks(std::move(hooks));
 }
@@ -132,7 +130,7 @@ void LMPrivateSession::sessionActivatedWithAppID(const std::optional<std::string
   LMSessionLog::write("*** appId %s version %f theme %s lumen %s ***", LMSessionLog::text(appId).c_str(),
                       version, LMSessionLog::text(theme).c_str(), CLIENT_VERSION);
   m_shouldClearFetchManagerOnStartup = true;
-  if (LMThemeManagerLink* themes = links().themeManager) m_currentTheme = themes->setCurrentTheme(theme);
+  if (LMThemeManagerLink* themes = m_links.themeManager) m_currentTheme = themes->setCurrentTheme(theme);
 
   LMError error;
   if (!validateSessionAndTheme(&error)) {
@@ -162,11 +160,11 @@ bool LMPrivateSession::validateSession(LMError* error) const {
 
 // Only the theme manager makes a theme current, so a session that validates has one to ask.
 bool LMPrivateSession::validateSessionAndTheme(LMError* error) const {
-  return validateSession(error) && links().themeManager->validateTheme(error);
+  return validateSession(error) && m_links.themeManager->validateTheme(error);
 }
 
 void LMPrivateSession::startPostManager() {
-  if (!m_postManager && links().makePostManager) m_postManager = links().makePostManager(*this);
+  if (!m_postManager && m_links.makePostManager) m_postManager = m_links.makePostManager(*this);
   if (m_postManager) m_postManager->startPosting();
   startGameCenterPosting();
 }
@@ -208,7 +206,7 @@ bool LMPrivateSession::isUserSignedIn() const {
 
 bool LMPrivateSession::postAchievement(const std::string& achievementId, bool obtained,
                                        const std::optional<std::string>& description, bool alwaysPopup) {
-  LMScorePostingLink* posting = links().scorePosting;
+  LMScorePostingLink* posting = m_links.scorePosting;
   return posting &&
          posting->postAchievement(achievementId, obtained, description, alwaysPopup, std::string());
 }
@@ -217,7 +215,7 @@ bool LMPrivateSession::postAchievement(const std::string& achievementId, bool ob
                                        const std::optional<std::string>& description, bool alwaysPopup,
                                        const std::optional<std::string>& gameCenterAchievementId) {
   if (obtained && gameCenterAchievementId) m_dataStore->removeTextForToken(*gameCenterAchievementId);
-  LMScorePostingLink* posting = links().scorePosting;
+  LMScorePostingLink* posting = m_links.scorePosting;
   return posting &&
          posting->postAchievement(achievementId, obtained, description, alwaysPopup, gameCenterAchievementId);
 }
@@ -236,13 +234,13 @@ void LMPrivateSession::postLeaderboardResult(double result, const std::string& l
                                              bool lowestValFirst,
                                              const std::optional<std::string>& gameCenterLeaderboardId,
                                              bool isTimeBased) {
-  if (LMScorePostingLink* posting = links().scorePosting)
+  if (LMScorePostingLink* posting = m_links.scorePosting)
     posting->postLeaderboardResult(result, leaderboardId, lowestValFirst, gameCenterLeaderboardId,
                                    isTimeBased);
 }
 
 void LMPrivateSession::postOffer(const std::string& offerId) {
-  if (LMScorePostingLink* posting = links().scorePosting) posting->postOffer(offerId);
+  if (LMScorePostingLink* posting = m_links.scorePosting) posting->postOffer(offerId);
 }
 
 void LMPrivateSession::TEST_deleteLumenUserData() {
@@ -300,9 +298,9 @@ const char* LMPrivateSession::connectionName() const {
 
 void LMPrivateSession::fetchUpdateNotification(const host::Notification& notification) {
   const std::string* url = notification.info("url").string();
-  if (notification.info("status").integerValue() != 1 || !url || !links().fetchManager) return;
-  const auto page = std::dynamic_pointer_cast<LMUIDescription>(links().fetchManager->serverDataForURL(*url));
-  if (page && page->isCacheControlUpdatePlayerData() && links().player) links().player->updatePlayerInfo();
+  if (notification.info("status").integerValue() != 1 || !url || !m_links.fetchManager) return;
+  const auto page = std::dynamic_pointer_cast<LMUIDescription>(m_links.fetchManager->serverDataForURL(*url));
+  if (page && page->isCacheControlUpdatePlayerData() && m_links.player) m_links.player->updatePlayerInfo();
 }
 
 // --- System events -----------------------------------------------------------------------------
@@ -358,7 +356,7 @@ void LMPrivateSession::applicationDidReceiveRemoteNotification(const host::Dicti
   const host::Value message(userInfo);
   LMSessionLog::diagnostic("didReceiveRemoteNotification %s", LMSessionLog::describe(message).c_str());
   const std::string* href = message["href"].string();
-  LMScreensLink* screens = links().screens;
+  LMScreensLink* screens = m_links.screens;
   if (isLumenUIActive()) {
     const std::string* alert = message["aps"]["alert"].string();
     if (href && alert) screens->displayIncomingPushNotice(*alert, m_serviceBaseUrl + *href, "challengestab");
@@ -390,7 +388,7 @@ void LMPrivateSession::notifyStartChallengeConfirmed() {
 // --- Screens -----------------------------------------------------------------------------------
 
 bool LMPrivateSession::isLumenUIActive() const {
-  return links().screens && links().screens->isOpen();
+  return m_links.screens && m_links.screens->isOpen();
 }
 
 void LMPrivateSession::activateLumenUIOnTabId(const std::optional<std::string>& tabId,
@@ -402,7 +400,7 @@ void LMPrivateSession::activateLumenUIOnTabId(const std::optional<std::string>& 
     return;
   }
   host::Application::shared().setStatusBarHidden(true);
-  links().themeManager->setCurrentTheme(m_currentTheme);
+  m_links.themeManager->setCurrentTheme(m_currentTheme);
   if (m_pendingIncomingUrlString)
     activateMainUIFromPendingUrl(tabId);
   else
@@ -432,7 +430,7 @@ void LMPrivateSession::activateMainUIOnTabId(const std::optional<std::string>& t
   m_loginHandler->uiHasBeenActivated();
   if (m_workarounds.isYes(LMWorkaroundSettings::HOLD_BACKGROUND_WORK))
     activateLumenSetting(LMWorkaroundSettings::HOLD_BACKGROUND_WORK, "NO");
-  if (links().screens) links().screens->open(tabId, urlString, loginRequired);
+  if (m_links.screens) m_links.screens->open(tabId, urlString, loginRequired);
 }
 
 void LMPrivateSession::activateLumenUIAtLeaderboardWithId(const std::string& leaderboardId) {
@@ -454,7 +452,7 @@ void LMPrivateSession::activateLumenUIFromPendingUrl() {
 
 void LMPrivateSession::deactivateLumenUI() {
   if (isLumenUIActive())
-    links().screens->close([this] { deactivateLumenUISecondStage(); });
+    m_links.screens->close([this] { deactivateLumenUISecondStage(); });
   else
     deactivateLumenUISecondStage();
 }
@@ -496,8 +494,8 @@ void LMPrivateSession::postChallengeResultForLastChallenge(double result, bool w
     postChallengeResult(result, false);
     return;
   }
-  links().themeManager->setCurrentTheme(m_currentTheme);
-  if (links().screens) links().screens->showChallengeResultsDialog();
+  m_links.themeManager->setCurrentTheme(m_currentTheme);
+  if (m_links.screens) m_links.screens->showChallengeResultsDialog();
 }
 
 // Both ways use the stored pending result, which the callers pass.
@@ -516,8 +514,8 @@ void LMPrivateSession::activateSplashDialog(bool fullScreen) {
     LMSessionLog::error("Unable to show Lumen splash dialog - %s", error.localizedDescription.c_str());
     return;
   }
-  links().themeManager->setCurrentTheme(m_currentTheme);
-  if (links().screens) links().screens->showSplashDialog(fullScreen);
+  m_links.themeManager->setCurrentTheme(m_currentTheme);
+  if (m_links.screens) m_links.screens->showSplashDialog(fullScreen);
 }
 
 void LMPrivateSession::tellClientiPadPopoversActivated(bool activated) {
@@ -573,14 +571,14 @@ void LMPrivateSession::willRotateToInterfaceOrientation(int orientation, double 
   if (!isLockedTo(orientation) || orientation == currentDeviceOrientation()) return;
   m_currentDeviceOrientation = orientation;
   m_consumeNextDidRotate = true;
-  if (isLumenUIActive()) links().screens->willRotateToInterfaceOrientation(orientation, duration);
+  if (isLumenUIActive()) m_links.screens->willRotateToInterfaceOrientation(orientation, duration);
   host::NotificationCenter::defaultCenter().post(LMOrientationWillChangeNotification, this);
 }
 
 void LMPrivateSession::didRotateFromInterfaceOrientation(int orientation) {
   if (!m_consumeNextDidRotate) return;
   m_consumeNextDidRotate = false;
-  if (isLumenUIActive()) links().screens->didRotateFromInterfaceOrientation(orientation);
+  if (isLumenUIActive()) m_links.screens->didRotateFromInterfaceOrientation(orientation);
   host::NotificationCenter::defaultCenter().post(LMOrientationDidChangeNotification, this);
 }
 

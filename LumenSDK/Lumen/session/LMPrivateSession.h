@@ -60,8 +60,6 @@ class LMPrivateSession : public TwitterSessionDelegate,
   // Whether the running client has made its session.
   static bool checkForSharedInstance();
   static void releaseSharedInstance();
-  // The running client's parts that the session drives (see LMSessionLinks).
-  static LMSessionLinks& links();
 
   ~LMPrivateSession() override;
   LMPrivateSession(const LMPrivateSession&) = delete;
@@ -114,6 +112,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   const LMClientSettings& settings() const { return m_settings; }
   LMPartHandle<LMDataStore> dataStore() const { return m_dataStore; }
   LMPartHandle<LMLoginHandler> loginHandler() const { return m_loginHandler; }
+  // The theme's pictures for the session's own dialogs; null while no theme is installed.
+  LMThemeImages* themeImages() const { return m_links.themeImages; }
 
   const std::optional<std::string>& appId() const { return m_appId; }
   double version() const { return m_version; }
@@ -381,9 +381,9 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void facebookDialogEnded(const char* permission);
   // Only the client makes one.
   friend class LumenClient;
-  // settings are the client's, which outlive the session.
-  LMPrivateSession(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore,
-                   LMPartHandle<LMLoginHandler> loginHandler);
+  // settings and links are the client's, which outlive the session.
+  LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
+                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler);
   static bool isOSVersion(const char* major);
 
   // Every request of the client carries the session's headers; the CA file of the settings is
@@ -411,6 +411,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   const char* connectionName() const;
 
   const LMClientSettings& m_settings;
+  // The parts the session drives (see LMSessionLinks).
+  LMSessionLinks& m_links;
   const LMPartHandle<LMDataStore> m_dataStore;
   const LMPartHandle<LMLoginHandler> m_loginHandler;
   const std::string m_serviceBaseUrl;

@@ -130,7 +130,7 @@ std::optional<LMPrivateSession::PullTabSkins> LMPrivateSession::readPullTabSkins
                                                                                  const char* landscape,
                                                                                  const char* portrait,
                                                                                  const std::string& what) {
-  LMThemeManagerLink& theme = *links().themeManager;
+  LMThemeManagerLink& theme = *m_links.themeManager;
   const std::string edgeName = edgeStringFromEdge(edge);
   PullTabSkins skins;
   skins.landscapeName = skinName(edgeName, landscape);
@@ -152,7 +152,7 @@ std::optional<LMPrivateSession::PullTabSkins> LMPrivateSession::readPullTabSkins
 }
 
 void LMPrivateSession::createPullTab(const PullTabSkins& skins, int edge, int state) {
-  if (!links().makePullTab) return;
+  if (!m_links.makePullTab) return;
   LMPullTabRequest request;
   request.landscapeSkin = skins.landscapeName;
   request.portraitSkin = skins.portraitName;
@@ -160,7 +160,7 @@ void LMPrivateSession::createPullTab(const PullTabSkins& skins, int edge, int st
   request.state = state;
   request.frameData = skins.position;
   request.deactivated = [this] { onPullTabViewControllerDeactivated(); };
-  m_pullTabController = links().makePullTab(std::move(request));
+  m_pullTabController = m_links.makePullTab(std::move(request));
 }
 
 void LMPrivateSession::activateLumenPullTabOn(const std::string& tabId, int edge, bool closed) {
@@ -226,8 +226,8 @@ void LMPrivateSession::fillCustomTabs(PullTabSkins& skins, const std::vector<std
   };
   fill(skins.landscape);
   fill(skins.portrait);
-  links().themeManager->replaceCachedSkinDescription(skins.landscapeName, skins.landscape);
-  links().themeManager->replaceCachedSkinDescription(skins.portraitName, skins.portrait);
+  m_links.themeManager->replaceCachedSkinDescription(skins.landscapeName, skins.landscape);
+  m_links.themeManager->replaceCachedSkinDescription(skins.portraitName, skins.portrait);
 }
 
 void LMPrivateSession::deactivateLumenPullTabWithAnimation(bool animated) {

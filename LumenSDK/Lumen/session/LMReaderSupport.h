@@ -13,15 +13,17 @@
 
 class LMFetchManager;
 class LMPrivateSession;
+struct LMSessionLinks;
 
 // What the public readers share: one instance each in the running client, and their watch on the
 // fetch manager's notices.
 
 // What the client hands each reader when it makes it: the session that signs the readers'
-// addresses and the fetch manager that fetches them.
+// addresses, the fetch manager that fetches them and the links to the session's score posting.
 struct LMReaderParts {
   LMPartHandle<LMPrivateSession> session;
   LMPartHandle<LMFetchManager> fetchManager;
+  LMSessionLinks& links;
 };
 
 namespace LMReaderFetch {

@@ -1,7 +1,5 @@
 #include "LMScreensFetching.h"
 
-#include "LMPrivateSession.h"
-
 namespace {
 
 class NoFetchManager : public LMFetchManagerLink {
@@ -16,8 +14,8 @@ class NoFetchManager : public LMFetchManagerLink {
 
 }  // namespace
 
-LMFetchManagerLink& LMScreensFetching::fetchManager() {
+LMFetchManagerLink& LMScreensFetching::fetchManager(const LMSessionLinks& links) {
   static NoFetchManager none;
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = links.fetchManager;
   return fetchManager ? *fetchManager : none;
 }

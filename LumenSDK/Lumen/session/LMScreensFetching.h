@@ -3,10 +3,11 @@
 
 #include "LMSessionLinks.h"
 
-// The fetch manager the screens fetch and post through: the session's, or, while it has none, one
-// that holds nothing and sends nothing (the pages then wait for ever, as without a connection).
+// The fetch manager the screens fetch and post through: the one installed in links, or, while
+// there is none, one that holds nothing and sends nothing (the pages then wait for ever, as
+// without a connection).
 namespace LMScreensFetching {
-LMFetchManagerLink& fetchManager();
+LMFetchManagerLink& fetchManager(const LMSessionLinks& links);
 }
 
 #endif

@@ -31,6 +31,6 @@ std::optional<LMRequestCredentials::GameCenterPlayer> LMSessionCredentials::game
 }
 
 std::string LMSessionCredentials::themeCapabilities() const {
-  LMThemeManagerLink* themes = LMPrivateSession::links().themeManager;
+  LMThemeManagerLink* themes = m_links.themeManager;
   return themes ? themes->themeCapsString().value_or("") : "";
 }

@@ -5,14 +5,18 @@
 #include "LMRequestHeaders.h"
 
 class LMPrivateSession;
+struct LMSessionLinks;
 
 // What the request headers and signatures read of the session: the service host and signing
 // strings of the client's settings, and the session's application credentials, device identifier,
 // Game Center player and theme, each asked at the time of the request.
 class LMSessionCredentials : public LMRequestCredentials {
  public:
-  LMSessionCredentials(const LMPrivateSession& session, const LMClientSettings& settings)
+  // links: where the theme that names the capabilities is installed.
+  LMSessionCredentials(const LMPrivateSession& session, const LMClientSettings& settings,
+                       const LMSessionLinks& links)
       : m_session(session),
+        m_links(links),
         m_serviceHost(settings.serviceHost()),
         m_signingStrings(settings.signingStrings()) {}
 
@@ -30,6 +34,7 @@ class LMSessionCredentials : public LMRequestCredentials {
 
  private:
   const LMPrivateSession& m_session;
+  const LMSessionLinks& m_links;
   const std::string m_serviceHost;
   const std::pair<std::string, std::string> m_signingStrings;
 };

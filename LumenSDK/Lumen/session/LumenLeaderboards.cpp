@@ -31,8 +31,8 @@ const List LISTS[] = {{LumenLeaderboards::CATEGORY_TOP20, "top20", "&top=1"},
 
 // The session's record of when each leaderboard was last read; none while its posting buffers are
 // not the session's.
-LMLeaderboardBuffer* leaderboardBuffer() {
-  auto* buffers = dynamic_cast<LMPostingBuffers*>(LMPrivateSession::links().scorePosting);
+LMLeaderboardBuffer* leaderboardBuffer(const LMSessionLinks& links) {
+  auto* buffers = dynamic_cast<LMPostingBuffers*>(links.scorePosting);
   return buffers ? &buffers->leaderboardBuffer() : nullptr;
 }
 
@@ -112,8 +112,8 @@ void LumenLeaderboards::downloadLeaderboardDataForID(const std::string& leaderbo
       [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
 }
 
-bool LumenLeaderboards::isDueForRefresh(const std::string& leaderboardId) {
-  const LMLeaderboardBuffer* buffer = leaderboardBuffer();
+bool LumenLeaderboards::isDueForRefresh(const std::string& leaderboardId) const {
+  const LMLeaderboardBuffer* buffer = leaderboardBuffer(m_parts.links);
   const std::optional<host::Date> updated =
       buffer ? buffer->timestampForLeaderboard(leaderboardId) : std::nullopt;
   if (!updated) return true;
@@ -201,7 +201,8 @@ void LumenLeaderboards::fetchUpdateNotification(const host::Notification& notice
   // An answer that did not decode is filed as its request, without data: it updates nothing.
   const std::optional<host::Dictionary> answer = LMReaderFetch::heldData(*m_parts.fetchManager, notice.name);
   if (!answer) return;
-  if (LMLeaderboardBuffer* buffer = leaderboardBuffer()) buffer->setTimestampForLeaderboard(leaderboardId);
+  if (LMLeaderboardBuffer* buffer = leaderboardBuffer(m_parts.links))
+    buffer->setTimestampForLeaderboard(leaderboardId);
   LumenLeaderboardDelegate* delegate = m_delegate;
   if (!delegate) return;
   for (const List& list : LISTS) {

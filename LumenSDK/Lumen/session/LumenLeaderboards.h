@@ -103,7 +103,7 @@ class LumenLeaderboards {
   host::Value listForLeaderboardID(const std::string& leaderboardId, int leaderboardType, bool force,
                                    int category, const char* key);
   // Whether a forced download is due: the id's last update is older than REFRESH_SECONDS.
-  static bool isDueForRefresh(const std::string& leaderboardId);
+  bool isDueForRefresh(const std::string& leaderboardId) const;
 
   const LMReaderParts m_parts;
   int m_categoriesToGet = 0;

@@ -218,14 +218,6 @@ std::optional<host::Array> LumenPlayer::lumenFriendIds() {
 
 // --- The session's link ------------------------------------------------------------------------
 
-LumenPlayerLink& LumenPlayerLink::shared() {
-  return LMClientPart<LumenPlayerLink>::current().get();
-}
-
-void LumenPlayerLink::installInSession() {
-  LMPrivateSession::links().player = &shared();
-}
-
 void LumenPlayerLink::updatePlayerInfo() {
   m_player->updatePlayerInfo();
 }

@@ -128,12 +128,12 @@ class LumenPlayer {
 // installs its handlers here; until it does, nothing happens for it.
 class LumenPlayerLink : public LMPlayerLink {
  public:
-  explicit LumenPlayerLink(LMPartHandle<LumenPlayer> player) : m_player(player) {}
+  // links: where the link installs itself.
+  LumenPlayerLink(LMPartHandle<LumenPlayer> player, LMSessionLinks& links)
+      : m_player(player), m_links(links) {}
 
-  // The running client's link.
-  static LumenPlayerLink& shared();
-  // Makes the running client's link the session's player link.
-  static void installInSession();
+  // Makes this link the session's player link.
+  void installInSession() { m_links.player = this; }
 
   // The record is downloaded again (the reader is made when needed).
   void updatePlayerInfo() override;
@@ -152,6 +152,7 @@ class LumenPlayerLink : public LMPlayerLink {
   }
 
   const LMPartHandle<LumenPlayer> m_player;
+  LMSessionLinks& m_links;
 };
 
 #endif

@@ -55,7 +55,7 @@ TwitterDialog::~TwitterDialog() {
 void TwitterDialog::attachCloseButton() {
   m_orientation = statusBarOrientation();
   m_closeButton = host::ui::make<host::ui::Button>();
-  if (LMThemeImages* theme = LMPrivateSession::links().themeImages)
+  if (LMThemeImages* theme = m_session.themeImages())
     m_closeButton->setImage(theme->getImageFromPath(CLOSE_IMAGE_PATH), host::ui::Button::NORMAL);
   m_closeButton->setTitleColor(host::ui::Color::white(), host::ui::Button::NORMAL);
   m_closeButton->setTitleColor(host::ui::Color::white(), host::ui::Button::HIGHLIGHTED);

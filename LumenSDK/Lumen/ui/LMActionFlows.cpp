@@ -27,13 +27,9 @@ const unsigned CONTACTS_REQUIRING = 4;
 const host::Rect UNDERLAY_FRAME{0, 0, 320, 480};
 const int64_t CLEAR_UNDERLAY_DELAY_MICROS = 2000000;
 
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 // The data dictionary of the object the fetch manager holds for url; null without one.
-host::Value cachedDataOf(const std::string& url) {
-  const LMServerDataPtr object = fetchManager().serverDataForURL(url);
+host::Value cachedDataOf(const LMFetchManagerLink& fetchManager, const std::string& url) {
+  const LMServerDataPtr object = fetchManager.serverDataForURL(url);
   return object && object->_mainDataDictionary() ? host::Value(*object->_mainDataDictionary())
                                                  : host::Value();
 }
@@ -56,6 +52,10 @@ LMActionFlows::LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDeleg
 
 LMPrivateSession& LMActionFlows::session() const {
   return m_owner.parts().session();
+}
+
+LMFetchManagerLink& LMActionFlows::fetchManager() const {
+  return LMScreensFetching::fetchManager(m_owner.parts().sessionLinks());
 }
 
 LMActionFlows::~LMActionFlows() {
@@ -90,7 +90,7 @@ bool LMActionFlows::startChallengeFetched(const std::string& url) {
 
 bool LMActionFlows::earnVCRedirectFetched(const std::string& url) {
   if (m_owner._earnVCRedirectUrl() != url) return false;
-  const host::Value data = cachedDataOf(url);
+  const host::Value data = cachedDataOf(fetchManager(), url);
   m_owner.set_earnVCRedirectUrl(std::nullopt);
   if (const std::string* redirect = data["lumen-affiliate"].string())
     m_owner.initiateAffiliateRedirect(*redirect);
@@ -103,7 +103,7 @@ bool LMActionFlows::rememberedUrlFetched(const std::string& url) {
 
 bool LMActionFlows::createSmsFetched(const std::string& url) {
   if (m_owner._createSmsUrl() != url) return false;
-  const host::Value createSms = cachedDataOf(url)["createsms"];
+  const host::Value createSms = cachedDataOf(fetchManager(), url)["createsms"];
   m_owner.set_createSmsUrl(std::nullopt);
   if (!createSms.dictionary() || createSms["recipients"].isNull()) return false;
   m_owner.initiateSendSMSMessage(createSms["sms-text"].stringValue(), stringsOf(createSms["recipients"]));
@@ -132,7 +132,7 @@ void LMActionFlows::reportTextMessage(int result) {
   const LMUIDescriptionPtr shown = m_owner.currentDisplayedUiDescription();
   if (!shown) return;
   std::string reportUrl = shown->_url();
-  const host::Value createSms = cachedDataOf(reportUrl)["createsms"];
+  const host::Value createSms = cachedDataOf(fetchManager(), reportUrl)["createsms"];
   if (const std::string* redirect = createSms["sms-redirect-url"].string()) reportUrl = *redirect;
   const std::string formId = createSms["formId"].stringValue();
 

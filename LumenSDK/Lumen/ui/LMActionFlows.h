@@ -132,6 +132,7 @@ class LMActionFlows {
  private:
   LMNavControllerBase& m_owner;
   LMPrivateSession& session() const;
+  LMFetchManagerLink& fetchManager() const;
   LMSMSDelegate& m_smsDelegate;
   host::ui::Ref<LMSMSViewController> m_smsViewController;
   host::ui::Ref<LMRedirectViewController> m_redirectViewController;

@@ -61,10 +61,6 @@ std::shared_ptr<LMUIDescription> dialogForMissingPage(const LMClientSettings& se
   return refused ? LMTheming::uiDescriptionForPageUnavailable() : LMTheming::uiDescriptionForNoConnection();
 }
 
-LMFetchManagerLink& fetchManager() {
-  return LMScreensFetching::fetchManager();
-}
-
 std::optional<std::string> optionalString(const Value& value) {
   const std::string* text = value.string();
   return text ? std::optional<std::string>(*text) : std::nullopt;
@@ -83,6 +79,10 @@ bool isImageSubmitFormId(const std::string& formId) {
 }  // namespace
 
 // --- Creation ---------------------------------------------------------------------------------
+
+LMFetchManagerLink& LMGenericTableViewController::fetchManager() const {
+  return LMScreensFetching::fetchManager(m_parts.sessionLinks());
+}
 
 LMGenericTableViewController::LMGenericTableViewController(LMScreenParts& parts) : m_parts(parts) {
   liveControllers().insert(this);
@@ -122,8 +122,8 @@ LMGenericTableViewController::LMGenericTableViewController(
     page.queuePrefetchItemsWithBasePriority(fetchManager(), PREFETCH_BASE_PRIORITY);
     // After the creator's own code, which may still ask for the image URLs.
     host::RunLoop::main().perform([this] { doCheckPrefetchImageUrls(); }, this);
-    if (page.isCacheControlUpdatePlayerData() && LMPrivateSession::links().player)
-      LMPrivateSession::links().player->updatePlayerInfo();
+    LMPlayerLink* player = m_parts.sessionLinks().player;
+    if (page.isCacheControlUpdatePlayerData() && player) player->updatePlayerInfo();
     if (page.isCacheControlSwitchedUser()) m_parts.loginHandler().userWasSwitched();
     if (page.isCacheControlMutable()) startRefreshTimerForUIDescription(m_currentUIDescription);
   } else {

@@ -177,6 +177,9 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   bool _rowReadyForDisplay() const { return m_rowReadyForDisplay; }
 
  private:
+  // The fetch manager the screens fetch and post through.
+  LMFetchManagerLink& fetchManager() const;
+
   LMScreenParts& m_parts;
   LMUIDescriptionPtr m_currentUIDescription;
   LMFormModel m_formModel;

@@ -37,22 +37,28 @@ const int64_t START_FETCHING_DELAY_MICROS = 100000;
 }  // namespace
 
 LMNavControllerBase::LMNavControllerBase(LMScreenParts& parts)
-    : m_parts(parts), m_flows(std::make_unique<LMActionFlows>(*this, *this)) {}
+    : m_parts(parts),
+      m_madeSession(parts.madeSession()),
+      m_flows(std::make_unique<LMActionFlows>(*this, *this)) {}
 
 LMNavControllerBase::~LMNavControllerBase() {
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   stopObservingLinks();
   emptyUrlHistory();
-  // A controller the session still names as its social delegate must not stay behind there. The
-  // running client's session, if any: a controller let go at the end of a turn may outlive its own.
-  if (LMPrivateSession* running = LMClientPart<LMPrivateSession>::madeOrNull()) {
-    if (running->twitterDelegate() == this) running->setTwitterDelegate(nullptr);
-    if (running->facebookDelegate() == this) running->setFacebookDelegate(nullptr);
+  // A controller the session still names as its social delegate must not stay behind there. A
+  // controller let go at the end of a turn may outlive its client and the client's session.
+  if (LMPrivateSession* made = m_madeSession()) {
+    if (made->twitterDelegate() == this) made->setTwitterDelegate(nullptr);
+    if (made->facebookDelegate() == this) made->setFacebookDelegate(nullptr);
   }
 }
 
-LMFetchManagerLink& LMNavControllerBase::fetchManager() {
-  return LMScreensFetching::fetchManager();
+LMFetchManagerLink& LMNavControllerBase::fetchManager() const {
+  return LMScreensFetching::fetchManager(m_parts.sessionLinks());
+}
+
+void LMNavControllerBase::clearUrl(const std::string& url) const {
+  fetchManager().clearUrlFromCache(url);
 }
 
 void LMNavControllerBase::loadView() {
@@ -69,17 +75,15 @@ std::string LMNavControllerBase::serviceUrl(const std::string& path) const {
   return session().serviceBaseUrl() + path;
 }
 
-LMUIDescriptionPtr LMNavControllerBase::pageForUrl(const std::string& url, int32_t viewType) {
-  if (auto page =
-          std::dynamic_pointer_cast<LMUIDescription>(LMScreensFetching::fetchManager().serverDataForURL(url)))
+LMUIDescriptionPtr LMNavControllerBase::pageForUrl(const std::string& url, int32_t viewType) const {
+  if (auto page = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(url)))
     return page;
   return std::make_shared<LMUIDescription>(url, LMFetchManager::PRIORITY_PAGE, 0, viewType);
 }
 
 void LMNavControllerBase::loadNavigationDescription() {
   if (m_currentUIDescription) {
-    LMScreensFetching::fetchManager().queueServerData(m_currentUIDescription,
-                                                      LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
+    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_IMAGE_PREFETCH, 0);
     return;
   }
   renewNavigationDescription(serviceUrl(NAVIGATION_PAGE));
@@ -88,8 +92,7 @@ void LMNavControllerBase::loadNavigationDescription() {
 void LMNavControllerBase::renewNavigationDescription(const std::string& url) {
   m_currentUIDescription = pageForUrl(url);
   if (!m_currentUIDescription->dataAvailable() || m_currentUIDescription->isCacheControlMutable())
-    LMScreensFetching::fetchManager().queueServerData(m_currentUIDescription,
-                                                      LMFetchManager::PRIORITY_NAVIGATION, 0);
+    fetchManager().queueServerData(m_currentUIDescription, LMFetchManager::PRIORITY_NAVIGATION, 0);
 }
 
 bool LMNavControllerBase::isNavigationDescriptionArrival(const std::string& url,
@@ -99,8 +102,7 @@ bool LMNavControllerBase::isNavigationDescriptionArrival(const std::string& url,
 }
 
 std::optional<host::Dictionary> LMNavControllerBase::takeNavigationDescription(const std::string& url) {
-  auto fresh =
-      std::dynamic_pointer_cast<LMUIDescription>(LMScreensFetching::fetchManager().serverDataForURL(url));
+  auto fresh = std::dynamic_pointer_cast<LMUIDescription>(fetchManager().serverDataForURL(url));
   if (!fresh) return std::nullopt;
   m_currentUIDescription = fresh;
   return flatElementOf(*fresh);
@@ -186,10 +188,6 @@ std::string leaderboardCategoryOf(const std::string& href) {
 host::ui::View* viewOf(const Value& value) {
   if (auto* skinned = value.object<LMSkinnedView>()) return skinned;
   return value.object<host::ui::View>();
-}
-
-void clearUrl(const std::string& url) {
-  LMScreensFetching::fetchManager().clearUrlFromCache(url);
 }
 
 // Opens a URL that leaves the application with the desktop's handler, which takes only plain web
@@ -338,10 +336,12 @@ bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
   const std::string& href = link.href;
   LMPrivateSession& session = this->session();
   if (href == "lumen://gamecenterlogin") {
-    session.authenticateLocalPlayer([](const std::optional<LMError>& error) {
+    // The links outlive the answer: they are the client's, whose session answers.
+    session.authenticateLocalPlayer([&links = m_parts.sessionLinks()](const std::optional<LMError>& error) {
       if (error) return;
-      fetchManager().clearDataWithCompleteClean(false);
-      fetchManager().attemptToPrefetchTabs();
+      LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager(links);
+      fetchManager.clearDataWithCompleteClean(false);
+      fetchManager.attemptToPrefetchTabs();
     });
     clearTopTableSelection();
   } else if (href == "lumen://gamecenterachievements") {

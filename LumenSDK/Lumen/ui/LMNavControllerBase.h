@@ -285,7 +285,7 @@ class LMNavControllerBase : public host::ui::ViewController,
   LMDataStore& dataStore() const { return m_parts.dataStore(); }
   LMLoginHandler& loginHandler() const { return m_parts.loginHandler(); }
   // The fetch manager the screens fetch and post through.
-  static LMFetchManagerLink& fetchManager();
+  LMFetchManagerLink& fetchManager() const;
   // The page controller on top; null when none is shown.
   virtual LMGenericTableViewController* shownPageController() const = 0;
   // Whether the controller names itself the session's Twitter or Facebook delegate before each
@@ -302,7 +302,9 @@ class LMNavControllerBase : public host::ui::ViewController,
   // The service's URL for path (its base URL followed by path).
   std::string serviceUrl(const std::string& path) const;
   // The fetch manager's page for url, else a new description of viewType to fetch (page priority).
-  static LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType = 1);
+  LMUIDescriptionPtr pageForUrl(const std::string& url, int32_t viewType = 1) const;
+  // Drops url from the fetch manager's cache.
+  void clearUrl(const std::string& url) const;
   // A view's frame moved to the origin, its transform and bounds kept.
   static void moveFrameOriginToZero(host::ui::View& view);
 
@@ -317,6 +319,7 @@ class LMNavControllerBase : public host::ui::ViewController,
   void startFetchingSoon();
 
   LMScreenParts& m_parts;
+  const LMScreenParts::MadeSession m_madeSession;
   std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
   LMUIDescriptionPtr m_currentUIDescription;
   const std::unique_ptr<LMActionFlows> m_flows;

@@ -5,8 +5,7 @@
 #include <host/ui/Window.h>
 
 void LMPullTabSessionLink::installInSession(LMScreenParts& parts) {
-  LMPrivateSession::links().makePullTab =
-      [&parts](LMPullTabRequest request) -> std::unique_ptr<LMPullTabLink> {
+  parts.sessionLinks().makePullTab = [&parts](LMPullTabRequest request) -> std::unique_ptr<LMPullTabLink> {
     return std::make_unique<LMPullTabSessionLink>(parts, std::move(request));
   };
 }

@@ -631,9 +631,8 @@ void LMPullTabViewController::doBannerScroll() {
     if (++m_currentBannerRow >= rows) m_currentBannerRow = 0;
     // The next row's picture is fetched a step ahead, so that it is there when the row shows.
     if (page && m_currentBannerRow + 1 < rows)
-      LMUIDescription::prefetchImageUrl(LMScreensFetching::fetchManager(),
-                                        page->elementForItem(m_currentBannerRow + 1, 0)["image"],
-                                        m_currentBannerRow + 1);
+      LMUIDescription::prefetchImageUrl(
+          fetchManager(), page->elementForItem(m_currentBannerRow + 1, 0)["image"], m_currentBannerRow + 1);
     if (m_primaryViewController->_rowReadyForDisplay()) {
       const float height = getHeightOfCurrentRow();
       setHeightAndTransformForBanner();

@@ -1,10 +1,13 @@
 #ifndef LMSCREENPARTS_H
 #define LMSCREENPARTS_H
 
+#include <functional>
+
 class LMClientSettings;
 class LMDataStore;
 class LMLoginHandler;
 class LMPrivateSession;
+struct LMSessionLinks;
 class LMTheming;
 
 // The parts of the client the screens work with, each made on first use by the client that owns
@@ -17,6 +20,13 @@ class LMScreenParts {
   virtual LMDataStore& dataStore() = 0;
   virtual LMLoginHandler& loginHandler() = 0;
   virtual const LMClientSettings& settings() const = 0;
+  // The links through which the session drives the parts above it (fetch manager, player, ...),
+  // and where the screens install themselves.
+  virtual LMSessionLinks& sessionLinks() = 0;
+  // For a holder that may outlive the client: answers the client's session while it is made, null
+  // before and once the client has gone.
+  using MadeSession = std::function<LMPrivateSession*()>;
+  virtual MadeSession madeSession() = 0;
 
  protected:
   ~LMScreenParts() = default;

@@ -27,9 +27,8 @@ bool formsUrl(const std::string& text) {
   return !text.empty() && host::percentEncode(text) == text;
 }
 
-void makeSessionThemeCurrent(LMPrivateSession& session) {
-  if (LMThemeManagerLink* themes = LMPrivateSession::links().themeManager)
-    themes->setCurrentTheme(session.currentTheme());
+void makeSessionThemeCurrent(LMPrivateSession& session, const LMSessionLinks& links) {
+  if (LMThemeManagerLink* themes = links.themeManager) themes->setCurrentTheme(session.currentTheme());
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ void LMScreens::releaseSharedInstance() {
 }
 
 void LMScreens::installInSession() {
-  LMPrivateSession::links().screens = this;
+  m_parts.sessionLinks().screens = this;
 }
 
 LMScreens::~LMScreens() {
@@ -66,7 +65,7 @@ void LMScreens::open(const std::optional<std::string>& tabId, const std::optiona
 // Outdated cache entries go at the first opening with a connection.
 void LMScreens::cleanFetchCachesOnFirstOnlineOpening() {
   LMPrivateSession& lumen = session();
-  LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+  LMFetchManagerLink* fetchManager = m_parts.sessionLinks().fetchManager;
   if (!fetchManager || !lumen.shouldClearFetchManagerOnStartup() || lumen.reachabilityStatus() == 0) return;
   fetchManager->clearDataWithCompleteClean(false);
   lumen.setShouldClearFetchManagerOnStartup(false);
@@ -114,7 +113,7 @@ void LMScreens::showPageOnOpenScreens(const std::optional<std::string>& tabId,
   if (!page && tabId) page = m_rootViewController->tabUrlStringForTabId(*tabId);
   if (!page || !formsUrl(*page)) return;
   LMUIDescriptionPtr description;
-  if (LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager)
+  if (LMFetchManagerLink* fetchManager = m_parts.sessionLinks().fetchManager)
     description = std::dynamic_pointer_cast<LMUIDescription>(fetchManager->serverDataForURL(*page));
   if (!description) description = std::make_shared<LMUIDescription>(*page, PAGE_PRIORITY, 0);
   m_rootViewController->pushView(description, tabId, 0);
@@ -231,7 +230,7 @@ void LMScreens::presentPopupNotification(const std::string& title, const std::st
 }
 
 void LMScreens::doPresentPopupNotification(const std::string& title, const std::string& body) {
-  makeSessionThemeCurrent(session());
+  makeSessionThemeCurrent(session(), m_parts.sessionLinks());
   std::shared_ptr<LMUIDescription> description = LMTheming::uiDescriptionForPopup(title, body);
   LMPrivateSession& lumen = session();
   if (lumen.workaroundSettings().isSet(LMWorkaroundSettings::POPUPS_IN_OWN_VIEW) && !lumen.isRunningOniPad())

@@ -495,7 +495,7 @@ class LMSkinnedView::ItemDrawing {
   }
 
   void drawRemoteImage(const Dictionary& item, const std::string& url, int index) {
-    LMFetchManagerLink* fetchManager = LMPrivateSession::links().fetchManager;
+    LMFetchManagerLink* fetchManager = m_view.m_parts.sessionLinks().fetchManager;
     if (!fetchManager) {
       drawFallback(item);
       return;

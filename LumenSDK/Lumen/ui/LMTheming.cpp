@@ -67,9 +67,13 @@ void LMTheming::releaseSharedInstance() {
   LMClientPart<LMTheming>::current().release();
 }
 
+LMTheming::~LMTheming() {
+  host::RunLoop::main().cancelPerforms(this);
+}
+
 void LMTheming::installInSession() {
-  LMPrivateSession::links().themeManager = this;
-  LMPrivateSession::links().themeImages = this;
+  m_links.themeManager = this;
+  m_links.themeImages = this;
   std::lock_guard<std::mutex> lock(m_readerMutex);
   if (!m_remoteReader) m_remoteReader = std::make_shared<LMThemeHttpReader>();
 }
@@ -367,10 +371,8 @@ Ref<Image> LMTheming::getImageFromPath(const std::string& path) {
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), ::tolower);
   if (image && lowered.find("png") != std::string::npos && !m_currentThemeIsHttp) {
     // Later lookups on this screen read a file of its own size.
-    host::RunLoop::main().perform([plainPath, doublePath] {
-      if (LMTheming* theming = LMClientPart<LMTheming>::madeOrNull())
-        theming->resizeThemeImage(plainPath, doublePath);
-    });
+    host::RunLoop::main().perform([this, plainPath, doublePath] { resizeThemeImage(plainPath, doublePath); },
+                                  this);
   }
   return image;
 }

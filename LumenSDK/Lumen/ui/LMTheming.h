@@ -41,6 +41,8 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
  public:
   static LMTheming& sharedInstance();
   static void releaseSharedInstance();
+  // Drops the image resizes still waiting for the main loop.
+  ~LMTheming() override;
   // Makes the store the session's theme manager, reading remote themes over the network unless
   // another reader is set.
   void installInSession();
@@ -120,7 +122,8 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
 
  private:
   friend class LumenClient;
-  LMTheming() = default;
+  // links: where the theme store installs itself.
+  explicit LMTheming(LMSessionLinks& links) : m_links(links) {}
 
   // Makes name the current theme; the decoded images go when it is another one.
   void makeCurrent(const std::string& name);
@@ -130,6 +133,7 @@ class LMTheming : public LMThemeManagerLink, public LMThemeImages {
   bool skinHasItem(const std::string& skinId, const std::string& itemId);
   host::ui::Color masterColour(const std::string& key);
 
+  LMSessionLinks& m_links;
   host::Dictionary m_masterDictionary;
   bool m_masterDictionaryRead = false;
   std::optional<std::string> m_currentTheme;

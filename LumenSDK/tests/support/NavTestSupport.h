@@ -133,7 +133,7 @@ class NavTest : public skintest::SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
     m_fetch.log = &m_calls;
-    client().links().fetchManager = &m_fetch;
+    client().sessionLinks().fetchManager = &m_fetch;
     host::GameKit::shared().reset();
     start();
     m_nav = host::ui::make<RecordingNav>(client(), m_calls);

@@ -33,7 +33,7 @@ class PostTest : public SessionTest {
     settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
     settings.setExtraCaFile(m_service.caFile());
     startClient(settings);
-    LMAsyncPostManager::installInSession();
+    LMAsyncPostManager::installInSession(client().sessionLinks());
   }
 
   void TearDown() override {

@@ -20,9 +20,9 @@ class ReaderTest : public ServiceSessionTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceSessionTest::SetUp());
-    LMFetchManager::installInSession();
+    client().fetchManager().installInSession();
     m_buffers.emplace(client().bufferParts());  // from the data store of this test's folder
-    client().links().scorePosting = &*m_buffers;
+    client().sessionLinks().scorePosting = &*m_buffers;
     startSession();
   }
 

@@ -31,7 +31,7 @@ class ServiceSessionTest : public ClientTest {
     settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
     settings.setExtraCaFile(m_service.caFile());
     useSettings(settings);
-    client().links().themeManager = &m_theme;
+    client().sessionLinks().themeManager = &m_theme;
   }
 
   void TearDown() override {

@@ -209,7 +209,7 @@ class SessionTest : public ClientTest {
   // Makes the test's client anew with settings, linked to the fixture's stand-ins.
   void startClient(const LMClientSettings& settings) {
     useSettings(settings);
-    LMSessionLinks& links = client().links();
+    LMSessionLinks& links = client().sessionLinks();
     links.themeManager = &m_theme;
     links.makePostManager = [this](LMPrivateSession&) {
       return std::make_unique<RecordingPostManager>(&m_postManager);

@@ -110,7 +110,7 @@ class SkinTest : public lumentest::SessionTest {
 
   void SetUp() override {
     SessionTest::SetUp();
-    client().links().fetchManager = &m_fetchManager;
+    client().sessionLinks().fetchManager = &m_fetchManager;
     host::Screen::main().configure(320, 480, 1);
     host::Reachability::setState(host::Reachability::ONLINE);
     host::Paths::setBundleDirectory(std::filesystem::path(LUMEN_THEME_ARCHIVE).parent_path().string());
