@@ -3,7 +3,6 @@
 #include "LMArchiveFile.h"
 #include "LMClientPart.h"
 #include "LMClientSettings.h"
-#include "LMPrivateSession.h"
 #include "LMSessionLog.h"
 #include "LMUIDescription.h"
 

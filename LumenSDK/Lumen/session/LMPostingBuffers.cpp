@@ -1,8 +1,5 @@
 #include "LMPostingBuffers.h"
 
-#include "LMClientPart.h"
-#include "LMPrivateSession.h"
-
 bool LMPostingBuffers::postAchievement(const std::string& achievementId, bool obtained,
                                        const std::optional<std::string>& description, bool alwaysPopup,
                                        const std::optional<std::string>& gameCenterId) {

@@ -2,7 +2,6 @@
 
 #include "LMActionFlows.h"
 #include "LMBlockUIViewController.h"
-#include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
