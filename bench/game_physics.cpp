@@ -10,6 +10,7 @@
 #include "RawDataFile.h"
 #include "ScratchGame.h"
 
+#include "LevelWorldProbe.h"
 #include "NullContext.h"
 
 #include <GameLua.h>
@@ -143,7 +144,7 @@ void BM_GameFrame(benchmark::State& state) {
     }
     g.scripts().update(STEP);
   }
-  state.counters["bodies"] = float(g.scripts().world().body("ground")->GetWorld()->GetBodyCount());
+  state.counters["bodies"] = float(LevelWorldProbe::physics(g.scripts().world()).GetBodyCount());
 }
 
 void BM_PlainStep(benchmark::State& state) {
@@ -189,8 +190,8 @@ b2Contact* birdContact(Game& g) {
       "createCircle('pebble', '', 0, 0, 0.5, 1, 0, 0, true, 1) objects.world.pebble.damageFactors = "
       "'pebble'\n"
       "setVelocity('pebble', 10, 0) setPhysicsEnabled(true)");
-  g.scripts().world().body("pebble")->GetWorld()->Step(STEP, 10, 10);
-  b2Contact* contact = g.scripts().world().body("pebble")->GetWorld()->GetContactList();
+  LevelWorldProbe::physics(g.scripts().world()).Step(STEP, 10, 10);
+  b2Contact* contact = LevelWorldProbe::physics(g.scripts().world()).GetContactList();
   if (!contact) throw std::runtime_error("no contact");
   return contact;
 }
@@ -199,7 +200,7 @@ void BM_GameBirdCollision(benchmark::State& state) {
   Game& g = game();
   b2Contact* contact = birdContact(g);
   b2ContactListener* listener =
-      g.scripts().world().body("pebble")->GetWorld()->GetContactManager().m_contactListener;
+      LevelWorldProbe::physics(g.scripts().world()).GetContactManager().m_contactListener;
   g.run("collisions = 0");
   for (auto _ : state) listener->BeginContact(contact);
   // Every contact must have reached the script, or the benchmark measured a shortcut.

@@ -17,6 +17,7 @@
 // side also reports its median and 99th percentile in milliseconds.
 
 #include "BenchSupport.h"
+#include "LevelWorldProbe.h"
 #include "RatioReporter.h"
 #include "ScratchGame.h"
 
@@ -191,7 +192,7 @@ void playFrames(benchmark::State& state, int extraCubes, Drawing drawing = Drawi
   std::sort(frameSeconds.begin(), frameSeconds.end());
   state.counters["median_ms"] = frameSeconds[frameSeconds.size() / 2] * 1e3;
   state.counters["p99_ms"] = frameSeconds[frameSeconds.size() * 99 / 100] * 1e3;
-  state.counters["bodies"] = float(game.scripts().world().body("ground")->GetWorld()->GetBodyCount());
+  state.counters["bodies"] = float(LevelWorldProbe::physics(game.scripts().world()).GetBodyCount());
 }
 
 void BM_BusiestLevelFrame(benchmark::State& state) {

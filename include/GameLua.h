@@ -336,6 +336,8 @@ class GameLua : public lua::LuaObject,
   struct ObjectTable;
   static lua::LuaTable& tableOf(const WorldObject& object);
   void checkWorldUnlocked(const char* operation) const;
+  using PointConversion = math::float2 (LevelWorld::*)(const WorldObject&, math::float2) const;
+  int pushPoint(lua::LuaState* state, PointConversion convert);
   const WorldObject& createObject(const LevelWorld::Shape& shape, const char* type, float width, float height,
                                   const lang::String& name, const lang::String& sprite, float x, float y,
                                   float density, float friction, float restitution, float zOrder);

@@ -148,10 +148,10 @@ WorldJoint::Description GameLua::readJoint(lua::LuaState* state, const lua::LuaT
     refuseJoint(joint.name, "has a type other than 1 to 5");
   joint.type = WorldJoint::Type(type);
   if (joint.type != WorldJoint::TIMED) {
-    const b2Body* bodyA = m_world->body(joint.end1);
-    const b2Body* bodyB = m_world->body(joint.end2);
-    if (!bodyA || !bodyB) refuseJoint(joint.name, "names an object that does not exist");
-    if (bodyA == bodyB) refuseJoint(joint.name, "has the same object at both ends");
+    const WorldObject* first = m_world->find(joint.end1);
+    const WorldObject* second = m_world->find(joint.end2);
+    if (!first || !second) refuseJoint(joint.name, "names an object that does not exist");
+    if (first == second) refuseJoint(joint.name, "has the same object at both ends");
   }
   joint.given = {numberOr(description, "x1", 0), numberOr(description, "y1", 0),
                  numberOr(description, "x2", 0), numberOr(description, "y2", 0)};
@@ -169,7 +169,7 @@ WorldJoint::Description GameLua::readJoint(lua::LuaState* state, const lua::LuaT
     case WorldJoint::PRISMATIC:
       joint.drive = readDrive(description, joint.type == WorldJoint::PRISMATIC);
       if (joint.type == WorldJoint::PRISMATIC)
-        joint.axis.Set(numberOr(description, "worldAxisX", 0), numberOr(description, "worldAxisY", 0));
+        joint.axis = {numberOr(description, "worldAxisX", 0), numberOr(description, "worldAxisY", 0)};
       break;
     default:
       break;
@@ -184,15 +184,15 @@ int GameLua::setJointParameters(lua::LuaState* state) {
   WorldJoint* joint = m_world->findJoint(name);
   if (!joint) return 0;
   lua::LuaTable table = jointsTable().getTable(name);
-  switch (joint->joint->GetType()) {
-    case e_revoluteJoint:
-    case e_prismaticJoint: {
+  switch (joint->type) {
+    case WorldJoint::REVOLUTE:
+    case WorldJoint::PRISMATIC: {
       const WorldJoint::DriveChange change = readDriveChange(changes);
       m_world->changeDrive(*joint, change);
       writeDriveChange(table, change);
       break;
     }
-    case e_distanceJoint:
+    case WorldJoint::DISTANCE:
       m_world->tuneSpring(*joint, numberOr(changes, "frequency", joint->frequency),
                           numberOr(changes, "dampingRatio", joint->dampingRatio));
       if (changes.isNumber("frequency")) table.setNumber("frequency", joint->frequency);

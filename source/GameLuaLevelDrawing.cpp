@@ -21,20 +21,20 @@ using Record = WorldObject;
 
 // A z order that is not a number counts as 0 (low), as the engine truncates script numbers.
 bool isLow(const Record& record) {
-  return lang::Integer::saturate(record.zOrder) <= WorldSettings::HIGHEST_LOW_LAYER;
+  return lang::Integer::saturate(record.zOrder()) <= WorldSettings::HIGHEST_LOW_LAYER;
 }
 
-// Static: a body of mass 0. Records without a sprite or a body are never drawn.
+// Static: a body of mass 0. Records without a sprite are never drawn.
 bool drawable(const Record* record) {
-  return record && record->sprite && record->body;
+  return record && record->sprite;
 }
 
 bool isStatic(const Record& record) {
-  return record.body->GetMass() == 0.0f;
+  return record.mass() == 0.0f;
 }
 
 void setPose(gr::RenderState2D& state, const Record& record) {
-  state.setAngle(record.angle);
+  state.setAngle(record.angle());
   state.pivot[0] = float(record.sprite->getPivotX());
   state.pivot[1] = float(record.sprite->getPivotY());
 }
@@ -42,8 +42,8 @@ void setPose(gr::RenderState2D& state, const Record& record) {
 // The sprite turned by the object's angle about its pivot, which lands on the object's position.
 void drawObject(gr::Context* context, const Record& record) {
   setPose(context->getRenderState2D(), record);
-  record.sprite->draw(context, WorldSettings::LEVEL_UNITS_PER_METRE * record.x,
-                      WorldSettings::LEVEL_UNITS_PER_METRE * record.y, PIVOT);
+  record.sprite->draw(context, WorldSettings::LEVEL_UNITS_PER_METRE * record.x(),
+                      WorldSettings::LEVEL_UNITS_PER_METRE * record.y(), PIVOT);
 }
 
 void setView(gr::RenderState2D& state, float left, float top, float scale) {
@@ -65,8 +65,8 @@ void GameLua::drawGame() {
     if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
     if (record->texture) {
       setPose(state, *record);
-      m_maskedImage->add(WorldSettings::LEVEL_UNITS_PER_METRE * record->x,
-                         WorldSettings::LEVEL_UNITS_PER_METRE * record->y, record->texture,
+      m_maskedImage->add(WorldSettings::LEVEL_UNITS_PER_METRE * record->x(),
+                         WorldSettings::LEVEL_UNITS_PER_METRE * record->y(), record->texture,
                          record->sprite.get());
     } else {
       drawObject(m_context, *record);
@@ -77,7 +77,8 @@ void GameLua::drawGame() {
   // Pass 2: dynamic low objects that are neither birds nor drawn with them.
   for (const auto& entry : m_world->objects()) {
     const Record* record = entry.value;
-    if (!drawable(record) || record->bird || isStatic(*record) || record->drawWithBirds || !isLow(*record))
+    if (!drawable(record) || record->isBird() || isStatic(*record) || record->drawWithBirds ||
+        !isLow(*record))
       continue;
     drawObject(m_context, *record);
   }
@@ -89,7 +90,7 @@ void GameLua::drawGame() {
   // Pass 3: low birds and the objects drawn with them, whatever their mass.
   for (const auto& entry : m_world->objects()) {
     const Record* record = entry.value;
-    if (!drawable(record) || !(record->bird || record->drawWithBirds) || !isLow(*record)) continue;
+    if (!drawable(record) || !(record->isBird() || record->drawWithBirds) || !isLow(*record)) continue;
     drawObject(m_context, *record);
   }
 
@@ -98,14 +99,14 @@ void GameLua::drawGame() {
   for (const auto& entry : m_world->objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || isLow(*record)) continue;
-    if (!record->ignoresImmovable) {
+    if (!record->ignoresImmovable()) {
       drawObject(m_context, *record);
       continue;
     }
     setPose(state, *record);
     setView(state, m_topLeftX * 0.5f, m_topLeftY * 0.5f, 2.0f * m_worldScale);
-    record->sprite->draw(m_context, 0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->x,
-                         0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->y, PIVOT);
+    record->sprite->draw(m_context, 0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->x(),
+                         0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->y(), PIVOT);
     setView(state, m_topLeftX, m_topLeftY, m_worldScale);
   }
 

@@ -17,10 +17,6 @@ const int MIN_POLYGON_VERTICES = 3;
 
 enum ObjectParameter { DRAW_WITH_BIRDS = 1, BODY_TYPE = 2 };
 
-b2Vec2 pointOf(const math::float2& point) {
-  return b2Vec2(point.x, point.y);
-}
-
 }  // namespace
 
 // The scripts' table of an object, kept with its record.
@@ -44,20 +40,16 @@ void GameLua::checkWorldUnlocked(const char* operation) const {
 void GameLua::createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y,
                            float width, float height, float density, float friction, float restitution,
                            bool collides, bool bird, float zOrder) {
-  b2PolygonShape box;
-  box.SetAsBox(width * 0.5f, height * 0.5f);
-  createObject({LevelWorld::Shape::BOX, box, -1.0f, collides, bird, false, false}, "box", width, height, name,
-               sprite, x, y, density, friction, restitution, zOrder);
+  createObject(LevelWorld::Shape::box(width, height, collides, bird), "box", width, height, name, sprite, x,
+               y, density, friction, restitution, zOrder);
 }
 
 void GameLua::createCircleLua(const lang::String& name, const lang::String& sprite, float x, float y,
                               float radius, float density, float friction, float restitution, bool bird,
                               float zOrder) {
-  b2CircleShape circle;
-  circle.m_radius = radius;
   const bool ignoresImmovable = lang::Integer::saturate(zOrder) == WorldSettings::LAYER_IGNORING_IMMOVABLE;
-  createObject({LevelWorld::Shape::CIRCLE, circle, radius, true, bird, true, ignoresImmovable}, "circle", 0,
-               0, name, sprite, x, y, density, friction, restitution, zOrder);
+  createObject(LevelWorld::Shape::circle(radius, bird, ignoresImmovable), "circle", 0, 0, name, sprite, x, y,
+               density, friction, restitution, zOrder);
 }
 
 // The polygon takes the vertex list as it stands; the list stays for the next polygon.
@@ -65,16 +57,12 @@ void GameLua::createPolygonLua(const lang::String& name, const lang::String& spr
                                float width, float height, float density, float friction, float restitution,
                                bool collides, bool bird, float zOrder) {
   const int count = m_polygonVertices.size();
-  if (count < MIN_POLYGON_VERTICES || count > b2_maxPolygonVertices)
+  if (count < MIN_POLYGON_VERTICES || count > LevelWorld::MAX_POLYGON_VERTICES)
     lang::throwError(lua::LuaException(
         lang::Format("createPolygon: a polygon takes 3 to {0} vertices, the vertex list holds {1}",
-                     b2_maxPolygonVertices, count)));
-  b2Vec2 points[b2_maxPolygonVertices];
-  for (int i = 0; i < count; ++i) points[i] = pointOf(m_polygonVertices[i]);
-  b2PolygonShape polygon;
-  polygon.Set(points, count);
+                     LevelWorld::MAX_POLYGON_VERTICES, count)));
   const WorldObject& object =
-      createObject({LevelWorld::Shape::POLYGON, polygon, -1.0f, collides, bird, false, false}, "polygon",
+      createObject(LevelWorld::Shape::polygon(m_polygonVertices.data(), count, collides, bird), "polygon",
                    width, height, name, sprite, x, y, density, friction, restitution, zOrder);
   if (sprite.length() && !object.sprite) lang::Debug::printf("Sprite not found: %s\n", sprite.c_str());
 }
@@ -106,7 +94,7 @@ const WorldObject& GameLua::createObject(const LevelWorld::Shape& shape, const c
   table.setNumber("density", density);
   table.setNumber("friction", friction);
   table.setNumber("restitution", restitution);
-  table.setNumber("mass", object.body->GetMass());
+  table.setNumber("mass", object.mass());
   table.setNumber("xVel", 0);
   table.setNumber("yVel", 0);
   table.setNumber("z_order", zOrder);
@@ -153,7 +141,7 @@ void GameLua::setObjectParameter(const lang::String& name, float parameter, floa
       object->drawWithBirds = lang::Integer::saturate(value) == 1;
       break;
     case BODY_TYPE:
-      object->body->SetType(value == 0 ? b2_staticBody : b2_dynamicBody);
+      m_world->setStatic(*object, value == 0);
       break;
     default:
       break;
@@ -177,49 +165,47 @@ void GameLua::setRotation(const lang::String& name, float angle) {
 }
 
 void GameLua::setVelocity(const lang::String& name, float vx, float vy) {
-  b2Body* body = m_world->body(name);
-  if (body && body->GetType() != b2_staticBody) body->SetLinearVelocity(b2Vec2(vx, vy));
+  if (WorldObject* object = m_world->find(name)) m_world->setVelocity(*object, {vx, vy});
 }
 
 void GameLua::setAngularVelocity(const lang::String& name, float w) {
-  b2Body* body = m_world->body(name);
-  if (body && body->GetType() != b2_staticBody) body->SetAngularVelocity(w);
+  if (WorldObject* object = m_world->find(name)) m_world->setAngularVelocity(*object, w);
 }
 
 void GameLua::setSleeping(const lang::String& name, bool sleeping) {
-  if (b2Body* body = m_world->body(name)) body->SetAwake(!sleeping);
+  if (WorldObject* object = m_world->find(name)) m_world->setSleeping(*object, sleeping);
 }
 
 void GameLua::applyForce(const lang::String& name, float fx, float fy, float px, float py) {
-  if (b2Body* body = m_world->body(name)) body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
+  if (WorldObject* object = m_world->find(name)) m_world->applyForce(*object, {fx, fy}, {px, py});
 }
 
 void GameLua::applyImpulse(const lang::String& name, float ix, float iy, float px, float py) {
-  if (b2Body* body = m_world->body(name)) body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
+  if (WorldObject* object = m_world->find(name)) m_world->applyImpulse(*object, {ix, iy}, {px, py});
 }
 
 // 0 for a name without an object.
 float GameLua::getAngle(const lang::String& name) {
   const WorldObject* object = m_world->find(name);
-  return object ? object->angle : 0.0f;
+  return object ? object->angle() : 0.0f;
 }
 
 // getWorldPoint(name, x, y) and getLocalPoint(name, x, y): (0, 0) for a name without an object.
 int GameLua::getWorldPoint(lua::LuaState* state) {
-  const b2Body* body = m_world->body(state->toString(1));
-  const b2Vec2 point(state->toNumber(2), state->toNumber(3));
-  const b2Vec2 world = body ? body->GetWorldPoint(point) : b2Vec2_zero;
-  state->pushNumber(world.x);
-  state->pushNumber(world.y);
-  return 2;
+  return pushPoint(state, &LevelWorld::worldPoint);
 }
 
 int GameLua::getLocalPoint(lua::LuaState* state) {
-  const b2Body* body = m_world->body(state->toString(1));
-  const b2Vec2 point(state->toNumber(2), state->toNumber(3));
-  const b2Vec2 local = body ? body->GetLocalPoint(point) : b2Vec2_zero;
-  state->pushNumber(local.x);
-  state->pushNumber(local.y);
+  return pushPoint(state, &LevelWorld::localPoint);
+}
+
+// The named object's point (arguments 2 and 3) carried through convert.
+int GameLua::pushPoint(lua::LuaState* state, PointConversion convert) {
+  const WorldObject* object = m_world->find(state->toString(1));
+  const math::float2 point(state->toNumber(2), state->toNumber(3));
+  const math::float2 converted = object ? ((*m_world).*convert)(*object, point) : math::float2();
+  state->pushNumber(converted.x);
+  state->pushNumber(converted.y);
   return 2;
 }
 

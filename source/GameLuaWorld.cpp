@@ -123,22 +123,22 @@ void GameLua::stepped() {
 }
 
 void GameLua::destroyTimerEnded(WorldObject& object) {
-  m_objectsTable.getTable("world").getTable(object.name).setNumber("strength", 0);
-  if (!m_deadBlocksTable.isEmpty()) m_deadBlocksTable.setTable(object.name, tableOf(object));
+  m_objectsTable.getTable("world").getTable(object.name()).setNumber("strength", 0);
+  if (!m_deadBlocksTable.isEmpty()) m_deadBlocksTable.setTable(object.name(), tableOf(object));
 }
 
 // The pose of a moving object in its table; a bird's velocity and angle too. Frozen is set here,
 // never cleared.
 void GameLua::objectMoved(WorldObject& object, bool frozen) {
   lua::LuaTable& table = tableOf(object);
-  table.setNumber("x", object.x);
-  table.setNumber("y", object.y);
+  table.setNumber("x", object.x());
+  table.setNumber("y", object.y());
   if (frozen) table.setBoolean("frozen", true);
-  if (!object.bird) return;
-  const b2Vec2 velocity = object.body->GetLinearVelocity();
+  if (!object.isBird()) return;
+  const math::float2 velocity = object.velocity();
   table.setNumber("xVel", velocity.x);
   table.setNumber("yVel", velocity.y);
-  table.setNumber("angle", object.angle);
+  table.setNumber("angle", object.angle());
 }
 
 // Joint tables whose anchors are body points keep them as the scripts gave them.
@@ -147,13 +147,12 @@ void GameLua::publishJointAnchors() {
   lua::LuaTable joints = jointsTable();
   for (const WorldJoint& record : m_world->joints()) {
     if (record.coordType == WorldJoint::BODY_POINTS) continue;
-    const b2Vec2 anchorA = record.joint->GetAnchorA();
-    const b2Vec2 anchorB = record.joint->GetAnchorB();
+    const WorldJoint::Anchors anchors = m_world->worldAnchors(record);
     lua::LuaTable table = joints.getTable(record.name);
-    table.setNumber("x1", anchorA.x);
-    table.setNumber("y1", anchorA.y);
-    table.setNumber("x2", anchorB.x);
-    table.setNumber("y2", anchorB.y);
+    table.setNumber("x1", anchors.x1);
+    table.setNumber("y1", anchors.y1);
+    table.setNumber("x2", anchors.x2);
+    table.setNumber("y2", anchors.y2);
   }
 }
 
@@ -185,11 +184,11 @@ bool GameLua::collisionsCount() const {
 }
 
 bool GameLua::bothInWorld(const WorldObject& a, const WorldObject& b) const {
-  return collisionsCount() && m_worldTable.isTable(a.name) && m_worldTable.isTable(b.name);
+  return collisionsCount() && m_worldTable.isTable(a.name()) && m_worldTable.isTable(b.name());
 }
 
 void GameLua::birdsCollide(WorldObject& a, WorldObject& b, float damage) {
-  if (bothInWorld(a, b)) call("birdCollision", a.name, b.name, damage, 0.0f);
+  if (bothInWorld(a, b)) call("birdCollision", a.name(), b.name(), damage, 0.0f);
 }
 
 // A block with a strength takes the damage above its defence; a bird that breaks it passes through,
@@ -198,8 +197,8 @@ void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
   if (!collisionsCount()) return;
   StackReads reads(luaState());
   const int world = reads.push(m_worldTable);
-  const int birdName = reads.push(hit.bird.name);
-  const int blockName = reads.push(hit.block.name);
+  const int birdName = reads.push(hit.bird.name());
+  const int blockName = reads.push(hit.block.name());
   const int target = reads.entry(world, blockName);
   if (!reads.isTable(target) || !reads.isTable(reads.entry(world, birdName))) return;
   const int bird = reads.push(tableOf(hit.bird));
@@ -217,10 +216,10 @@ void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
     if (excess > 0) {
       const float strength = reads.number(strengthSlot);
       const float left = strength - excess;
-      lua::LuaTable block = m_worldTable.getTable(hit.block.name);
+      lua::LuaTable block = m_worldTable.getTable(hit.block.name());
       block.setNumber("strength", left);
       if (left <= 0) {
-        m_deadBlocksTable.setTable(hit.block.name, block);
+        m_deadBlocksTable.setTable(hit.block.name(), block);
         if (legacy)
           m_world->passThrough(
               hit, std::min(-left / (damage * hit.mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f), true);
@@ -270,7 +269,7 @@ void GameLua::blocksCollide(WorldObject& a, WorldObject& b, float impact) {
   float damage = 0;
   const bool absorbedA = takeImpact(a, impact, damage);
   const bool absorbedB = takeImpact(b, impact, damage);
-  call("blockCollision", a.name, b.name, impact, !(absorbedA && absorbedB));
+  call("blockCollision", a.name(), b.name(), impact, !(absorbedA && absorbedB));
   if (damage > 0) blocks.setNumber("score", score + std::floor(damage) * WorldSettings::SCORE_PER_DAMAGE);
 }
 
@@ -285,7 +284,7 @@ bool GameLua::takeImpact(WorldObject& block, float impact, float& damage) {
   const float left = strength + defence - impact;
   table.setNumber("strength", left);
   if (left <= 0) {
-    m_deadBlocksTable.setTable(block.name, table);
+    m_deadBlocksTable.setTable(block.name(), table);
     damage += strength;
   } else {
     damage += impact - defence;

@@ -3,6 +3,8 @@
 
 #include <LevelWorld.h>
 
+#include <box2d/box2d.h>
+
 #include <algorithm>
 
 namespace {
@@ -85,8 +87,12 @@ Anchors placeDistanceJoint(b2DistanceJointDef& def, const WorldJoint::Descriptio
 }  // namespace
 
 WorldJoint::Anchors LevelWorld::createJoint(const WorldJoint::Description& description) {
-  WorldJoint record{
-      description.name, description.end1, description.end2, nullptr, description.coordType, 0, 0};
+  WorldJoint record;
+  record.name = description.name;
+  record.end1 = description.end1;
+  record.end2 = description.end2;
+  record.type = description.type;
+  record.coordType = description.coordType;
   b2Body* bodyA = body(description.end1);
   b2Body* bodyB = body(description.end2);
   const Anchors& given = description.given;
@@ -105,7 +111,7 @@ WorldJoint::Anchors LevelWorld::createJoint(const WorldJoint::Description& descr
       record.dampingRatio = description.dampingRatio;
       b2DistanceJoint* joint = static_cast<b2DistanceJoint*>(m_world->CreateJoint(&def));
       tuneDistanceJoint(joint, record.frequency, record.dampingRatio);
-      record.joint = joint;
+      record.m_joint = joint;
       break;
     }
     case WorldJoint::WELD: {
@@ -114,7 +120,7 @@ WorldJoint::Anchors LevelWorld::createJoint(const WorldJoint::Description& descr
       b2WeldJointDef def;
       def.Initialize(bodyA, bodyB, pointA + 0.5f * (pointB - pointA));
       def.collideConnected = description.collideConnected;
-      record.joint = m_world->CreateJoint(&def);
+      record.m_joint = m_world->CreateJoint(&def);
       break;
     }
     case WorldJoint::REVOLUTE: {
@@ -128,13 +134,14 @@ WorldJoint::Anchors LevelWorld::createJoint(const WorldJoint::Description& descr
       def.lowerAngle = drive.lowerLimit;
       def.upperAngle = drive.upperLimit;
       def.collideConnected = description.collideConnected;
-      record.joint = m_world->CreateJoint(&def);
+      record.m_joint = m_world->CreateJoint(&def);
       break;
     }
     case WorldJoint::PRISMATIC: {
       const WorldJoint::Drive& drive = description.drive;
       b2PrismaticJointDef def;
-      def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(given.x1, given.y1)), description.axis);
+      def.Initialize(bodyA, bodyB, bodyA->GetWorldPoint(b2Vec2(given.x1, given.y1)),
+                     b2Vec2(description.axis.x, description.axis.y));
       def.enableLimit = drive.limit;
       def.lowerTranslation = drive.lowerLimit;
       def.upperTranslation = drive.upperLimit;
@@ -142,7 +149,7 @@ WorldJoint::Anchors LevelWorld::createJoint(const WorldJoint::Description& descr
       def.motorSpeed = drive.motorSpeed;
       def.maxMotorForce = drive.maxTorque;
       def.collideConnected = description.collideConnected;
-      record.joint = m_world->CreateJoint(&def);
+      record.m_joint = m_world->CreateJoint(&def);
       break;
     }
     case WorldJoint::TIMED:
@@ -152,6 +159,12 @@ WorldJoint::Anchors LevelWorld::createJoint(const WorldJoint::Description& descr
   return *shown;
 }
 
+WorldJoint::Anchors LevelWorld::worldAnchors(const WorldJoint& joint) const {
+  const b2Vec2 anchorA = joint.m_joint->GetAnchorA();
+  const b2Vec2 anchorB = joint.m_joint->GetAnchorB();
+  return {anchorA.x, anchorA.y, anchorB.x, anchorB.y};
+}
+
 WorldJoint* LevelWorld::findJoint(const lang::String& name) {
   for (WorldJoint& joint : m_joints)
     if (joint.name == name) return &joint;
@@ -159,26 +172,27 @@ WorldJoint* LevelWorld::findJoint(const lang::String& name) {
 }
 
 void LevelWorld::changeDrive(WorldJoint& joint, const WorldJoint::DriveChange& change) {
-  if (joint.joint->GetType() == e_revoluteJoint)
-    changeJointDrive(static_cast<b2RevoluteJoint*>(joint.joint), change, &b2RevoluteJoint::SetMaxMotorTorque);
-  else if (joint.joint->GetType() == e_prismaticJoint)
-    changeJointDrive(static_cast<b2PrismaticJoint*>(joint.joint), change,
+  if (joint.m_joint->GetType() == e_revoluteJoint)
+    changeJointDrive(static_cast<b2RevoluteJoint*>(joint.m_joint), change,
+                     &b2RevoluteJoint::SetMaxMotorTorque);
+  else if (joint.m_joint->GetType() == e_prismaticJoint)
+    changeJointDrive(static_cast<b2PrismaticJoint*>(joint.m_joint), change,
                      &b2PrismaticJoint::SetMaxMotorForce);
 }
 
 void LevelWorld::tuneSpring(WorldJoint& joint, float frequency, float dampingRatio) {
   joint.frequency = frequency;
   joint.dampingRatio = dampingRatio;
-  tuneDistanceJoint(static_cast<b2DistanceJoint*>(joint.joint), frequency, dampingRatio);
+  tuneDistanceJoint(static_cast<b2DistanceJoint*>(joint.m_joint), frequency, dampingRatio);
 }
 
 void LevelWorld::reverseMotorsAtLimits(const lang::String& name) {
   for (WorldJoint& joint : m_joints) {
     if (!(joint.name == name)) continue;
-    if (joint.joint->GetType() == e_revoluteJoint)
-      reverseMotorAtLimit(static_cast<b2RevoluteJoint*>(joint.joint));
-    else if (joint.joint->GetType() == e_prismaticJoint)
-      reverseMotorAtLimit(static_cast<b2PrismaticJoint*>(joint.joint));
+    if (joint.m_joint->GetType() == e_revoluteJoint)
+      reverseMotorAtLimit(static_cast<b2RevoluteJoint*>(joint.m_joint));
+    else if (joint.m_joint->GetType() == e_prismaticJoint)
+      reverseMotorAtLimit(static_cast<b2PrismaticJoint*>(joint.m_joint));
   }
 }
 
@@ -186,7 +200,7 @@ bool LevelWorld::destroyJoint(const lang::String& name) {
   auto named = [&name](const WorldJoint& joint) { return joint.name == name; };
   auto physics = std::find_if(m_joints.begin(), m_joints.end(), named);
   if (physics != m_joints.end()) {
-    m_world->DestroyJoint(physics->joint);
+    m_world->DestroyJoint(physics->m_joint);
     m_joints.erase(physics);
     return true;
   }

@@ -19,7 +19,7 @@ class GameLuaJointsTest : public PhysicsFixture {
   lua::LuaTable joint(const char* name) {
     return scripts().getTable("objects").getTable("joints").getTable(name);
   }
-  b2Joint* physicsJoint() { return scripts().world().body("a")->GetJointList()->joint; }
+  b2Joint* physicsJoint() { return body("a")->GetJointList()->joint; }
 };
 
 TEST_F(GameLuaJointsTest, DistanceJointsTakeTheirAnchorsByCoordType) {
@@ -113,7 +113,7 @@ TEST_F(GameLuaJointsTest, JointsThatCannotBeMadeAreRefusedWithoutARecord) {
         << c.description;
     EXPECT_FALSE(scripts().getTable("objects").getTable("joints").isTable("j")) << c.description;
   }
-  EXPECT_EQ(scripts().world().body("a")->GetJointList(), nullptr);
+  EXPECT_EQ(body("a")->GetJointList(), nullptr);
   scripts().update(0.1f);  // no record without a joint for the frame to reach
   EXPECT_NE(errorOf("createJoint('not a table')").find("Excepted type"), std::string::npos);
 }
@@ -124,7 +124,7 @@ TEST_F(GameLuaJointsTest, MotorsTurnBackAtTheirLimits) {
       "createJoint({ name = 'hinge', type = 3, end1 = 'base', end2 = 'arm', x1 = 1, motor = true, motorSpeed "
       "= 2,"
       " limit = true, lowerLimit = -0.2, upperLimit = 0.3 })");
-  auto* hinge = static_cast<b2RevoluteJoint*>(scripts().world().body("base")->GetJointList()->joint);
+  auto* hinge = static_cast<b2RevoluteJoint*>(body("base")->GetJointList()->joint);
   for (int frame = 0; frame < 20 && hinge->GetJointAngle() < hinge->GetUpperLimit(); ++frame) {
     run("checkJointLimits('hinge')");
     scripts().update(1.0f / 30);
@@ -152,7 +152,7 @@ TEST_F(GameLuaJointsTest, MotorsTurnBackAtTheirLimits) {
   EXPECT_EQ(hinge->GetMotorSpeed(), -1.0f);
   // A distance spring's frequency changes the joint's stiffness; 0 makes it rigid.
   run("createJoint({ name = 'spring', type = 1, end1 = 'arm', end2 = 'b' })");
-  auto* spring = static_cast<b2DistanceJoint*>(scripts().world().body("arm")->GetJointList()->joint);
+  auto* spring = static_cast<b2DistanceJoint*>(body("arm")->GetJointList()->joint);
   const float stiffness = spring->GetStiffness();
   run("setJointParameters({ name = 'spring', frequency = 8 })");
   EXPECT_NEAR(spring->GetStiffness(), 4 * stiffness, stiffness * 1e-4f);
@@ -165,7 +165,7 @@ TEST_F(GameLuaJointsTest, JointsGoWhenDestroyedOrWithTheirObjects) {
   run("createJoint({ name = 'twin', type = 2, end1 = 'a', end2 = 'b' })\n"
       "createJoint({ name = 'twin', type = 5, end1 = 'a', end2 = 'b' })\n"
       "destroyJoint('twin')");
-  EXPECT_EQ(scripts().world().body("a")->GetJointList(), nullptr);
+  EXPECT_EQ(body("a")->GetJointList(), nullptr);
   run("timedLeft = objects.joints.twin == nil");
   EXPECT_TRUE(scripts().getBoolean("timedLeft"));  // the table went with the physics joint's name
   run("destroyJoint('twin') destroyJoint('twin')");
@@ -177,7 +177,7 @@ TEST_F(GameLuaJointsTest, JointsGoWhenDestroyedOrWithTheirObjects) {
       "createJoint({ name = 'rope', type = 1, end1 = 'c', end2 = 'b' })\n"
       "createJoint({ name = 'hold', type = 3, end1 = 'a', end2 = 'c' })\n"
       "removeObject('b')");
-  EXPECT_FALSE(record("a")->destroyTimerRunning);
+  EXPECT_FALSE(LevelWorldProbe::destroyTimerRunning(*record("a")));
   run("gone = objects.joints.link == nil and objects.joints.rope == nil and objects.joints.hold ~= nil");
   EXPECT_TRUE(scripts().getBoolean("gone"));
   scripts().update(0.1f);  // anchors of the joint left

@@ -22,8 +22,8 @@ TEST_F(GameLuaLevelTest, ALevelLoadsIntoAClearedWorld) {
   scripts().update(0.05f);  // time left in the accumulator
   run("freshLevel('levels/castle')");
   EXPECT_STREQ(text("loadedObjects.theme").c_str(), "meadow");
-  EXPECT_EQ(scripts().world().body("anchor"), nullptr);
-  EXPECT_EQ(scripts().world().body("pebble"), nullptr);
+  EXPECT_EQ(body("anchor"), nullptr);
+  EXPECT_EQ(body("pebble"), nullptr);
   EXPECT_EQ(b2_maxTranslation, 2.0f);
   EXPECT_EQ(number("(oldBlocks ~= blockTable and blockTable.damageFactors) and 1 or 0"), 1.0f);
   // The accumulator starts again: 0.02 is no step.
@@ -31,7 +31,7 @@ TEST_F(GameLuaLevelTest, ALevelLoadsIntoAClearedWorld) {
   EXPECT_EQ(scripts().getNumber("removeBlocksCalls"), 0.0f);
   run("createBox('anchor', '', 0, 0, 1, 1, 0, 0, 0, true, false, 1)");
   EXPECT_EQ(bodyCount(), 1);
-  EXPECT_EQ(scripts().world().body("anchor")->GetJointList(), nullptr);
+  EXPECT_EQ(body("anchor")->GetJointList(), nullptr);
   // No joint record survives: removing the old objects' names touches no joint table.
   run("objects.joints = nil removeObject('pebble')");
   run("first = loadedObjects freshLevel('levels/castle') fresh = first ~= loadedObjects");
@@ -51,12 +51,12 @@ TEST_F(GameLuaLevelTest, ALevelWithoutItsOwnFileNameIsRefused) {
     run("freshLevel('levels/castle') createBox('anchor', '', 0, 0, 1, 1, 0, 0, 0, true, false, 1)");
     run(std::string("loadLevel('") + level + "')");
     EXPECT_STREQ(text("loadedObjects.marker").c_str(), "castle") << level;
-    EXPECT_EQ(scripts().world().body("anchor"), nullptr) << level;  // the world is cleared all the same
+    EXPECT_EQ(body("anchor"), nullptr) << level;  // the world is cleared all the same
   }
   // A missing level table is the script's error, before anything is cleared.
   run("createBox('anchor', '', 0, 0, 1, 1, 0, 0, 0, true, false, 1) deadBlocks = nil");
   EXPECT_NE(errorOf("loadLevel('levels/castle')").find("Tried to get value"), std::string::npos);
-  EXPECT_NE(scripts().world().body("anchor"), nullptr);
+  EXPECT_NE(body("anchor"), nullptr);
 }
 
 // A level that fails while it runs, or runs on too long or too large, is refused like any other,
@@ -82,7 +82,7 @@ TEST_F(GameLuaLevelTest, ALevelFailingWhileItRunsIsRefusedAndTheScriptsGoOn) {
     EXPECT_STREQ(text("loadedObjects.marker").c_str(), "castle") << level;
     scripts().update(0.05f);
     run("createBox('anchor', '', 0, 0, 1, 1, 0, 0, 0, true, false, 1)");
-    EXPECT_NE(scripts().world().body("anchor"), nullptr) << level;
+    EXPECT_NE(body("anchor"), nullptr) << level;
   }
 }
 
@@ -176,17 +176,17 @@ TEST_F(SampleLevelTest, TheSampleLevelLoadsFromTheBundleAndStands) {
       "materialCount = 0 for k in _G.pairs(kinds) do materialCount = materialCount + 1 end");
   EXPECT_EQ(scripts().getNumber("count"), 12.0f);
   EXPECT_EQ(scripts().getNumber("materialCount"), 4.0f);
-  ASSERT_NE(scripts().world().body("pebble1"), nullptr);
-  EXPECT_NE(scripts().world().body("pebble1")->GetJointList(), nullptr);
-  EXPECT_NE(scripts().world().body("roof")->GetJointList(), nullptr);
+  ASSERT_NE(LevelWorldProbe::body(scripts().world(), "pebble1"), nullptr);
+  EXPECT_NE(LevelWorldProbe::body(scripts().world(), "pebble1")->GetJointList(), nullptr);
+  EXPECT_NE(LevelWorldProbe::body(scripts().world(), "roof")->GetJointList(), nullptr);
   EXPECT_TRUE(scripts().getTable("objects").getTable("joints").isTable("ice_link"));
   // Left alone, the hut stands: a second of frames breaks nothing. The title screen's drawing is
   // left out: the test context makes no images.
   run("setPhysicsEnabled(true) function update() end");
   for (int frame = 0; frame < 30; ++frame) scripts().update(1.0f / 30);
   EXPECT_EQ(scripts().getTable("deadBlocks").size(), 0);
-  EXPECT_NEAR(scripts().world().body("beam_high")->GetPosition().y, -4.6f, 0.3f);
-  EXPECT_NEAR(scripts().world().body("roof")->GetPosition().x, 24.0f, 0.1f);
+  EXPECT_NEAR(LevelWorldProbe::body(scripts().world(), "beam_high")->GetPosition().y, -4.6f, 0.3f);
+  EXPECT_NEAR(LevelWorldProbe::body(scripts().world(), "roof")->GetPosition().x, 24.0f, 0.1f);
 }
 
 // The towers of the other levels stand as well: two seconds alone break no block, not even the

@@ -57,8 +57,7 @@ TEST_F(GameLuaTrajectoriesTest, KindsOutsideOneToThreeStoreNothing) {
 TEST_F(GameLuaTrajectoriesTest, VertexListAndTrajectoriesAreClearedApart) {
   run("addToTrajectory(1, 1, 1) clearVertices() addVertex(0, -1) addVertex(1, 1) startNewTrajectory()\n"
       "addVertex(-1, 1) createPolygon('wedge', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)");
-  const auto* wedge =
-      static_cast<b2PolygonShape*>(scripts().world().body("wedge")->GetFixtureList()->GetShape());
+  const auto* wedge = static_cast<b2PolygonShape*>(body("wedge")->GetFixtureList()->GetShape());
   EXPECT_EQ(wedge->m_count, 3);
   EXPECT_EQ(pointsOf(0), "1,1;");
 }

@@ -44,8 +44,8 @@ TEST_F(GameLuaWorldTest, StepsAtAFixedRateAndDrawsBetweenTheLastTwoSteps) {
     for (float dt : c.frames) scripts().update(dt);
     EXPECT_EQ(scripts().getNumber("removeBlocksCalls"), float(c.steps))
         << c.frames.size() << " " << c.frames[0];
-    EXPECT_NEAR(record("slider")->x, c.drawnOffset, 1e-4f) << c.frames.size() << " " << c.frames[0];
-    EXPECT_EQ(object("slider").getNumber("x"), record("slider")->x);
+    EXPECT_NEAR(record("slider")->x(), c.drawnOffset, 1e-4f) << c.frames.size() << " " << c.frames[0];
+    EXPECT_EQ(object("slider").getNumber("x"), record("slider")->x());
   }
   // Physics off: nothing steps and no time piles up.
   run("freshLevel() setPhysicsEnabled(false)");
@@ -60,10 +60,11 @@ TEST_F(GameLuaWorldTest, TheDrawnAngleTurnsTheShortWayAcrossTheSeam) {
       " setAngularVelocity('spinner', 6)");
   scripts().update(0.05f);  // one step: 3.1 becomes about -2.98
   const WorldObject* spinner = record("spinner");
-  EXPECT_LT(spinner->poses[0].angle * spinner->poses[1].angle, 0.0f);
+  EXPECT_LT(LevelWorldProbe::storedPose(*spinner, 0).angle * LevelWorldProbe::storedPose(*spinner, 1).angle,
+            0.0f);
   // Halfway from 3.1 to about -2.98 the short way is near -pi, not near 0 nor past +pi.
-  EXPECT_LT(spinner->angle, -3.0f);
-  EXPECT_GT(spinner->angle, -float(M_PI));
+  EXPECT_LT(spinner->angle(), -3.0f);
+  EXPECT_GT(spinner->angle(), -float(M_PI));
 }
 
 TEST_F(GameLuaWorldTest, FlagsTellWhatMovesWhatIsAwakeAndWhatIsFrozen) {
@@ -129,13 +130,13 @@ TEST_F(GameLuaWorldTest, BirdDamageFollowsStrengthDefenceAndTheCollisionPath) {
     run("freshLevel() legacy = nil");
     birdIntoBlock(c.damage, c.block);
     run("if legacy then legacy() end");
-    const float speed = scripts().world().body("bird")->GetLinearVelocity().x;
-    const float mass = scripts().world().body("bird")->GetMass();
+    const float speed = record("bird")->velocity().x;
+    const float mass = record("bird")->mass();
     scripts().update(1.0f / 30);
     EXPECT_STREQ(scripts().getString("hits").c_str(), c.hits) << c.name;
     EXPECT_EQ(object("block").getNumber("strength"), c.strengthLeft) << c.name;
     EXPECT_EQ(scripts().getTable("deadBlocks").isTable("block"), c.dead) << c.name;
-    const float after = scripts().world().body("bird")->GetLinearVelocity().x;
+    const float after = record("bird")->velocity().x;
     if (std::string(c.name) == "legacy rule") {
       EXPECT_NEAR(after, std::min(8.0f / (20 * mass) * 17.5f, 1.0f) * speed, 1e-3f) << c.name;
     } else if (c.dead) {
@@ -216,7 +217,7 @@ TEST_F(GameLuaWorldTest, BlocksShareTheImpactAndTheScoreGrowsByTheDamage) {
 TEST_F(GameLuaWorldTest, TwoBirdsTheFasterDealsTheDamage) {
   run("createCircle('slow', '', 0, 0, 0.5, 1, 0, 0, true, 1) setVelocity('slow', 1, 0)\n"
       "createCircle('fast', '', 0.9, 0, 0.5, 1, 0, 0, true, 1) setVelocity('fast', -10, 0)");
-  const float mass = scripts().world().body("fast")->GetMass();
+  const float mass = record("fast")->mass();
   scripts().update(1.0f / 30);
   char expected[64];
   std::snprintf(expected, sizeof expected, "bird:slow,fast,%.3f,0.000;", 10 * mass * 0.1f);
@@ -231,10 +232,9 @@ TEST_F(GameLuaWorldTest, ShouldCollideFollowsTheFlagsAndImmovableMaterial) {
       "'immovable'\n"
       "createBox('Rock', '', 20, 0, 1, 1, 0, 0, 0, true, false, 1) objects.world.Rock.material = "
       "'Immovable'");
-  b2ContactFilter* filter = scripts().world().body("solid")->GetWorld()->GetContactManager().m_contactFilter;
+  b2ContactFilter* filter = body("solid")->GetWorld()->GetContactManager().m_contactFilter;
   auto collide = [&](const char* a, const char* b) {
-    return filter->ShouldCollide(scripts().world().body(a)->GetFixtureList(),
-                                 scripts().world().body(b)->GetFixtureList());
+    return filter->ShouldCollide(body(a)->GetFixtureList(), body(b)->GetFixtureList());
   };
   EXPECT_TRUE(collide("solid", "passer"));
   EXPECT_FALSE(collide("solid", "ghost"));
@@ -254,7 +254,7 @@ TEST_F(GameLuaWorldTest, ARemovedFirstEndStartsTheDestroyTimerOfTheSecond) {
   scripts().update(0.06f);
   EXPECT_EQ(object("arch").getNumber("strength"), 0.0f);
   EXPECT_TRUE(scripts().getTable("deadBlocks").isTable("arch"));
-  EXPECT_FALSE(record("arch")->destroyTimerRunning);
+  EXPECT_FALSE(LevelWorldProbe::destroyTimerRunning(*record("arch")));
 }
 
 TEST_F(GameLuaWorldTest, SpinningCirclesPlayTheRollingSoundOfTheirMaterial) {
@@ -297,7 +297,7 @@ TEST_F(GameLuaWorldTest, ACallbackFailureWaitsForTheEndOfTheStep) {
     EXPECT_NE(std::string(e.getMessage().format().c_str()).find("broken callback"), std::string::npos)
         << e.getMessage().format().c_str();
   }
-  EXPECT_FALSE(scripts().world().body("a")->GetWorld()->IsLocked());
+  EXPECT_FALSE(body("a")->GetWorld()->IsLocked());
   EXPECT_EQ(errorOf("createBox('c', '', 9, 0, 1, 1, 1, 0, 0, true, false, 1)"), "");
 }
 
@@ -322,8 +322,8 @@ TEST_F(GameLuaWorldTest, TheWorldCannotChangeFromInsideAStep) {
                 std::string::npos)
           << change;
     }
-    EXPECT_NE(scripts().world().body("a"), nullptr) << change;
-    EXPECT_EQ(scripts().world().body("c"), nullptr) << change;
+    EXPECT_NE(body("a"), nullptr) << change;
+    EXPECT_EQ(body("c"), nullptr) << change;
   }
 }
 

@@ -1,6 +1,8 @@
 // The level's physics on its own, without scripts: the fixed step, collisions measured and handed
 // to the listener, a bird passing through, and a listener's failure inside a step.
 
+#include "LevelWorldProbe.h"
+
 #include <LevelWorld.h>
 #include <WorldSettings.h>
 
@@ -16,14 +18,14 @@ class RecordingListener : public LevelWorld::Listener {
  public:
   std::string events;
   float birdDamage = 0;
-  b2Vec2 birdVelocity = b2Vec2_zero;
+  math::float2 birdVelocity;
   std::function<void(LevelWorld::BirdHit&)> onBirdHit;
   std::function<void()> onBlocks;
 
   bool isImmovable(const WorldObject&) override { return false; }
   void birdsCollide(WorldObject&, WorldObject&, float) override { events += "birds;"; }
   void birdHitsBlock(LevelWorld::BirdHit& hit) override {
-    events += "bird:" + std::string(hit.bird.name.c_str()) + "," + hit.block.name.c_str() + ";";
+    events += "bird:" + std::string(hit.bird.name().c_str()) + "," + hit.block.name().c_str() + ";";
     birdDamage = hit.damage;
     birdVelocity = hit.velocity;
     if (onBirdHit) onBirdHit(hit);
@@ -34,7 +36,7 @@ class RecordingListener : public LevelWorld::Listener {
   }
   void stepped() override { events += "step;"; }
   void destroyTimerEnded(WorldObject& object) override {
-    events += "timer:" + std::string(object.name.c_str()) + ";";
+    events += "timer:" + std::string(object.name().c_str()) + ";";
   }
   void objectMoved(WorldObject&, bool) override {}
 };
@@ -45,16 +47,10 @@ class LevelWorldTest : public ::testing::Test {
   LevelWorld world{listener};
 
   WorldObject& box(const char* name, float x, float density) {
-    b2PolygonShape shape;
-    shape.SetAsBox(0.5f, 2.0f);
-    return world.createObject({LevelWorld::Shape::BOX, shape, -1, true, false, false, false}, name, x, 0,
-                              density, 0, 0, 1);
+    return world.createObject(LevelWorld::Shape::box(1, 4, true, false), name, x, 0, density, 0, 0, 1);
   }
   WorldObject& bird(const char* name, float x) {
-    b2CircleShape shape;
-    shape.m_radius = 0.5f;
-    return world.createObject({LevelWorld::Shape::CIRCLE, shape, 0.5f, true, true, true, false}, name, x, 0,
-                              1, 0, 0, 1);
+    return world.createObject(LevelWorld::Shape::circle(0.5f, true, false), name, x, 0, 1, 0, 0, 1);
   }
 };
 
@@ -71,22 +67,22 @@ TEST_F(LevelWorldTest, StepsOnlyWholeStepsOfTheTimeSoFar) {
 TEST_F(LevelWorldTest, ABirdHitIsMeasuredAndTheBirdPassesThroughAtTheStepsEnd) {
   box("block", 0.5f, 1);
   WorldObject& pebble = bird("pebble", 0);
-  pebble.body->SetLinearVelocity(b2Vec2(12, 0));
-  const float mass = pebble.body->GetMass();
+  world.setVelocity(pebble, {12, 0});
+  const float mass = pebble.mass();
   listener.onBirdHit = [&](LevelWorld::BirdHit& hit) {
     world.passThrough(hit, 0.5f, false);
     // Queued: the step goes on with the bird's own velocity.
-    EXPECT_FLOAT_EQ(hit.bird.body->GetLinearVelocity().x, 12);
+    EXPECT_FLOAT_EQ(hit.bird.velocity().x, 12);
   };
   world.advance(WorldSettings::STEP);
   EXPECT_EQ(listener.events, "bird:pebble,block;step;");
   EXPECT_FLOAT_EQ(listener.birdDamage, 12 * mass * WorldSettings::DAMAGE_PER_MOMENTUM);
-  EXPECT_NEAR(pebble.body->GetLinearVelocity().x, 0.5f * listener.birdVelocity.x, 1e-4f);
-  EXPECT_FALSE(pebble.velocityQueued);
+  EXPECT_NEAR(pebble.velocity().x, 0.5f * listener.birdVelocity.x, 1e-4f);
+  EXPECT_FALSE(LevelWorldProbe::velocityQueued(pebble));
 }
 
 TEST_F(LevelWorldTest, AListenersFailureIsRaisedOnceTheStepIsOver) {
-  box("a", 0, 1).body->SetLinearVelocity(b2Vec2(5, 0));
+  world.setVelocity(box("a", 0, 1), {5, 0});
   box("b", 0.9f, 1);
   listener.onBlocks = [] { throw std::runtime_error("broken listener"); };
   EXPECT_THROW(world.advance(WorldSettings::STEP), std::runtime_error);
@@ -118,14 +114,14 @@ TEST_F(LevelWorldTest, RemovingAnObjectHandsBackItsJoints) {
   const std::vector<WorldJoint> physics = world.destroyObject("a");
   ASSERT_EQ(physics.size(), 1u);
   EXPECT_STREQ(physics[0].name.c_str(), "weld");
-  EXPECT_EQ(world.body("a"), nullptr);
+  EXPECT_EQ(world.find("a"), nullptr);
   EXPECT_EQ(world.joints().size(), 1u);
   const std::vector<WorldJoint> timedJoints = world.takeTimedJointsOf("a");
   ASSERT_EQ(timedJoints.size(), 1u);
   EXPECT_STREQ(timedJoints[0].name.c_str(), "timer");
   EXPECT_FALSE(world.destroyJoint("timer"));
   EXPECT_TRUE(world.destroyJoint("other"));
-  EXPECT_EQ(world.body("b")->GetJointList(), nullptr);
+  EXPECT_EQ(LevelWorldProbe::body(world, "b")->GetJointList(), nullptr);
 }
 
 }  // namespace

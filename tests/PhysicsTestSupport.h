@@ -5,6 +5,7 @@
 // they receive, and the native records behind the objects.
 
 #include "GameTestSupport.h"
+#include "LevelWorldProbe.h"
 
 #include <string>
 
@@ -39,10 +40,12 @@ class PhysicsFixture : public GameFixture {
     run("freshLevel() setPhysicsEnabled(true)");
   }
 
+  // The body of the named object, or null.
+  b2Body* body(const char* name) { return LevelWorldProbe::body(scripts().world(), name); }
   // The record behind an object, found the way the physics world finds it.
   WorldObject* record(const char* name) {
-    b2Body* body = scripts().world().body(name);
-    return body ? static_cast<WorldObject*>(body->GetFixtureList()->GetUserData().pointer) : nullptr;
+    b2Body* found = body(name);
+    return found ? static_cast<WorldObject*>(found->GetFixtureList()->GetUserData().pointer) : nullptr;
   }
   lua::LuaTable object(const char* name) {
     return scripts().getTable("objects").getTable("world").getTable(name);
@@ -55,13 +58,7 @@ class PhysicsFixture : public GameFixture {
     run("probe = " + expression);
     return scripts().getString("probe").c_str();
   }
-  int bodyCount() { return bodyOf(scripts()).GetWorld()->GetBodyCount(); }
-
- private:
-  static b2Body& bodyOf(GameLua& game) {
-    // Any object will do to reach the world; tests that count bodies keep one named "anchor".
-    return *game.world().body("anchor");
-  }
+  int bodyCount() { return LevelWorldProbe::physics(scripts().world()).GetBodyCount(); }
 };
 
 }  // namespace gametest
