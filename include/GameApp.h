@@ -1,6 +1,8 @@
 #ifndef GAMEAPP_H
 #define GAMEAPP_H
 
+#include <GameHost.h>
+
 #include <framework/App.h>
 #include <lang/Ptr.h>
 
@@ -32,8 +34,9 @@ class Accelerometer;
 // The game's application object: builds the interpreter, the resource registry, the bundle index
 // and the one GameLua, runs the start-up data files and the game logic, and every frame turns the
 // platform's input into the scripts' key, cursor and settings tables, follows the device's tilt
-// and the scripts' resolution request, then clears, runs the game frame and presents.
-class GameApp : public framework::App {
+// and the scripts' resolution request, then clears, runs the game frame and presents. It is the
+// GameLua's host.
+class GameApp : public framework::App, public GameHost {
  public:
   GameApp(gr::Context* context, framework::OSInterface* os);
   ~GameApp() override;
@@ -47,14 +50,20 @@ class GameApp : public framework::App {
   bool activateAudio(bool active) override;
 
   GameLua* getGameLua() const { return m_gameLua; }
-  GameCenter* getGameCenter() const { return m_gameCenter.get(); }
 
-  // The view zoom of pinch and wheel, and the zoom before the last wheel step; the game frame
-  // reads both and the scripts' world scale sets both.
-  float zoom() const { return m_zoom; }
-  float previousZoom() const { return m_previousZoom; }
-  void setZooms(float zoom) { m_zoom = m_previousZoom = zoom; }
-  bool audioActive() const { return m_audioActive; }
+  // The host of the scripts.
+  float zoom() const override { return m_zoom; }
+  float previousZoom() const override { return m_previousZoom; }
+  void setZooms(float zoom) override { m_zoom = m_previousZoom = zoom; }
+  bool audioActive() const override { return m_audioActive; }
+  const lang::Array<framework::TouchEvent>& touches() const override { return App::touches(); }
+  framework::OSInterface* os() const override { return App::os(); }
+  lang::String path(const lang::String& name) const override { return App::path(name); }
+  void quit(int exitCode) override { App::quit(exitCode); }
+  GameCenter* getGameCenter() const override { return m_gameCenter.get(); }
+  void openLumenUI() override;
+  void openLumenUIAtProfile() override;
+  void closeLumenUI() override;
 
  private:
   float m_zoom;

@@ -27,8 +27,8 @@
 #include <utility>
 #include <vector>
 
-class GameApp;
 class GameCenter;
+class GameHost;
 
 namespace game {
 class Resources;
@@ -69,8 +69,8 @@ class GameLua : public lua::LuaObject,
   };
 
   // Builds the keys, publishes the native functions and tables, makes the physics world and reads
-  // the persistent tables. app, resources and context must outlive the object.
-  GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state, gr::Context* context);
+  // the persistent tables. host, resources and context must outlive the object.
+  GameLua(GameHost& host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
   // Lets the scripts account the play time, saves "settings.lua", then releases everything.
   ~GameLua() override;
 
@@ -267,7 +267,7 @@ class GameLua : public lua::LuaObject,
 
  private:
   gr::Context* m_context;
-  GameApp* m_app;
+  GameHost& m_host;
   game::Resources* m_resources;
   std::unique_ptr<Particles> m_particles;
   std::unique_ptr<ParticlesBinding> m_particlesBinding;

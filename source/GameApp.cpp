@@ -80,7 +80,7 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
   installBundleIndex();
   if (context->nativeWidth() == 640 && context->nativeHeight() == 960) s_deviceModel = "iphone4";
 
-  m_gameLua = new GameLua(this, m_luaResources->getResources(), m_luaState, context);
+  m_gameLua = new GameLua(*this, m_luaResources->getResources(), m_luaState, context);
   publishPathsAndEdition();
   loadStartUpFiles();
   m_gameLua->compile(path(s_scriptPath + "/gamelogic.lua"));
@@ -328,6 +328,18 @@ bool GameApp::activateAudio(bool active) {
   const bool started = enabled && resources->getAudioOutput() ? resources->startAudioOutput() : true;
   if (resources->getAudioInput()) resources->startAudioInput();
   return started;
+}
+
+void GameApp::openLumenUI() {
+  GameLumen::activate(this);
+}
+
+void GameApp::openLumenUIAtProfile() {
+  GameLumen::activateAtProfile(this);
+}
+
+void GameApp::closeLumenUI() {
+  GameLumen::deactivate(this);
 }
 
 namespace framework {

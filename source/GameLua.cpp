@@ -1,7 +1,7 @@
 #include <GameLua.h>
 
 #include <Cipher.h>
-#include <GameApp.h>
+#include <GameHost.h>
 #include <GameSettings.h>
 #include <UniqueID.h>
 
@@ -30,10 +30,10 @@ const std::pair<const char*, const char*> PERSISTENT_TABLES[] = {
 
 }  // namespace
 
-GameLua::GameLua(GameApp* app, game::Resources* resources, lua::LuaState* state, gr::Context* context)
+GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* state, gr::Context* context)
     : lua::LuaObject(state),
       m_context(context),
-      m_app(app),
+      m_host(host),
       m_resources(resources),
       m_keyPressedTable(state),
       m_keyReleasedTable(state),
@@ -81,7 +81,7 @@ GameLua::~GameLua() {
 // The content and save keys are the game's settings (built-in values, or the settings file in the
 // bundle folder); the device key mixes the device's identifier into the content key.
 void GameLua::buildKeys() {
-  const GameSettings settings = GameSettings::loadFromBundle(m_app->os()->getDefaultDataPath());
+  const GameSettings settings = GameSettings::loadFromBundle(m_host.os()->getDefaultDataPath());
   m_contentKey = settings.contentKey();
   m_saveKey = settings.saveKey();
   m_deviceKey.resize(KEY_SIZE, 0);
@@ -222,7 +222,7 @@ void GameLua::update(float dt) {
   m_localNotifications->checkForNotifications();
   setNumber("screenWidth", float(m_context->width()));
   setNumber("screenHeight", float(m_context->height()));
-  const double zoomChange = double(m_app->zoom()) - double(m_app->previousZoom());
+  const double zoomChange = double(m_host.zoom()) - double(m_host.previousZoom());
   if (zoomChange != 0.0) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + zoomChange * 0.5));
   publishTouches();
   if (m_physicsEnabled) {
@@ -241,7 +241,7 @@ void GameLua::update(float dt) {
 
 // An output stopped by a pause comes back once audio is active again and the player allows sound.
 void GameLua::startAudioIfAllowed() {
-  if (!m_app->audioActive() || !isTable("settings")) return;
+  if (!m_host.audioActive() || !isTable("settings")) return;
   const lua::LuaTable settings = getTable("settings");
   if (!(settings.isBoolean("audioEnabled") && settings.getBoolean("audioEnabled"))) return;
   const audio::AudioOutput* output = m_resources->getAudioOutput();
@@ -250,7 +250,7 @@ void GameLua::startAudioIfAllowed() {
 
 void GameLua::publishTouches() {
   lua::LuaTable touches(luaState());
-  const lang::Array<framework::TouchEvent>& current = m_app->touches();
+  const lang::Array<framework::TouchEvent>& current = m_host.touches();
   for (const framework::TouchEvent& touch : current) {
     lua::LuaTable position(luaState());
     position.setNumber("x", float(touch.x));
@@ -271,8 +271,8 @@ void GameLua::activate(bool active) {
 }
 
 void GameLua::videoPlayEnded() {
-  m_app->os()->startUpdate();
-  m_app->activateAudio(true);
+  m_host.os()->startUpdate();
+  m_host.activateAudio(true);
 }
 
 // Called from the platform's delivery, where nothing could handle a script failure: it is reported
@@ -287,7 +287,7 @@ void GameLua::notificationReceived(const lang::String& eventName) {
 }
 
 void GameLua::requestExit() {
-  m_app->quit(0);
+  m_host.quit(0);
 }
 
 // The text is never a format pattern.
@@ -308,7 +308,7 @@ void GameLua::setTopLeft(float x, float y) {
 
 void GameLua::setWorldScale(float scale) {
   m_worldScale = scale;
-  m_app->setZooms(scale);
+  m_host.setZooms(scale);
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {
@@ -316,7 +316,7 @@ void GameLua::setLevelLimits(float left, float, float right, float) {
 }
 
 void GameLua::setGameOn(bool on) {
-  m_app->os()->allowSleep(!on);
+  m_host.os()->allowSleep(!on);
 }
 
 // Services this platform does not have: the scripts' calls do nothing.
@@ -367,6 +367,6 @@ void GameLua::printGlobals() {
 void GameLua::playVideo(const lang::String& file) {
   checkScriptFileName(file);
   if (!m_videoPlayer->playFullscreen(dataPath(file), this)) return;
-  m_app->os()->stopUpdate();
-  m_app->activateAudio(false);
+  m_host.os()->stopUpdate();
+  m_host.activateAudio(false);
 }

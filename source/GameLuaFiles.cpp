@@ -6,7 +6,7 @@
 
 #include <Cipher.h>
 #include <DataFile.h>
-#include <GameApp.h>
+#include <GameHost.h>
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
@@ -103,7 +103,7 @@ void GameLua::checkScriptFileName(const lang::String& file) {
 }
 
 lang::String GameLua::dataPath(const lang::String& file) const {
-  return m_app->path(file);
+  return m_host.path(file);
 }
 
 // The game's own start-up tables run as its scripts do, with the table they fill as their

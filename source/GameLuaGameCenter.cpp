@@ -3,8 +3,8 @@
 
 #include <GameLua.h>
 
-#include <GameApp.h>
 #include <GameCenter.h>
+#include <GameHost.h>
 #include <GameLumen.h>
 
 #include <lang/Debug.h>
@@ -29,7 +29,7 @@ bool isTrue(const lua::LuaTable& table, const char* key) {
 }  // namespace
 
 void GameLua::initGameCenter() {
-  if (GameCenter* service = m_app->getGameCenter()) service->init();
+  if (GameCenter* service = m_host.getGameCenter()) service->init();
 }
 
 void GameLua::showAchievements() {

@@ -1,19 +1,21 @@
-// The social-network client as the scripts see it: each function hands over to GameLumen.
+// The social-network client as the scripts see it: each function hands over to GameLumen, the
+// screens' opening and closing through the host, whose frames and sound stop meanwhile.
 
 #include <GameLua.h>
 
+#include <GameHost.h>
 #include <GameLumen.h>
 
 void GameLua::activateLumenUI() {
-  GameLumen::activate(m_app);
+  m_host.openLumenUI();
 }
 
 void GameLua::activateLumenUIAtProfile() {
-  GameLumen::activateAtProfile(m_app);
+  m_host.openLumenUIAtProfile();
 }
 
 void GameLua::deactivateLumenUI() {
-  GameLumen::deactivate(m_app);
+  m_host.closeLumenUI();
 }
 
 void GameLua::showLumenSplash() {
