@@ -231,7 +231,7 @@ class LevelWorld {
   // The angle is kept in [0, 2 pi); answers it.
   float setRotation(WorldObject& object, float angle);
   void setStatic(WorldObject& object, bool isStatic);
-  // A static body keeps its velocities (none).
+  // A static body keeps still: it takes no velocity.
   void setVelocity(WorldObject& object, math::float2 velocity);
   void setAngularVelocity(WorldObject& object, float velocity);
   void setSleeping(WorldObject& object, bool sleeping);

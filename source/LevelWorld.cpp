@@ -37,11 +37,6 @@ math::float2 floatsOf(b2Vec2 vector) {
   return math::float2(vector.x, vector.y);
 }
 
-// A static body keeps still: the library would give it a velocity all the same.
-void setVelocityUnlessStatic(b2Body* body, b2Vec2 velocity) {
-  if (body->GetType() != b2_staticBody) body->SetLinearVelocity(velocity);
-}
-
 }  // namespace
 
 static_assert(LevelWorld::MAX_POLYGON_VERTICES == b2_maxPolygonVertices);
@@ -203,11 +198,11 @@ void LevelWorld::setStatic(WorldObject& object, bool isStatic) {
 }
 
 void LevelWorld::setVelocity(WorldObject& object, math::float2 velocity) {
-  setVelocityUnlessStatic(object.m_body, vectorOf(velocity));
+  object.m_body->SetLinearVelocity(vectorOf(velocity));
 }
 
 void LevelWorld::setAngularVelocity(WorldObject& object, float velocity) {
-  if (object.m_body->GetType() != b2_staticBody) object.m_body->SetAngularVelocity(velocity);
+  object.m_body->SetAngularVelocity(velocity);
 }
 
 void LevelWorld::setSleeping(WorldObject& object, bool sleeping) {
@@ -316,7 +311,7 @@ void LevelWorld::applyQueuedVelocities() {
     if (!bird->m_velocityQueued) continue;
     lang::Debug::printf("Bird %s new velocity is x: %f, y: %f", bird->m_name.c_str(),
                         double(bird->m_queuedVelocity.x), double(bird->m_queuedVelocity.y));
-    setVelocityUnlessStatic(bird->m_body, vectorOf(bird->m_queuedVelocity));
+    bird->m_body->SetLinearVelocity(vectorOf(bird->m_queuedVelocity));
     bird->m_velocityQueued = false;
   }
 }
@@ -457,7 +452,7 @@ void LevelWorld::blockHitsBlock(WorldObject& a, WorldObject& b) {
 void LevelWorld::passThrough(BirdHit& hit, float speedFactor, bool now) {
   const b2Vec2 velocity = speedFactor * vectorOf(hit.velocity);
   if (now) {
-    setVelocityUnlessStatic(hit.bird.m_body, velocity);
+    hit.bird.m_body->SetLinearVelocity(velocity);
   } else {
     hit.bird.m_queuedVelocity = floatsOf(velocity);
     hit.bird.m_velocityQueued = true;
