@@ -118,6 +118,18 @@ TEST_F(GameLuaJointsTest, JointsThatCannotBeMadeAreRefusedWithoutARecord) {
   EXPECT_NE(errorOf("createJoint('not a table')").find("Excepted type"), std::string::npos);
 }
 
+// Anchors at the bodies' origins follow the bodies into the joint's table after each frame.
+TEST_F(GameLuaJointsTest, JointTablesFollowTheirAnchors) {
+  run("createJoint({ name = 'd', type = 1, end1 = 'a', end2 = 'b' }) setVelocity('b', 2, 0)");
+  scripts().update(0.1f);
+  const b2Vec2 a = body("a")->GetPosition(), b = body("b")->GetPosition();
+  EXPECT_GT(b.x, 3.0f);
+  EXPECT_FLOAT_EQ(joint("d").getNumber("x1"), a.x);
+  EXPECT_FLOAT_EQ(joint("d").getNumber("y1"), a.y);
+  EXPECT_FLOAT_EQ(joint("d").getNumber("x2"), b.x);
+  EXPECT_FLOAT_EQ(joint("d").getNumber("y2"), b.y);
+}
+
 TEST_F(GameLuaJointsTest, MotorsTurnBackAtTheirLimits) {
   run("createBox('base', '', 10, 0, 1, 1, 0, 0, 0, true, false, 1)\n"
       "createBox('arm', '', 11, 0, 2, 0.2, 1, 0, 0, true, false, 1)\n"
@@ -150,6 +162,10 @@ TEST_F(GameLuaJointsTest, MotorsTurnBackAtTheirLimits) {
   auto* slide = static_cast<b2PrismaticJoint*>(physicsJoint());
   EXPECT_EQ(slide->GetMotorSpeed(), 1.0f);
   EXPECT_EQ(hinge->GetMotorSpeed(), -1.0f);
+  run("setJointParameters({ name = 'slide', motorSpeed = 3, upperLimit = 2 })");
+  EXPECT_EQ(slide->GetMotorSpeed(), 3.0f);
+  EXPECT_FLOAT_EQ(slide->GetUpperLimit(), 2.0f);
+  EXPECT_EQ(joint("slide").getNumber("motorSpeed"), 3.0f);
   // A distance spring's frequency changes the joint's stiffness; 0 makes it rigid.
   run("createJoint({ name = 'spring', type = 1, end1 = 'arm', end2 = 'b' })");
   auto* spring = static_cast<b2DistanceJoint*>(body("arm")->GetJointList()->joint);

@@ -3,6 +3,7 @@
 
 #include "PhysicsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,6 +66,11 @@ TEST_F(GameLuaObjectsTest, PolygonsTakeThreeToEightVerticesFromTheSharedList) {
   const auto* second = static_cast<b2PolygonShape*>(body("q")->GetFixtureList()->GetShape());
   EXPECT_EQ(first->m_count, 3);
   EXPECT_EQ(second->m_count, 4);
+  // The body's outline is made of the listed points (in the library's own order).
+  for (const b2Vec2& listed : {b2Vec2(0, 0), b2Vec2(1, 0), b2Vec2(0, 1), b2Vec2(-1, 0.5f)}) {
+    const b2Vec2* end = second->m_vertices + second->m_count;
+    EXPECT_NE(std::find(second->m_vertices, end, listed), end) << listed.x << "," << listed.y;
+  }
   run("for i = 1, 5 do addVertex(i, i * i) end");  // nine vertices
   EXPECT_NE(errorOf("createPolygon('r', '', 0, 0, 1, 1, 1, 0, 0, true, false, 1)").find("holds 9"),
             std::string::npos);
