@@ -51,7 +51,7 @@ class GameApp : public framework::App, public GameHost {
 
   GameLua* getGameLua() const { return m_gameLua; }
 
-  // The host of the scripts.
+  // GameHost: what the scripts' binding asks of the application.
   float zoom() const override { return m_zoom; }
   float previousZoom() const override { return m_previousZoom; }
   void setZooms(float zoom) override { m_zoom = m_previousZoom = zoom; }

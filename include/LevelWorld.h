@@ -28,6 +28,7 @@ class Image;
 // alone changes them.
 class WorldObject {
  public:
+  // Where a physics step left the body.
   struct Pose {
     float x, y, angle;
   };
@@ -59,7 +60,7 @@ class WorldObject {
 
  private:
   friend class LevelWorld;
-  friend struct LevelWorldProbe;
+  friend struct LevelWorldProbe;  // the tests' look inside
 
   lang::String m_name;
   b2Body* m_body = nullptr;
@@ -279,7 +280,7 @@ class LevelWorld {
   void clear();
 
  private:
-  friend struct LevelWorldProbe;
+  friend struct LevelWorldProbe;  // the tests' look inside
   // Box2D's contact listener and filter, handing the calls on to the world.
   class Contacts;
 
