@@ -152,7 +152,7 @@ function(ve_engine_modules target)
   add_dependencies(${target} ${VE_ENGINE_MODULES})
   foreach(engine ${VE_ENGINE_MODULES})
     add_custom_command(TARGET ${target} POST_BUILD
-                       COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${engine}>
+                       COMMAND ln -sf $<TARGET_FILE:${engine}>
                                $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${engine}>
                        VERBATIM)
   endforeach()
