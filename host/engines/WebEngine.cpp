@@ -2,6 +2,7 @@
 
 #include "ChildProcesses.h"
 #include "EngineModules.h"
+#include "GLibEvents.h"
 #include "WebsiteData.h"
 
 #include <host/HttpClient.h>
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -30,8 +30,6 @@ namespace {
 const char BACKEND_LIBRARY[] = "libWPEBackend-fdo-1.0.so.1";
 const char PAGE_PROGRAM[] = "WPEWebProcess";
 const char* const HELPER_PROGRAMS[] = {PAGE_PROGRAM, "WPENetworkProcess"};
-// How often the engine's events are handed out while pages live.
-const int64_t PUMP_MICROS = 4000;
 // A page script that gives no answer in this time gives none at all.
 const unsigned EVALUATION_MILLIS = 5000;
 const uint32_t LEFT_BUTTON = 1;
@@ -85,18 +83,6 @@ std::string ownerUrl(const std::string& url) {
   return FILE_SCHEME + url.substr(std::char_traits<char>::length(BUNDLE_SCHEME));
 }
 
-// Nothing thrown may cross the engine's C callbacks.
-template <typename Body>
-void guarded(const char* where, Body body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    log("web view: %s: %s", where, e.what());
-  } catch (...) {
-    log("web view: %s failed", where);
-  }
-}
-
 // A page process measures itself only between the page's script runs, so one that allocates inside
 // a script that never ends is ended from here, once its resident memory is half as large again as
 // its limit (which counts only what the page process holds of its own).
@@ -110,11 +96,9 @@ void endOversizedPageProcesses() {
   }
 }
 
-// The engine's GLib events run from the main run loop.
-void pumpEvents() {
-  // Bounded, so that a page that keeps the engine busy cannot starve the run loop.
-  for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
-  }
+template <typename Body>
+void guarded(const char* where, Body body) {
+  glib::guarded("web view", where, body);
 }
 
 // The one web context of the process.
@@ -132,22 +116,23 @@ class Engine {
 
   WebKitWebContext* context() const { return m_context; }
 
+  // The engine's events are handed out while pages live.
   void pageAdded() {
     if (m_pages++ > 0) return;
-    m_pump = RunLoop::main().addTimer(PUMP_MICROS, true, pumpEvents);
+    m_pump.emplace();
     m_memoryWatch =
         RunLoop::main().addTimer(int64_t(MEMORY_POLL_SECONDS * 1e6), true, endOversizedPageProcesses);
   }
   void pageRemoved() {
     if (--m_pages > 0) return;
-    RunLoop::main().cancelTimer(m_pump);
+    m_pump.reset();
     RunLoop::main().cancelTimer(m_memoryWatch);
   }
 
  private:
   WebKitWebContext* m_context = nullptr;
   int m_pages = 0;
-  RunLoop::TimerId m_pump = 0;
+  std::optional<glib::EventPump> m_pump;
   RunLoop::TimerId m_memoryWatch = 0;
 
   static std::string& instanceFailure() {
