@@ -65,6 +65,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET GLOBAL libsecret-1)
 pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET GLOBAL libnotify)
 # The desktop's address books (Evolution Data Server) for the player's contacts.
 pkg_check_modules(LIBEBOOK REQUIRED IMPORTED_TARGET GLOBAL libebook-1.2)
+# GDBus, for the desktop's services on D-Bus (NetworkManager, GeoClue2).
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 find_package(JPEG REQUIRED)
 # The browser engine behind the web views, rendering into shared memory without a display.
 pkg_check_modules(WPEWEBKIT REQUIRED IMPORTED_TARGET GLOBAL wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

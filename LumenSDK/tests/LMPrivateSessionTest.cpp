@@ -5,6 +5,7 @@
 #include <host/Application.h>
 #include <host/Device.h>
 #include <host/LocationManager.h>
+#include <host/Reachability.h>
 
 namespace {
 
@@ -60,6 +61,19 @@ TEST_F(LMPrivateSessionTest, TheMinuteClockStoresEachTickAndQueuesAnalyticsOnceA
   EXPECT_EQ(2, session.currentSessionMinutes());
   EXPECT_EQ(host::Value(2), stored("currentsessionmins"));
   EXPECT_EQ(1u, m_postManager->scheduled.size());
+}
+
+TEST_F(LMPrivateSessionTest, ReachabilityIsTheServiceHostsByTheNetwork) {
+  using Network = host::Reachability::Network;
+  const LMPrivateSession& session = LMPrivateSession::sharedInstance();
+  EXPECT_EQ(session.serviceHostName(), "lumen.test");
+  const std::pair<std::optional<Network>, int> cases[] = {
+      {std::nullopt, 2}, {Network{true, true}, 1}, {Network{false, false}, 0}, {Network{true, false}, 2}};
+  for (const auto& [network, status] : cases) {
+    host::Reachability::setNetwork(network);
+    EXPECT_EQ(session.reachabilityStatus(), status);
+  }
+  host::Reachability::setNetwork(std::nullopt);
 }
 
 TEST_F(LMPrivateSessionTest, HeldBackgroundWorkCountsMinutesButStoresAndPostsNothing) {

@@ -100,6 +100,27 @@ TEST(LMRequestHeadersTest, ConnectionHeaderFollowsReachability) {
   headers.addHeadersToURLRequest(request);
   host::Reachability::setState(host::Reachability::ONLINE);
   EXPECT_EQ(request.header("x-lumen-connection"), "none");
+
+  // As the network service tells the network; a service on this machine needs none.
+  using Network = host::Reachability::Network;
+  const struct {
+    std::optional<Network> network;
+    const char* remote;
+    const char* local;
+  } cases[] = {{Network{true, true}, "cell", "wifi"},
+               {Network{false, false}, "none", "wifi"},
+               {Network{true, false}, "wifi", "wifi"},
+               {std::nullopt, "wifi", "wifi"}};
+  for (const auto& c : cases) {
+    host::Reachability::setNetwork(c.network);
+    for (const auto& [service, expected] :
+         {std::pair{"svc.example:8443", c.remote}, {"127.0.0.1:8443", c.local}}) {
+      credentials.host = service;
+      host::HttpRequest forService = requestFor("https://" + std::string(service) + "/lumen/a");
+      headers.addHeadersToURLRequest(forService);
+      EXPECT_EQ(forService.header("x-lumen-connection"), expected) << service;
+    }
+  }
 }
 
 TEST(LMRequestHeadersTest, FormEncodingEscapesEverythingButUnreservedBytes) {

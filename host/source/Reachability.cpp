@@ -1,8 +1,11 @@
+#include "NetworkManagerMonitor.h"
+
 #include <host/NotificationCenter.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -12,7 +15,9 @@ namespace {
 
 std::atomic<Reachability::State> s_state{Reachability::ONLINE};
 std::mutex s_mutex;
-std::set<std::string> s_failedHosts;  // under s_mutex
+std::set<std::string> s_failedHosts;                      // under s_mutex
+std::optional<Reachability::Network> s_network;           // under s_mutex
+std::unique_ptr<NetworkManagerMonitor> s_networkManager;  // main thread
 
 void postChange(const std::string& host) {
   Notification notification{Reachability::CHANGED_NOTIFICATION, nullptr, Dictionary{{"host", Value(host)}}};
@@ -33,26 +38,55 @@ void noteHost(const std::string& host, bool failed) {
   if (changed) postChange(host);
 }
 
+// Without a network service the network counts as reachable over Wi-Fi.
+Reachability::Network currentNetwork() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_network.value_or(Reachability::Network());
+}
+
+bool isLoopback(const std::string& host) {
+  return host == "localhost" || host.compare(0, 4, "127.") == 0 || host == "::1" || host == "[::1]";
+}
+
 }  // namespace
 
 std::optional<unsigned> Reachability::defaultRouteFlags() {
-  switch (s_state.load()) {
-    case ONLINE:
+  if (s_state.load() == UNKNOWN) return std::nullopt;
+  switch (networkStatus("")) {
+    case REACHABLE_VIA_WWAN:
+      return REACHABLE | IS_WWAN;
+    case REACHABLE_VIA_WIFI:
       return REACHABLE;
-    case OFFLINE:
-      return 0u;
-    case UNKNOWN:
+    case NOT_REACHABLE:
       break;
   }
-  return std::nullopt;
+  return 0u;
 }
 
 void Reachability::setState(State state) {
   if (s_state.exchange(state) != state) postChange("");
 }
 
+void Reachability::setNetwork(const std::optional<Network>& network) {
+  bool changed;
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    changed = !(network.value_or(Network()) == s_network.value_or(Network()));
+    s_network = network;
+  }
+  if (changed) postChange("");
+}
+
+Reachability::Status Reachability::networkStatus(const std::string& host) {
+  if (s_state.load() != ONLINE) return NOT_REACHABLE;
+  if (isLoopback(host)) return REACHABLE_VIA_WIFI;
+  const Network network = currentNetwork();
+  if (!network.reachable) return NOT_REACHABLE;
+  return network.cellular ? REACHABLE_VIA_WWAN : REACHABLE_VIA_WIFI;
+}
+
 bool Reachability::isHostReachable(const std::string& host) {
-  if (s_state.load() != ONLINE) return false;
+  if (networkStatus(host) == NOT_REACHABLE) return false;
   std::lock_guard<std::mutex> lock(s_mutex);
   return s_failedHosts.count(host) == 0;
 }
@@ -68,6 +102,15 @@ void Reachability::noteConnectionSucceeded(const std::string& host) {
 void Reachability::reset() {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_failedHosts.clear();
+}
+
+void Reachability::followNetworkManager() {
+  if (!s_networkManager) s_networkManager = std::make_unique<NetworkManagerMonitor>();
+}
+
+void Reachability::stopFollowingNetworkManager() {
+  s_networkManager.reset();
+  setNetwork(std::nullopt);
 }
 
 }  // namespace host

@@ -17,14 +17,6 @@ namespace {
 // The page whose first fetch counts as the player having seen the service's global news.
 const char* const PROFILE_PAGE = "profile.cuid";
 
-// The host name in a URL "scheme://host[:port]/...", as reachability knows it.
-std::string hostOfUrl(const std::string& url) {
-  const size_t schemeEnd = url.find("://");
-  const size_t start = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-  const std::string authority = url.substr(start, url.find('/', start) - start);
-  return authority.substr(0, authority.rfind(':'));
-}
-
 }  // namespace
 
 void LMAsyncPostManager::installInSession(LMSessionLinks& links) {
@@ -34,7 +26,7 @@ void LMAsyncPostManager::installInSession(LMSessionLinks& links) {
 }
 
 LMAsyncPostManager::LMAsyncPostManager(LMPrivateSession& session, const LMFetchManagerLink* fetchManager)
-    : m_session(session), m_reachabilityHost(hostOfUrl(session.serviceBaseUrl())) {
+    : m_session(session), m_reachabilityHost(session.serviceHostName()) {
   readFromFile();
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
   if (!m_haveSeenGlobalNews && fetchManager) {

@@ -249,9 +249,14 @@ void LMPrivateSession::TEST_deleteLumenUserData() {
 }
 
 int LMPrivateSession::reachabilityStatus() const {
-  // The stand-in cannot tell a cellular connection from Wi-Fi: a reachable service counts as Wi-Fi.
-  const std::optional<unsigned> flags = host::Reachability::defaultRouteFlags();
-  return flags && (*flags & host::Reachability::REACHABLE) ? 2 : 0;
+  return host::Reachability::networkStatus(serviceHostName());
+}
+
+std::string LMPrivateSession::serviceHostName() const {
+  const size_t schemeEnd = m_serviceBaseUrl.find("://");
+  const size_t start = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+  const std::string authority = m_serviceBaseUrl.substr(start, m_serviceBaseUrl.find('/', start) - start);
+  return authority.substr(0, authority.rfind(':'));
 }
 
 // --- Minute clock and analytics ----------------------------------------------------------------

@@ -122,6 +122,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   LumenSessionDelegate* delegate() const { return m_delegate; }
   // The service base of every page, post and signed address: "https://<host>/lumen/".
   const std::string& serviceBaseUrl() const { return m_serviceBaseUrl; }
+  // The service's host name, as reachability knows it.
+  std::string serviceHostName() const;
   // The client's headers and signatures, made from the session's credentials. The session
   // installs them in the transport, so every request of the client to its service carries them.
   LMRequestHeaders& requestHeaders() { return m_requestHeaders; }
@@ -139,7 +141,8 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void set_gcPlayerAlias(std::optional<std::string> alias) { m_gcPlayerAlias = std::move(alias); }
   const std::optional<std::string>& gcSecret() const { return m_gcSecret; }
   void set_gcSecret(std::optional<std::string> secret) { m_gcSecret = std::move(secret); }
-  // 0 not reachable, 1 over the cellular network, 2 over Wi-Fi.
+  // 0 not reachable, 1 over the cellular network, 2 over Wi-Fi (or a wire): the service's host by
+  // the network (host::Reachability::networkStatus).
   int reachabilityStatus() const;
   // Until the first opening with a connection has cleaned the fetch caches.
   bool shouldClearFetchManagerOnStartup() const { return m_shouldClearFetchManagerOnStartup; }

@@ -36,6 +36,13 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
+// How the service's host is reached, as the connection header names it.
+const char* connectionName(const std::string& hostName) {
+  if (!host::Reachability::isHostReachable(hostName)) return "none";
+  return host::Reachability::networkStatus(hostName) == host::Reachability::REACHABLE_VIA_WWAN ? "cell"
+                                                                                               : "wifi";
+}
+
 }  // namespace
 
 std::string LMRequestHeaders::serviceBaseUrl() const {
@@ -66,9 +73,7 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   }
   std::string themeCapabilities = m_credentials.themeCapabilities();
   if (!themeCapabilities.empty()) set("x-lumen-themecaps", std::move(themeCapabilities));
-  // The stand-in's reachability tells no cellular network from Wi-Fi.
-  const std::string hostName = serviceHost.substr(0, serviceHost.rfind(':'));
-  set("x-lumen-connection", host::Reachability::isHostReachable(hostName) ? "wifi" : "none");
+  set("x-lumen-connection", connectionName(serviceHost.substr(0, serviceHost.rfind(':'))));
 }
 
 const std::string& LMRequestHeaders::appVersionText() {

@@ -1,8 +1,8 @@
 #ifndef HOST_TESTS_HOSTTESTSUPPORT_H
 #define HOST_TESTS_HOSTTESTSUPPORT_H
 
-// A scratch folder per test and a reader for the screenshots the tests check; the shell tests in
-// ve3d share them.
+// A scratch folder per test, a reader for the screenshots the tests check, run-loop waits and a
+// capture of the log; the shell tests in ve3d share them.
 
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -93,6 +98,45 @@ inline bool runUntil(const std::function<bool()>& done, int seconds = 30) {
   }
   return done();
 }
+
+// Takes what the process writes to its standard error (host::log's lines among them) into file
+// while it lives, so that a test can wait for a line.
+class LogCapture {
+ public:
+  explicit LogCapture(std::string file) : m_file(std::move(file)) {
+    std::fflush(stderr);
+    m_saved = dup(STDERR_FILENO);
+    if (std::FILE* file = std::fopen(m_file.c_str(), "w")) {
+      dup2(fileno(file), STDERR_FILENO);
+      std::fclose(file);
+    }
+  }
+  ~LogCapture() {
+    std::fflush(stderr);
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string text() const {
+    std::fflush(stderr);
+    std::ifstream in(m_file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+  // How many times part was written.
+  size_t count(const std::string& part) const {
+    const std::string all = text();
+    size_t found = 0;
+    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size())) ++found;
+    return found;
+  }
+
+ private:
+  std::string m_file;
+  int m_saved = -1;
+};
 
 }  // namespace hosttest
 

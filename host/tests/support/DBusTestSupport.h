@@ -1,0 +1,196 @@
+#ifndef HOST_TESTS_DBUSTESTSUPPORT_H
+#define HOST_TESTS_DBUSTESTSUPPORT_H
+
+// A private system bus for a test, and python3-dbusmock services on it: the code under test finds
+// the bus through DBUS_SYSTEM_BUS_ADDRESS, as it finds the real one. Every wait is bounded; a bus or
+// a service that does not come fails the test.
+
+#include "XvfbServer.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace hosttest {
+
+namespace dbustest {
+
+// Debian's python3-dbusmock is installed for Debian's own interpreter.
+constexpr const char* PYTHON = "/usr/bin/python3";
+constexpr int CALL_TIMEOUT_MILLIS = 10000;
+
+inline std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Asks a child to end and waits for it, within the bound.
+inline void end(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  finish(pid);
+  pid = -1;
+}
+
+}  // namespace dbustest
+
+// A message bus of the test's own, standing in for the system bus: DBUS_SYSTEM_BUS_ADDRESS names it
+// while it lives. Anyone may own any name on it and call anything.
+class PrivateSystemBus {
+ public:
+  explicit PrivateSystemBus(const std::string& folder) {
+    const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if (previous) m_previousAddress = previous;
+    const std::string config = folder + "/bus.conf";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>system</type><listen>unix:tmpdir=/tmp</listen>"
+           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    const std::string addressFile = folder + "/bus.address";
+    m_pid = spawn({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"}, "",
+                  folder + "/bus.log", addressFile);
+    std::string address;
+    waitFor([&] {
+      address = dbustest::fileText(addressFile);
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+      return address.find('\n') != std::string::npos || m_pid <= 0;
+    });
+    m_address = address.substr(0, address.find('\n'));
+    if (m_address.empty()) {
+      ADD_FAILURE() << "the private bus did not start: " << dbustest::fileText(folder + "/bus.log");
+      return;
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str(), 1);
+  }
+
+  ~PrivateSystemBus() {
+    dbustest::end(m_pid);
+    if (m_previousAddress)
+      setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previousAddress->c_str(), 1);
+    else
+      unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  }
+  PrivateSystemBus(const PrivateSystemBus&) = delete;
+  PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
+
+  const std::string& address() const { return m_address; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_address;
+  std::optional<std::string> m_previousAddress;
+};
+
+// A python3-dbusmock service on the private system bus, made from one of dbusmock's templates or a
+// template file of ours; it owns busName once made.
+class MockService {
+ public:
+  MockService(const PrivateSystemBus& bus, const std::string& folder, const std::string& templateName,
+              const std::string& busName)
+      : m_busName(busName), m_log(folder + "/" + busName + ".log") {
+    GError* error = nullptr;
+    m_connection = g_dbus_connection_new_for_address_sync(
+        bus.address().c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!m_connection) {
+      ADD_FAILURE() << "cannot connect to the private bus: " << error->message;
+      g_error_free(error);
+      return;
+    }
+    start(templateName);
+  }
+
+  ~MockService() {
+    if (m_pid > 0) resume();
+    dbustest::end(m_pid);
+    if (m_connection) g_object_unref(m_connection);
+  }
+  MockService(const MockService&) = delete;
+  MockService& operator=(const MockService&) = delete;
+
+  // The service leaves the bus; answers once its name has no owner.
+  void stop() {
+    dbustest::end(m_pid);
+    EXPECT_TRUE(waitFor([this] { return !hasOwner(); })) << m_busName << " stays on the bus";
+  }
+
+  // The service stops answering while it keeps its name, until resume().
+  void pause() { kill(m_pid, SIGSTOP); }
+  void resume() { kill(m_pid, SIGCONT); }
+
+  // Calls method of interface at path on the service (parameters: a tuple or null; a floating
+  // reference is taken); the reply, or null after failing the test.
+  GVariant* call(const char* path, const char* interface, const char* method, GVariant* parameters) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(m_connection, m_busName.c_str(), path, interface, method,
+                                                  parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                  dbustest::CALL_TIMEOUT_MILLIS, nullptr, &error);
+    if (!reply) {
+      ADD_FAILURE() << method << ": " << error->message;
+      g_error_free(error);
+    }
+    return reply;
+  }
+  // As call, for a method without a reply worth keeping.
+  void send(const char* path, const char* interface, const char* method, GVariant* parameters) {
+    if (GVariant* reply = call(path, interface, method, parameters)) g_variant_unref(reply);
+  }
+  // A property of interface at path (null after failing the test).
+  GVariant* property(const char* path, const char* interface, const char* name) {
+    GVariant* reply =
+        call(path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name));
+    if (!reply) return nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    return value;
+  }
+
+ private:
+  std::string m_busName;
+  std::string m_log;
+  GDBusConnection* m_connection = nullptr;
+  pid_t m_pid = -1;
+
+  void start(const std::string& templateName) {
+    m_pid =
+        spawn({dbustest::PYTHON, "-m", "dbusmock", "--system", "--template", templateName}, "", m_log, m_log);
+    ASSERT_GT(m_pid, 0) << "cannot start " << dbustest::PYTHON;
+    waitFor([this] {
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+      return m_pid <= 0 || hasOwner();
+    });
+    ASSERT_TRUE(hasOwner()) << "the mock of " << m_busName << " did not start: " << dbustest::fileText(m_log);
+  }
+
+  bool hasOwner() const {
+    GVariant* reply = g_dbus_connection_call_sync(
+        m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", m_busName.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        dbustest::CALL_TIMEOUT_MILLIS, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
+    }
+    return owned;
+  }
+};
+
+}  // namespace hosttest
+
+#endif
