@@ -212,7 +212,7 @@ void Application::applyOptions(const Options& options) {
   Device::setSystemVersion(options.systemVersion);
   Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
   LocationManager::setFixedLocation(options.location);
-  Accelerometer::shared().setSample(options.tilt);
+  Accelerometer::shared().setSample(options.tilt.value_or(Acceleration()));
   for (OptionsTaker taker : optionsTakers()) taker(options);
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));

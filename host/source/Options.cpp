@@ -114,6 +114,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.gameCenterError = parseInt(option, args.valueOf(option), 1);
     } else if (option == "--tilt") {
       options.tilt = parseTilt(args.valueOf(option));
+    } else if (option == "--iio-devices") {
+      options.iioDevicesFolder = args.valueOf(option);
     } else if (option == "--record") {
       options.recordFile = args.valueOf(option);
     } else if (option == "--replay") {
@@ -155,14 +157,17 @@ const char* Options::usage() {
          "                        points wide or more is a tablet's)\n"
          "  --scale N             pixels per point (default 2)\n"
          "  --system-version V    the system version the application sees (default 4.1)\n"
-         "  --offline             the network counts as unreachable\n"
+         "  --offline             the network counts as unreachable (without it NetworkManager tells)\n"
          "  --alert-answer TITLE  the button that answers alerts without a display (default: cancel)\n"
          "  --photo-library DIR   the folder of PNG and JPEG pictures the image picker offers\n"
          "  --text-messages       text messages can be sent (the composer answers \"sent\")\n"
-         "  --location LAT,LON    the location service reports this place (default: no location)\n"
+         "  --location LAT,LON    the location service reports this place (default: GeoClue2's)\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
-         "  --tilt X,Y,Z          the device's acceleration in g (default 0,0,-1: lying still, face\n"
-         "                        up); in the window Ctrl+arrows tilt it by 0.25 g, Ctrl+Home resets\n"
+         "  --tilt X,Y,Z          the device's acceleration in g instead of the accelerometer's (without\n"
+         "                        one 0,0,-1: lying still, face up); in the window Ctrl+arrows tilt it by\n"
+         "                        0.25 g, Ctrl+Home resets (the accelerometer is not read with --headless,\n"
+         "                        --record or --replay either)\n"
+         "  --iio-devices DIR     where the kernel lists its sensors (default /sys/bus/iio/devices)\n"
          "  --client-settings FILE  the social-network client's settings (its service, ids and\n"
          "                        keys; default: lumen-settings.json in the bundle)\n"
          "  --client-log          write the social-network client's public API calls (\"--> \"\n"

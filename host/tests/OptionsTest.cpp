@@ -40,6 +40,10 @@ TEST(OptionsTest, ReadsEveryOption) {
                                  "--game-center-error",
                                  "16",
                                  "--client-log",
+                                 "--tilt",
+                                 "0.5,-0.25,1",
+                                 "--iio-devices",
+                                 "/fake/iio",
                                  "--",
                                  "--frames",
                                  "x"});
@@ -59,6 +63,9 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.location, (host::Location{-33.5, 151.25}));
   EXPECT_EQ(o.gameCenterError, 16);
   EXPECT_TRUE(o.clientLog);
+  ASSERT_TRUE(o.tilt);
+  EXPECT_EQ(o.tilt->y, -0.25);
+  EXPECT_EQ(o.iioDevicesFolder, "/fake/iio");
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
 
@@ -86,6 +93,8 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_EQ(o.photoLibrary, "");
   EXPECT_FALSE(o.textMessages);
   EXPECT_FALSE(o.location);
+  EXPECT_FALSE(o.tilt) << "the sensor's";
+  EXPECT_EQ(o.iioDevicesFolder, "/sys/bus/iio/devices");
   EXPECT_EQ(o.gameCenterError, 0);
   EXPECT_FALSE(o.fixedFrameStep);
   EXPECT_FALSE(o.stats);
@@ -116,6 +125,7 @@ TEST(OptionsTest, RefusesBadOptions) {
       {"--location"},         {"--location", "51.5"},
       {"--location", "91,0"}, {"--location", "0,-180.5"},
       {"--location", "1,2x"}, {"--location", ",2"},
+      {"--iio-devices"},
   };
   for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.front();
 }

@@ -31,13 +31,15 @@ struct Options {
   bool textMessages = false;          // --text-messages: the text-message composer can send
   std::optional<Location> location;   // --location LAT,LON: where the location service says we are
   int gameCenterError = 0;            // --game-center-error CODE: the player's sign-in fails so
-  Acceleration tilt;                  // --tilt X,Y,Z: the accelerometer's sample at start, in g
+  std::optional<Acceleration> tilt;   // --tilt X,Y,Z: the sample in g, instead of the sensor's
   std::string recordFile;             // --record FILE: the session's inputs, written at the end
   std::string replayFile;             // --replay FILE: inputs fed to the view instead of the user's
   bool stats = false;                 // --stats: print where the frame time went at the end
   std::string clientSettingsFile;     // --client-settings FILE: instead of the bundle's
   bool clientLog = false;             // --client-log: the client's public API lines on standard error
   bool help = false;                  // --help
+  // --iio-devices DIR: where the kernel lists the accelerometer
+  std::string iioDevicesFolder = Accelerometer::IIO_DEVICES_FOLDER;
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
 
   // Whether every frame advances the clock by FIXED_FRAME_MICROS instead of by the time that

@@ -1,0 +1,211 @@
+#include "IioAccelerometer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+const double STANDARD_GRAVITY = 9.80665;  // m/s^2
+const char* const AXES[] = {"x", "y", "z"};
+const char DEVICE_PREFIX[] = "iio:device";
+const char DISPLAY_LABEL[] = "accel-display";
+// Where the kernel may put a device's mount matrix, the accelerometer's own first.
+const char* const MOUNT_MATRIX_FILES[] = {"in_accel_mount_matrix", "mount_matrix", "in_mount_matrix"};
+
+enum class FileRead { OK, MISSING, FAILED };
+
+// The text of a small sysfs file (they hold a line each).
+FileRead readText(const std::string& path, std::string& text, std::string& problem) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = path + ": " + std::strerror(errno);
+    return errno == ENOENT ? FileRead::MISSING : FileRead::FAILED;
+  }
+  char buffer[256];
+  ssize_t size;
+  do {
+    size = ::read(fd, buffer, sizeof buffer);
+  } while (size < 0 && errno == EINTR);
+  const int readError = errno;
+  close(fd);
+  if (size < 0) {
+    problem = path + ": " + std::strerror(readError);
+    return FileRead::FAILED;
+  }
+  text.assign(buffer, size_t(size));
+  return FileRead::OK;
+}
+
+bool isBlank(const char* text) {
+  while (*text == ' ' || *text == '\t' || *text == '\n') ++text;
+  return *text == '\0';
+}
+
+// A finite number at text, followed by nothing or by separator.
+bool scanNumber(const char*& text, char separator, double& value) {
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || !std::isfinite(number)) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (separator != '\0') {
+    if (*end != separator) return false;
+    ++end;
+  } else if (!isBlank(end)) {
+    return false;
+  }
+  value = number;
+  text = end;
+  return true;
+}
+
+// A file holding one number. A missing file leaves value as it is when it may be missing.
+bool readNumber(const std::string& path, bool mayBeMissing, double& value, std::string& problem) {
+  std::string text;
+  switch (readText(path, text, problem)) {
+    case FileRead::MISSING:
+      return mayBeMissing;
+    case FileRead::FAILED:
+      return false;
+    case FileRead::OK:
+      break;
+  }
+  const char* start = text.c_str();
+  if (scanNumber(start, '\0', value)) return true;
+  problem = path + ": not a number";
+  return false;
+}
+
+// "xx, xy, xz; yx, yy, yz; zx, zy, zz"
+bool parseMountMatrix(const std::string& text, double (&matrix)[3][3]) {
+  double read[3][3];
+  const char* next = text.c_str();
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      const char separator = column < 2 ? ',' : row < 2 ? ';' : '\0';
+      if (!scanNumber(next, separator, read[row][column])) return false;
+    }
+  }
+  std::copy(&read[0][0], &read[0][0] + 9, &matrix[0][0]);
+  return true;
+}
+
+bool exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+bool isAccelerometer(const std::string& device) {
+  return std::all_of(std::begin(AXES), std::end(AXES),
+                     [&](const char* axis) { return exists(device + "/in_accel_" + axis + "_raw"); });
+}
+
+bool isTheDisplays(const std::string& device) {
+  std::string label, ignored;
+  return readText(device + "/label", label, ignored) == FileRead::OK &&
+         label.substr(0, label.find('\n')) == DISPLAY_LABEL;
+}
+
+// The devices' folder names in folder, by device number.
+std::vector<std::string> deviceNames(const std::string& folder) {
+  std::vector<std::pair<unsigned long, std::string>> numbered;
+  if (DIR* directory = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(directory)) {
+      const char* name = entry->d_name;
+      if (std::strncmp(name, DEVICE_PREFIX, sizeof DEVICE_PREFIX - 1) != 0) continue;
+      char* end = nullptr;
+      const char* digits = name + sizeof DEVICE_PREFIX - 1;
+      const unsigned long number = std::strtoul(digits, &end, 10);
+      if (end != digits && *end == '\0') numbered.emplace_back(number, name);
+    }
+    closedir(directory);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  std::vector<std::string> names;
+  for (auto& device : numbered) names.push_back(std::move(device.second));
+  return names;
+}
+
+}  // namespace
+
+IioAccelerometer::IioAccelerometer(std::string folder, std::string name)
+    : m_folder(std::move(folder)), m_name(std::move(name)) {}
+
+std::unique_ptr<IioAccelerometer> IioAccelerometer::find(const std::string& folder, std::string& problem) {
+  std::string chosen;
+  for (const std::string& name : deviceNames(folder)) {
+    const std::string device = folder + "/" + name;
+    if (!isAccelerometer(device)) continue;
+    if (chosen.empty()) chosen = name;
+    if (isTheDisplays(device)) {
+      chosen = name;
+      break;
+    }
+  }
+  if (chosen.empty()) {
+    problem = "no accelerometer among the IIO devices in " + folder;
+    return nullptr;
+  }
+  std::unique_ptr<IioAccelerometer> accelerometer(new IioAccelerometer(folder + "/" + chosen, chosen));
+  const std::string calibrationProblem = accelerometer->calibrate();
+  if (calibrationProblem.empty()) return accelerometer;
+  problem = chosen + ": " + calibrationProblem;
+  return nullptr;
+}
+
+std::string IioAccelerometer::calibrate() {
+  std::string problem;
+  for (int axis = 0; axis < 3; ++axis) {
+    const std::string prefix = m_folder + "/in_accel_" + AXES[axis];
+    double scale = 1, offset = 0;
+    if (!readNumber(m_folder + "/in_accel_scale", true, scale, problem) ||
+        !readNumber(prefix + "_scale", true, scale, problem) ||
+        !readNumber(m_folder + "/in_accel_offset", true, offset, problem) ||
+        !readNumber(prefix + "_offset", true, offset, problem))
+      return problem;
+    m_scale[axis] = scale;
+    m_offset[axis] = offset;
+  }
+  for (const char* file : MOUNT_MATRIX_FILES) {
+    std::string text;
+    const std::string path = m_folder + "/" + file;
+    switch (readText(path, text, problem)) {
+      case FileRead::MISSING:
+        continue;
+      case FileRead::FAILED:
+        return problem;
+      case FileRead::OK:
+        return parseMountMatrix(text, m_mountMatrix) ? "" : path + ": not a mount matrix";
+    }
+  }
+  return "";
+}
+
+std::optional<Acceleration> IioAccelerometer::read(std::string& problem) const {
+  double sensor[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    double raw = 0;
+    if (!readNumber(m_folder + "/in_accel_" + AXES[axis] + "_raw", false, raw, problem)) return std::nullopt;
+    sensor[axis] = (raw + m_offset[axis]) * m_scale[axis] / STANDARD_GRAVITY;
+  }
+  double device[3];
+  for (int row = 0; row < 3; ++row) {
+    device[row] = 0;
+    for (int column = 0; column < 3; ++column) device[row] += m_mountMatrix[row][column] * sensor[column];
+  }
+  Acceleration acceleration;
+  acceleration.x = device[0];
+  acceleration.y = device[1];
+  acceleration.z = device[2];
+  return acceleration;
+}
+
+}  // namespace host
