@@ -60,6 +60,27 @@ std::vector<Application::OptionsTaker>& optionsTakers() {
   return takers;
 }
 
+// The desktop's services that the device's own stand on, followed while the program runs unless
+// an option stands in for them (tests follow those they test themselves): NetworkManager for the
+// network, GeoClue2 for the position, the kernel's accelerometer for the tilt (not in a session
+// that runs the same every time: headless, recorded or replayed).
+class DeviceServices {
+ public:
+  explicit DeviceServices(const Options& options) {
+    if (!options.offline) Reachability::followNetworkManager();
+    if (!options.location) LocationManager::followLocationService();
+    if (!options.tilt && !options.fixedFrameStep)
+      Accelerometer::shared().followSensor(options.iioDevicesFolder);
+  }
+  ~DeviceServices() {
+    Accelerometer::shared().followSensor("");
+    LocationManager::stopFollowingLocationService();
+    Reachability::stopFollowingNetworkManager();
+  }
+  DeviceServices(const DeviceServices&) = delete;
+  DeviceServices& operator=(const DeviceServices&) = delete;
+};
+
 void installSignalHandlers() {
   struct sigaction action = {};
   action.sa_handler = onTerminationSignal;
@@ -181,6 +202,7 @@ int Application::finishSession(const std::string& name) {
 
 void Application::live(ApplicationDelegate& delegate) {
   RunLoop& loop = RunLoop::main();
+  const DeviceServices services(m_options);
   Paths::makeDirectories(Paths::userDataDirectory());
   m_launchNotifications = LocalNotificationScheduler::shared().restore(Paths::userDataDirectory() + "/" +
                                                                        LocalNotificationScheduler::FILE_NAME);
