@@ -16,8 +16,10 @@ namespace host {
 // updating from it.
 class LocationService {
  public:
+  // Never destroyed: the process may exit while following GeoClue2, and its client must not end
+  // after the run loop it uses.
   static LocationService& shared() {
-    static LocationService service;
+    static LocationService& service = *new LocationService;
     return service;
   }
 

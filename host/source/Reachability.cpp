@@ -5,9 +5,9 @@
 #include <host/RunLoop.h>
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace host {
 
@@ -15,9 +15,11 @@ namespace {
 
 std::atomic<Reachability::State> s_state{Reachability::ONLINE};
 std::mutex s_mutex;
-std::set<std::string> s_failedHosts;                      // under s_mutex
-std::optional<Reachability::Network> s_network;           // under s_mutex
-std::unique_ptr<NetworkManagerMonitor> s_networkManager;  // main thread
+std::set<std::string> s_failedHosts;             // under s_mutex
+std::optional<Reachability::Network> s_network;  // under s_mutex
+// Main thread. A plain pointer, never ended at exit: the process may exit while following
+// NetworkManager, and the client must not end after the run loop it uses.
+NetworkManagerMonitor* s_networkManager = nullptr;
 
 void postChange(const std::string& host) {
   Notification notification{Reachability::CHANGED_NOTIFICATION, nullptr, Dictionary{{"host", Value(host)}}};
@@ -105,11 +107,11 @@ void Reachability::reset() {
 }
 
 void Reachability::followNetworkManager() {
-  if (!s_networkManager) s_networkManager = std::make_unique<NetworkManagerMonitor>();
+  if (!s_networkManager) s_networkManager = new NetworkManagerMonitor;
 }
 
 void Reachability::stopFollowingNetworkManager() {
-  s_networkManager.reset();
+  delete std::exchange(s_networkManager, nullptr);
   setNetwork(std::nullopt);
 }
 
