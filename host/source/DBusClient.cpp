@@ -143,6 +143,17 @@ void ServiceClient::setProperty(const char* objectPath, const char* interface, c
        std::move(reply));
 }
 
+bool ServiceClient::emitSignal(const char* objectPath, const char* interface, const char* member,
+                               GVariant* parameters, GError** error) {
+  if (!m_connection) {
+    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_CONNECTED, "not connected to the bus");
+    return false;
+  }
+  return g_dbus_connection_emit_signal(m_connection, nullptr, objectPath, interface, member, parameters,
+                                       error);
+}
+
 void ServiceClient::subscribe(const char* interface, const char* member, const char* objectPath,
                               SignalHandler handler) {
   m_subscriptions.push_back(std::make_unique<Subscription>(

@@ -56,6 +56,11 @@ class ServiceClient {
   void getProperties(const char* objectPath, const char* interface, ReplyHandler reply);
   void setProperty(const char* objectPath, const char* interface, const char* name, GVariant* value,
                    ReplyHandler reply);
+  // Sends signal member of interface from objectPath of this process to whoever listens on the bus
+  // (a floating reference of parameters is taken); answers false, with the reason in error, when
+  // the connection is not open or the signal cannot be sent.
+  bool emitSignal(const char* objectPath, const char* interface, const char* member, GVariant* parameters,
+                  GError** error);
   // Calls handler with each signal member of interface that the service sends from objectPath (null:
   // from any object), from now on until the client goes, across restarts of the service.
   void subscribe(const char* interface, const char* member, const char* objectPath, SignalHandler handler);

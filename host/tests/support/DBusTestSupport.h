@@ -1,8 +1,9 @@
 #ifndef HOST_TESTS_DBUSTESTSUPPORT_H
 #define HOST_TESTS_DBUSTESTSUPPORT_H
 
-// A private system bus for a test, and python3-dbusmock services on it: the code under test finds
-// the bus through DBUS_SYSTEM_BUS_ADDRESS, as it finds the real one. Every wait is bounded; a bus or
+// A private system or session bus for a test, and python3-dbusmock services on it: the code under
+// test finds the bus through DBUS_SYSTEM_BUS_ADDRESS or DBUS_SESSION_BUS_ADDRESS, as it finds the
+// real one. Every wait is bounded; a bus or
 // a service that does not come fails the test.
 
 #include "XvfbServer.h"
@@ -44,18 +45,21 @@ inline void end(pid_t& pid) {
 
 }  // namespace dbustest
 
-// A message bus of the test's own, standing in for the system bus: DBUS_SYSTEM_BUS_ADDRESS names it
-// while it lives. Anyone may own any name on it and call anything.
-class PrivateSystemBus {
+// A message bus of the test's own, standing in for the system or the session bus: the variable of
+// that bus names it while it lives. Anyone may own any name on it and call anything.
+class PrivateBus {
  public:
-  explicit PrivateSystemBus(const std::string& folder) {
-    const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  PrivateBus(const std::string& folder, GBusType type)
+      : m_type(type),
+        m_variable(type == G_BUS_TYPE_SYSTEM ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS") {
+    const char* previous = std::getenv(m_variable);
     if (previous) m_previousAddress = previous;
     const std::string config = folder + "/bus.conf";
     std::ofstream(config)
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig><type>system</type><listen>unix:tmpdir=/tmp</listen>"
+        << "<busconfig><type>" << (type == G_BUS_TYPE_SYSTEM ? "system" : "session")
+        << "</type><listen>unix:tmpdir=/tmp</listen>"
            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     const std::string addressFile = folder + "/bus.address";
@@ -72,32 +76,45 @@ class PrivateSystemBus {
       ADD_FAILURE() << "the private bus did not start: " << dbustest::fileText(folder + "/bus.log");
       return;
     }
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str(), 1);
+    setenv(m_variable, m_address.c_str(), 1);
   }
 
-  ~PrivateSystemBus() {
+  ~PrivateBus() {
     dbustest::end(m_pid);
     if (m_previousAddress)
-      setenv("DBUS_SYSTEM_BUS_ADDRESS", m_previousAddress->c_str(), 1);
+      setenv(m_variable, m_previousAddress->c_str(), 1);
     else
-      unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+      unsetenv(m_variable);
   }
-  PrivateSystemBus(const PrivateSystemBus&) = delete;
-  PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
 
+  GBusType type() const { return m_type; }
   const std::string& address() const { return m_address; }
 
  private:
+  const GBusType m_type;
+  const char* const m_variable;
   pid_t m_pid = -1;
   std::string m_address;
   std::optional<std::string> m_previousAddress;
 };
 
-// A python3-dbusmock service on the private system bus, made from one of dbusmock's templates or a
-// template file of ours; it owns busName once made.
+class PrivateSystemBus : public PrivateBus {
+ public:
+  explicit PrivateSystemBus(const std::string& folder) : PrivateBus(folder, G_BUS_TYPE_SYSTEM) {}
+};
+
+class PrivateSessionBus : public PrivateBus {
+ public:
+  explicit PrivateSessionBus(const std::string& folder) : PrivateBus(folder, G_BUS_TYPE_SESSION) {}
+};
+
+// A python3-dbusmock service on a private bus, made from one of dbusmock's templates or a template
+// file of ours; it owns busName once made.
 class MockService {
  public:
-  MockService(const PrivateSystemBus& bus, const std::string& folder, const std::string& templateName,
+  MockService(const PrivateBus& bus, const std::string& folder, const std::string& templateName,
               const std::string& busName)
       : m_busName(busName), m_log(folder + "/" + busName + ".log") {
     GError* error = nullptr;
@@ -111,7 +128,7 @@ class MockService {
       g_error_free(error);
       return;
     }
-    start(templateName);
+    start(templateName, bus.type() == G_BUS_TYPE_SYSTEM ? "--system" : "--session");
   }
 
   ~MockService() {
@@ -166,9 +183,9 @@ class MockService {
   GDBusConnection* m_connection = nullptr;
   pid_t m_pid = -1;
 
-  void start(const std::string& templateName) {
+  void start(const std::string& templateName, const char* busOption) {
     m_pid =
-        spawn({dbustest::PYTHON, "-m", "dbusmock", "--system", "--template", templateName}, "", m_log, m_log);
+        spawn({dbustest::PYTHON, "-m", "dbusmock", busOption, "--template", templateName}, "", m_log, m_log);
     ASSERT_GT(m_pid, 0) << "cannot start " << dbustest::PYTHON;
     waitFor([this] {
       if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;

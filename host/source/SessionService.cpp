@@ -1,0 +1,54 @@
+#include "SessionService.h"
+
+#include <host/Log.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace host::dbus {
+
+namespace {
+
+std::string sessionBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address ? address : "";
+}
+
+}  // namespace
+
+SessionService::SessionService(std::string serviceName, ServiceClient::Activation activation,
+                               std::string what, std::string fallback)
+    : m_serviceName(std::move(serviceName)),
+      m_activation(activation),
+      m_what(std::move(what)),
+      m_fallback(std::move(fallback)) {}
+
+void SessionService::use(Use use) {
+  const std::string address = sessionBusAddress();
+  // A client stays on the bus it was made for; what waited for another bus goes without.
+  if (!m_client || address != m_address) {
+    for (Use& waiting : std::exchange(m_waiting, {})) waiting(nullptr);
+    m_present.reset();
+    m_wasPresent = false;
+    m_address = address;
+    m_client = std::make_unique<ServiceClient>(G_BUS_TYPE_SESSION, m_serviceName, m_activation,
+                                               [this](bool present) { presenceChanged(present); });
+  }
+  if (!m_present) {
+    m_waiting.push_back(std::move(use));
+    return;
+  }
+  use(*m_present ? m_client.get() : nullptr);
+}
+
+void SessionService::presenceChanged(bool present) {
+  if (!present) {
+    log("%s: %s %s the session bus; %s", m_what.c_str(), m_serviceName.c_str(),
+        m_wasPresent ? "left" : "is not on", m_fallback.c_str());
+  }
+  m_present = present;
+  m_wasPresent = m_wasPresent || present;
+  for (Use& waiting : std::exchange(m_waiting, {})) waiting(present ? m_client.get() : nullptr);
+}
+
+}  // namespace host::dbus

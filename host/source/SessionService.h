@@ -1,0 +1,48 @@
+#ifndef HOST_SOURCE_SESSIONSERVICE_H
+#define HOST_SOURCE_SESSIONSERVICE_H
+
+// A desktop service on the user's session bus that any part of host's core may use at any time,
+// private to the core: the notification service, the launchers' badge and the user's systemd are
+// reached through it. Its client (DBusClient.h) is made on first use and made again when the
+// session bus is another one (DBUS_SESSION_BUS_ADDRESS changed: what waited goes without); what is asked
+// before the bus told whether the service is there waits for that answer. While the service is absent each
+// use goes to its fallback, and one log line per absence says so. Main thread only.
+
+#include "DBusClient.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host::dbus {
+
+class SessionService {
+ public:
+  // Given the client while the service is on the bus, null while it is not.
+  using Use = std::function<void(ServiceClient* client)>;
+
+  // serviceName's logged name is what; fallback says, for the log, what happens without it.
+  SessionService(std::string serviceName, ServiceClient::Activation activation, std::string what,
+                 std::string fallback);
+
+  void use(Use use);
+
+ private:
+  const std::string m_serviceName;
+  const ServiceClient::Activation m_activation;
+  const std::string m_what;
+  const std::string m_fallback;
+  std::unique_ptr<ServiceClient> m_client;
+  std::string m_address;          // of the bus m_client is on
+  std::optional<bool> m_present;  // unknown until the bus answers
+  bool m_wasPresent = false;
+  std::vector<Use> m_waiting;
+
+  void presenceChanged(bool present);
+};
+
+}  // namespace host::dbus
+
+#endif
