@@ -61,11 +61,10 @@ target_include_directories(RapidJSON SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET GLOBAL pangocairo cairo)
 # The desktop's Secret Service for the credential store.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET GLOBAL libsecret-1)
-# The desktop's notification service for local notifications.
-pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET GLOBAL libnotify)
 # The desktop's address books (Evolution Data Server) for the player's contacts.
 pkg_check_modules(LIBEBOOK REQUIRED IMPORTED_TARGET GLOBAL libebook-1.2)
-# GDBus, for the desktop's services on D-Bus (NetworkManager, GeoClue2).
+# GDBus, for the desktop's services on D-Bus (NetworkManager, GeoClue2, notifications, the user's
+# systemd).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 find_package(JPEG REQUIRED)
 # The browser engine behind the web views, rendering into shared memory without a display.

@@ -1,5 +1,7 @@
 #include <host/Application.h>
 
+#include "LauncherBadge.h"
+
 #include <host/Accelerometer.h>
 #include <host/Device.h>
 #include <host/FrameStats.h>
@@ -290,6 +292,12 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   m_statusBarOrientation = orientation;
   Device::setOrientation(DeviceOrientation(orientation));
   if (m_window) m_window->orientationChanged();
+}
+
+void Application::setApplicationIconBadgeNumber(int number) {
+  if (number == m_badge) return;
+  m_badge = number;
+  showLauncherBadge(number);
 }
 
 void Application::setIdleTimerDisabled(bool disabled) {

@@ -1,42 +1,67 @@
 #include <host/DesktopNotifications.h>
 
+#include "SessionService.h"
+
+#include <host/LocalNotifications.h>
 #include <host/Log.h>
-
-#include <libnotify/notify.h>
-
-#include <cstdlib>
 
 namespace host {
 
 namespace {
 
-// Without a session bus GLib would try to start one; there is then no service to ask.
-bool hasSessionBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address && *address;
+const char SERVICE[] = "org.freedesktop.Notifications";
+const char OBJECT_PATH[] = "/org/freedesktop/Notifications";
+const char INTERFACE[] = "org.freedesktop.Notifications";
+// The sound theme's name for the sound of a new message.
+const char DEFAULT_SOUND[] = "message-new-instant";
+// Shown for as long as the desktop shows notifications by default.
+const int DEFAULT_EXPIRY = -1;
+
+// Never destroyed: its connection ends with the process.
+dbus::SessionService& notificationService() {
+  static auto* service = new dbus::SessionService(SERVICE, dbus::ServiceClient::Activation::START_SERVICE,
+                                                  "notification", "notifications go to the log");
+  return *service;
 }
 
-bool initialised(const std::string& name) {
-  static const bool ok = notify_init(name.c_str());
-  return ok;
+GVariant* soundHints(const std::string& soundName) {
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  const std::string themeName = desktopSoundName(soundName);
+  if (themeName.empty())
+    g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
+  else
+    g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(themeName.c_str()));
+  return g_variant_builder_end(&hints);
+}
+
+// Notify's arguments: app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout.
+// There is no icon of the application to give.
+GVariant* notifyParameters(const DesktopNotification& notification) {
+  return g_variant_new("(susss@as@a{sv}i)", notification.title.c_str(), 0u, "", notification.title.c_str(),
+                       notification.body.c_str(), g_variant_new_strv(nullptr, 0),
+                       soundHints(notification.soundName), DEFAULT_EXPIRY);
 }
 
 }  // namespace
 
-bool showDesktopNotification(const std::string& title, const std::string& body) {
-  if (hasSessionBus() && initialised(title)) {
-    NotifyNotification* notification = notify_notification_new(title.c_str(), body.c_str(), nullptr);
-    GError* error = nullptr;
-    const bool shown = notify_notification_show(notification, &error);
-    g_object_unref(notification);
-    if (shown) return true;
-    log("notification: the desktop did not show it (%s): %s", error ? error->message : "no reason given",
-        body.c_str());
-    if (error) g_error_free(error);
-    return false;
-  }
-  log("notification (no notification service on the session bus): %s", body.c_str());
-  return false;
+std::string desktopSoundName(const std::string& soundName) {
+  return soundName == LocalNotification::DEFAULT_SOUND_NAME ? DEFAULT_SOUND : soundName;
+}
+
+void showDesktopNotification(const DesktopNotification& notification) {
+  notificationService().use([notification](dbus::ServiceClient* service) {
+    if (!service) {
+      log("notification: %s", notification.body.c_str());
+      return;
+    }
+    service->call(OBJECT_PATH, INTERFACE, "Notify", notifyParameters(notification), "(u)",
+                  [body = notification.body](GVariant* reply, const GError* error) {
+                    if (!reply)
+                      log("notification (not shown on the desktop: %s): %s", dbus::reason(error).c_str(),
+                          body.c_str());
+                  });
+  });
 }
 
 }  // namespace host

@@ -1,17 +1,22 @@
+#include "SystemdTimers.h"
+
 #include <host/Application.h>
 #include <host/Clock.h>
 #include <host/DesktopNotifications.h>
+#include <host/Digest.h>
 #include <host/LocalNotifications.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <io/AtomicFile.h>
 #include <io/RegularFile.h>
 
+#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -111,7 +116,44 @@ void setAside(const std::string& path, const char* reason) {
 }
 
 void showOnDesktop(const LocalNotification& notification) {
-  showDesktopNotification(Paths::applicationName(), notification.alertBody);
+  showDesktopNotification({Paths::applicationName(), notification.alertBody, notification.soundName});
+}
+
+// As the system does for a notification that came due while the application was not in front.
+void takeBadge(const LocalNotification& notification) {
+  if (notification.applicationIconBadgeNumber > 0)
+    Application::shared().setApplicationIconBadgeNumber(notification.applicationIconBadgeNumber);
+}
+
+// The program a timer shows a notification with, or "" (logged once) when it is not installed.
+const std::string& notifySendPath() {
+  static const std::string path = [] {
+    gchar* found = g_find_program_in_path("notify-send");
+    const std::string result = found ? found : "";
+    g_free(found);
+    if (result.empty())
+      log("local notifications: notify-send is not installed; notifications due while the program is not "
+          "running wait for its next start");
+    return result;
+  }();
+  return path;
+}
+
+// notify-send as showOnDesktop asks the desktop; the text is an argument of its own, after "--".
+std::vector<std::string> notifySendCommand(const std::string& program,
+                                           const LocalNotification& notification) {
+  const std::string title = Paths::applicationName();
+  const std::string sound = desktopSoundName(notification.soundName);
+  return {program,
+          "--app-name=" + title,
+          sound.empty() ? "--hint=boolean:suppress-sound:true" : "--hint=string:sound-name:" + sound,
+          "--",
+          title,
+          notification.alertBody};
+}
+
+bool takeMark(const std::string& mark) {
+  return std::remove(mark.c_str()) == 0;
 }
 
 }  // namespace
@@ -141,10 +183,12 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
   for (const LocalNotification& notification : kept) {
     m_nextIdentifier = std::max(m_nextIdentifier, notification.identifier + 1);
     if (notification.fireDate <= now) {
-      showOnDesktop(notification);
+      if (!takeMark(shownMark(notification))) showOnDesktop(notification);
+      takeBadge(notification);
       missed.push_back(notification);
     } else {
       arm(notification);
+      handOver(notification);
     }
   }
   save();
@@ -156,6 +200,7 @@ uint64_t LocalNotificationScheduler::schedule(const LocalNotification& notificat
   scheduled.identifier = m_nextIdentifier++;
   arm(scheduled);
   if (m_scheduled.size() > MAX_SCHEDULED) dropLatest();
+  if (find(scheduled.identifier) != m_scheduled.end()) handOver(scheduled);
   save();
   return scheduled.identifier;
 }
@@ -175,6 +220,7 @@ void LocalNotificationScheduler::dropLatest() {
     if (entry->notification.fireDate >= latest->notification.fireDate) latest = entry;
   }
   RunLoop::main().cancelTimer(latest->timer);
+  withdraw(latest->notification);
   m_scheduled.erase(latest);
 }
 
@@ -188,13 +234,17 @@ bool LocalNotificationScheduler::cancel(uint64_t identifier) {
   auto it = find(identifier);
   if (it == m_scheduled.end()) return false;
   RunLoop::main().cancelTimer(it->timer);
+  withdraw(it->notification);
   m_scheduled.erase(it);
   save();
   return true;
 }
 
 void LocalNotificationScheduler::cancelAll() {
-  for (const Entry& entry : m_scheduled) RunLoop::main().cancelTimer(entry.timer);
+  for (const Entry& entry : m_scheduled) {
+    RunLoop::main().cancelTimer(entry.timer);
+    withdraw(entry.notification);
+  }
   m_scheduled.clear();
   save();
 }
@@ -212,7 +262,11 @@ void LocalNotificationScheduler::deliver(uint64_t identifier) {
   const LocalNotification notification = it->notification;
   m_scheduled.erase(it);
   save();
-  if (!Application::shared().isActive()) showOnDesktop(notification);
+  withdraw(notification);
+  if (!Application::shared().isActive()) {
+    showOnDesktop(notification);
+    takeBadge(notification);
+  }
   if (ApplicationDelegate* delegate = Application::shared().delegate())
     delegate->didReceiveLocalNotification(notification);
 }
@@ -226,6 +280,39 @@ void LocalNotificationScheduler::save() const {
                            "\n";
   if (!io::writeWholeFile(m_file, text.data(), text.size()))
     log("local notifications: cannot write the schedule %s", m_file.c_str());
+}
+
+void LocalNotificationScheduler::handOver(const LocalNotification& notification) const {
+  if (m_file.empty() || notifySendPath().empty()) return;
+  systemd::Timer timer;
+  timer.name = timerName(notification);
+  timer.description = Paths::applicationName() + ": a notification";
+  timer.time = notification.fireDate + TIMER_DELAY_MICROS;
+  timer.command = notifySendCommand(notifySendPath(), notification);
+  timer.followUp = {"/usr/bin/touch", "--", shownMark(notification)};
+  // The desktop that was asked to run it.
+  if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+    timer.environment.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
+  systemd::startTimer(timer);
+}
+
+void LocalNotificationScheduler::withdraw(const LocalNotification& notification) const {
+  if (m_file.empty()) return;
+  systemd::stopTimer(timerName(notification));
+  takeMark(shownMark(notification));
+}
+
+// Of the application, the list (users and test runs keep lists of their own) and the
+// notification: nothing of the notification's own text.
+std::string LocalNotificationScheduler::timerName(const LocalNotification& notification) const {
+  const size_t MOST_NAME_CHARACTERS = 64;
+  const std::string list = hexDigits(sha1(m_file.data(), m_file.size())).substr(0, 16);
+  return systemd::unitNamePart(Paths::applicationName().substr(0, MOST_NAME_CHARACTERS)) + "-notification-" +
+         list + "-" + std::to_string(notification.identifier);
+}
+
+std::string LocalNotificationScheduler::shownMark(const LocalNotification& notification) const {
+  return m_file + "." + std::to_string(notification.identifier) + ".shown";
 }
 
 }  // namespace host

@@ -1,3 +1,4 @@
+#include "DBusTestSupport.h"
 #include "HostTestSupport.h"
 #include "IoTestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -83,15 +85,14 @@ TEST_F(LocalNotificationsTest, APastFireDateArrivesAtTheNextTurn) {
 
 namespace {
 
-// Two runs of the program, one after the other, each with its own scheduler over the same file.
+// Two runs of the program, one after the other, each with its own scheduler over the same file. The
+// session bus is the test's own, so that no timer reaches the user's systemd.
 class KeptNotificationsTest : public LocalNotificationsTest {
  protected:
-  std::string file;
+  const std::string folder = hosttest::testFolder();
+  hosttest::PrivateSessionBus bus{folder};
+  const std::string file = folder + "/" + LocalNotificationScheduler::FILE_NAME;
 
-  void SetUp() override {
-    LocalNotificationsTest::SetUp();
-    file = hosttest::testFolder() + "/" + LocalNotificationScheduler::FILE_NAME;
-  }
   LocalNotification named(int64_t micros, const char* body, const char* eventName) {
     LocalNotification n = at(micros, body);
     n.userInfo = std::map<std::string, std::string>{{"eventName", eventName}};
@@ -221,6 +222,330 @@ TEST_F(KeptNotificationsTest, TheListKeepsTheSoonestSixtyFour) {
   LocalNotificationScheduler next;
   next.restore(file);
   EXPECT_EQ(next.scheduledNotifications().size(), most);
+}
+
+}  // namespace
+
+namespace {
+
+const char MOCK_INTERFACE[] = "org.freedesktop.DBus.Mock";
+const char NOTIFICATIONS[] = "org.freedesktop.Notifications";
+const char NOTIFICATIONS_PATH[] = "/org/freedesktop/Notifications";
+const char SYSTEMD[] = "org.freedesktop.systemd1";
+const char SYSTEMD_PATH[] = "/org/freedesktop/systemd1";
+
+// A call the mock recorded: its arguments' values, by index.
+class RecordedCall {
+ public:
+  explicit RecordedCall(GVariant* arguments) : m_arguments(arguments) {}
+  ~RecordedCall() {
+    for (GVariant* value : m_values) g_variant_unref(value);
+    g_variant_unref(m_arguments);
+  }
+  RecordedCall(const RecordedCall&) = delete;
+  RecordedCall& operator=(const RecordedCall&) = delete;
+
+  // Lives as long as the call.
+  GVariant* value(size_t index) const {
+    GVariant* boxed = g_variant_get_child_value(m_arguments, index);
+    m_values.push_back(g_variant_get_variant(boxed));
+    g_variant_unref(boxed);
+    return m_values.back();
+  }
+  std::string text(size_t index) const { return g_variant_get_string(value(index), nullptr); }
+
+ private:
+  GVariant* m_arguments;  // av
+  mutable std::vector<GVariant*> m_values;
+};
+
+// The desktop's services played by python3-dbusmock on the test's session bus: the notification
+// service (dbusmock's template) and the user's systemd (a template of ours).
+class DesktopServicesTest : public KeptNotificationsTest {
+ protected:
+  const std::string appName = Paths::applicationName();
+
+  void SetUp() override {
+    KeptNotificationsTest::SetUp();
+    ASSERT_FALSE(Application::shared().isActive());
+  }
+
+  std::unique_ptr<hosttest::MockService> startNotificationService() {
+    return std::make_unique<hosttest::MockService>(bus, folder, "notification_daemon", NOTIFICATIONS);
+  }
+  std::unique_ptr<hosttest::MockService> startSystemd() {
+    return std::make_unique<hosttest::MockService>(bus, folder, VE_TEST_DATA_DIR "/systemd_user_mock.py",
+                                                   SYSTEMD);
+  }
+
+  // The run loop's timers stand still with the test's clock, GLib's pump among them: GLib's events
+  // are handed out here.
+  static bool waitUntil(const std::function<bool()>& done) {
+    return hosttest::runUntil([&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      return done();
+    });
+  }
+
+  // The calls of method the mock at path has had, oldest first.
+  static std::vector<std::unique_ptr<RecordedCall>> recordedCalls(hosttest::MockService& mock,
+                                                                  const char* path, const char* method) {
+    std::vector<std::unique_ptr<RecordedCall>> calls;
+    GVariant* reply = mock.call(path, MOCK_INTERFACE, "GetMethodCalls", g_variant_new("(s)", method));
+    if (!reply) return calls;
+    GVariant* list = g_variant_get_child_value(reply, 0);
+    for (size_t i = 0; i < g_variant_n_children(list); ++i) {
+      GVariant* call = g_variant_get_child_value(list, i);
+      calls.push_back(std::make_unique<RecordedCall>(g_variant_get_child_value(call, 1)));
+      g_variant_unref(call);
+    }
+    g_variant_unref(list);
+    g_variant_unref(reply);
+    return calls;
+  }
+
+  // The same, once there are count of them (and no more).
+  static std::vector<std::unique_ptr<RecordedCall>> callsOnceThereAre(size_t count,
+                                                                      hosttest::MockService& mock,
+                                                                      const char* path, const char* method) {
+    std::vector<std::unique_ptr<RecordedCall>> calls;
+    waitUntil([&] {
+      calls = recordedCalls(mock, path, method);
+      return calls.size() >= count;
+    });
+    EXPECT_EQ(calls.size(), count) << method;
+    return calls;
+  }
+};
+
+TEST_F(DesktopServicesTest, TheSoundSettingDecidesWhatTheDesktopIsAskedToPlay) {
+  const auto service = startNotificationService();
+  LocalNotification loud = named(clock.now(), "with sound", "a");
+  LocalNotification silent = named(clock.now(), "without sound", "b");
+  silent.soundName = "";
+  scheduler.schedule(loud);
+  scheduler.schedule(silent);
+  RunLoop::main().runPending();
+  const auto calls = callsOnceThereAre(2, *service, NOTIFICATIONS_PATH, "Notify");
+  ASSERT_EQ(calls.size(), 2u);
+  const struct {
+    const char* body;
+    const char* soundName;  // null: none
+  } expected[] = {{"with sound", "message-new-instant"}, {"without sound", nullptr}};
+  for (size_t i = 0; i < 2; ++i) {
+    const RecordedCall& call = *calls[i];
+    EXPECT_EQ(call.text(0), appName);
+    EXPECT_EQ(call.text(3), appName);
+    EXPECT_EQ(call.text(4), expected[i].body);
+    const char* soundName = nullptr;
+    gboolean suppressed = FALSE;
+    g_variant_lookup(call.value(6), "sound-name", "&s", &soundName);
+    g_variant_lookup(call.value(6), "suppress-sound", "b", &suppressed);
+    EXPECT_STREQ(soundName, expected[i].soundName) << expected[i].body;
+    EXPECT_EQ(bool(suppressed), !expected[i].soundName) << expected[i].body;
+  }
+}
+
+TEST_F(DesktopServicesTest, ANotificationServiceThatLeavesIsLoggedOnceAndTheTextGoesToTheLog) {
+  const hosttest::LogCapture log(folder + "/log.txt");
+  auto service = startNotificationService();
+  scheduler.schedule(named(clock.now(), "first", "a"));
+  RunLoop::main().runPending();
+  callsOnceThereAre(1, *service, NOTIFICATIONS_PATH, "Notify");
+  service->stop();
+  ASSERT_TRUE(waitUntil([&] { return log.contains("left the session bus"); }));
+  scheduler.schedule(named(clock.now(), "second", "b"));
+  scheduler.schedule(named(clock.now(), "third", "c"));
+  RunLoop::main().runPending();
+  EXPECT_TRUE(log.contains("notification: second"));
+  EXPECT_TRUE(log.contains("notification: third"));
+  EXPECT_EQ(log.count(NOTIFICATIONS), 1u);
+}
+
+// Listens on the test's session bus for the launchers' badge signal.
+class BadgeListener {
+ public:
+  struct Update {
+    std::string entry;
+    int64_t count = -1;
+    bool visible = false;
+  };
+  std::vector<Update> updates;
+
+  explicit BadgeListener(const std::string& address) {
+    m_connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    m_subscription = g_dbus_connection_signal_subscribe(
+        m_connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+           gpointer data) {
+          Update update;
+          const char* entry = nullptr;
+          GVariant* properties = nullptr;
+          g_variant_get(parameters, "(&s@a{sv})", &entry, &properties);
+          update.entry = entry;
+          gboolean visible = FALSE;
+          g_variant_lookup(properties, "count", "x", &update.count);
+          g_variant_lookup(properties, "count-visible", "b", &visible);
+          update.visible = visible;
+          g_variant_unref(properties);
+          static_cast<BadgeListener*>(data)->updates.push_back(update);
+        },
+        this, nullptr);
+  }
+  ~BadgeListener() {
+    g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
+    g_object_unref(m_connection);
+  }
+  BadgeListener(const BadgeListener&) = delete;
+  BadgeListener& operator=(const BadgeListener&) = delete;
+
+ private:
+  GDBusConnection* m_connection = nullptr;
+  guint m_subscription = 0;
+};
+
+TEST_F(DesktopServicesTest, TheBadgeShowsOnTheLaunchersUntilLoweredToNothing) {
+  BadgeListener launcher(bus.address());
+  Application::shared().setApplicationIconBadgeNumber(0);  // as an earlier test may have left it
+  // Due while the program is not in front, the notification gives the application its badge.
+  scheduler.schedule(named(clock.now(), "badge", "a"));
+  RunLoop::main().runPending();
+  ASSERT_TRUE(waitUntil([&] { return !launcher.updates.empty() && launcher.updates.back().count == 1; }));
+  EXPECT_EQ(launcher.updates.back().entry, "application://" + appName + ".desktop");
+  EXPECT_TRUE(launcher.updates.back().visible);
+  // As the arrival lowers it.
+  const size_t before = launcher.updates.size();
+  Application::shared().setApplicationIconBadgeNumber(0);
+  ASSERT_TRUE(waitUntil([&] { return launcher.updates.size() > before; }));
+  EXPECT_EQ(launcher.updates.back().count, 0);
+  EXPECT_FALSE(launcher.updates.back().visible);
+}
+
+std::vector<std::string> strings(GVariant* array) {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < g_variant_n_children(array); ++i) {
+    GVariant* text = g_variant_get_child_value(array, i);
+    texts.push_back(g_variant_get_string(text, nullptr));
+    g_variant_unref(text);
+  }
+  return texts;
+}
+
+// A unit's property of that name, in properties (a(sv)); null when absent.
+GVariant* unitProperty(GVariant* properties, const char* name) {
+  for (size_t i = 0; i < g_variant_n_children(properties); ++i) {
+    const char* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get_child(properties, i, "(&sv)", &key, &value);
+    if (std::string(key) == name) return value;
+    g_variant_unref(value);
+  }
+  return nullptr;
+}
+
+// An Exec property's one command line: its program and its arguments.
+std::vector<std::string> commandLine(GVariant* properties, const char* name) {
+  GVariant* exec = unitProperty(properties, name);
+  if (!exec || g_variant_n_children(exec) != 1) return {};
+  const char* program = nullptr;
+  GVariant* argv = nullptr;
+  gboolean ignoreFailure = TRUE;
+  g_variant_get_child(exec, 0, "(&s@asb)", &program, &argv, &ignoreFailure);
+  std::vector<std::string> command = strings(argv);
+  command.insert(command.begin(), program);
+  if (ignoreFailure) command.push_back("(failure ignored)");
+  g_variant_unref(argv);
+  g_variant_unref(exec);
+  return command;
+}
+
+TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItLeavesTheList) {
+  const auto systemd = startSystemd();
+  LocalNotificationScheduler run;
+  run.restore(file);
+  // Text that a shell would take apart, or a program for an option.
+  const std::string body = "--help $(touch /tmp/x); `id` 'quoted' \"double\" \n*";
+  const uint64_t first = run.schedule(named(6000000, body.c_str(), "energy"));
+  const auto started = callsOnceThereAre(1, *systemd, SYSTEMD_PATH, "StartTransientUnit");
+  ASSERT_EQ(started.size(), 1u);
+  const std::string timer = started[0]->text(0);
+  EXPECT_EQ(timer.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-."),
+            std::string::npos)
+      << timer;
+  EXPECT_EQ(timer.substr(timer.size() - 6), ".timer");
+  GVariant* onCalendar = unitProperty(started[0]->value(2), "OnCalendar");
+  ASSERT_TRUE(onCalendar);
+  // A second after its time (the clock stands at one second after the epoch).
+  EXPECT_STREQ(g_variant_get_string(onCalendar, nullptr), "1970-01-01 00:00:07 UTC");
+  g_variant_unref(onCalendar);
+
+  GVariant* auxiliary = started[0]->value(3);
+  ASSERT_EQ(g_variant_n_children(auxiliary), 1u);
+  const char* service = nullptr;
+  GVariant* properties = nullptr;
+  g_variant_get_child(auxiliary, 0, "(&s@a(sv))", &service, &properties);
+  EXPECT_EQ(std::string(service), timer.substr(0, timer.size() - 6) + ".service");
+  const std::vector<std::string> show = {"/usr/bin/notify-send",
+                                         "/usr/bin/notify-send",
+                                         "--app-name=" + appName,
+                                         "--hint=string:sound-name:message-new-instant",
+                                         "--",
+                                         appName,
+                                         body};
+  EXPECT_EQ(commandLine(properties, "ExecStart"), show);
+  const std::vector<std::string> mark = {"/usr/bin/touch", "/usr/bin/touch", "--", file + ".1.shown"};
+  EXPECT_EQ(commandLine(properties, "ExecStartPost"), mark);
+  g_variant_unref(properties);
+
+  // Cancelled, delivered by the running program or dropped for a sooner one, it is stopped.
+  run.cancel(first);
+  const auto stopped = callsOnceThereAre(1, *systemd, SYSTEMD_PATH, "StopUnit");
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0]->text(0), timer);
+  run.schedule(named(2000000, "delivered", "daily"));
+  clock.set(2000000);
+  RunLoop::main().runPending();
+  ASSERT_EQ(receiver.received.size(), 1u);
+  EXPECT_EQ(callsOnceThereAre(2, *systemd, SYSTEMD_PATH, "StopUnit").size(), 2u);
+  EXPECT_EQ(recordedCalls(*systemd, SYSTEMD_PATH, "StartTransientUnit").size(), 2u);
+}
+
+// The timers that showed their notifications marked them; the others are shown at the next start,
+// those of a user's systemd that left as those of one that never was.
+TEST_F(DesktopServicesTest, WhatNoTimerShowedIsShownAtTheNextStart) {
+  const auto notifications = startNotificationService();
+  const hosttest::LogCapture log(folder + "/log.txt");
+  {
+    auto systemd = startSystemd();
+    LocalNotificationScheduler firstRun;
+    firstRun.restore(file);
+    firstRun.schedule(named(2000000, "shown by its timer", "a"));
+    firstRun.schedule(named(3000000, "its timer was lost", "b"));
+    callsOnceThereAre(2, *systemd, SYSTEMD_PATH, "StartTransientUnit");
+    systemd->stop();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("left the session bus"); }));
+    firstRun.schedule(named(4000000, "no timer", "c"));
+    firstRun.schedule(named(5000000, "no timer either", "d"));
+    RunLoop::main().runPending();
+  }  // the program ends
+  EXPECT_EQ(log.count(SYSTEMD), 1u);
+  std::ofstream(file + ".1.shown").flush();
+  clock.set(10000000);
+  LocalNotificationScheduler secondRun;
+  EXPECT_EQ(secondRun.restore(file).size(), 4u);
+  const auto shown = callsOnceThereAre(3, *notifications, NOTIFICATIONS_PATH, "Notify");
+  std::vector<std::string> bodies;
+  for (const auto& call : shown) bodies.push_back(call->text(4));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"its timer was lost", "no timer", "no timer either"}));
+  EXPECT_EQ(recordedCalls(*notifications, NOTIFICATIONS_PATH, "Notify").size(), 3u);
+  struct stat mark;
+  EXPECT_NE(stat((file + ".1.shown").c_str(), &mark), 0);
 }
 
 }  // namespace

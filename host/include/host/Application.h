@@ -113,8 +113,9 @@ class Application {
   // them (the schedule is taken up again before the delegate launches).
   const std::vector<LocalNotification>& launchNotifications() const { return m_launchNotifications; }
 
+  // Shown on the desktop's launchers while above 0 (see LauncherBadge.h).
   int applicationIconBadgeNumber() const { return m_badge; }
-  void setApplicationIconBadgeNumber(int number) { m_badge = number; }
+  void setApplicationIconBadgeNumber(int number);
 
  private:
   Options m_options;

@@ -5,10 +5,24 @@
 
 namespace host {
 
-// Shows a notification on the desktop through its notification service (libnotify) when one is on
-// the session bus; otherwise, or when the service refuses it, only writes it to the log. Answers
-// whether the desktop showed it.
-bool showDesktopNotification(const std::string& title, const std::string& body);
+// A notification for the desktop's notification service (org.freedesktop.Notifications on the
+// session bus).
+struct DesktopNotification {
+  std::string title;  // the application's name, also given as the sender's
+  std::string body;   // passed as it is
+  // As a local notification's: empty for a silent one (the desktop is asked to play no sound),
+  // LocalNotification::DEFAULT_SOUND_NAME for the sound theme's "message-new-instant", or another
+  // name of the sound theme.
+  std::string soundName;
+};
+
+// Asks the desktop to show the notification. Without a session bus or a notification service, or
+// when the service refuses it or gives no answer in time, the notification is written to the log
+// instead, with the reason.
+void showDesktopNotification(const DesktopNotification& notification);
+
+// The sound theme's name of a notification's soundName ("" for none).
+std::string desktopSoundName(const std::string& soundName);
 
 }  // namespace host
 

@@ -31,12 +31,21 @@ struct LocalNotification {
 // Like the system, it keeps the MAX_SCHEDULED soonest notifications and drops the latest. A
 // notification that comes due while the application runs leaves the list and goes to the
 // application delegate's didReceiveLocalNotification on the main run loop; while the application
-// is not active it is also shown on the desktop (see DesktopNotifications.h). Those that came due
-// while the program was not running are shown at the next start, when restore() finds them.
+// is not active it is also shown on the desktop (see DesktopNotifications.h) and its badge number
+// becomes the application's.
+//
+// A kept list's notifications still to come are also handed to the user's systemd as timers
+// (TIMER_DELAY_MICROS after their time, so that a running program delivers them first and stops the
+// timer) that show them on the desktop with notify-send when the program is not running, and then
+// leave a mark beside the file (its name, the identifier and ".shown"). restore() shows the others
+// that came due while the program was not running: those without a mark, because no user systemd
+// took their timers, notify-send is missing, the desktop did not show them or the session ended
+// before their time.
 class LocalNotificationScheduler {
  public:
   static constexpr const char* FILE_NAME = "LocalNotifications.json";
   static constexpr size_t MAX_SCHEDULED = 64;
+  static constexpr int64_t TIMER_DELAY_MICROS = 1000000;
 
   static LocalNotificationScheduler& shared();
   LocalNotificationScheduler() = default;
@@ -44,8 +53,9 @@ class LocalNotificationScheduler {
   LocalNotificationScheduler(const LocalNotificationScheduler&) = delete;
   LocalNotificationScheduler& operator=(const LocalNotificationScheduler&) = delete;
 
-  // Takes up the list kept in the file at path from earlier runs: arms those still to come and
-  // answers, shown on the desktop and left out of the list, those that came due in between (of a
+  // Takes up the list kept in the file at path from earlier runs: arms those still to come (and
+  // hands them to the user's systemd again, which may have ended since) and answers, left out of
+  // the list and shown on the desktop unless their timers did, those that came due in between (of a
   // file holding more than MAX_SCHEDULED, only the soonest count). A damaged file, or anything but
   // a regular file at path, is reported and set aside (renamed with ".damaged" after it, or
   // ".damaged-2" and on when that name is taken) and the list starts empty. Changes are written to
@@ -75,6 +85,13 @@ class LocalNotificationScheduler {
   void dropLatest();
   void deliver(uint64_t identifier);
   void save() const;
+  // The user's systemd's timer of a notification of the kept list: started for one still to come,
+  // stopped when it leaves the list before its time.
+  void handOver(const LocalNotification& notification) const;
+  void withdraw(const LocalNotification& notification) const;
+  std::string timerName(const LocalNotification& notification) const;
+  // Where the timer marks that it showed the notification.
+  std::string shownMark(const LocalNotification& notification) const;
 };
 
 }  // namespace host
