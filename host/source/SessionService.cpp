@@ -25,20 +25,28 @@ SessionService::SessionService(std::string serviceName, ServiceClient::Activatio
 
 void SessionService::use(Use use) {
   const std::string address = sessionBusAddress();
-  // A client stays on the bus it was made for; what waited for another bus goes without.
-  if (!m_client || address != m_address) {
-    for (Use& waiting : std::exchange(m_waiting, {})) waiting(nullptr);
-    m_present.reset();
-    m_wasPresent = false;
-    m_address = address;
-    m_client = std::make_unique<ServiceClient>(G_BUS_TYPE_SESSION, m_serviceName, m_activation,
-                                               [this](bool present) { presenceChanged(present); });
-  }
+  // A client stays on the bus it was made for.
+  if (!m_address || address != *m_address) connectTo(address);
   if (!m_present) {
     m_waiting.push_back(std::move(use));
     return;
   }
   use(*m_present ? m_client.get() : nullptr);
+}
+
+// What waited for another bus goes without. Without a session bus the service is absent at once.
+void SessionService::connectTo(const std::string& address) {
+  for (Use& waiting : std::exchange(m_waiting, {})) waiting(nullptr);
+  m_address = address;
+  m_present.reset();
+  m_wasPresent = false;
+  m_client.reset();
+  if (address.empty()) {
+    presenceChanged(false);
+    return;
+  }
+  m_client = std::make_unique<ServiceClient>(G_BUS_TYPE_SESSION, m_serviceName, m_activation,
+                                             [this](bool present) { presenceChanged(present); });
 }
 
 void SessionService::presenceChanged(bool present) {

@@ -35,11 +35,12 @@ class SessionService {
   const std::string m_what;
   const std::string m_fallback;
   std::unique_ptr<ServiceClient> m_client;
-  std::string m_address;          // of the bus m_client is on
-  std::optional<bool> m_present;  // unknown until the bus answers
+  std::optional<std::string> m_address;  // of the bus m_client is on ("" for none), once used
+  std::optional<bool> m_present;         // unknown until the bus answers
   bool m_wasPresent = false;
   std::vector<Use> m_waiting;
 
+  void connectTo(const std::string& address);
   void presenceChanged(bool present);
 };
 
