@@ -5,7 +5,7 @@
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
 #include "LumenTestService.h"
-#include "SkinTestSupport.h"
+#include "PageTestSupport.h"
 
 #include <host/AddressBook.h>
 #include <host/Device.h>
@@ -27,47 +27,15 @@ using host::Rect;
 using uitest::expectPoint;
 using uitest::expectRect;
 
-const char* const BASE = "https://lumen.test/lumen/";
-const int64_t ANIMATION_MICROS = 200000;  // the toolkit's default duration
+using pagetest::pageData;
+using pagetest::url;
 
-std::string url(const std::string& path) {
-  return BASE + path;
-}
-
-// A page of rows drawn with the theme's "row" skin.
-Dictionary pageData(const std::string& title, int rows = 3) {
-  std::string items;
-  for (int row = 1; row <= rows; ++row)
-    items += std::string(row > 1 ? "," : "") + R"({"type": "row", "text": ")" + title + " " +
-             std::to_string(row) + "\"}";
-  const std::string json =
-      R"({"uitype": "plaintable", "title": ")" + title + R"(", "groups": [{"items": [)" + items + "]}]}";
-  return *host::parseJson(json)->dictionary();
-}
-
-// Pages served from the cache; the screens' orders to the queue are logged.
-struct PageFetchManager : lumentest::CachingFetchManager {
-  std::vector<std::string> calls;
-  void attemptToPrefetchTabs() override { calls.push_back("prefetch tabs"); }
-  void startFetching() override { calls.push_back("start"); }
-  void stopFetching() override { calls.push_back("stop"); }
-  void clearDataWithCompleteClean(bool complete) override {
-    calls.push_back("clear " + std::to_string(complete));
-  }
-  std::vector<LMServerDataPtr> posts;
-  int32_t queueServerDataForPost(LMServerDataPtr data) override {
-    posts.push_back(std::move(data));
-    return 0;
-  }
-};
-
-class LMGlobalNavControllerTest : public skintest::SkinTest {
+class LMGlobalNavControllerTest : public pagetest::PageTest {
  protected:
-  PageFetchManager m_pages;
   host::ui::Ref<LMGlobalNavController> m_controller;
 
   void SetUp() override {
-    SkinTest::SetUp();
+    PageTest::SetUp();
     client().sessionLinks().fetchManager = &m_pages;
     start();
     session().setCurrentDeviceOrientation(1);
@@ -79,22 +47,10 @@ class LMGlobalNavControllerTest : public skintest::SkinTest {
     host::ui::Animation::setEnabled(true);
     turn();  // the cut page animations report their end and let go of the controller
     m_controller = nullptr;
-    SkinTest::TearDown();
+    PageTest::TearDown();
   }
 
   static LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
-
-  // A page the fetch manager holds with data.
-  std::shared_ptr<LMUIDescription> cache(const std::string& path, Dictionary data) {
-    auto page = std::make_shared<LMUIDescription>(url(path), 10, 0);
-    page->set_mainDataDictionary(std::move(data));
-    m_pages.cache[page->_url()] = page;
-    return page;
-  }
-  std::shared_ptr<LMUIDescription> cachePage(const std::string& path) { return cache(path, pageData(path)); }
-  static std::shared_ptr<LMUIDescription> page(const std::string& path) {
-    return std::make_shared<LMUIDescription>(url(path), 10, 0);
-  }
 
   // The controller on the window, as the session puts it there.
   LMGlobalNavController& open(const std::string& tab = "profiletab",
@@ -105,13 +61,6 @@ class LMGlobalNavControllerTest : public skintest::SkinTest {
     m_window->addSubview(m_controller->view());
     turn();
     return *m_controller;
-  }
-
-  // Runs the turns of an animation to its end.
-  void animate() {
-    turn();
-    advance(ANIMATION_MICROS);
-    turn();
   }
 
   std::string shownUrl() const {

@@ -6,7 +6,7 @@
 #include "LMSMSViewController.h"
 #include "LMScreens.h"
 #include "LumenTestService.h"
-#include "SkinTestSupport.h"
+#include "PageTestSupport.h"
 
 #include <host/Device.h>
 #include <host/Json.h>
@@ -24,16 +24,11 @@ using host::Dictionary;
 using host::Rect;
 using uitest::expectRect;
 
-const char* const BASE = "https://lumen.test/lumen/";
-const int64_t ANIMATION_MICROS = 200000;  // the toolkit's default duration
+using pagetest::url;
 // The side bars of the client's theme.
 const float BAR_WIDTH = 92;
 const float BAR_HEIGHT = 626;
 const float BASIC_BAR_HEIGHT = 353;
-
-std::string url(const std::string& path) {
-  return BASE + path;
-}
 
 // A tab of the side bar by its row, and the anchor of its popovers (5 points narrower).
 host::Rect tabRect(int row) {
@@ -51,42 +46,14 @@ host::Point tabCentre(int row) {
 // Where the first anchor ends.
 const float FIRST_ANCHOR_END = 87;
 
-// A page of rows drawn with the theme's "row" skin.
-Dictionary pageData(const std::string& title, int rows = 3) {
-  std::string items;
-  for (int row = 1; row <= rows; ++row)
-    items += std::string(row > 1 ? "," : "") + R"({"type": "row", "text": ")" + title + " " +
-             std::to_string(row) + "\"}";
-  const std::string json =
-      R"({"uitype": "plaintable", "title": ")" + title + R"(", "groups": [{"items": [)" + items + "]}]}";
-  return *host::parseJson(json)->dictionary();
-}
-
-// Pages served from the cache; the screens' orders to the queue are logged.
-struct PageFetchManager : lumentest::CachingFetchManager {
-  std::vector<std::string> calls;
-  std::vector<LMServerDataPtr> posts;
-  void attemptToPrefetchTabs() override { calls.push_back("prefetch tabs"); }
-  void startFetching() override { calls.push_back("start"); }
-  void stopFetching() override { calls.push_back("stop"); }
-  void clearDataWithCompleteClean(bool complete) override {
-    calls.push_back("clear " + std::to_string(complete));
-  }
-  int32_t queueServerDataForPost(LMServerDataPtr data) override {
-    posts.push_back(std::move(data));
-    return 0;
-  }
-};
-
 // The tablet: a 768 x 1024 screen and window.
-class LMPadTabControllerTest : public skintest::SkinTest {
+class LMPadTabControllerTest : public pagetest::PageTest {
  protected:
-  PageFetchManager m_pages;
   host::ui::Ref<LMPadTabController> m_controller;
   int m_recreatedNotices = 0;
 
   void SetUp() override {
-    SkinTest::SetUp();
+    PageTest::SetUp();
     host::Screen::main().configure(768, 1024, 1);
     m_window = std::make_unique<host::ui::Window>(Rect{0, 0, 768, 1024});
     m_window->setGameView(&m_glView);
@@ -111,23 +78,10 @@ class LMPadTabControllerTest : public skintest::SkinTest {
     turn();
     host::Device::setSystemVersion("4.1");
     host::Application::shared().setStatusBarOrientation(host::INTERFACE_PORTRAIT);
-    SkinTest::TearDown();
+    PageTest::TearDown();
   }
 
   static LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
-
-  std::shared_ptr<LMUIDescription> cache(const std::string& path, Dictionary data) {
-    auto page = std::make_shared<LMUIDescription>(url(path), 10, 0);
-    page->set_mainDataDictionary(std::move(data));
-    m_pages.cache[page->_url()] = page;
-    return page;
-  }
-  std::shared_ptr<LMUIDescription> cachePage(const std::string& path, int rows = 3) {
-    return cache(path, pageData(path, rows));
-  }
-  static std::shared_ptr<LMUIDescription> page(const std::string& path) {
-    return std::make_shared<LMUIDescription>(url(path), 10, 0);
-  }
 
   // The controller on the window, as the session puts it there, with its first page pushed.
   LMPadTabController& open(std::optional<std::string> tab = std::string("profiletab"),
@@ -140,11 +94,6 @@ class LMPadTabControllerTest : public skintest::SkinTest {
     return *m_controller;
   }
 
-  void animate() {
-    turn();
-    advance(ANIMATION_MICROS);
-    turn();
-  }
   // Until the tab press's hop back to the main thread has run.
   void waitForTabHop() {
     ASSERT_TRUE(turnUntil([this] { return !m_controller->_backgroundThreadRunning(); }));
