@@ -102,26 +102,23 @@ Split bestSplit(const ReachedCells& cells, const Box& box) {
       return betweenColumns ? Box{firstLine + fromLine, lo, firstLine + toLine, hi}
                             : Box{lo, firstLine + fromLine, hi, firstLine + toLine};
     };
-    // The tight box of the lines up to each line, and of the lines from it on.
+    // The tight box of the lines up to each line (head), and of the lines from it on (tail): one
+    // sweep each, from either end.
+    const auto sweep = [&](int from, int step, std::vector<Box>& boxes) {
+      for (int line = from, first = INT_MAX, last = INT_MIN, lo = INT_MAX, hi = INT_MIN;
+           line >= 0 && line < lines; line += step) {
+        if (low[line] < high[line]) {
+          first = std::min(first, line);
+          last = std::max(last, line);
+          lo = std::min(lo, low[line]);
+          hi = std::max(hi, high[line]);
+        }
+        if (first <= last) boxes[line] = boxOf(first, last + 1, lo, hi);
+      }
+    };
     std::vector<Box> head(static_cast<size_t>(lines)), tail(static_cast<size_t>(lines));
-    for (int line = 0, first = -1, last = -1, lo = INT_MAX, hi = INT_MIN; line < lines; ++line) {
-      if (low[line] < high[line]) {
-        first = first < 0 ? line : first;
-        last = line;
-        lo = std::min(lo, low[line]);
-        hi = std::max(hi, high[line]);
-      }
-      if (first >= 0) head[line] = boxOf(first, last + 1, lo, hi);
-    }
-    for (int line = lines - 1, first = -1, last = -1, lo = INT_MAX, hi = INT_MIN; line >= 0; --line) {
-      if (low[line] < high[line]) {
-        last = last < 0 ? line : last;
-        first = line;
-        lo = std::min(lo, low[line]);
-        hi = std::max(hi, high[line]);
-      }
-      if (last >= 0) tail[line] = boxOf(first, last + 1, lo, hi);
-    }
+    sweep(0, 1, head);
+    sweep(lines - 1, -1, tail);
     for (int line = 0; line + 1 < lines; ++line) {
       const int saving = box.area() - head[line].area() - tail[line + 1].area() - PART_COST;
       if (saving > best.saving) best = {head[line], tail[line + 1], saving};
