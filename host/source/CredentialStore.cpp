@@ -2,6 +2,9 @@
 #include <host/Paths.h>
 #include <host/SystemLog.h>
 
+#include "EngineModules.h"
+#include "SecretService.h"
+
 #include <io/AtomicFile.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -106,6 +110,15 @@ bool FileCredentialStore::remove(const std::string& name) {
   Secrets secrets = readSecrets(path());
   if (secrets.erase(name) == 0) return true;
   return writeSecrets(path(), secrets);
+}
+
+std::unique_ptr<CredentialStore> connectSecretService(const std::string& applicationName) {
+  // Without a session bus, asking for one would try to start a bus of its own.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) return nullptr;
+  static const engines::Entry entry = engines::callEntry(engines::SECRET_MODULE, engines::SECRET_ENTRY);
+  if (!entry.engine) return nullptr;
+  return static_cast<engines::SecretService*>(entry.engine)->connect(applicationName);
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 #include "MovieTestSupport.h"
 
 #include <host/AddressBook.h>
+#include <host/CredentialStore.h>
+#include <host/HttpClient.h>
 #include <host/MovieDecoder.h>
 #include <host/WebView.h>
 
@@ -44,7 +46,9 @@ bool isMapped(const std::string& name) {
 TEST(EngineModulesTest, EachModuleBesideTheProgramAnswersItsEngineOnceLoaded) {
   for (const auto& [module, entry] : {std::pair{engines::WEB_MODULE, engines::WEB_ENTRY},
                                       {engines::MOVIE_MODULE, engines::MOVIE_ENTRY},
-                                      {engines::ADDRESS_BOOK_MODULE, engines::ADDRESS_BOOK_ENTRY}}) {
+                                      {engines::ADDRESS_BOOK_MODULE, engines::ADDRESS_BOOK_ENTRY},
+                                      {engines::HTTP_MODULE, engines::HTTP_ENTRY},
+                                      {engines::SECRET_MODULE, engines::SECRET_ENTRY}}) {
     const engines::Entry first = engines::callEntry(module, entry);
     EXPECT_NE(first.engine, nullptr) << module << ": " << first.failure;
     EXPECT_EQ(engines::callEntry(module, entry).engine, first.engine) << module;
@@ -71,7 +75,7 @@ TEST(EngineModulesTest, AMissingModuleOrEntryFailsWithTheLoadersReason) {
 }
 
 // Run by the test below in a copy of this program that has no modules beside it.
-TEST(EngineModulesAbsentTest, DISABLED_PagesAndMoviesFailWithTheReasonAndNoEngineLibraryIsMapped) {
+TEST(EngineModulesAbsentTest, DISABLED_PagesMoviesRequestsAndSecretsFailAndNoEngineLibraryIsMapped) {
   if (std::filesystem::exists(programFolder() + "/" + engines::WEB_MODULE))
     GTEST_SKIP() << "the modules are beside this program";
   struct Delegate : host::WebViewDelegate {
@@ -100,11 +104,28 @@ TEST(EngineModulesAbsentTest, DISABLED_PagesAndMoviesFailWithTheReasonAndNoEngin
   }
   host::AddressBook::useDesktopBooks();
   EXPECT_TRUE(host::AddressBook::people().empty());
+  struct Unheard : host::HttpConnectionDelegate {
+    void didReceiveResponse(long, const std::string&) override { ADD_FAILURE(); }
+    void didReceiveData(const char*, size_t) override { ADD_FAILURE(); }
+    void didFinishLoading() override { ADD_FAILURE(); }
+    void didFailWithError(const std::string&) override { ADD_FAILURE(); }
+  } unheard;
+  host::RunLoop loop;
+  host::HttpClient client(loop);
+  host::HttpRequest request;
+  request.url = "https://127.0.0.1:1/";
+  EXPECT_EQ(client.start(request, &unheard), host::HttpClient::ConnectionId(0));
+  EXPECT_TRUE(client.cookies().empty());
+  loop.runPending();
+  // With a session bus named, the store would be the Secret Service's.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+  EXPECT_EQ(host::connectSecretService("test-app"), nullptr);
   EXPECT_FALSE(isMapped("libWPEWebKit"));
   EXPECT_FALSE(isMapped("libavcodec"));
+  EXPECT_FALSE(isMapped("libcurl"));  // (libsecret comes with the test support's libebook)
 }
 
-TEST(EngineModulesTest, WithoutTheModulesPagesAndMoviesFailAndTheirLibrariesStayOut) {
+TEST(EngineModulesTest, WithoutTheModulesPagesMoviesRequestsAndSecretsFailAndTheirLibrariesStayOut) {
   std::string alone = hosttest::testFolder() + "/host-tests";
   std::error_code linked;
   std::filesystem::create_hard_link(programPath(), alone, linked);

@@ -12,14 +12,15 @@
 // redirects included; a connection that goes past either fails. A connection that ends is
 // reported to Reachability (host unreachable after a failure to resolve or connect, reachable
 // after any answer).
+// libcurl and its libraries are a module loaded on a client's first request (see the engines in
+// docs/architecture.md): until then its cookie store is empty; without the module, requests answer
+// 0 (the loader's reason logged once).
 // What it cannot do: no authentication challenges other than server trust, no caching, no
 // persistent cookie file, no proxies of the platform's settings, no upload progress.
 
 #include <host/RunLoop.h>
 
 #include <cstdint>
-#include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +79,9 @@ class HttpConnectionDelegate {
   virtual void didFailWithError(const std::string& message) = 0;
 };
 
-struct HttpClientEvent;
+namespace engines {
+class HttpSession;
+}
 
 class HttpClient {
  public:
@@ -99,7 +102,7 @@ class HttpClient {
   // Adds the CA certificates of a PEM file to those trusted by connections opened from now on
   // (an open connection to the same host may still be reused); empty for the system's alone. The
   // file is read again when it is rewritten.
-  void setExtraCaFile(std::string path) { m_extraCaFile = std::move(path); }
+  void setExtraCaFile(std::string path);
   const std::string& extraCaFile() const { return m_extraCaFile; }
 
   // Starts the request; the delegate (not owned) hears of it from the loop's next turns. Answers 0
@@ -107,7 +110,7 @@ class HttpClient {
   ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate);
   // Ends the connection without a word to its delegate; an id that is over is ignored.
   void cancel(ConnectionId id);
-  bool isRunning(ConnectionId id) const { return m_connections.count(id) != 0; }
+  bool isRunning(ConnectionId id) const;
 
   // The shared cookie store in Netscape cookie-file lines ("domain\tflag\tpath\tsecure\texpiry\t
   // name\tvalue").
@@ -118,55 +121,12 @@ class HttpClient {
   void deleteCookies(const std::string& host);
 
  private:
-  struct Connection;
-  struct Socket;
-  struct UrlParts;
-  class UrlSplitter;
-  class TrustStore;
-  // Finished hops' handles kept for the next ones, at most.
-  static constexpr size_t MAX_IDLE_HANDLES = 16;
-  // Open connections kept for later requests, at most.
-  static constexpr long MAX_KEPT_CONNECTIONS = 16;
-
   RunLoop& m_loop;
-  void* m_multi;  // CURLM
-  void* m_share;  // CURLSH
   std::string m_extraCaFile;
-  std::unique_ptr<TrustStore> m_trust;
-  std::unique_ptr<UrlSplitter> m_urls;
-  std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
-  std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
-  std::vector<void*> m_idleHandles;        // CURL, reset
-  // Finished connections, at most MAX_IDLE_HANDLES: the room of their lines and events is used again.
-  std::vector<std::unique_ptr<Connection>> m_spareConnections;
-  std::map<int, RunLoop::WatchId> m_sockets;
-  RunLoop::TimerId m_timer = 0;
-  ConnectionId m_nextId = 1;
-  std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
+  std::unique_ptr<engines::HttpSession> m_session;
 
-  void* takeHandle();
-  void releaseHandle(void* easy);
-  std::unique_ptr<Connection> takeConnection();
-  void releaseConnection(std::unique_ptr<Connection> connection);
-  bool addHop(Connection& connection, const UrlParts& parts);
-  // Fails the connection at once: its deadline came.
-  void expire(ConnectionId id);
-  void removeHop(Connection& connection);
-  void socketAction(int fd, int events);
-  // Keeps an event of the connection for deliverEvents.
-  void queueEvent(Connection& connection, HttpClientEvent event);
-  // Hands the kept events to the delegates, connection by connection in the order of their ids.
-  void deliverEvents();
-  void finishHop(Connection& connection, int curlResult);
-  static std::string failureText(const Connection& connection, int curlResult);
-  // Starts the hop to a redirect's location; answers why it cannot, or null when the hop runs.
-  const char* followRedirect(Connection& connection, long status, const std::string& location);
-
-  static int onSocket(void* easy, int fd, int what, void* client, void* socketData);
-  static int onTimer(void* multi, long timeoutMillis, void* client);
-  static size_t onHeader(char* bytes, size_t size, size_t count, void* connection);
-  static size_t onBody(char* bytes, size_t size, size_t count, void* connection);
-  static int onSslContext(void* easy, void* sslContext, void* client);
+  // The session, opened on first need; null when the engine cannot be loaded.
+  engines::HttpSession* session();
 };
 
 }  // namespace host

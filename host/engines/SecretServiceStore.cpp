@@ -1,9 +1,9 @@
-#include <host/CredentialStore.h>
+#include "EngineModules.h"
+#include "SecretService.h"
+
 #include <host/SystemLog.h>
 
 #include <libsecret/secret.h>
-
-#include <cstdlib>
 
 namespace host {
 
@@ -85,15 +85,20 @@ class SecretServiceStore : public CredentialStore {
   const std::string m_application;
 };
 
+class LibsecretService final : public engines::SecretService {
+ public:
+  std::unique_ptr<CredentialStore> connect(const std::string& applicationName) override {
+    auto store = std::make_unique<SecretServiceStore>(applicationName);
+    if (!store->answers()) return nullptr;
+    return store;
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<CredentialStore> connectSecretService(const std::string& applicationName) {
-  // Without a session bus, asking for one would try to start a bus of its own.
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!bus || !*bus) return nullptr;
-  auto store = std::make_unique<SecretServiceStore>(applicationName);
-  if (!store->answers()) return nullptr;
-  return store;
-}
-
 }  // namespace host
+
+VE_ENGINE_ENTRY void* ve_secret_service_1() {
+  static host::LibsecretService service;
+  return static_cast<host::engines::SecretService*>(&service);
+}

@@ -1,0 +1,819 @@
+#include "HttpEngine.h"
+#include "EngineModules.h"
+
+#include <host/Reachability.h>
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+using engines::asciiLower;
+using engines::equalsIgnoringCase;
+using ConnectionId = HttpClient::ConnectionId;
+
+std::string tooLarge(size_t maxBodyBytes) {
+  return "answer larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
+void initialiseCurlOnce() {
+  static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (result != CURLE_OK) throw std::runtime_error("libcurl does not initialise");
+}
+
+// The CAs a client's connections trust: the system's (libcurl's built-in CA file and directory)
+// and the extra CA file, checked as libcurl checks against a store of its own. Loading the system
+// file costs more than a TLS handshake, so the store is built once and shared by the SSL contexts
+// of new connections (OpenSSL counts their references); it is built anew when the extra CA setting
+// changes or a file it was loaded from is rewritten. A connection keeps the store it began with.
+class TrustStore {
+ public:
+  TrustStore() {
+    CURL* easy = curl_easy_init();
+    if (!easy) throw std::runtime_error("libcurl handles cannot be made");
+    m_systemFile = defaultLocation(easy, CURLINFO_CAINFO);
+    m_systemDirectory = defaultLocation(easy, CURLINFO_CAPATH);
+    curl_easy_cleanup(easy);
+  }
+  ~TrustStore() { X509_STORE_free(m_store); }
+  TrustStore(const TrustStore&) = delete;
+  TrustStore& operator=(const TrustStore&) = delete;
+
+  // The store for a new connection; null when a CA file cannot be read.
+  X509_STORE* current(const std::string& extraCaFile) {
+    std::vector<FileVersion> sources;
+    for (const std::string* path : {&std::as_const(m_systemFile), &extraCaFile})
+      if (!path->empty()) sources.push_back(versionOf(*path));
+    if (m_store && sources == m_loadedFrom) return m_store;
+    X509_STORE_free(m_store);
+    m_store = load(extraCaFile);
+    m_loadedFrom = std::move(sources);
+    return m_store;
+  }
+
+ private:
+  // What a file was when the store was loaded: a rewrite changes its inode, size or time.
+  struct FileVersion {
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+
+    bool operator==(const FileVersion& other) const {
+      return path == other.path && exists == other.exists && device == other.device && inode == other.inode &&
+             size == other.size && modifiedSeconds == other.modifiedSeconds &&
+             modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+  };
+
+  static std::string defaultLocation(CURL* easy, CURLINFO what) {
+    char* path = nullptr;
+    return curl_easy_getinfo(easy, what, &path) == CURLE_OK && path ? path : "";
+  }
+
+  static FileVersion versionOf(const std::string& path) {
+    FileVersion version{path};
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return version;
+    version.exists = true;
+    version.device = status.st_dev;
+    version.inode = status.st_ino;
+    version.size = status.st_size;
+    version.modifiedSeconds = status.st_mtim.tv_sec;
+    version.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    return version;
+  }
+
+  // Trusted-first chain building and partial chains, as libcurl sets them on the stores it fills.
+  X509_STORE* load(const std::string& extraCaFile) const {
+    X509_STORE* store = X509_STORE_new();
+    const bool loaded =
+        store && X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN) == 1 &&
+        (m_systemFile.empty() || X509_STORE_load_file(store, m_systemFile.c_str()) == 1) &&
+        (m_systemDirectory.empty() || X509_STORE_load_path(store, m_systemDirectory.c_str()) == 1) &&
+        (extraCaFile.empty() || X509_STORE_load_file(store, extraCaFile.c_str()) == 1);
+    if (loaded) return store;
+    X509_STORE_free(store);
+    ERR_clear_error();  // the connection fails on its own account, not on this load's leftovers
+    return nullptr;
+  }
+
+  std::string m_systemFile;
+  std::string m_systemDirectory;
+  std::vector<FileVersion> m_loadedFrom;
+  X509_STORE* m_store = nullptr;
+};
+
+struct UrlParts {
+  std::string origin;  // scheme://host:port, the port always written
+  std::string host;
+  std::string scheme;  // in lower case
+};
+
+// The parts of URLs. libcurl's parse of a whole URL costs as much as the rest of a request's set-up,
+// and a client's URLs mostly share their origin: the parts of the last origin parsed are kept and
+// reused for a URL that begins with the same "scheme://authority" text, whose rest libcurl would
+// only have scanned for bytes it refuses.
+class UrlSplitter {
+ public:
+  // Null when text is not an absolute URL; valid until the next split.
+  const UrlParts* split(const std::string& text) {
+    const size_t authorityEnd = endOfAuthority(text);
+    if (m_lastParts && authorityEnd == m_lastStart.size() &&
+        text.compare(0, authorityEnd, m_lastStart) == 0 && isPlain(text, authorityEnd))
+      return &*m_lastParts;
+    m_parsed = parse(text);
+    if (!m_parsed) return nullptr;
+    if (authorityEnd != std::string::npos) {
+      m_lastStart.assign(text, 0, authorityEnd);
+      m_lastParts = m_parsed;
+    }
+    return &*m_parsed;
+  }
+
+ private:
+  // Longer URLs go to libcurl's parse, which refuses the longest.
+  static constexpr size_t MAX_REUSED_URL_BYTES = 64 * 1024;
+
+  // Where the authority of "scheme://authority" ends: at the first '/', '?' or '#', as libcurl ends
+  // it. npos when text does not begin so, with exactly two slashes (libcurl skips up to three).
+  static size_t endOfAuthority(const std::string& text) {
+    const auto isSchemeChar = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+             c == '-' || c == '.';
+    };
+    const size_t schemeEnd = std::find_if_not(text.begin(), text.end(), isSchemeChar) - text.begin();
+    const size_t authority = schemeEnd + 3;
+    if (schemeEnd == 0 || text.compare(schemeEnd, 3, "://") != 0 || authority >= text.size() ||
+        text[authority] == '/')
+      return std::string::npos;
+    return std::min(text.find_first_of("/?#", authority), text.size());
+  }
+
+  // Whether the rest of text, from start, is printable ASCII only, kept by libcurl as it is.
+  static bool isPlain(const std::string& text, size_t start) {
+    return text.size() <= MAX_REUSED_URL_BYTES &&
+           std::all_of(text.begin() + start, text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+  }
+
+  static std::optional<UrlParts> parse(const std::string& text) {
+    CURLU* url = curl_url();
+    if (!url) return std::nullopt;
+    std::optional<UrlParts> parts;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host, scheme};
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return parts;
+  }
+
+  std::string m_lastStart;  // the last origin's "scheme://authority", as written in its URL
+  std::optional<UrlParts> m_lastParts;
+  std::optional<UrlParts> m_parsed;  // of the last URL parsed whole
+};
+
+// What a connection heard from libcurl, handed to its delegate once libcurl has returned.
+struct HttpClientEvent {
+  enum Kind { REDIRECT, RESPONSE, DATA, FINISH, FAIL } kind;
+  long status = 0;
+  std::string text;  // the URL, the bytes or the error message
+};
+
+// Header lines as libcurl reads them (a list of curl_slist nodes), built in two allocations rather
+// than two per line as curl_slist_append makes them: the nodes point into one buffer of the lines.
+class HeaderLines {
+ public:
+  // Empties the list, with room for the lines of headers.
+  void clear(const std::vector<HttpRequest::Header>& headers) {
+    m_text.clear();
+    m_starts.clear();
+    m_nodes.clear();
+    size_t bytes = 0;
+    for (const HttpRequest::Header& header : headers) bytes += header.name.size() + header.value.size() + 3;
+    m_text.reserve(bytes);
+    m_starts.reserve(headers.size());
+  }
+  void add(const std::string& name, const std::string& value) {
+    m_starts.push_back(m_text.size());
+    m_text.append(name).append(": ").append(value).push_back('\0');
+  }
+  // Valid until the next change.
+  curl_slist* list() {
+    m_nodes.resize(m_starts.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+      m_nodes[i] = curl_slist{&m_text[m_starts[i]], i + 1 < m_nodes.size() ? &m_nodes[i + 1] : nullptr};
+    return m_nodes.empty() ? nullptr : m_nodes.data();
+  }
+
+ private:
+  std::string m_text;  // the lines, each ended by a zero byte
+  std::vector<size_t> m_starts;
+  std::vector<curl_slist> m_nodes;
+};
+
+// One client's connections on libcurl's multi socket interface, driven by the client's run loop's
+// watched descriptors and timers.
+class CurlSession final : public engines::HttpSession {
+ public:
+  explicit CurlSession(RunLoop& loop);
+  ~CurlSession() override;
+  CurlSession(const CurlSession&) = delete;
+  CurlSession& operator=(const CurlSession&) = delete;
+
+  void setExtraCaFile(const std::string& path) override { m_extraCaFile = path; }
+  ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate) override;
+  void cancel(ConnectionId id) override;
+  bool isRunning(ConnectionId id) const override { return m_connections.count(id) != 0; }
+  std::vector<std::string> cookies() override;
+  void clearCookies() override;
+  void deleteCookies(const std::string& host) override;
+
+ private:
+  struct Connection;
+  // Finished hops' handles kept for the next ones, at most.
+  static constexpr size_t MAX_IDLE_HANDLES = 16;
+  // Open connections kept for later requests, at most.
+  static constexpr long MAX_KEPT_CONNECTIONS = 16;
+
+  RunLoop& m_loop;
+  CURLM* m_multi;
+  CURLSH* m_share;
+  std::string m_extraCaFile;
+  TrustStore m_trust;
+  UrlSplitter m_urls;
+  std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
+  std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
+  std::vector<CURL*> m_idleHandles;        // reset
+  // Finished connections, at most MAX_IDLE_HANDLES: the room of their lines and events is used again.
+  std::vector<std::unique_ptr<Connection>> m_spareConnections;
+  std::map<int, RunLoop::WatchId> m_sockets;
+  RunLoop::TimerId m_timer = 0;
+  ConnectionId m_nextId = 1;
+  std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
+
+  CURL* takeHandle();
+  void releaseHandle(CURL* easy);
+  std::unique_ptr<Connection> takeConnection();
+  void releaseConnection(std::unique_ptr<Connection> connection);
+  bool addHop(Connection& connection, const UrlParts& parts);
+  // Fails the connection at once: its deadline came.
+  void expire(ConnectionId id);
+  void removeHop(Connection& connection);
+  void socketAction(int fd, int events);
+  // Keeps an event of the connection for deliverEvents.
+  void queueEvent(Connection& connection, HttpClientEvent event);
+  // Hands the kept events to the delegates, connection by connection in the order of their ids.
+  void deliverEvents();
+  void finishHop(Connection& connection, int curlResult);
+  static std::string failureText(const Connection& connection, int curlResult);
+  // Starts the hop to a redirect's location; answers why it cannot, or null when the hop runs.
+  const char* followRedirect(Connection& connection, long status, const std::string& location);
+
+  static int onSocket(CURL* easy, curl_socket_t fd, int what, void* client, void* socketData);
+  static int onTimer(CURLM* multi, long timeoutMillis, void* client);
+  static size_t onHeader(char* bytes, size_t size, size_t count, void* connection);
+  static size_t onBody(char* bytes, size_t size, size_t count, void* connection);
+  static CURLcode onSslContext(CURL* easy, void* sslContext, void* client);
+};
+
+struct CurlSession::Connection {
+  CurlSession* client;
+  ConnectionId id;
+  HttpConnectionDelegate* delegate;
+  HttpRequest request;  // of the current hop
+  std::string origin;   // of the first URL: where ORIGIN_ONLY headers may go
+  UrlParts hop;         // of the current hop's URL
+  CURL* easy = nullptr;
+  HeaderLines headerLines;  // of the current hop
+  int redirects = 0;
+  RunLoop::TimerId deadline = 0;
+  bool sawLocation = false;  // the current answer has a Location header
+  bool redirecting = false;  // the current hop's answer is a redirect, its body is skipped
+  bool inBody = false;       // the current hop's header has ended
+  size_t bodyBytes = 0;      // of the current hop's answer, as delivered
+  std::string overLimit;     // why onBody stopped the transfer
+  char errorText[CURL_ERROR_SIZE] = {};
+  std::vector<HttpClientEvent> events;
+};
+
+CurlSession::CurlSession(RunLoop& loop) : m_loop(loop) {
+  m_multi = curl_multi_init();
+  m_share = curl_share_init();
+  if (!m_multi || !m_share) throw std::runtime_error("libcurl handles cannot be made");
+  // libcurl's default keeps four idle connections per transfer running at the moment: as the last
+  // transfers of a burst end it closes connections that the next burst opens again, each with a
+  // new TLS handshake.
+  curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, MAX_KEPT_CONNECTIONS);
+  curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+  curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlSession::onSocket);
+  curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlSession::onTimer);
+  curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+}
+
+CurlSession::~CurlSession() {
+  while (!m_connections.empty()) cancel(m_connections.begin()->first);
+  for (CURL* easy : m_idleHandles) curl_easy_cleanup(easy);
+  for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
+  if (m_timer) m_loop.cancelTimer(m_timer);
+  curl_multi_cleanup(m_multi);
+  curl_share_cleanup(m_share);
+}
+
+ConnectionId CurlSession::start(HttpRequest request, HttpConnectionDelegate* delegate) {
+  const UrlParts* parts = m_urls.split(request.url);
+  if (!parts) return 0;
+  const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
+  std::unique_ptr<Connection> connection = takeConnection();
+  connection->client = this;
+  connection->id = m_nextId++;
+  connection->delegate = delegate;
+  connection->request = std::move(request);
+  connection->origin = parts->origin;
+  if (!addHop(*connection, *parts)) {
+    releaseConnection(std::move(connection));
+    return 0;
+  }
+  const ConnectionId id = connection->id;
+  connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
+  m_connections[id] = std::move(connection);
+  return id;
+}
+
+void CurlSession::expire(ConnectionId id) {
+  auto it = m_connections.find(id);
+  if (it == m_connections.end()) return;
+  Connection& connection = *it->second;
+  connection.deadline = 0;  // it has fired
+  removeHop(connection);
+  queueEvent(connection,
+             HttpClientEvent{HttpClientEvent::FAIL, 0,
+                             "no whole answer within " +
+                                 std::to_string(connection.request.limits.deadlineSeconds) + " seconds"});
+  deliverEvents();
+}
+
+// An easy handle with the client's fixed options: one of a finished hop's, or a new one. Making
+// and freeing a handle per request costs more than the request's own work on a kept connection,
+// and so does setting every option again.
+CURL* CurlSession::takeHandle() {
+  if (!m_idleHandles.empty()) {
+    CURL* easy = m_idleHandles.back();
+    m_idleHandles.pop_back();
+    return easy;
+  }
+  CURL* easy = curl_easy_init();
+  if (!easy) return nullptr;
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  // The cookie engine, on the shared store. Set once: libcurl keeps the handle's list of cookie
+  // files and reads every entry again at each transfer.
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Trust comes from the client's store alone (onSslContext): libcurl loads no CA itself, and
+  // keeps no store of its own that it would put back in place of a rebuilt one.
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &CurlSession::onSslContext);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, HttpClient::TIMEOUT_SECONDS);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, HttpClient::TIMEOUT_SECONDS);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlSession::onHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlSession::onBody);
+  return easy;
+}
+
+std::unique_ptr<CurlSession::Connection> CurlSession::takeConnection() {
+  if (m_spareConnections.empty()) return std::make_unique<Connection>();
+  std::unique_ptr<Connection> connection = std::move(m_spareConnections.back());
+  m_spareConnections.pop_back();
+  return connection;
+}
+
+// A kept connection holds nothing of its request or its answer, and is as a new one would be for
+// what start and addHop do not set.
+void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
+  if (m_spareConnections.size() >= MAX_IDLE_HANDLES) return;
+  connection->request = HttpRequest();
+  connection->events.clear();
+  connection->redirects = 0;
+  connection->deadline = 0;
+  connection->sawLocation = false;
+  m_spareConnections.push_back(std::move(connection));
+}
+
+// A kept handle points at nothing of the connection that used it.
+void CurlSession::releaseHandle(CURL* easy) {
+  if (m_idleHandles.size() >= MAX_IDLE_HANDLES) {
+    curl_easy_cleanup(easy);
+    return;
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
+  m_idleHandles.push_back(easy);
+}
+
+// Makes and adds the easy handle for the connection's current request, whose URL is parts. Every
+// option that a hop may change is set here, on every hop: nothing of the handle's last hop stays.
+bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
+  const HttpRequest& request = connection.request;
+  connection.hop = parts;
+  const bool sameOrigin = parts.origin == connection.origin;
+  connection.headerLines.clear(request.headers);
+  for (const HttpRequest::Header& header : request.headers) {
+    if (header.scope == HttpRequest::ORIGIN_ONLY && !sameOrigin) continue;
+    connection.headerLines.add(header.name, header.value);
+  }
+  CURL* easy = takeHandle();
+  if (!easy) return false;
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (request.method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
+    if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
+  // A declared length over the limit fails before the body comes; onBody counts what does come.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, connection.errorText);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &connection);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &connection);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &connection);
+  connection.easy = easy;
+  connection.redirecting = false;
+  connection.inBody = false;
+  connection.bodyBytes = 0;
+  connection.overLimit.clear();
+  connection.errorText[0] = '\0';
+  if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+    releaseHandle(easy);
+    connection.easy = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void CurlSession::removeHop(Connection& connection) {
+  if (!connection.easy) return;
+  curl_multi_remove_handle(m_multi, connection.easy);
+  releaseHandle(connection.easy);
+  connection.easy = nullptr;
+}
+
+void CurlSession::cancel(ConnectionId id) {
+  auto it = m_connections.find(id);
+  if (it == m_connections.end()) return;
+  removeHop(*it->second);
+  if (it->second->deadline) m_loop.cancelTimer(it->second->deadline);
+  releaseConnection(std::move(it->second));
+  m_connections.erase(it);
+}
+
+void CurlSession::socketAction(int fd, int events) {
+  int running = 0;
+  curl_multi_socket_action(m_multi, fd, events, &running);
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Connection* connection = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &connection);
+    finishHop(*connection, message->data.result);
+  }
+  if (m_callbackError) std::rethrow_exception(std::exchange(m_callbackError, nullptr));
+  deliverEvents();
+}
+
+void CurlSession::finishHop(Connection& connection, int curlResult) {
+  const std::string& host = connection.hop.host;
+  if (curlResult == CURLE_COULDNT_RESOLVE_HOST || curlResult == CURLE_COULDNT_CONNECT) {
+    Reachability::noteConnectionFailed(host);
+  } else if (curlResult == CURLE_OK || curlResult == CURLE_PARTIAL_FILE) {
+    Reachability::noteConnectionSucceeded(host);
+  }
+
+  if (curlResult == CURLE_OK && connection.redirecting) {
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(connection.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(connection.easy, CURLINFO_REDIRECT_URL, &location);
+    const std::string next = location ? location : "";
+    removeHop(connection);
+    const char* failure = followRedirect(connection, status, next);
+    if (!failure) return;
+    queueEvent(connection, HttpClientEvent{HttpClientEvent::FAIL, 0, failure});
+    return;
+  }
+  if (curlResult == CURLE_OK) {
+    queueEvent(connection, HttpClientEvent{HttpClientEvent::FINISH, 0, ""});
+  } else {
+    queueEvent(connection, HttpClientEvent{HttpClientEvent::FAIL, 0, failureText(connection, curlResult)});
+  }
+  removeHop(connection);
+}
+
+std::string CurlSession::failureText(const Connection& connection, int curlResult) {
+  if (!connection.overLimit.empty()) return connection.overLimit;
+  if (curlResult == CURLE_FILESIZE_EXCEEDED) return tooLarge(connection.request.limits.maxBodyBytes);
+  // libcurl takes header lines into a buffer of bounded size and calls a longer one "out of memory".
+  if (curlResult == CURLE_OUT_OF_MEMORY && !connection.inBody) return "answer header too large";
+  std::string message = curl_easy_strerror(static_cast<CURLcode>(curlResult));
+  if (connection.errorText[0]) message += std::string(": ") + connection.errorText;
+  return message;
+}
+
+const char* CurlSession::followRedirect(Connection& connection, long status, const std::string& location) {
+  if (location.empty()) return "redirect without a location";
+  if (++connection.redirects > HttpClient::MAX_REDIRECTS) return "too many redirects";
+  HttpRequest& request = connection.request;
+  const UrlParts* to = m_urls.split(location);
+  if (!to) return "cannot follow the redirect";
+  if (connection.hop.scheme == "https" && to->scheme == "http")
+    return "redirect from https to plain http refused";
+  request.url = location;
+  queueEvent(connection, HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
+  if ((status == 301 || status == 302 || status == 303) && request.method == "POST") {
+    request.method = "GET";
+    request.body.clear();
+  }
+  return addHop(connection, *to) ? nullptr : "cannot follow the redirect";
+}
+
+void CurlSession::queueEvent(Connection& connection, HttpClientEvent event) {
+  if (connection.events.empty()) m_withEvents.push_back(connection.id);
+  connection.events.push_back(std::move(event));
+}
+
+void CurlSession::deliverEvents() {
+  // Taken whole: a connection that gets events once its turn here is over (from a delegate, or a
+  // loop a delegate runs) is listed again, for the next delivery.
+  std::vector<ConnectionId> ids;
+  ids.swap(m_withEvents);
+  std::sort(ids.begin(), ids.end());
+  for (ConnectionId id : ids) {
+    for (size_t next = 0;; ++next) {
+      auto it = m_connections.find(id);
+      if (it == m_connections.end() || next >= it->second->events.size()) break;  // cancelled, or done
+      Connection& connection = *it->second;
+      const HttpClientEvent event = std::move(connection.events[next]);  // the connection may end below
+      HttpConnectionDelegate* delegate = connection.delegate;
+      switch (event.kind) {
+        case HttpClientEvent::REDIRECT:
+          delegate->willSendRequest(event.text);
+          break;
+        case HttpClientEvent::RESPONSE:
+          delegate->didReceiveResponse(event.status, event.text);
+          break;
+        case HttpClientEvent::DATA:
+          delegate->didReceiveData(event.text.data(), event.text.size());
+          break;
+        case HttpClientEvent::FINISH:
+          cancel(id);
+          delegate->didFinishLoading();
+          break;
+        case HttpClientEvent::FAIL:
+          cancel(id);
+          delegate->didFailWithError(event.text);
+          break;
+      }
+    }
+    auto it = m_connections.find(id);
+    if (it != m_connections.end()) it->second->events.clear();
+  }
+}
+
+std::vector<std::string> CurlSession::cookies() {
+  std::vector<std::string> lines;
+  CURL* easy = curl_easy_init();
+  if (!easy) return lines;
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_slist* list = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list);
+  for (curl_slist* item = list; item; item = item->next) lines.emplace_back(item->data);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(easy);
+  return lines;
+}
+
+void CurlSession::clearCookies() {
+  CURL* easy = curl_easy_init();
+  if (!easy) return;
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+  curl_easy_cleanup(easy);
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = asciiLower(c);
+  return text;
+}
+
+// Whether a cookie line's domain field (maybe "#HttpOnly_" and a leading dot before the name)
+// covers host.
+bool cookieDomainCovers(const std::string& line, const std::string& host) {
+  std::string domain = line.substr(0, line.find('\t'));
+  const std::string httpOnly = "#HttpOnly_";
+  if (domain.compare(0, httpOnly.size(), httpOnly) == 0) domain.erase(0, httpOnly.size());
+  if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
+  domain = lowerCase(domain);
+  if (domain.empty()) return false;
+  return host == domain || (host.size() > domain.size() &&
+                            host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+                            host[host.size() - domain.size() - 1] == '.');
+}
+
+void CurlSession::deleteCookies(const std::string& host) {
+  const std::string name = lowerCase(host.substr(0, host.find(':')));
+  const std::vector<std::string> kept = cookies();
+  CURL* easy = curl_easy_init();
+  if (!easy) return;
+  curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+  curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+  for (const std::string& line : kept) {
+    if (!cookieDomainCovers(line, name)) curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+  }
+  curl_easy_cleanup(easy);
+}
+
+// libcurl callbacks: nothing may throw through them. A failure is kept and rethrown by
+// socketAction once libcurl has returned.
+
+int CurlSession::onSocket(CURL*, curl_socket_t fd, int what, void* client, void*) {
+  auto* self = static_cast<CurlSession*>(client);
+  try {
+    auto it = self->m_sockets.find(fd);
+    if (what == CURL_POLL_REMOVE) {
+      if (it != self->m_sockets.end()) {
+        self->m_loop.cancelWatch(it->second);
+        self->m_sockets.erase(it);
+      }
+      return 0;
+    }
+    const unsigned events = ((what & CURL_POLL_IN) ? unsigned(RunLoop::IO_READ) : 0u) |
+                            ((what & CURL_POLL_OUT) ? unsigned(RunLoop::IO_WRITE) : 0u);
+    if (it != self->m_sockets.end()) {
+      self->m_loop.changeWatch(it->second, events);
+      return 0;
+    }
+    self->m_sockets[fd] = self->m_loop.watchDescriptor(fd, events, [self](int readyFd, unsigned ready) {
+      const int curlEvents = ((ready & RunLoop::IO_READ) ? CURL_CSELECT_IN : 0) |
+                             ((ready & RunLoop::IO_WRITE) ? CURL_CSELECT_OUT : 0) |
+                             ((ready & RunLoop::IO_ERROR) ? CURL_CSELECT_ERR : 0);
+      self->socketAction(readyFd, curlEvents);
+    });
+    return 0;
+  } catch (...) {
+    self->m_callbackError = std::current_exception();
+    return -1;
+  }
+}
+
+int CurlSession::onTimer(CURLM*, long timeoutMillis, void* client) {
+  auto* self = static_cast<CurlSession*>(client);
+  try {
+    RunLoop& loop = self->m_loop;
+    if (timeoutMillis < 0) {
+      if (self->m_timer) loop.cancelTimer(std::exchange(self->m_timer, 0));
+      return 0;
+    }
+    // libcurl moves its timeout several times per transfer: the loop's timer is moved with it
+    // rather than made again.
+    const int64_t micros = int64_t(timeoutMillis) * 1000;
+    if (self->m_timer && loop.restartTimer(self->m_timer, micros)) return 0;
+    self->m_timer = loop.addTimer(micros, false, [self] {
+      self->m_timer = 0;
+      self->socketAction(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+  } catch (...) {
+    self->m_callbackError = std::current_exception();
+    return -1;
+  }
+}
+
+size_t CurlSession::onHeader(char* bytes, size_t size, size_t count, void* data) {
+  auto* connection = static_cast<Connection*>(data);
+  const size_t length = size * count;
+  try {
+    const std::string_view line(bytes, length);
+    const bool endOfHeaders = line == "\r\n" || line == "\n";
+    if (!endOfHeaders) {
+      // libcurl resolves the redirect's URL only once the answer is over; here it is enough to
+      // know that there is one.
+      if (line.compare(0, 5, "HTTP/") == 0) connection->sawLocation = false;
+      if (equalsIgnoringCase(line.substr(0, 9), "location:")) connection->sawLocation = true;
+      return length;
+    }
+    long status = 0;
+    char* url = nullptr;
+    curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) return length;  // an interim answer; the real one follows
+    connection->inBody = true;
+    connection->redirecting = status >= 300 && status < 400 && connection->sawLocation;
+    if (connection->redirecting) return length;
+    curl_easy_getinfo(connection->easy, CURLINFO_EFFECTIVE_URL, &url);
+    connection->client->queueEvent(*connection,
+                                   HttpClientEvent{HttpClientEvent::RESPONSE, status, url ? url : ""});
+    return length;
+  } catch (...) {
+    connection->client->m_callbackError = std::current_exception();
+    return 0;
+  }
+}
+
+size_t CurlSession::onBody(char* bytes, size_t size, size_t count, void* data) {
+  auto* connection = static_cast<Connection*>(data);
+  const size_t length = size * count;
+  try {
+    // Counted before anything is kept (what one read inflates to can be far larger than the read),
+    // and for a redirect's skipped body too.
+    const size_t maxBodyBytes = connection->request.limits.maxBodyBytes;
+    if (length > maxBodyBytes - connection->bodyBytes) {
+      connection->overLimit = tooLarge(maxBodyBytes);
+      return 0;
+    }
+    connection->bodyBytes += length;
+    if (connection->redirecting) return length;
+    std::vector<HttpClientEvent>& events = connection->events;
+    if (events.empty() || events.back().kind != HttpClientEvent::DATA)
+      connection->client->queueEvent(*connection, HttpClientEvent{HttpClientEvent::DATA, 0, ""});
+    events.back().text.append(bytes, length);
+    return length;
+  } catch (...) {
+    connection->client->m_callbackError = std::current_exception();
+    return 0;
+  }
+}
+
+CURLcode CurlSession::onSslContext(CURL*, void* sslContext, void* client) {
+  auto* self = static_cast<CurlSession*>(client);
+  try {
+    X509_STORE* store = self->m_trust.current(self->m_extraCaFile);
+    if (!store) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+    return CURLE_OK;
+  } catch (...) {
+    self->m_callbackError = std::current_exception();
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+}
+
+// libcurl's sessions, made once libcurl has initialised.
+class CurlEngine final : public engines::HttpEngine {
+ public:
+  std::unique_ptr<engines::HttpSession> open(RunLoop& loop, std::string& error) override {
+    try {
+      initialiseCurlOnce();
+      return std::make_unique<CurlSession>(loop);
+    } catch (const std::exception& e) {
+      error = e.what();
+      return nullptr;
+    }
+  }
+};
+
+}  // namespace
+
+}  // namespace host
+
+VE_ENGINE_ENTRY void* ve_http_engine_1() {
+  static host::CurlEngine engine;
+  return static_cast<host::engines::HttpEngine*>(&engine);
+}

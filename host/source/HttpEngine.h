@@ -1,0 +1,54 @@
+#ifndef HOST_SOURCE_HTTPENGINE_H
+#define HOST_SOURCE_HTTPENGINE_H
+
+// The HTTP engine behind host::HttpClient, private to host/: libcurl, with its TLS, Kerberos, LDAP
+// and SSH libraries, in a module loaded on a client's first request (host/engines/HttpEngine.cpp;
+// see EngineModules.h), so that a run that goes online late maps them late and one that never does
+// not at all. Failures to start come back as reasons, never thrown across the module's edge.
+
+#include <host/HttpClient.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::engines {
+
+// One client's connections, driven by the run loop it was opened on: HttpClient's work.
+class HttpSession {
+ public:
+  virtual ~HttpSession() = default;
+  virtual void setExtraCaFile(const std::string& path) = 0;
+  virtual HttpClient::ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate) = 0;
+  virtual void cancel(HttpClient::ConnectionId id) = 0;
+  virtual bool isRunning(HttpClient::ConnectionId id) const = 0;
+  virtual std::vector<std::string> cookies() = 0;
+  virtual void clearCookies() = 0;
+  virtual void deleteCookies(const std::string& host) = 0;
+};
+
+// The module's entry point: a session on loop, or null with the reason in error.
+class HttpEngine {
+ public:
+  virtual std::unique_ptr<HttpSession> open(RunLoop& loop, std::string& error) = 0;
+
+ protected:
+  ~HttpEngine() = default;
+};
+
+// Header names and host names are ASCII, compared without case as HTTP and DNS compare them: not
+// by the locale.
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+}  // namespace host::engines
+
+#endif
