@@ -4,6 +4,7 @@
 // levels that leave the game playable, and the UI toolkit's demonstration over it.
 
 #include "GameTestSupport.h"
+#include "ProcessTestSupport.h"
 // After the engine's headers: fcntl.h's LOCK_READ and LOCK_WRITE macros clash with their names.
 #include "DataTestSupport.h"
 
@@ -12,9 +13,7 @@
 #include <host/Paths.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,29 +21,15 @@
 #include <filesystem>
 #include <fstream>
 
-extern char** environ;
-
 namespace {
 
 // The program's exit status, or -1 when it did not exit normally; its standard
 // output goes to outputFile when one is given.
 int runProgram(const char* program, std::vector<std::string> args, const std::string& outputFile = "") {
   args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!outputFile.empty())
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  proctest::Run run{args};
+  run.outputFile = outputFile;
+  return proctest::runProgram(run);
 }
 
 struct PixelBox {

@@ -1,4 +1,5 @@
 #include "ClientTestSupport.h"
+#include "IoTestSupport.h"
 #include "LMPrivateSession.h"
 #include "LMThemeHttpReader.h"
 #include "LMTheming.h"
@@ -17,8 +18,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -56,8 +55,7 @@ class LMThemeHttpReaderTest : public lumentest::ClientTest {
   std::string baseUrl() const { return origin(m_service.httpPort()) + "/theme"; }
 
   std::string localFile(const std::string& relativePath) const {
-    std::ifstream in(m_themeFolder + "/" + relativePath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return iotest::readFile(m_themeFolder + "/" + relativePath);
   }
 
   std::string log() const {

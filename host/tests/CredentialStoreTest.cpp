@@ -2,17 +2,15 @@
 #include <host/SystemLog.h>
 
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
+#include "KillDuringSave.h"
 
 #include <gtest/gtest.h>
 
-#include <io/AtomicFile.h>
-
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,27 +24,6 @@ class CredentialStoreTest : public ::testing::Test {
     host::SystemLog::setSink([this](const std::string& line) { m_log.push_back(line); });
   }
   void TearDown() override { host::SystemLog::setSink(nullptr); }
-
-  static std::vector<std::string> fileNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      names.push_back(entry.path().filename());
-    return names;
-  }
-
-  // A write of the store's file killed midway: a child process writes text into the new file and
-  // ends without putting it in place.
-  void abandonWrite(const std::string& path, const std::string& text) {
-    const pid_t child = fork();
-    if (child == 0) {
-      io::AtomicFile file;
-      FILE* out = file.open(path);
-      _exit(out && fputs(text.c_str(), out) >= 0 && fflush(out) == 0 ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_EQ(0, status);
-  }
 
   mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -104,13 +81,13 @@ TEST_F(CredentialStoreTest, KilledWritesLeaveNoSecretBehind) {
   ASSERT_TRUE(store.write("token", "t-1"));
   for (const bool byWrite : {true, false}) {
     SCOPED_TRACE(byWrite ? "write" : "remove");
-    abandonWrite(store.path(), "{\"token\":\"s3cr3t\"}");
-    ASSERT_EQ(2u, fileNames(m_folder).size());
+    ASSERT_TRUE(savetest::abandonWholeWrite(store.path(), "{\"token\":\"s3cr3t\"}"));
+    ASSERT_EQ(2u, iotest::fileNames(m_folder).size());
     if (byWrite)
       ASSERT_TRUE(store.write("token", "t-2"));
     else
       ASSERT_TRUE(store.remove("nothing kept"));
-    EXPECT_EQ(std::vector<std::string>{host::FileCredentialStore::FILE_NAME}, fileNames(m_folder));
+    EXPECT_EQ(std::vector<std::string>{host::FileCredentialStore::FILE_NAME}, iotest::fileNames(m_folder));
   }
 }
 

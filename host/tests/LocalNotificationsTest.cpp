@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -135,11 +134,6 @@ TEST_F(KeptNotificationsTest, ScheduledInOneRunDeliveredInTheNext) {
   EXPECT_TRUE(thirdRun.scheduledNotifications().empty());
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A schedule file of count notifications, the first firing at first microseconds, one a second.
 std::string scheduleText(int count, int64_t first) {
   std::string text = "{\"version\": 1, \"notifications\": [";
@@ -171,14 +165,14 @@ TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
     EXPECT_TRUE(run.restore(file).empty()) << text.substr(0, 80);
     EXPECT_TRUE(run.scheduledNotifications().empty()) << text.substr(0, 80);
     const std::string aside = file + ".damaged" + (setAside++ ? "-" + std::to_string(setAside) : "");
-    EXPECT_EQ(fileText(aside), text) << aside;
+    EXPECT_EQ(iotest::readFile(aside), text) << aside;
     // The schedule goes on in a fresh file.
     run.schedule(named(5000000, "fresh", "e"));
     LocalNotificationScheduler next;
     next.restore(file);
     EXPECT_EQ(next.scheduledNotifications().size(), 1u) << text.substr(0, 80);
   }
-  EXPECT_EQ(fileText(file + ".damaged"), damaged[0]);
+  EXPECT_EQ(iotest::readFile(file + ".damaged"), damaged[0]);
 }
 
 // A FIFO in its place would block the start for good.
@@ -190,7 +184,7 @@ TEST_F(KeptNotificationsTest, ANonRegularFileIsSetAsideWithoutBlocking) {
   ASSERT_EQ(lstat((file + ".damaged").c_str(), &aside), 0);
   EXPECT_TRUE(S_ISFIFO(aside.st_mode));
   run.schedule(named(5000000, "fresh", "e"));
-  EXPECT_NE(fileText(file).find("fresh"), std::string::npos);
+  EXPECT_NE(iotest::readFile(file).find("fresh"), std::string::npos);
 }
 
 // Like the system, the list keeps the soonest notifications, from a file as when scheduling.

@@ -1,14 +1,14 @@
 #ifndef DATATESTSUPPORT_H
 #define DATATESTSUPPORT_H
 
+#include "IoTestSupport.h"
+
 #include <lang/Array.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,10 +35,7 @@ inline std::string toText(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using iotest::readFile;
 
 struct ProgramRun {
   int status = -1;  // the exit status; -1 when the program did not start or end normally

@@ -6,6 +6,7 @@
 // application object built over them.
 
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
 #include "NullContext.h"
 #include "NullOSInterface.h"
 #include "SessionTestSupport.h"
@@ -30,7 +31,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,12 +132,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using iotest::readFile;
 
 // The text of a script that records, in the global list calls, every callback the game makes. Its
 // start-up assets are an audio output, which every frame needs.

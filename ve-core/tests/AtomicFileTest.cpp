@@ -10,9 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,7 +20,7 @@
 #include "ProcessTestSupport.h"
 
 using iotest::messageOf;
-using savetest::fileText;
+using iotest::readFile;
 
 namespace {
 
@@ -35,14 +33,7 @@ class AtomicFileTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return m_dir + "/" + name; }
 
-  // The folder's names, sorted: a temporary file left behind shows here.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
-      found.push_back(entry.path().filename());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  std::vector<std::string> names() const { return iotest::fileNames(m_dir); }
 
   std::string m_dir;
 };
@@ -57,10 +48,10 @@ mode_t modeOf(const std::string& path) {
 TEST_F(AtomicFileTest, TheOldFileStaysUntilCloseAndNothingIsLeftBeside) {
   io::FileOutputStream out(path("save.lua").c_str());
   out.write("the new save", 12);
-  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(readFile(path("save.lua")), "the old save");
   EXPECT_EQ(names().size(), 2u);  // the save and its new version
   out.close();
-  EXPECT_EQ(fileText(path("save.lua")), "the new save");
+  EXPECT_EQ(readFile(path("save.lua")), "the new save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
 }
 
@@ -82,7 +73,7 @@ TEST_F(AtomicFileTest, AFailedWriteOrCloseLeavesTheOldFile) {
     io::FileOutputStream unclosed(path("save.lua").c_str());
     EXPECT_THROW(unclosed.write(block.data(), 8192), io::IOException);
   }  // the destructor does not put a failed file in place
-  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(readFile(path("save.lua")), "the old save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
 }
 
@@ -94,7 +85,7 @@ TEST_F(AtomicFileTest, TheDestructorPutsTheFileInPlaceUnlessAnExceptionUnwinds) 
     throw std::runtime_error("the save's writer failed");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(readFile(path("save.lua")), "the old save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
 
   io::AppDataOutputStream::setRootPath(m_dir.c_str());
@@ -103,7 +94,7 @@ TEST_F(AtomicFileTest, TheDestructorPutsTheFileInPlaceUnlessAnExceptionUnwinds) 
     out.write("a whole save", 12);
   }
   io::AppDataOutputStream::setRootPath("");
-  EXPECT_EQ(fileText(path("save.lua")), "a whole save");
+  EXPECT_EQ(readFile(path("save.lua")), "a whole save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
 }
 
@@ -113,12 +104,12 @@ TEST_F(AtomicFileTest, PermissionsLinksAndDevicesAreKept) {
   ASSERT_EQ(chmod(path("save.lua").c_str(), 0640), 0);
   ASSERT_TRUE(io::writeWholeFile(path("save.lua"), "kept mode", 9));
   EXPECT_EQ(modeOf(path("save.lua")), 0640u);
-  EXPECT_EQ(fileText(path("save.lua")), "kept mode");
+  EXPECT_EQ(readFile(path("save.lua")), "kept mode");
 
   ASSERT_EQ(symlink("save.lua", path("link.lua").c_str()), 0);
   ASSERT_TRUE(io::writeWholeFile(path("link.lua"), "through the link", 16));
   EXPECT_TRUE(proctest::isLinkTo(path("link.lua"), "save.lua"));
-  EXPECT_EQ(fileText(path("save.lua")), "through the link");
+  EXPECT_EQ(readFile(path("save.lua")), "through the link");
 
   ASSERT_TRUE(io::writeWholeFile("/dev/null", "gone", 4));
   EXPECT_TRUE(proctest::isCharacterDevice("/dev/null"));
@@ -146,7 +137,7 @@ TEST_F(AtomicFileTest, ErrorsComeWithTheirReason) {
   EXPECT_FALSE(file.inPlace());
   file.discard();
   EXPECT_EQ(file.stream(), nullptr);
-  EXPECT_EQ(fileText(path("save.lua")), "the old save");
+  EXPECT_EQ(readFile(path("save.lua")), "the old save");
   EXPECT_EQ(names(), std::vector<std::string>{"save.lua"});
 }
 
@@ -168,6 +159,6 @@ TEST_F(AtomicFileTest, TheNextWriteRemovesWhatKilledWritesLeft) {
   ASSERT_TRUE(io::writeWholeFile(path("save.lua"), "the new save", 12));
   EXPECT_EQ(names().size(), 4u);  // the write under way is left alone
   ASSERT_TRUE(underWay.commit());
-  EXPECT_EQ(fileText(path("save.lua")), "a write under way");
+  EXPECT_EQ(readFile(path("save.lua")), "a write under way");
   EXPECT_EQ(names(), (std::vector<std::string>{".other.lua.abcdef", ".save.lua.abc", "save.lua"}));
 }

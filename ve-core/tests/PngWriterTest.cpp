@@ -5,12 +5,9 @@
 #include <img/PngWriter.h>
 #include <png.h>
 
-#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +17,6 @@
 namespace {
 
 const std::string INPUT = std::string(VE_TEST_DATA_DIR) + "/images/rgba.png";
-
-std::string fileText(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
 
 // The RGBA pixels of a PNG file, rows top down; empty when it does not read.
 std::vector<unsigned char> pngPixels(const std::string& path, unsigned* width = nullptr) {
@@ -41,13 +32,6 @@ std::vector<unsigned char> pngPixels(const std::string& path, unsigned* width = 
   return pixels;
 }
 
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename());
-  return names;
-}
-
 }  // namespace
 
 TEST(Image2PngTest, WritesTheDecodedLevelAsAPng) {
@@ -60,7 +44,7 @@ TEST(Image2PngTest, WritesTheDecodedLevelAsAPng) {
   const std::vector<unsigned char> pixels = pngPixels(out, &width);
   EXPECT_EQ(width, 5u);
   EXPECT_EQ(pixels, pngPixels(INPUT));
-  EXPECT_EQ(filesIn(folder), std::vector<std::string>{"out.png"});
+  EXPECT_EQ(iotest::fileNames(folder), std::vector<std::string>{"out.png"});
 }
 
 // libpng's own file writer removed the path it failed to write: here the link to a device node.
@@ -81,10 +65,8 @@ TEST(Image2PngTest, AnOutputThatCannotBeWrittenIsAnErrorAndStays) {
   errors.clear();
   EXPECT_EQ(proctest::runProgram({{VE_IMAGE2PNG, INPUT, out}, &errors, 40}), 1);
   EXPECT_NE(errors.find("image2png: cannot write " + out + ": File too large"), std::string::npos) << errors;
-  EXPECT_EQ(fileText(out), "the previous picture");
-  std::vector<std::string> names = filesIn(folder);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"full.png", "out.png"}));
+  EXPECT_EQ(iotest::readFile(out), "the previous picture");
+  EXPECT_EQ(iotest::fileNames(folder), (std::vector<std::string>{"full.png", "out.png"}));
 }
 
 TEST(PngWriterTest, WritesRowsAtTheirDistanceAndReadsBack) {
@@ -109,7 +91,7 @@ TEST(PngWriterTest, WritesRowsAtTheirDistanceAndReadsBack) {
     expected.push_back(rows[i]);
   EXPECT_EQ(pngPixels(out, &width), expected);
   EXPECT_EQ(width, 3u);
-  EXPECT_EQ(filesIn(folder), std::vector<std::string>{"out.png"});
+  EXPECT_EQ(iotest::fileNames(folder), std::vector<std::string>{"out.png"});
 }
 
 TEST(PngWriterTest, FailuresSayWhyAndRemoveNothing) {
@@ -139,12 +121,10 @@ TEST(PngWriterTest, FailuresSayWhyAndRemoveNothing) {
     EXPECT_FALSE(img::writePngFile(out, picture, &reason));
   }
   EXPECT_EQ(reason, "File too large");
-  EXPECT_EQ(fileText(out), "the previous picture");
+  EXPECT_EQ(iotest::readFile(out), "the previous picture");
 
   picture.height = 0;
   EXPECT_FALSE(img::writePngFile(out, picture, &reason));
   EXPECT_EQ(reason, "no picture to write");
-  std::vector<std::string> names = filesIn(folder);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"full.png", "out.png"}));
+  EXPECT_EQ(iotest::fileNames(folder), (std::vector<std::string>{"full.png", "out.png"}));
 }

@@ -1,3 +1,5 @@
+#include "IoTestSupport.h"
+
 #include <io/IOException.h>
 #include <io/PropertyParser.h>
 
@@ -11,12 +13,7 @@ using io::PropertyParser;
 namespace {
 
 std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const io::IOException& e) {
-    return e.getMessage().format().c_str();
-  }
-  return "(nothing thrown)";
+  return iotest::failureOf<io::IOException>(action);
 }
 
 std::string valueOf(const char* text, const char* key) {

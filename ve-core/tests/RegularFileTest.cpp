@@ -7,20 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "IoTestSupport.h"
 
 namespace {
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RegularFileTest, OpensRegularFilesAndRefusesTheRestWithoutBlocking) {
   const std::string dir = iotest::freshWorkDir("regular-file");
@@ -52,7 +43,7 @@ TEST(RegularFileTest, SetAsideKeepsEveryEarlierCopy) {
     EXPECT_FALSE(std::filesystem::exists(path));
   }
   for (const char* kept : {"/schedule.json.damaged", "/schedule.json.damaged-2", "/schedule.json.damaged-3"})
-    EXPECT_EQ(fileText(dir + kept), kept);
+    EXPECT_EQ(iotest::readFile(dir + kept), kept);
   EXPECT_EQ(io::renameAside(path, path + ".damaged"), "");
   EXPECT_EQ(errno, ENOENT);
 }

@@ -2,42 +2,25 @@
 // events reach the application as touches, and every way of ending deletes the application (which
 // saves) before the process exits with status 0.
 
+#include "IoTestSupport.h"
 #include "ProcessTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <dirent.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 // The child's exit status, or -1 when it did not exit normally.
 int runStubApp(std::vector<std::string> args) {
   args.insert(args.begin(), VE_STUB_APP);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, VE_STUB_APP, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readFile(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
+  return proctest::runProgram({args});
 }
 
 class ShellEndToEndTest : public ::testing::Test {
@@ -47,7 +30,7 @@ class ShellEndToEndTest : public ::testing::Test {
   int runSelfTest(const char* mode) {
     return runStubApp({"--headless", "--user-data", folder, "--bundle", folder, "--", mode});
   }
-  std::string report() const { return readFile(folder + "/Documents/stub-app-report.txt"); }
+  std::string report() const { return iotest::readFile(folder + "/Documents/stub-app-report.txt"); }
 };
 
 TEST_F(ShellEndToEndTest, InputArrivesAsTouchesAndQuitSavesBeforeExiting) {
@@ -112,7 +95,7 @@ TEST_F(ShellEndToEndTest, AScreenshotThatCannotBeWrittenEndsWithStatus1AndRemove
   args.push_back(shot);
   errors.clear();
   EXPECT_EQ(proctest::runProgram({args, &errors, 200}), 1);
-  EXPECT_EQ(readFile(shot), "the previous picture");
+  EXPECT_EQ(iotest::readFile(shot), "the previous picture");
   EXPECT_NE(errors.find("cannot write the screenshot " + shot + ": File too large"), std::string::npos)
       << errors;
   DIR* dir = opendir(folder.c_str());

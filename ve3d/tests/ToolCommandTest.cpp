@@ -1,51 +1,33 @@
 // The command-line tools (tools/) run as the user runs them: the exit status and the message
 // of a refused input.
 
+#include "ProcessTestSupport.h"
 #include "ResourceTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using resourcetest::testFolder;
 
 struct Outcome {
-  int status;  // the exit status, or -1 when the tool did not exit normally
+  int status = -1;  // the exit status, or -1 when the tool did not exit normally
   std::string errors;
 };
 
-// Runs the program with args, its standard error going to a file of the test's folder.
+// Runs the program with args, its standard error kept and its output dropped.
 Outcome run(const char* program, std::vector<std::string> args) {
   args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::string errorsPath = testFolder() + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-1, "cannot start " + std::string(program)};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ostringstream errors;
-  errors << std::ifstream(errorsPath).rdbuf();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors.str()};
+  Outcome outcome;
+  proctest::Run run{args, &outcome.errors};
+  run.outputFile = "/dev/null";
+  outcome.status = proctest::runProgram(run);
+  return outcome;
 }
 
 std::string writeText(const std::string& name, const std::string& text) {

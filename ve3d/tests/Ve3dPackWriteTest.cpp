@@ -1,6 +1,7 @@
 // ve3dpack writes its container whole: a container that cannot be written is an error with its
 // reason, and the previous one stays as it was.
 
+#include "IoTestSupport.h"
 #include "ProcessTestSupport.h"
 #include "ve3d_writer.h"
 
@@ -9,17 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
 namespace {
-
-std::string fileText(const std::string& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
 
 std::string writeError(const std::string& path, const ve3dpack::Bytes& data) {
   try {
@@ -41,7 +35,7 @@ TEST(Ve3dPackWriteTest, AContainerThatCannotBeWrittenLeavesThePreviousOne) {
     proctest::FileSizeLimit limit(1000);
     EXPECT_EQ(writeError(path, data), "cannot write " + path + ": File too large");
   }
-  EXPECT_EQ(fileText(path), "the previous container");
+  EXPECT_EQ(iotest::readFile(path), "the previous container");
 
   const std::string link = folder + "/full.dat";
   ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
@@ -49,12 +43,8 @@ TEST(Ve3dPackWriteTest, AContainerThatCannotBeWrittenLeavesThePreviousOne) {
   EXPECT_TRUE(proctest::isLinkTo(link, "/dev/full"));
 
   ve3dpack::writeFile(path, data);
-  EXPECT_EQ(fileText(path), std::string(4096, 0x5A));
-  int files = 0;
-  for (auto entry = std::filesystem::directory_iterator(folder);
-       entry != std::filesystem::directory_iterator(); ++entry)
-    ++files;
-  EXPECT_EQ(files, 2);  // the container and the link: nothing beside them
+  EXPECT_EQ(iotest::readFile(path), std::string(4096, 0x5A));
+  EXPECT_EQ(iotest::fileNames(folder).size(), 2u);  // the container and the link: nothing beside them
 }
 
 }  // namespace

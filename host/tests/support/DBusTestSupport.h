@@ -6,6 +6,7 @@
 // real one. Every wait is bounded; a bus or
 // a service that does not come fails the test.
 
+#include "IoTestSupport.h"
 #include "XvfbServer.h"
 
 #include <gio/gio.h>
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace hosttest {
@@ -27,13 +27,6 @@ namespace dbustest {
 // Debian's python3-dbusmock is installed for Debian's own interpreter.
 constexpr const char* PYTHON = "/usr/bin/python3";
 constexpr int CALL_TIMEOUT_MILLIS = 10000;
-
-inline std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Asks a child to end and waits for it, within the bound.
 inline void end(pid_t& pid) {
@@ -67,13 +60,13 @@ class PrivateBus {
                   folder + "/bus.log", addressFile);
     std::string address;
     waitFor([&] {
-      address = dbustest::fileText(addressFile);
+      address = iotest::readFile(addressFile);
       if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
       return address.find('\n') != std::string::npos || m_pid <= 0;
     });
     m_address = address.substr(0, address.find('\n'));
     if (m_address.empty()) {
-      ADD_FAILURE() << "the private bus did not start: " << dbustest::fileText(folder + "/bus.log");
+      ADD_FAILURE() << "the private bus did not start: " << iotest::readFile(folder + "/bus.log");
       return;
     }
     setenv(m_variable, m_address.c_str(), 1);
@@ -191,7 +184,7 @@ class MockService {
       if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
       return m_pid <= 0 || hasOwner();
     });
-    ASSERT_TRUE(hasOwner()) << "the mock of " << m_busName << " did not start: " << dbustest::fileText(m_log);
+    ASSERT_TRUE(hasOwner()) << "the mock of " << m_busName << " did not start: " << iotest::readFile(m_log);
   }
 
   bool hasOwner() const {

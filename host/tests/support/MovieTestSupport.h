@@ -4,12 +4,13 @@
 // The movie tests' clips (made by the build with tools/make_movie.py: red, green, blue and white
 // in turn over a 440 Hz tone), damaged copies of them, and the colour of a picture.
 
+#include "IoTestSupport.h"
+
 #include <host/MovieDecoder.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,7 @@ inline std::string clip(const std::string& name) {
   return std::string(VE_MOVIE_CLIPS_DIR) + "/" + name;
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using iotest::readFile;
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -4,13 +4,14 @@
 // Shared by the image reader tests: building files byte by byte, reading surfaces, and checking
 // the reader's messages.
 
+#include "IoTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <img/ImageReader.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -77,17 +78,7 @@ inline std::vector<uint8_t> readBytes(img::ImageReader& reader, gr::SurfaceForma
   return bytes;
 }
 
-// The message of the exception of type E that action throws; fails the test when none comes.
-template <class E>
-std::string messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.getMessage().format().c_str();
-  }
-  ADD_FAILURE() << "no exception";
-  return "";
-}
+using iotest::messageOf;
 
 // The message with which constructing a reader over file fails.
 inline std::string headerError(const std::vector<uint8_t>& file, io::FileFormat kind, const char* name) {

@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace iotest {
 
@@ -25,6 +29,17 @@ std::string messageOf(F f) {
   return "";
 }
 
+// The message of the E that action throws, or "" when it throws nothing.
+template <class E = lang::Throwable>
+std::string failureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const E& e) {
+    return e.getMessage().format().c_str();
+  }
+  return "";
+}
+
 // A fresh, empty scratch folder of the given name under the module's work folder, one per test
 // process, since CTest runs the tests of one program in parallel processes.
 inline std::string freshWorkDir(const std::string& name) {
@@ -37,6 +52,21 @@ inline std::string freshWorkDir(const std::string& name) {
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in folder, sorted: a temporary file left behind shows here.
+inline std::vector<std::string> fileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file's bytes; empty when it does not read.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A FIFO at path that nothing writes to: an ordinary open for reading would wait for a writer for

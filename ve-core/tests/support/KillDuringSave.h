@@ -8,6 +8,8 @@
 // so these kills stand for every moment a kill could land. The ve3d and client tests run it on
 // their own writers too.
 
+#include "IoTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <io/AtomicFile.h>
 
@@ -18,7 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -33,14 +35,6 @@ struct KillTally {
   std::string firstCorruption;
   int leftovers = 0;  // other files the killed writers left in the folder, then removed
 };
-
-inline std::string fileText(const std::string& path, bool* exists = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  if (exists) *exists = bool(in);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What a writer killed midway leaves: a child process starts replacing path whole with text, writes
 // it out and ends without committing. Answers whether the child did so.
@@ -156,7 +150,7 @@ inline void killAtEveryStep(const std::string& path, const std::string (&version
   // A bound far past any rewrite's system calls, so that a writer that never ends fails the test.
   const int MAX_SYSTEM_CALLS = 1000000;
   for (int at = 0; at < MAX_SYSTEM_CALLS; ++at) {
-    if (fileText(path) != versions[from]) rewrite(path, versions[from]);
+    if (iotest::readFile(path) != versions[from]) rewrite(path, versions[from]);
     tally.leftovers += removeOtherFiles(path);
     const pid_t child = forkTracedChild([&] { rewrite(path, versions[to]); });
     int ended = 0;
@@ -164,12 +158,12 @@ inline void killAtEveryStep(const std::string& path, const std::string (&version
       if (!WIFEXITED(ended) || WEXITSTATUS(ended) != 0)
         ADD_FAILURE() << "the rewriting child failed, wait status " << ended;
       else
-        EXPECT_EQ(fileText(path), versions[to]) << "the writer does not write what it is given";
+        EXPECT_EQ(iotest::readFile(path), versions[to]) << "the writer does not write what it is given";
       return;
     }
     ++tally.kills;
-    bool exists = false;
-    const std::string text = fileText(path, &exists);
+    const bool exists = std::filesystem::exists(path);
+    const std::string text = iotest::readFile(path);
     if (exists && text == versions[from]) {
       ++tally.keptOld;
     } else if (exists && text == versions[to]) {

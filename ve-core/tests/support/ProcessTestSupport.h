@@ -4,7 +4,7 @@
 // Making file writing fail on purpose: one of the project's programs (a tool, the stub
 // application) run as a child process with its standard error kept and optionally a limit on the
 // size of the files it writes, or such a limit on the test process itself; and checks that links
-// and devices are still what they were. Shared with the ve3d tests.
+// and devices are still what they were. Shared with the ve3d and game tests.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct Run {
   std::vector<std::string> args;  // the program's path first
   std::string* errors = nullptr;  // receives standard error when given
   long fileSizeLimit = -1;        // RLIMIT_FSIZE when not negative; writes past it fail with EFBIG
+  std::string outputFile = "";    // receives standard output (made anew) when given
 };
 
 // The child's exit status, or -1 when it did not exit normally or could not start.
@@ -28,6 +31,13 @@ inline int runProgram(const Run& run) {
   std::vector<char*> argv;
   for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  // Opened before the fork, as the child makes only async-signal-safe calls.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> output(nullptr, std::fclose);
+  if (!run.outputFile.empty()) {
+    output.reset(std::fopen(run.outputFile.c_str(), "we"));
+    if (!output) return -1;
+  }
+  const int outputFd = output ? fileno(output.get()) : -1;
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return -1;
   const pid_t child = fork();
@@ -36,6 +46,7 @@ inline int runProgram(const Run& run) {
     close(pipeEnds[0]);
     if (run.errors && dup2(pipeEnds[1], 2) < 0) _exit(126);
     close(pipeEnds[1]);
+    if (outputFd >= 0 && dup2(outputFd, 1) < 0) _exit(126);
     if (run.fileSizeLimit >= 0) {
       struct sigaction ignore = {};
       ignore.sa_handler = SIG_IGN;
