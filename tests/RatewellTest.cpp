@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,14 +34,8 @@ class SilentHttpListener {
  public:
   SilentHttpListener() {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        listen(m_listener, 1) == 0 &&
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      m_port = ntohs(address.sin_port);
+    const int port = hosttest::bindToFreeLoopbackPort(m_listener);
+    if (port >= 0 && listen(m_listener, 1) == 0) m_port = port;
   }
   ~SilentHttpListener() {
     if (m_connection >= 0) close(m_connection);

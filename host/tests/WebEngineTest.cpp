@@ -88,8 +88,7 @@ class WebEngineTest : public ::testing::Test {
   }
 
   std::string page(const std::string& name, const std::string& html) {
-    std::ofstream(folder + "/" + name) << html;
-    return "file://" + folder + "/" + name;
+    return webtest::writePage(folder, name, html);
   }
   // Loads url and waits for its end, answering whether it loaded.
   bool load(const std::string& url) {

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "WebEngineTestSupport.h"
 
 #include <host/Clock.h>
 #include <host/Paths.h>
@@ -56,8 +57,7 @@ class WebViewTest : public ::testing::Test {
 
   // A page file in the test's folder, as a file URL.
   std::string page(const std::string& name, const std::string& html) {
-    std::ofstream(folder + "/" + name) << html;
-    return "file://" + folder + "/" + name;
+    return webtest::writePage(folder, name, html);
   }
   std::string title() { return view->evaluateJavaScript("document.title").value_or("(none)"); }
 };

@@ -1,6 +1,6 @@
 #include "LaunchedShell.h"
+#include "WebEngineTestSupport.h"
 
-#include <host/Application.h>
 #include <host/Clock.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +70,7 @@ class PfWebViewTest : public ::testing::Test {
   host::WebView* shown = nullptr;
 
   PfWebViewTest() {
-    host::Paths::setBundleDirectory(folder);
-    host::Options headless;
-    headless.headless = true;
-    host::Application::shared().applyOptions(headless);
+    webtest::showPagesHeadlessFrom(folder);
     gCurrentOrientation = 0;
     makeView();
   }
@@ -91,8 +87,7 @@ class PfWebViewTest : public ::testing::Test {
     shown = host::WebView::all().back();
   }
   std::string page(const std::string& name, const std::string& html) {
-    std::ofstream(folder + "/" + name) << html;
-    return "file://" + folder + "/" + name;
+    return webtest::writePage(folder, name, html);
   }
   void showPage(const std::string& url) {
     view->loadUrl(url.c_str());

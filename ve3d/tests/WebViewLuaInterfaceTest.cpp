@@ -1,7 +1,7 @@
 #include "LuaTestSupport.h"
 #include "ShellTestSupport.h"
+#include "WebEngineTestSupport.h"
 
-#include <host/Application.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <host/WebView.h>
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,7 @@ class WebViewLuaInterfaceTest : public luatest::LuaFixture {
   std::string folder = shelltest::testFolder();
 
   WebViewLuaInterfaceTest() {
-    host::Paths::setBundleDirectory(folder);
-    host::Options headless;
-    headless.headless = true;
-    host::Application::shared().applyOptions(headless);
+    webtest::showPagesHeadlessFrom(folder);
     gCurrentOrientation = 0;
   }
   ~WebViewLuaInterfaceTest() override {
@@ -40,8 +36,7 @@ class WebViewLuaInterfaceTest : public luatest::LuaFixture {
   // The platform view of the script's view made n-th (from 0) among those alive.
   host::WebView* shown(size_t n = 0) { return host::WebView::all().at(n); }
   std::string page(const std::string& name, const std::string& html) {
-    std::ofstream(folder + "/" + name) << html;
-    return "file://" + folder + "/" + name;
+    return webtest::writePage(folder, name, html);
   }
   void setGlobal(const char* name, const std::string& value) {
     state.globals().setString(name, value.c_str());

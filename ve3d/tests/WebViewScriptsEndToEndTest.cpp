@@ -4,8 +4,6 @@
 #include "ShellTestSupport.h"
 #include "WebEngineTestSupport.h"
 
-#include <host/Application.h>
-#include <host/Options.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
 #include <lua/WebViewLuaInterface.h>
@@ -28,12 +26,7 @@ class WebViewScriptsEndToEndTest : public luatest::LuaFixture {
   lua::WebViewLuaInterface face{&state};
   std::string folder = hosttest::userDataFolder();
 
-  WebViewScriptsEndToEndTest() {
-    host::Paths::setBundleDirectory(folder);
-    host::Options headless;
-    headless.headless = true;
-    host::Application::shared().applyOptions(headless);
-  }
+  WebViewScriptsEndToEndTest() { webtest::showPagesHeadlessFrom(folder); }
   ~WebViewScriptsEndToEndTest() override {
     run("if v then v:delete() end");
     host::RunLoop::main().runPending();
@@ -42,8 +35,7 @@ class WebViewScriptsEndToEndTest : public luatest::LuaFixture {
 
   std::string global(const char* name) { return str(state.globals().getString(name)); }
   std::string page(const std::string& name, const std::string& html) {
-    std::ofstream(folder + "/" + name) << html;
-    return "file://" + folder + "/" + name;
+    return webtest::writePage(folder, name, html);
   }
   // Makes the view v that notes each page-loaded report's ok in loaded and its title in title, and
   // each link it is asked about in links, and has it show url.

@@ -3,6 +3,8 @@
 
 #include "LumenTestService.h"
 
+#include "HostTestSupport.h"
+
 namespace lumentest {
 
 void LumenTestService::start(const std::string& folder, const ServiceCredentials& credentials,
@@ -58,14 +60,9 @@ std::vector<nlohmann::json> LumenTestService::requests() const {
 
 int LumenTestService::closedPort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  const int port = hosttest::bindToFreeLoopbackPort(fd);
   close(fd);
-  return ntohs(address.sin_port);
+  return port;
 }
 
 }  // namespace lumentest

@@ -4,7 +4,6 @@
 
 #include <host/Accelerometer.h>
 #include <host/Application.h>
-#include <host/Clock.h>
 #include <host/Window.h>
 
 #include <SDL.h>
@@ -31,22 +30,17 @@ struct KeyView : View, KeyHandler {
   void wheelTurned(int steps) override { events.push_back("wheel " + std::to_string(steps)); }
 };
 
-class KeyInputTest : public ::testing::Test {
+class KeyInputTest : public hosttest::XDisplayTest {
  protected:
   const Rect frame{0, 0, 200, 300};
-  std::unique_ptr<hosttest::XDisplay> display;
   std::unique_ptr<Window> window;
   KeyView view{frame};
 
+  KeyInputTest() { options.recordFile = "unused"; }  // the session records what the view is given
+
   void SetUp() override {
-    if (!hosttest::XDisplay::toolsInstalled())
-      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
-    display.reset(new hosttest::XDisplay);
-    ASSERT_FALSE(display->display().empty()) << "Xvfb did not start";
-    Options options;
-    options.screenScale = 1;
-    options.recordFile = "unused";  // the session records what the view is given
-    Application::shared().applyOptions(options);
+    XDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     window.reset(new Window(frame));
     window->addSubview(&view);
     window->makeKeyAndVisible();
@@ -54,34 +48,22 @@ class KeyInputTest : public ::testing::Test {
     int x = 0, y = 0;
     SDL_GetWindowPosition(window->sdlWindow(), &x, &y);
     type("mousemove --sync " + std::to_string(x + 20) + " " + std::to_string(y + 20));
-    pumpUntil([] { return true; });
+    hosttest::handleEventsUntil(*window, [] { return true; });
   }
   void TearDown() override {
     window.reset();
-    display.reset();
     Accelerometer::shared().setSample(Acceleration());
-    Application::shared().applyOptions(Options());
+    XDisplayTest::TearDown();
   }
 
   static void type(const std::string& arguments) {
     ASSERT_EQ(system(("xdotool " + arguments).c_str()), 0) << arguments;
   }
-  // Hands the window its events until done() holds or a generous bound runs out.
-  template <class Done>
-  void pumpUntil(Done done) {
-    const int64_t deadline = Clock::now() + 20000000;
-    do {
-      SDL_Event event;
-      while (SDL_PollEvent(&event)) window->handleEvent(event);
-      if (done()) return;
-      SDL_Delay(5);
-    } while (Clock::now() < deadline);
-  }
   // What the view heard, sorted: xdotool orders a modifier's release its own way.
   std::vector<std::string> press(const std::string& keys, size_t events) {
     view.events.clear();
     type("key --clearmodifiers " + keys);
-    pumpUntil([&] { return view.events.size() >= events; });
+    hosttest::handleEventsUntil(*window, [&] { return view.events.size() >= events; });
     std::sort(view.events.begin(), view.events.end());
     return view.events;
   }
@@ -121,7 +103,7 @@ TEST_F(KeyInputTest, TheWheelTurnsInStepsAndCtrlArrowsTiltTheDevice) {
   type("click 4");
   type("click 4");
   type("click 5");
-  pumpUntil([&] { return view.events.size() >= 3; });
+  hosttest::handleEventsUntil(*window, [&] { return view.events.size() >= 3; });
   EXPECT_EQ(view.events, (std::vector<std::string>{"wheel 1", "wheel 1", "wheel -1"}));
 
   // Ctrl reaches the game; the arrows with it tilt the device instead.

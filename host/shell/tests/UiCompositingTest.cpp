@@ -43,7 +43,7 @@ class UiCompositingTest : public ::testing::Test {
   std::unique_ptr<host::Window> window;
   host::View gameView{frame};
   host::ui::Window ui{frame};
-  std::vector<uint8_t> red = std::vector<uint8_t>(size_t(640) * 960 * 4);
+  const std::vector<uint8_t> red = hosttest::redFrame(640, 960);
 
   void SetUp() override {
     host::Options options;
@@ -53,10 +53,6 @@ class UiCompositingTest : public ::testing::Test {
     window->addSubview(&gameView);
     window->setUiWindow(&ui);
     window->makeKeyAndVisible();
-    for (size_t i = 0; i < red.size(); i += 4) {
-      red[i] = 255;
-      red[i + 3] = 255;
-    }
   }
   void TearDown() override {
     window->setUiWindow(nullptr);

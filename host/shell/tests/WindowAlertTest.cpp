@@ -1,6 +1,7 @@
 // The game's alerts in a real window, on an X server of the test's own: drawn over the game's
 // frames, which go on while an alert is up, and answered by a click of the mouse that comes through
 // the window's touches; while it is up the game's view gets no touch.
+#include "HostTestSupport.h"
 #include "XDisplay.h"
 
 #include <host/AlertView.h>
@@ -35,36 +36,25 @@ struct GameView : View, TouchHandler {
   void touchesCancelled(const std::vector<Touch>&) override {}
 };
 
-class WindowAlertTest : public ::testing::Test {
+class WindowAlertTest : public hosttest::XDisplayTest {
  protected:
   static constexpr int WIDTH = 320;
   static constexpr int HEIGHT = 480;
-  std::unique_ptr<hosttest::XDisplay> display;
   std::unique_ptr<Window> window;
   GameView game{Rect{0, 0, WIDTH, HEIGHT}};
-  std::vector<uint8_t> red = std::vector<uint8_t>(size_t(WIDTH) * HEIGHT * 4);
+  const std::vector<uint8_t> red = hosttest::redFrame(WIDTH, HEIGHT);
 
   void SetUp() override {
-    if (!hosttest::XDisplay::toolsInstalled())
-      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
-    display.reset(new hosttest::XDisplay);
-    ASSERT_FALSE(display->display().empty()) << "Xvfb did not start";
-    Options options;
-    options.screenScale = 1;  // the window's pixels are the view's points
-    Application::shared().applyOptions(options);
+    XDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     window.reset(new Window(Rect{0, 0, WIDTH, HEIGHT}));
     window->addSubview(&game);
     window->makeKeyAndVisible();
-    for (size_t i = 0; i < red.size(); i += 4) {
-      red[i] = 255;
-      red[i + 3] = 255;
-    }
   }
   void TearDown() override {
     detachUiWindow();
     window.reset();
-    display.reset();
-    Application::shared().applyOptions(Options());
+    XDisplayTest::TearDown();
   }
 
   // One turn of the program: the window's events, the run loop's work, then a frame of the game.

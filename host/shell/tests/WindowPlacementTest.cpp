@@ -2,10 +2,9 @@
 // xdotool: the status bar set to the orientation it has (as a movie's end sets it) leaves the window
 // alone, a turn within landscape only turns the picture, and a turn between landscape and portrait
 // turns the window a quarter about its centre, keeping its size turned and staying on the screen.
-#include "XvfbServer.h"
+#include "XDisplay.h"
 
 #include <host/Application.h>
-#include <host/Clock.h>
 #include <host/Window.h>
 
 #include <SDL.h>
@@ -32,26 +31,15 @@ std::ostream& operator<<(std::ostream& out, const Placement& p) {
 
 const std::string TITLE = "placed by the player";
 
-class WindowPlacementTest : public ::testing::Test {
+class WindowPlacementTest : public hosttest::XDisplayTest {
  protected:
-  std::unique_ptr<hosttest::Xvfb> server;
   std::unique_ptr<Window> window;
-  std::string oldDisplay;
+
+  WindowPlacementTest() : XDisplayTest("1024x768x24") {}
 
   void SetUp() override {
-    if (system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
-    server.reset(new hosttest::Xvfb("1024x768x24"));
-    ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
-    if (const char* display = getenv("DISPLAY")) oldDisplay = display;
-    setenv("DISPLAY", server->display().c_str(), 1);
-    // X's driver over whatever the environment chose (the test runner picks the offscreen one), and
-    // over what an earlier test in this process started.
-    SDL_Quit();
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    Options options;
-    options.screenScale = 1;
-    Application::shared().applyOptions(options);
+    XDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // A 300 by 200 window once the game turns to landscape at its launch.
     window.reset(new Window({0, 0, 200, 300}));
     window->setTitle(TITLE);
@@ -60,15 +48,8 @@ class WindowPlacementTest : public ::testing::Test {
   }
   void TearDown() override {
     window.reset();
-    SDL_Quit();  // before its server goes
-    server.reset();
-    if (oldDisplay.empty())
-      unsetenv("DISPLAY");
-    else
-      setenv("DISPLAY", oldDisplay.c_str(), 1);
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     Application::shared().setStatusBarOrientation(INTERFACE_PORTRAIT);
-    Application::shared().applyOptions(Options());
+    XDisplayTest::TearDown();
   }
 
   Placement placement() const {
@@ -80,21 +61,15 @@ class WindowPlacementTest : public ::testing::Test {
   // Hands the window its events until it lies as expected or a generous bound runs out; where it
   // lies then.
   Placement settleAt(const Placement& expected) {
-    const int64_t deadline = Clock::now() + 20000000;
-    do {
-      SDL_Event event;
-      while (SDL_PollEvent(&event)) window->handleEvent(event);
-      if (placement() == expected) break;
-      SDL_Delay(5);
-    } while (Clock::now() < deadline);
+    hosttest::handleEventsUntil(*window, [&] { return placement() == expected; });
     return placement();
   }
   // The player moves and sizes the window.
   void placeAsThePlayer(const Placement& p) {
     ASSERT_TRUE(hosttest::runOn(
-        server->display(), {"xdotool", "search", "--name", "^" + TITLE + "$", "windowmove", "--sync", "%1",
-                            std::to_string(p.x), std::to_string(p.y), "windowsize", "--sync", "%1",
-                            std::to_string(p.width), std::to_string(p.height)}));
+        display->display(), {"xdotool", "search", "--name", "^" + TITLE + "$", "windowmove", "--sync", "%1",
+                             std::to_string(p.x), std::to_string(p.y), "windowsize", "--sync", "%1",
+                             std::to_string(p.width), std::to_string(p.height)}));
     ASSERT_EQ(settleAt(p), p);
   }
 };

@@ -1,8 +1,8 @@
 #ifndef HOST_TESTS_HOSTTESTSUPPORT_H
 #define HOST_TESTS_HOSTTESTSUPPORT_H
 
-// A scratch folder per test, a reader for the screenshots the tests check, run-loop waits and a
-// capture of the log; the shell tests in ve3d share them.
+// A scratch folder per test, a reader for the screenshots the tests check, a frame to show, a port
+// of one's own, run-loop waits and a capture of the log; the shell tests in ve3d share them.
 
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,14 +28,19 @@
 
 namespace hosttest {
 
-// The folder of the running test alone (CTest runs tests side by side), as it stands.
-inline std::string testFolderPath() {
+// The running test's full name, fit for a file name.
+inline std::string testFileName() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  return std::string(VE_TEST_WORK_DIR) + "/" + name;
+  return name;
+}
+
+// The folder of the running test alone (CTest runs tests side by side), as it stands.
+inline std::string testFolderPath() {
+  return std::string(VE_TEST_WORK_DIR) + "/" + testFileName();
 }
 
 // A fresh folder for the running test alone.
@@ -86,6 +94,28 @@ inline void readPng(const std::string& path, RgbaPicture* picture) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, picture->pixels.data(), 0, nullptr));
   picture->width = image.width;
   picture->height = image.height;
+}
+
+// Binds the socket fd to a free port of 127.0.0.1; answers the port, or -1 when it cannot.
+inline int bindToFreeLoopbackPort(int fd) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return -1;
+  return ntohs(address.sin_port);
+}
+
+// A frame of opaque red RGBA pixels, as the game hands the window.
+inline std::vector<uint8_t> redFrame(int width, int height) {
+  std::vector<uint8_t> frame(size_t(width) * height * 4);
+  for (size_t i = 0; i < frame.size(); i += 4) {
+    frame[i] = 255;
+    frame[i + 3] = 255;
+  }
+  return frame;
 }
 
 // Turns the main loop until done() holds or seconds of real time passed; answers done().

@@ -1,12 +1,17 @@
 #ifndef HOST_TESTS_WEBENGINETESTSUPPORT_H
 #define HOST_TESTS_WEBENGINETESTSUPPORT_H
 
-// For the tests of pages shown by the browser engine: the engine's helper processes, and a web
-// server that takes connections and never answers, so that a load stays in progress.
+// For the tests of pages shown by the browser engine: page files of a test's own, the engine's
+// helper processes, and a web server that takes connections and never answers, so that a load stays
+// in progress.
 
-#include <arpa/inet.h>
+#include "HostTestSupport.h"
+
+#include <host/Application.h>
+#include <host/Options.h>
+#include <host/Paths.h>
+
 #include <dirent.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +22,20 @@
 #include <vector>
 
 namespace webtest {
+
+// Writes html to name in folder; answers the page's file URL.
+inline std::string writePage(const std::string& folder, const std::string& name, const std::string& html) {
+  std::ofstream(folder + "/" + name) << html;
+  return "file://" + folder + "/" + name;
+}
+
+// A headless application whose bundle is folder, where a test's pages are.
+inline void showPagesHeadlessFrom(const std::string& folder) {
+  host::Paths::setBundleDirectory(folder);
+  host::Options headless;
+  headless.headless = true;
+  host::Application::shared().applyOptions(headless);
+}
 
 // The live processes below pid whose program is name.
 inline std::vector<int> descendants(int pid, const std::string& name) {
@@ -70,14 +89,8 @@ inline bool isRunning(int pid) {
 class SilentServer {
  public:
   SilentServer() : m_socket(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(m_socket, reinterpret_cast<sockaddr*>(&address), length);
+    m_port = hosttest::bindToFreeLoopbackPort(m_socket);
     listen(m_socket, 16);
-    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
   }
   ~SilentServer() {
     for (int connection : m_connections) close(connection);

@@ -6,10 +6,19 @@
 
 #include "XvfbServer.h"
 
-#include <SDL.h>
+#include <host/Application.h>
+#include <host/Clock.h>
+#include <host/Options.h>
+#include <host/Window.h>
 
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace hosttest {
 
@@ -48,6 +57,46 @@ class XDisplay {
   Xvfb m_server;
   std::string m_oldDisplay;
 };
+
+// A test on an X server of its own, which it has from SetUp to TearDown, with the application's
+// options (the window's pixels its points, unless a test changes them before SetUp); skipped where
+// the tools are missing.
+class XDisplayTest : public ::testing::Test {
+ protected:
+  explicit XDisplayTest(std::string screen = "800x1000x24") : m_screen(std::move(screen)) {
+    options.screenScale = 1;
+  }
+
+  void SetUp() override {
+    if (!XDisplay::toolsInstalled())
+      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup-deps installs them)";
+    display = std::make_unique<XDisplay>(m_screen);
+    ASSERT_FALSE(display->display().empty()) << "Xvfb did not start";
+    host::Application::shared().applyOptions(options);
+  }
+  void TearDown() override {
+    display.reset();
+    host::Application::shared().applyOptions(host::Options());
+  }
+
+  host::Options options;
+  std::unique_ptr<XDisplay> display;
+
+ private:
+  std::string m_screen;
+};
+
+// Hands window its events until done() holds or a generous bound runs out.
+template <class Done>
+void handleEventsUntil(host::Window& window, Done done) {
+  const int64_t deadline = host::Clock::now() + 20000000;
+  do {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) window.handleEvent(event);
+    if (done()) return;
+    SDL_Delay(5);
+  } while (host::Clock::now() < deadline);
+}
 
 }  // namespace hosttest
 

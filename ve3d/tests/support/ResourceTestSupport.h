@@ -4,14 +4,13 @@
 // Files for the resource reader tests: written with the tools' container writer into a folder of
 // the running test's own, plus a way to run a reader and see the message it fails with.
 
+#include "HostTestSupport.h"
+#include "IoTestSupport.h"
 #include "ve3d_writer.h"
-
-#include <lang/Throwable.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace resourcetest {
@@ -22,12 +21,7 @@ using ve3dpack::tag;
 
 // A folder only the running test writes to.
 inline std::string testFolder() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  std::string folder = std::string(VE_TEST_WORK_DIR) + "/resources/" + name;
+  std::string folder = std::string(VE_TEST_WORK_DIR) + "/resources/" + hosttest::testFileName();
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -39,15 +33,7 @@ inline std::string writeTestFile(const std::string& name, const Bytes& bytes) {
   return path;
 }
 
-// The message of the engine exception run() throws, or "" when it throws none.
-inline std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const lang::Throwable& e) {
-    return e.getMessage().format().c_str();
-  }
-  return "";
-}
+using iotest::failureOf;
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes all;
