@@ -1,3 +1,4 @@
+#include "GlContextTest.h"
 #include "ShellTestSupport.h"
 
 #include <framework/iphone/AppController.h>
@@ -72,10 +73,7 @@ class AppControllerTest : public ::testing::Test {
   }
 
   void useSystemVersion(const char* version) {
-    host::Options options;
-    options.headless = true;
-    options.userDataDirectory = folder + "/user";
-    options.bundleDirectory = folder + "/bundle";
+    host::Options options = shelltest::headlessOptions(folder);
     options.systemVersion = version;
     host::Application::shared().applyOptions(options);
   }
@@ -144,12 +142,7 @@ void drawScreenQuad(Context& screen, float z, uint32_t color) {
     for (int i = 0; i < 6; ++i) quad->setVertexDiffuseColors(i, &rgba255, 1);
   }
   lang::Ptr<gr::Shader> shader = screen.createShader("unlit-plain", 0);  // depth-tested
-  quad->setShader(shader);
-  shader->begin();
-  shader->beginPass(0);
-  quad->render();
-  shader->endPass();
-  shader->end();
+  drawWith(*quad, *shader);
 }
 
 TEST_F(AppControllerTest, LaunchBuildsTheShellAroundTheApplication) {

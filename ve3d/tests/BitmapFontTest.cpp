@@ -9,6 +9,7 @@
 #include <climits>
 
 using namespace resourcetest;
+using recording2d::Corners;
 using recording2d::Recording2DContext;
 
 namespace {
@@ -36,17 +37,12 @@ class BitmapFontTest : public ::testing::Test {
   }
 
   // Left edge and top of every glyph drawn for the text.
-  std::vector<std::pair<float, float>> drawn(const char* text, game::Anchor anchor, float x = 200,
-                                             float y = 100) {
+  Corners drawn(const char* text, game::Anchor anchor, float x = 200, float y = 100) {
     context.draws.clear();
     font->drawString(&context, text, x, y, anchor);
-    std::vector<std::pair<float, float>> corners;
-    for (const recording2d::DrawCall& call : context.draws) corners.push_back({call.x, call.y});
-    return corners;
+    return context.drawnCorners();
   }
 };
-
-typedef std::vector<std::pair<float, float>> Corners;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <map>
 
 using namespace resourcetest;
+using recording2d::Corners;
 using recording2d::Recording2DContext;
 
 namespace {
@@ -47,16 +48,12 @@ class CompoSpriteTest : public ::testing::Test {
     return new game::CompoSpriteSet(path.c_str(), &provider);
   }
 
-  std::vector<std::pair<float, float>> drawnCorners(const game::CompoSprite* compo, game::Anchor anchor) {
+  Corners drawnCorners(const game::CompoSprite* compo, game::Anchor anchor) {
     context.draws.clear();
     compo->draw(&context, 100, 100, anchor);
-    std::vector<std::pair<float, float>> corners;
-    for (const recording2d::DrawCall& call : context.draws) corners.push_back({call.x, call.y});
-    return corners;
+    return context.drawnCorners();
   }
 };
-
-typedef std::vector<std::pair<float, float>> Corners;
 
 }  // namespace
 

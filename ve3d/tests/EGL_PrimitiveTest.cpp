@@ -50,13 +50,8 @@ class EGL_PrimitiveTest : public GlContextTest {
   }
 
   void draw(Primitive* primitive) {
-    primitive->setShader(shader);
     context->setOrthographicProjection();
-    shader->begin();
-    shader->beginPass(0);
-    primitive->render();
-    shader->endPass();
-    shader->end();
+    drawWith(*primitive, *shader);
   }
 
   // The square's corner pixels show their vertex colours; colours blend in between.

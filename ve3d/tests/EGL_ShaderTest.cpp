@@ -21,20 +21,13 @@ class EGL_ShaderTest : public GlContextTest {
 
   Shader* shader(const char* name) { return context->createShader(name, 0); }
 
-  static void pass(Shader* shader) {
-    shader->begin();
-    shader->beginPass(0);
-    shader->endPass();
-    shader->end();
-  }
-
   bool texturingOn(int unit) { return state.isEnabled(GL_TEXTURE_2D + unit); }
 };
 
 TEST_F(EGL_ShaderTest, FirstPassSetsItsStateAndTheSecondSendsOnlyTheColor) {
   lang::Ptr<Shader> unlit = shader("unlit-plain");
   GlCallRecorder recorder;
-  pass(unlit);
+  runPass(*unlit);
   EXPECT_THAT(recorder.calls("disable"), testing::Contains(GlCall{"disable", {GL_DITHER}}));
   EXPECT_EQ(GL_TEXTURE1, state.m_activeTexture);
   EXPECT_EQ(GL_LESS, state.m_depthFunc);
@@ -43,7 +36,7 @@ TEST_F(EGL_ShaderTest, FirstPassSetsItsStateAndTheSecondSendsOnlyTheColor) {
   EXPECT_TRUE(state.isEnabled(GL_COLOR_MATERIAL));
 
   recorder.clear();
-  pass(unlit);
+  runPass(*unlit);
   EXPECT_THAT(recorder.calls(), ElementsAre(GlCall{"color4f", {1, 1, 1, 1}}));
 }
 
@@ -69,7 +62,7 @@ TEST_F(EGL_ShaderTest, TemplatesConfigureBlendingTexturingDepthAndCulling) {
   for (const auto& c : cases) {
     lang::Ptr<Shader> s = shader(c.name);
     s->setTexture("BASEMAP", base);
-    pass(s);
+    runPass(*s);
     EXPECT_EQ(c.blend, state.isEnabled(GL_BLEND)) << c.name;
     if (c.blend) {
       EXPECT_EQ(std::make_pair(c.source, c.destination), std::make_pair(state.m_blendSrc, state.m_blendDst))
@@ -87,7 +80,7 @@ TEST_F(EGL_ShaderTest, TemplatesConfigureBlendingTexturingDepthAndCulling) {
 
 TEST_F(EGL_ShaderTest, TextureBitWithoutBaseMapDrawsUntextured) {
   lang::Ptr<Shader> s = shader("unlit-tex");
-  pass(s);
+  runPass(*s);
   EXPECT_FALSE(texturingOn(0));
   EXPECT_EQ(0u, state.m_boundTexture[0]);
 }
@@ -97,13 +90,13 @@ TEST_F(EGL_ShaderTest, SecondMapMasksOnlyWithTheTextureBit) {
   masked->setTexture("BASEMAP", base);
   masked->setTexture("BASEMAP1", second);
   GlCallRecorder recorder;
-  pass(masked);
+  runPass(*masked);
   EXPECT_TRUE(texturingOn(1));
   EXPECT_EQ(4, recorder.count("texEnvi"));
 
   lang::Ptr<Shader> plain = shader("sprite-alphaplain");
   plain->setTexture("BASEMAP1", second);
-  pass(plain);
+  runPass(*plain);
   EXPECT_FALSE(texturingOn(1));
   EXPECT_EQ(0u, state.m_boundTexture[1]);
 }
@@ -114,7 +107,7 @@ TEST_F(EGL_ShaderTest, IgnoredParametersChangeNothing) {
   s->setFloat("ALPHA_FACTOR", 0.25f);
   s->setFloat(Shader::PARAM_TIME, 9.f);
   s->setVector("SOMETHING", math::float4(1, 2, 3, 4));
-  pass(s);
+  runPass(*s);
   EXPECT_EQ(4.f, state.m_lineWidth);
   EXPECT_EQ(0.f, s->getFloat("LINE_WIDTH"));
   EXPECT_TRUE(s->hasTechnique("any"));
@@ -147,7 +140,7 @@ TEST_F(EGL_ShaderTest, MatrixParametersReachTheContext) {
 // not with whatever memory held.
 TEST_F(EGL_ShaderTest, LightAndMaterialStartDefined) {
   lang::Ptr<Shader> lit = shader("diff-plain");
-  pass(lit);
+  runPass(*lit);
   const struct {
     GLenum light;
     GLenum name;

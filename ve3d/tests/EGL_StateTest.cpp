@@ -207,12 +207,7 @@ TEST_F(EGL_StateTest, RecordMatchesGLAfterEveryKindOfDrawing) {
   masked->setTexture("BASEMAP1", translucent->getTexture());
   lang::Ptr<gr::Shader> lit = context->createShader("diff-tex", 0);
   lit->setTexture("BASEMAP", opaque->getTexture());
-  for (gr::Shader* shader : {masked.get(), lit.get()}) {
-    shader->begin();
-    shader->beginPass(0);
-    shader->endPass();
-    shader->end();
-  }
+  for (gr::Shader* shader : {masked.get(), lit.get()}) runPass(*shader);
   expectRecordMatchesGL();
   opaque->draw(context, 10, 10, 0, 0, 16, 16, 16, 16);
   context->present();

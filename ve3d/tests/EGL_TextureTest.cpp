@@ -58,12 +58,7 @@ class EGL_TextureTest : public GlContextTest {
     lang::Ptr<gr::Shader> shader = context->createShader("unlit-tex", 0);
     shader->setTexture("BASEMAP", texture);
     context->setOrthographicProjection();
-    quad->setShader(shader);
-    shader->begin();
-    shader->beginPass(0);
-    quad->render();
-    shader->endPass();
-    shader->end();
+    drawWith(*quad, *shader);
   }
 };
 
@@ -171,10 +166,7 @@ TEST_F(EGL_TextureTest, NewTextureWithAFreedNameIsBound) {
   unsigned int freedName = glName(first);
   lang::Ptr<gr::Shader> shader = context->createShader("unlit-tex", 0);
   shader->setTexture("BASEMAP", first);
-  shader->begin();
-  shader->beginPass(0);
-  shader->endPass();
-  shader->end();
+  runPass(*shader);
   ASSERT_EQ(GL_TEXTURE1, EGL_State::sm_current.m_activeTexture);
   ASSERT_EQ(freedName, EGL_State::sm_current.m_boundTexture[0]);
   shader = nullptr;

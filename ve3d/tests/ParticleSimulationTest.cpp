@@ -1,8 +1,5 @@
 #include "ParticleTestSupport.h"
 
-#include <hgr/Camera.h>
-#include <hgr/DefaultResourceManager.h>
-#include <hgr/Globals.h>
 #include <hgr/ParticleSystem.h>
 #include <hgr/ParticleSystemDescription.h>
 #include <math/float3x4.h>
@@ -22,7 +19,6 @@ namespace {
 using hgr::ParticleSystem;
 using lang::Ptr;
 using math::float3;
-using particletest::ParticleContext;
 using Keys = std::map<std::string, std::string>;
 
 const int PLATFORM_GLES2 = 5;
@@ -55,13 +51,9 @@ Keys oneEmissionKeys() {
   return keys;
 }
 
-class ParticleSimulationTest : public ::testing::Test {
+class ParticleSimulationTest : public particletest::ParticleTest {
  protected:
-  Ptr<ParticleContext> context = new ParticleContext(PLATFORM_GLES2);
-  Ptr<hgr::ResourceManager> resources = new hgr::DefaultResourceManager(context);
-  hgr::Camera camera;
-
-  ~ParticleSimulationTest() override { hgr::Globals::cleanup(); }
+  ParticleSimulationTest() : ParticleTest(PLATFORM_GLES2) {}
 
   Ptr<ParticleSystem> load(const Keys& keys, const Keys& changes = {}) {
     Keys all = keys;

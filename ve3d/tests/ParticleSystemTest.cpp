@@ -1,7 +1,5 @@
 #include "ParticleTestSupport.h"
 
-#include <hgr/Camera.h>
-#include <hgr/DefaultResourceManager.h>
 #include <hgr/Globals.h>
 #include <hgr/ParticleSystem.h>
 #include <hgr/ParticleSystemDescription.h>
@@ -18,17 +16,12 @@ namespace {
 
 using hgr::ParticleSystem;
 using lang::Ptr;
-using particletest::ParticleContext;
 
 const int PLATFORM_GLES2 = 5;
 
-class ParticleSystemTest : public ::testing::Test {
+class ParticleSystemTest : public particletest::ParticleTest {
  protected:
-  Ptr<ParticleContext> context = new ParticleContext(PLATFORM_GLES2);
-  Ptr<hgr::ResourceManager> resources = new hgr::DefaultResourceManager(context);
-  hgr::Camera camera;
-
-  ~ParticleSystemTest() override { hgr::Globals::cleanup(); }
+  ParticleSystemTest() : ParticleTest(PLATFORM_GLES2) {}
 
   Ptr<ParticleSystem> load(const std::map<std::string, std::string>& changes = {},
                            const char* texturePath = "", const char* shaderPath = "") {

@@ -3,6 +3,8 @@
 
 #include "GlTestSurface.h"
 
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
 #include <gr/ogles/EGL_Context.h>
 #include <lang/Ptr.h>
 #include <math/float4x4.h>
@@ -17,6 +19,24 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// One pass of shader that draws nothing: the GL state it sets stays for what the test looks at.
+inline void runPass(gr::Shader& shader) {
+  shader.begin();
+  shader.beginPass(0);
+  shader.endPass();
+  shader.end();
+}
+
+// Draws primitive in one pass of shader.
+inline void drawWith(gr::Primitive& primitive, gr::Shader& shader) {
+  primitive.setShader(&shader);
+  shader.begin();
+  shader.beginPass(0);
+  primitive.render();
+  shader.endPass();
+  shader.end();
+}
 
 // The test-name part of an orientation in parameterised tests: "Turned0", "Turned90", ...
 inline std::string orientationName(gr::Context::OrientationType orientation) {

@@ -15,11 +15,7 @@ namespace shelltest {
 class LaunchedShell {
  public:
   explicit LaunchedShell(const std::string& folder) {
-    host::Options options;
-    options.headless = true;
-    options.userDataDirectory = folder + "/user";
-    options.bundleDirectory = folder + "/bundle";
-    host::Application::shared().applyOptions(options);
+    host::Application::shared().applyOptions(headlessOptions(folder));
     host::Application::shared().setDelegate(&m_controller);
     m_controller.didFinishLaunching();
   }

@@ -4,11 +4,15 @@
 // Particle system descriptions as text, and a context of a back end with a particle renderer that
 // records what the particle system asks of it: its shaders, textures and primitives.
 
+#include "IoTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include <gr/DIPrimitive.h>
 #include <gr/Shader.h>
 #include <gr/Texture.h>
+#include <hgr/Camera.h>
+#include <hgr/DefaultResourceManager.h>
+#include <hgr/Globals.h>
 #include <io/IOException.h>
 #include <lang/Ptr.h>
 
@@ -88,12 +92,7 @@ inline std::string writeDescription(const std::string& name,
 
 // The message of the io::IOException that action throws, or "" when it throws nothing.
 inline std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const io::IOException& e) {
-    return e.getMessage().format().c_str();
-  }
-  return "";
+  return iotest::failureOf<io::IOException>(action);
 }
 
 class FakeTexture : public gr::Texture {
@@ -246,6 +245,19 @@ class ParticleContext : public shelltest::StubContext {
     lastPrimitive = new FakePrimitive(request.type, request.format, request.vertices, request.indices, &log);
     return lastPrimitive;
   }
+};
+
+// A context of the given platform, its resource manager and a camera; the engine's globals are
+// cleaned up after the test.
+class ParticleTest : public ::testing::Test {
+ protected:
+  explicit ParticleTest(int platformCode)
+      : context(new ParticleContext(platformCode)), resources(new hgr::DefaultResourceManager(context)) {}
+  ~ParticleTest() override { hgr::Globals::cleanup(); }
+
+  lang::Ptr<ParticleContext> context;
+  lang::Ptr<hgr::ResourceManager> resources;
+  hgr::Camera camera;
 };
 
 }  // namespace particletest

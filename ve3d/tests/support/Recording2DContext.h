@@ -13,6 +13,7 @@
 #include <math/float2.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace recording2d {
@@ -102,6 +103,8 @@ class RecordingImage : public gr::Image {
   }
 };
 
+typedef std::vector<std::pair<float, float>> Corners;
+
 // A 320 x 480 screen turned to landscape (480 x 320).
 class Recording2DContext : public grtest::NullContext {
  public:
@@ -117,6 +120,13 @@ class Recording2DContext : public grtest::NullContext {
   gr::Image* createImage(const lang::String& name) override {
     createdImages.push_back(name.c_str());
     return new RecordingImage(name.c_str(), textureWidth, textureHeight, &draws);
+  }
+
+  // Where each draw since the last clearing put its image's top left corner, in order.
+  Corners drawnCorners() const {
+    Corners corners;
+    for (const DrawCall& call : draws) corners.push_back({call.x, call.y});
+    return corners;
   }
 };
 

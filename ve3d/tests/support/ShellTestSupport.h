@@ -8,6 +8,7 @@
 #include "NullContext.h"
 
 #include <framework/App.h>
+#include <host/Options.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,15 @@
 namespace shelltest {
 
 using hosttest::testFolder;
+
+// Headless options with the user data in folder's "user" and the bundle in its "bundle".
+inline host::Options headlessOptions(const std::string& folder) {
+  host::Options options;
+  options.headless = true;
+  options.userDataDirectory = folder + "/user";
+  options.bundleDirectory = folder + "/bundle";
+  return options;
+}
 
 // Answers ready() as told and records the resets. The native pixel size is 0 by 0 until the shell
 // sets it.
