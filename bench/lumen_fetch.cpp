@@ -8,11 +8,11 @@
 // runs of the two sides shuffled together, and the medians are compared.
 #include "RatioReporter.h"
 
-#include "LMClientSettings.h"
 #include "LMFetchManager.h"
 #include "LMPrivateSession.h"
 #include "LMUIDescription.h"
 #include "LumenClient.h"
+#include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 
 #include <host/HttpClient.h>
@@ -52,11 +52,7 @@ struct Service {
     std::filesystem::create_directories(folder);
     host::Paths::setUserDataDirectory(folder);
     process.start(folder, credentials);
-    LMClientSettings settings;
-    settings.setServiceHost("127.0.0.1:" + std::to_string(process.port()));
-    settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
-    settings.setExtraCaFile(process.caFile());
-    client = std::make_unique<LumenClient>(settings);
+    client = std::make_unique<LumenClient>(lumentest::serviceSettings(process, credentials));
     client->sessionLinks().themeManager = &theme;
     client->fetchManager().installInSession();
     client->session().sessionActivatedWithAppID(credentials.appId, nullptr, 2.2, std::string("bench"),

@@ -5,6 +5,7 @@
 // lumenUiDeactivated.
 
 #include "GameTestSupport.h"
+#include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 
 #include <LMGlobalNavController.h>
@@ -44,12 +45,9 @@ using gametest::GameFixture;
 // The client's settings pointing at the test service, with the edition's credentials.
 void useServiceSettings(const lumentest::LumenTestService& service,
                         const lumentest::ServiceCredentials& credentials) {
-  LMClientSettings settings;
-  settings.setServiceHost("127.0.0.1:" + std::to_string(service.port()));
+  LMClientSettings settings = lumentest::serviceSettings(service, credentials);
   settings.setAppId(credentials.appId);
   settings.setSecretKey(credentials.secretKey);
-  settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
-  settings.setExtraCaFile(service.caFile());
   GameLumen::setClientSettings(settings);
 }
 

@@ -110,12 +110,7 @@ class FacebookTest : public TwitterServiceTest {
     });
     session().setFacebookDelegate(&m_delegate);
   }
-  void TearDown() override {
-    host::WebView::setRemotePages(nullptr);
-    TwitterServiceTest::TearDown();
-  }
 
-  LMPrivateSession& session() { return client().session(); }
   LMFacebook& facebook() { return session().getFacebook(); }
   host::FacebookDialog* dialog() { return facebook().openDialog(); }
   std::string permission() {

@@ -101,10 +101,7 @@ class LMFetchManagerTest : public lumentest::ServiceSessionTest {
     return count;
   }
 
-  bool logHas(const std::string& text) const {
-    return std::any_of(m_log.begin(), m_log.end(),
-                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-  }
+  bool logHas(const std::string& text) const { return lumentest::anyLineHas(m_log, text); }
 
   std::string m_base;
   std::vector<Notice> m_notices;

@@ -6,6 +6,7 @@
 #include "LumenClient.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
+#include "ServerDataTestSupport.h"
 
 #include <host/Device.h>
 #include <host/HttpClient.h>
@@ -16,6 +17,7 @@
 
 namespace {
 
+using lumentest::StatusRecorder;
 using lumentest::TestCredentials;
 
 host::HttpRequest requestFor(const std::string& url) {
@@ -164,13 +166,6 @@ TEST(LMRequestHeadersTest, UrlTextKeepsReservedCharactersAndAppendsStringParamet
       LMRequestHeaders::urlStringUsingDomain("https://h/lumen/", "profile.cuid", {{"inTabbedView", "1"}}),
       "https://h/lumen/profile.cuid?inTabbedView=1");
 }
-
-struct StatusRecorder : LMServerDataHTTPDelegate {
-  std::vector<int32_t> statuses;
-  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {
-    statuses.push_back(status);
-  }
-};
 
 TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
   LumenClient lumen;

@@ -7,6 +7,7 @@
 #include "LumenClient.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
+#include "ServerDataTestSupport.h"
 
 #include <host/HttpClient.h>
 #include <host/Reachability.h>
@@ -19,14 +20,8 @@ namespace {
 
 using lumentest::LumenTestService;
 using lumentest::runUntil;
+using lumentest::StatusRecorder;
 using Status = LMAbstractServerData::NetworkOpStatus;
-
-struct StatusRecorder : LMServerDataHTTPDelegate {
-  std::vector<int32_t> statuses;
-  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {
-    statuses.push_back(status);
-  }
-};
 
 class LMServerDataHTTPTest : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 // requests through the session-wired transport accepted by the test service's own check.
 
 #include "LMAbstractServerData.h"
+#include "ServerDataTestSupport.h"
 #include "ServiceSessionSupport.h"
 
 #include <host/Device.h>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using lumentest::StatusRecorder;
 using Status = LMAbstractServerData::NetworkOpStatus;
 
 class LMSessionCredentialsTest : public lumentest::ServiceSessionTest {
@@ -18,13 +20,6 @@ class LMSessionCredentialsTest : public lumentest::ServiceSessionTest {
     request.url = url;
     LMPrivateSession::sharedInstance().addHeadersToURLRequest(request);
     return request;
-  }
-};
-
-struct StatusRecorder : LMServerDataHTTPDelegate {
-  std::vector<int32_t> statuses;
-  void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData&, int32_t status) override {
-    statuses.push_back(status);
   }
 };
 

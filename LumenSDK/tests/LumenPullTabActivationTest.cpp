@@ -91,15 +91,6 @@ class LumenPullTabActivationTest : public lumentest::SessionTest {
       giveSkins(std::string(page) + "_landscape", std::string(page) + "_portrait");
   }
 
-  std::vector<std::string> usageTypes() {
-    std::vector<std::string> types;
-    const host::Value log = stored("currentusagedata");
-    if (const host::Array* records = log.array()) {
-      for (const host::Value& record : *records) types.push_back((*record.array())[6].stringValue());
-    }
-    return types;
-  }
-
   // The last overlay made: its skins, edge and state as one line.
   std::string lastMade() const {
     if (m_overlays.made.empty()) return "none";

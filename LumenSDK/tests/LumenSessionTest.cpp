@@ -23,16 +23,6 @@ class LumenSessionTest : public lumentest::SessionTest {
     }
     return lines;
   }
-
-  // The usage types logged in this run, in order.
-  std::vector<std::string> usageTypes() {
-    std::vector<std::string> types;
-    const host::Value log = stored("currentusagedata");
-    if (const host::Array* records = log.array()) {
-      for (const host::Value& record : *records) types.push_back((*record.array())[6].stringValue());
-    }
-    return types;
-  }
 };
 
 TEST_F(LumenSessionTest, EachOpeningLogsItsUsageAndOpensItsTabAndPage) {

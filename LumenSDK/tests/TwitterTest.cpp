@@ -76,12 +76,7 @@ class TwitterLoginTest : public TwitterServiceTest {
     });
     session().setTwitterDelegate(&m_delegate);
   }
-  void TearDown() override {
-    host::WebView::setRemotePages(nullptr);
-    TwitterServiceTest::TearDown();
-  }
 
-  LMPrivateSession& session() { return client().session(); }
   TwitterDialogController* dialog() { return session().twitter().dialogController(); }
 
   // Starts a log-in and waits for the authorisation page; its text and form count are as given.

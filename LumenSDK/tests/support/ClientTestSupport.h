@@ -14,9 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lumentest {
+
+// Whether any of lines holds text: a fixture's log lines, say.
+inline bool anyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+}
 
 class ClientTest : public ::testing::Test {
  protected:

@@ -1,12 +1,24 @@
 #ifndef LUMENSDK_TESTS_LUMENTESTCREDENTIALS_H
 #define LUMENSDK_TESTS_LUMENTESTCREDENTIALS_H
 
-// Request credentials with plain fields, matching the test service's by default.
+// Request credentials with plain fields, matching the test service's by default, and the client's
+// settings for a started service.
 
+#include "LMClientSettings.h"
 #include "LMRequestHeaders.h"
 #include "LumenTestService.h"
 
 namespace lumentest {
+
+// Settings that send the client's requests to service, signed with credentials' signing strings.
+inline LMClientSettings serviceSettings(const LumenTestService& service,
+                                        const ServiceCredentials& credentials) {
+  LMClientSettings settings;
+  settings.setServiceHost("127.0.0.1:" + std::to_string(service.port()));
+  settings.setSigningStrings({credentials.signingStrings[0], credentials.signingStrings[1]});
+  settings.setExtraCaFile(service.caFile());
+  return settings;
+}
 
 struct TestCredentials : LMRequestCredentials {
   std::string host = "127.0.0.1";

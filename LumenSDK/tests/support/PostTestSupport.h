@@ -6,6 +6,7 @@
 // loop carries the transfers on the system clock (the HTTP client's timers need real time).
 
 #include "LMAsyncPostManager.h"
+#include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 #include "SessionTestSupport.h"
 
@@ -28,11 +29,7 @@ class PostTest : public SessionTest {
     ASSERT_NO_FATAL_FAILURE(m_service.start(serviceFolder, m_credentials));
     host::Reachability::reset();
     host::Reachability::setState(host::Reachability::ONLINE);
-    LMClientSettings settings;
-    settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
-    settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
-    settings.setExtraCaFile(m_service.caFile());
-    startClient(settings);
+    startClient(serviceSettings(m_service, m_credentials));
     LMAsyncPostManager::installInSession(client().sessionLinks());
   }
 

@@ -5,8 +5,8 @@
 // signing strings and CA file, the session is started with the service's credentials, and the
 // main run loop carries the transfers (on the system clock, which the HTTP client's timers need).
 
-#include "LMClientSettings.h"
 #include "LMPrivateSession.h"
+#include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 #include "SessionTestSupport.h"
 
@@ -26,11 +26,7 @@ class ServiceSessionTest : public ClientTest {
     host::Paths::setUserDataDirectory(m_folder);
     ASSERT_NO_FATAL_FAILURE(m_service.start(m_folder, m_credentials));
     host::Reachability::reset();
-    LMClientSettings settings;
-    settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));
-    settings.setSigningStrings({m_credentials.signingStrings[0], m_credentials.signingStrings[1]});
-    settings.setExtraCaFile(m_service.caFile());
-    useSettings(settings);
+    useSettings(serviceSettings(m_service, m_credentials));
     client().sessionLinks().themeManager = &m_theme;
   }
 

@@ -241,12 +241,17 @@ class SessionTest : public ClientTest {
 
   host::Value stored(const std::string& key) { return client().dataStore().valueForKey(key); }
 
-  bool logHas(const std::string& text) const {
-    for (const std::string& line : m_log) {
-      if (line.find(text) != std::string::npos) return true;
+  // The usage types logged in this run, in order.
+  std::vector<std::string> usageTypes() {
+    std::vector<std::string> types;
+    const host::Value log = stored("currentusagedata");
+    if (const host::Array* records = log.array()) {
+      for (const host::Value& record : *records) types.push_back((*record.array())[6].stringValue());
     }
-    return false;
+    return types;
   }
+
+  bool logHas(const std::string& text) const { return anyLineHas(m_log, text); }
 };
 
 }  // namespace lumentest

@@ -7,6 +7,7 @@
 
 #include "ClientTestSupport.h"
 #include "LMClientSettings.h"
+#include "LMPrivateSession.h"
 #include "LumenTestService.h"
 
 #include <HostTestSupport.h>
@@ -55,6 +56,7 @@ class TwitterServiceTest : public ClientTest {
   }
 
   void TearDown() override {
+    host::WebView::setRemotePages(nullptr);  // what a test's pages answered
     ClientTest::TearDown();
     host::SystemLog::setSink(nullptr);
     host::CredentialStore::setShared(nullptr);
@@ -63,6 +65,7 @@ class TwitterServiceTest : public ClientTest {
   }
 
   std::string credentialFolder() const { return m_folder + "/credentials"; }
+  LMPrivateSession& session() { return client().session(); }
 
   bool run(const std::function<bool()>& done) { return runUntil(host::RunLoop::main(), done); }
 
@@ -91,12 +94,7 @@ class TwitterServiceTest : public ClientTest {
     return records;
   }
 
-  bool logHas(const std::string& text) const {
-    for (const std::string& line : m_log) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool logHas(const std::string& text) const { return anyLineHas(m_log, text); }
 
   ServiceCredentials m_credentials;
   LumenTestService m_service;
