@@ -47,7 +47,7 @@ struct Recorder : host::HttpConnectionDelegate {
   bool over() const { return finished || !error.empty(); }
 };
 
-class HostHttpClientTest : public ::testing::Test {
+class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(m_service.start(hosttest::testFolder()));
@@ -73,7 +73,7 @@ class HostHttpClientTest : public ::testing::Test {
   HttpClient m_client{m_loop};
 };
 
-TEST_F(HostHttpClientTest, TrustsTheSystemAndTheExtraCaOnly) {
+TEST_F(HttpClientTest, TrustsTheSystemAndTheExtraCaOnly) {
   const Recorder trusted = get(m_service.origin() + "/plain/status/201");
   EXPECT_TRUE(trusted.finished) << trusted.error;
   EXPECT_EQ(trusted.statuses, std::vector<long>{201});
@@ -98,7 +98,7 @@ TEST_F(HostHttpClientTest, TrustsTheSystemAndTheExtraCaOnly) {
 // The client's trust store is built once and shared by its connections; it follows the extra CA
 // setting and a rewrite of the file. Each step below opens a new connection ("localhost" and
 // "127.0.0.1" are different hosts to libcurl's connection cache).
-TEST_F(HostHttpClientTest, TheTrustStoreFollowsTheExtraCaFile) {
+TEST_F(HttpClientTest, TheTrustStoreFollowsTheExtraCaFile) {
   LumenTestService other;
   const std::string folder = std::filesystem::path(m_service.caFile()).parent_path();  // the test's
   const std::string otherFolder = folder + "/other";
@@ -129,7 +129,7 @@ TEST_F(HostHttpClientTest, TheTrustStoreFollowsTheExtraCaFile) {
   EXPECT_TRUE(get(url(m_service, "localhost")).finished) << "another file is read";
 }
 
-TEST_F(HostHttpClientTest, OriginHeadersStayWithTheOriginAcrossRedirects) {
+TEST_F(HttpClientTest, OriginHeadersStayWithTheOriginAcrossRedirects) {
   const std::string elsewhere = "https://localhost:" + std::to_string(m_service.port()) + "/plain/echo";
   for (const std::string& target : {std::string("echo"), elsewhere}) {
     HttpRequest request;
@@ -149,7 +149,7 @@ TEST_F(HostHttpClientTest, OriginHeadersStayWithTheOriginAcrossRedirects) {
 
 // "https:///host" names host, as libcurl reads it: a later URL of that form names its own host, not
 // the one before it.
-TEST_F(HostHttpClientTest, OriginsBehindExtraSlashesAreTheirOwn) {
+TEST_F(HttpClientTest, OriginsBehindExtraSlashesAreTheirOwn) {
   const std::string port = std::to_string(m_service.port());
   EXPECT_TRUE(get("https:///127.0.0.1:" + port + "/plain/echo").finished);
   HttpRequest request;
@@ -160,7 +160,7 @@ TEST_F(HostHttpClientTest, OriginsBehindExtraSlashesAreTheirOwn) {
   EXPECT_FALSE(m_service.requests().back()["headers"].contains("x-lumen-appid"));
 }
 
-TEST_F(HostHttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
+TEST_F(HttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
   HttpRequest request;
   request.method = "POST";
   request.url = m_service.origin() + "/plain/redirect?to=echo&code=302";
@@ -174,7 +174,7 @@ TEST_F(HostHttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
   EXPECT_EQ(records[1]["body"], "");
 }
 
-TEST_F(HostHttpClientTest, EndlessRedirectsFail) {
+TEST_F(HttpClientTest, EndlessRedirectsFail) {
   const Recorder recorder = get(m_service.origin() + "/plain/redirect-loop");
   EXPECT_EQ(recorder.error, "too many redirects");
   EXPECT_EQ(m_service.requests().size(), size_t(HttpClient::MAX_REDIRECTS + 1));
@@ -183,14 +183,14 @@ TEST_F(HostHttpClientTest, EndlessRedirectsFail) {
   EXPECT_TRUE(next.finished) << next.error;
 }
 
-TEST_F(HostHttpClientTest, ARedirectThatCannotBeFollowedSaysSo) {
+TEST_F(HttpClientTest, ARedirectThatCannotBeFollowedSaysSo) {
   const Recorder recorder = get(
       m_service.origin() + "/plain/redirect?to=" + host::percentEncodeComponent("mailto:quill@lumen.test"));
   EXPECT_EQ(recorder.error, "cannot follow the redirect");
   EXPECT_FALSE(recorder.finished);
 }
 
-TEST_F(HostHttpClientTest, RedirectsFromHttpsToPlainHttpAreRefused) {
+TEST_F(HttpClientTest, RedirectsFromHttpsToPlainHttpAreRefused) {
   const std::string plain = "http://127.0.0.1:" + std::to_string(m_service.httpPort()) + "/redirect";
   for (const char* method : {"GET", "POST"}) {
     HttpRequest request;
@@ -206,7 +206,7 @@ TEST_F(HostHttpClientTest, RedirectsFromHttpsToPlainHttpAreRefused) {
 }
 
 // What a hostile answer may make the client hold is a number of bytes: the body's limit.
-TEST_F(HostHttpClientTest, AnswersLargerThanTheLimitFailOnceTheLimitIsPassed) {
+TEST_F(HttpClientTest, AnswersLargerThanTheLimitFailOnceTheLimitIsPassed) {
   struct Case {
     const char* endpoint;
     size_t maxBodyBytes;
@@ -235,7 +235,7 @@ TEST_F(HostHttpClientTest, AnswersLargerThanTheLimitFailOnceTheLimitIsPassed) {
   EXPECT_EQ(exact.body, std::string(size_t(1) << 20, '\0'));
 }
 
-TEST_F(HostHttpClientTest, ATrickleFailsAtItsDeadlineOnTheClientsClock) {
+TEST_F(HttpClientTest, ATrickleFailsAtItsDeadlineOnTheClientsClock) {
   host::ManualClock clock(host::Clock::now());
   const host::ScopedClock installed(clock);
   HttpRequest request;
@@ -253,12 +253,12 @@ TEST_F(HostHttpClientTest, ATrickleFailsAtItsDeadlineOnTheClientsClock) {
   EXPECT_FALSE(recorder.finished);
 }
 
-TEST_F(HostHttpClientTest, AnOversizedHeaderIsSaidToBeOne) {
+TEST_F(HttpClientTest, AnOversizedHeaderIsSaidToBeOne) {
   EXPECT_EQ(get(m_service.origin() + "/plain/hostile/big-header").error, "answer header too large");
   EXPECT_TRUE(get(m_service.origin() + "/plain/hostile/big-header?size=1000").finished);
 }
 
-TEST_F(HostHttpClientTest, OneCookieStoreForEveryConnection) {
+TEST_F(HttpClientTest, OneCookieStoreForEveryConnection) {
   HttpRequest login;
   login.method = "POST";
   login.url = m_service.origin() + "/plain/j_spring_security_check";
@@ -271,7 +271,7 @@ TEST_F(HostHttpClientTest, OneCookieStoreForEveryConnection) {
   EXPECT_TRUE(m_client.cookies().empty());
 }
 
-TEST_F(HostHttpClientTest, DeletingOneHostsCookiesKeepsTheOthers) {
+TEST_F(HttpClientTest, DeletingOneHostsCookiesKeepsTheOthers) {
   const std::string port = ":" + std::to_string(m_service.port());
   for (const char* host : {"127.0.0.1", "localhost"}) {
     HttpRequest login;
@@ -289,14 +289,14 @@ TEST_F(HostHttpClientTest, DeletingOneHostsCookiesKeepsTheOthers) {
   EXPECT_TRUE(m_client.cookies().empty());
 }
 
-TEST_F(HostHttpClientTest, CutShort404FailsAfterItsResponse) {
+TEST_F(HttpClientTest, CutShort404FailsAfterItsResponse) {
   const Recorder recorder = get(m_service.origin() + "/plain/status/404-cut");
   EXPECT_EQ(recorder.statuses, std::vector<long>{404});
   EXPECT_FALSE(recorder.finished);
   EXPECT_FALSE(recorder.error.empty());
 }
 
-TEST_F(HostHttpClientTest, RefusedConnectionMakesTheHostUnreachableUntilItAnswers) {
+TEST_F(HttpClientTest, RefusedConnectionMakesTheHostUnreachableUntilItAnswers) {
   int changes = 0;
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Reachability::CHANGED_NOTIFICATION, nullptr, [&](const host::Notification& n) {
@@ -314,7 +314,7 @@ TEST_F(HostHttpClientTest, RefusedConnectionMakesTheHostUnreachableUntilItAnswer
   host::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-TEST_F(HostHttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
+TEST_F(HttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
   Recorder recorder;
   HttpRequest request;
   request.url = m_service.origin() + "/plain/page/big";
@@ -329,7 +329,7 @@ TEST_F(HostHttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
 }
 
 // Requests made one after another run on the same kept libcurl handle.
-TEST_F(HostHttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
+TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
   HttpRequest post;
   post.method = "POST";
   post.url = m_service.origin() + "/plain/echo";
@@ -363,7 +363,7 @@ TEST_F(HostHttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
     EXPECT_FALSE(records[1]["headers"].contains(header)) << header;
 }
 
-TEST_F(HostHttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
+TEST_F(HttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
   Recorder recorder;
   HttpRequest request;
   request.url = "not a url";
@@ -377,7 +377,7 @@ TEST_F(HostHttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
 }
 
 // After a URL of an origin has been taken, others of that origin are still checked whole.
-TEST_F(HostHttpClientTest, UrlsOfAKnownOriginAreStillCheckedWhole) {
+TEST_F(HttpClientTest, UrlsOfAKnownOriginAreStillCheckedWhole) {
   const std::string origin = m_service.origin();
   const std::pair<std::string, bool> cases[] = {
       {origin + "/plain/echo", true},
