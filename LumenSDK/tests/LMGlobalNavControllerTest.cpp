@@ -5,6 +5,7 @@
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
 #include "LumenTestService.h"
+#include "NavControllerProbe.h"
 #include "PageTestSupport.h"
 
 #include <host/AddressBook.h>
@@ -625,7 +626,7 @@ TEST_F(LMGlobalNavControllerTest, PushNoticeOpensItsPageFromBelowOnlyWhenConfirm
   EXPECT_EQ(dialog->currentUIDescription()->flatUIElement()["title"].stringValue(), "Incoming Notification");
   controller.modalViewControllerButtonPressedWithId(*dialog, "button2");
   EXPECT_FALSE(controller._modalViewController());
-  EXPECT_FALSE(controller._pendingNoticeUrlString());
+  EXPECT_FALSE(NavControllerProbe::pendingNoticeUrlString(controller));
   EXPECT_FALSE(controller._incomingViewController());
   EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
   turn();

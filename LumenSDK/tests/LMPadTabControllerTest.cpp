@@ -6,6 +6,7 @@
 #include "LMSMSViewController.h"
 #include "LMScreens.h"
 #include "LumenTestService.h"
+#include "NavControllerProbe.h"
 #include "PageTestSupport.h"
 
 #include <host/Device.h>
@@ -525,7 +526,7 @@ TEST_F(LMPadTabControllerTest, ThePushNoticeOpensItsPageOnTheChallengesTabOnlyWh
     SCOPED_TRACE(answer);
     LMPadTabController& controller = open(std::nullopt);
     controller.displayIncomingPushNotice("You were challenged", url("challenge_7.cuid"), "ignored");
-    host::ui::AlertView* alert = controller._noticeAlert();
+    host::ui::AlertView* alert = NavControllerProbe::noticeAlert(controller);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Incoming Notification");
     EXPECT_EQ(alert->message(), "You were challenged");

@@ -150,14 +150,14 @@ class LMGlobalNavController : public LMNavControllerBase,
   bool _isFirstPageOfSession() const { return m_isFirstPageOfSession; }
   bool _backgroundThreadRunning() const { return m_backgroundThreadRunning; }
   LMModalViewController* _modalViewController() const { return m_modalViewController.get(); }
-  const std::optional<std::string>& _pendingImageUrlString() const { return m_pendingImageUrlString; }
   const std::optional<std::string>& _pendingTabId() const { return m_pendingTabId; }
-  const std::optional<std::string>& _pendingNoticeUrlString() const { return m_pendingNoticeUrlString; }
 
  protected:
   LMGenericTableViewController* shownPageController() const override { return m_primaryViewController.get(); }
 
  private:
+  friend struct NavControllerProbe;  // the tests' look inside
+
   host::ui::Ref<LMSkinnedView> m_portraitNavBarView;
   host::ui::Ref<LMSkinnedView> m_landscapeNavBarView;
   host::ui::Ref<LMGenericTableViewController> m_primaryViewController;

@@ -199,7 +199,6 @@ class LMPadTabController : public LMNavControllerBase,
   float _lastPopoverShift() const { return m_lastPopoverShift; }
   host::ui::PopoverController* _lastPopoverAdded() const { return m_lastPopoverAdded; }
   LMEventButton* _bigButton() const { return m_bigButton; }
-  host::ui::AlertView* _noticeAlert() const { return m_noticeAlert.get(); }
 
  protected:
   LMGenericTableViewController* shownPageController() const override {
@@ -209,6 +208,8 @@ class LMPadTabController : public LMNavControllerBase,
   void refreshPageWithUrl(const std::string& url, int32_t viewType) override;
 
  private:
+  friend struct NavControllerProbe;  // the tests' look inside
+
   host::ui::Ref<LMSkinnedView> m_leftBarView;
   host::ui::Ref<LMSkinnedView> m_outgoingBarView;
   std::optional<host::Dictionary> m_leftBarSkin;
