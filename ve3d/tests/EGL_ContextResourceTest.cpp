@@ -1,5 +1,6 @@
 #include "GlCallRecorder.h"
 #include "GlContextTest.h"
+#include "IoTestSupport.h"
 #include "TestImages.h"
 
 #include <gr/GraphicsException.h>
@@ -22,16 +23,6 @@ using testing::ElementsAre;
 
 const char* ETC1_EXTENSION = "GL_OES_compressed_ETC1_RGB8_texture";
 
-template <class E>
-lang::String messageOf(const std::function<void()>& failing) {
-  try {
-    failing();
-  } catch (const E& e) {
-    return e.getMessage().format();
-  }
-  return "no exception";
-}
-
 class EGL_ContextResourceTest : public GlContextTest {
  protected:
   ~EGL_ContextResourceTest() override { gr::setSoftwareETC1Forced(false); }
@@ -48,8 +39,9 @@ TEST_F(EGL_ContextResourceTest, ShadersAreClonesOfTheTemplateNamedByTheBaseName)
     EXPECT_EQ(lang::String(t.first), shader->name());
     EXPECT_EQ(t.second, static_cast<gr::EGL_Shader*>(shader.get())->flags()) << t.first;
   }
-  EXPECT_EQ(lang::String("Shader template shaders/sprite-glow.fx not found"),
-            messageOf<gr::GraphicsException>([&] { context->createShader("shaders/sprite-glow.fx", 0); }));
+  EXPECT_EQ("Shader template shaders/sprite-glow.fx not found", iotest::failureOf<gr::GraphicsException>([&] {
+              context->createShader("shaders/sprite-glow.fx", 0);
+            }));
 }
 
 TEST_F(EGL_ContextResourceTest, DynamicPrimitivesArePooledInStepsOf32) {
@@ -187,8 +179,8 @@ TEST_F(EGL_ContextResourceTest, PvrtcImagesAreDecodedInSoftware) {
 // PVRTC blocks have a layout only on power-of-two sides.
 TEST_F(EGL_ContextResourceTest, PvrtcOfOtherSizesIsRefused) {
   std::string path = testimages::writePvr("odd.pvr", 12, 12, 0x19, 1, std::vector<uint8_t>(72));
-  EXPECT_EQ(lang::String("Cannot decode PVRTC image of 12x12"),
-            messageOf<gr::GraphicsException>([&] { context->createImage(path.c_str()); }));
+  EXPECT_EQ("Cannot decode PVRTC image of 12x12",
+            iotest::failureOf<gr::GraphicsException>([&] { context->createImage(path.c_str()); }));
   EXPECT_TRUE(context->textures().isEmpty());
 }
 
@@ -218,8 +210,8 @@ TEST_F(EGL_ContextResourceTest, FileTexturesUploadEveryLevel) {
 }
 
 TEST_F(EGL_ContextResourceTest, FailedLoadsGiveBackWhatTheyMade) {
-  EXPECT_EQ(lang::String("Failed to open no-such-file.png"),
-            messageOf<io::IOException>([&] { context->createTexture("no-such-file.png"); }));
+  EXPECT_EQ("Failed to open no-such-file.png",
+            iotest::failureOf<io::IOException>([&] { context->createTexture("no-such-file.png"); }));
   // A run-length TGA whose one packet promises more pixels than the file holds: only reading the pixels finds
   // it out.
   std::string path = testimages::workPath("truncated.tga");
@@ -251,8 +243,8 @@ TEST_F(EGL_ContextResourceTest, PalettesConvertEntriesInAndOut) {
 }
 
 TEST_F(EGL_ContextResourceTest, CubeTexturesAreNotSupported) {
-  EXPECT_EQ(lang::String("Cube textures not supported"),
-            messageOf<gr::GraphicsException>([&] { context->createCubeTexture("sky.dds"); }));
+  EXPECT_EQ("Cube textures not supported",
+            iotest::failureOf<gr::GraphicsException>([&] { context->createCubeTexture("sky.dds"); }));
 }
 
 }  // namespace
