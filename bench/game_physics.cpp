@@ -6,7 +6,6 @@
 // - a bird hitting a block (the world's contact listener through to the script's birdCollision) beside a
 //   plain lua_call of the same script function.
 
-#include "IoTestSupport.h"
 #include "RatioReporter.h"
 #include "RawDataFile.h"
 #include "ScratchGame.h"
@@ -20,7 +19,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -104,6 +105,13 @@ void buildPlainScene(b2World& world) {
   }
 }
 
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The game on a scratch bundle with the sample's level, blocks and particle tables.
 struct Game : bench::ScratchGame {
   lang::Ptr<grtest::NullContext> context = new grtest::NullContext(320, 480, gr::Context::ORIENTATION_270);
@@ -111,9 +119,9 @@ struct Game : bench::ScratchGame {
   Game() : ScratchGame("game-physics") {
     const fs::path sample = VE_SAMPLE_DIR;
     pack("scripts/gamelogic.lua", GAME_LOGIC);
-    pack("scripts/blocks.lua", iotest::readFile(sample / "scripts" / "blocks.lua"));
-    pack("scripts/particles.lua", iotest::readFile(sample / "scripts" / "particles.lua"));
-    pack("levels/meadow1.lua", iotest::readFile(sample / "levels" / "meadow1.lua"));
+    pack("scripts/blocks.lua", readText(sample / "scripts" / "blocks.lua"));
+    pack("scripts/particles.lua", readText(sample / "scripts" / "particles.lua"));
+    pack("levels/meadow1.lua", readText(sample / "levels" / "meadow1.lua"));
     pack("levels/bench.lua", "filename = 'bench.lua'");
     start(context.get());
   }
