@@ -170,19 +170,19 @@ class ServerDataArchiveTest : public ::testing::Test {
   struct FakeImage {
     size_t size;
   };
-  LumenClient m_client;  // whose decoder this is
+  LMImageDecoding m_images;
 
   void SetUp() override {
-    LMAbstractServerData::setImageDecoder([](const host::Data& bytes) {
+    m_images.install([](const host::Data& bytes) {
       if (bytes.size() < 3 || std::string(bytes.begin(), bytes.begin() + 3) != "IMG") return Value();
       return Value(host::ObjectRef(std::make_shared<FakeImage>(FakeImage{bytes.size()})));
     });
   }
 
   // Through a keyed archive's bytes and back, as the caches and queues keep their objects.
-  static LMServerDataPtr throughArchive(const LMAbstractServerData& object) {
+  LMServerDataPtr throughArchive(const LMAbstractServerData& object) const {
     const host::Data bytes = *host::KeyedArchive::archivedData(object.encodeWithCoder());
-    return LMAbstractServerData::initWithCoder(*host::KeyedArchive::unarchive(bytes)->dictionary());
+    return LMAbstractServerData::initWithCoder(*host::KeyedArchive::unarchive(bytes)->dictionary(), m_images);
   }
 };
 
@@ -202,7 +202,7 @@ TEST_F(ServerDataArchiveTest, ObjectsComeBackFromTheirArchives) {
 TEST_F(ServerDataArchiveTest, AnImageKeepsItsBytesInTheArchiveOnlyWhileItHasThem) {
   LMImageData image("https://example.test/lumen/banner.png");
   image.set_receivedData(host::Data{'I', 'M', 'G', 1, 2, 3});
-  ASSERT_FALSE(image.imageDataAsUIImage().isNull());
+  ASSERT_FALSE(image.imageDataAsUIImage(m_images).isNull());
   EXPECT_EQ(image.encodeWithCoder().count(LMAbstractServerData::ARCHIVE_IMAGE_KEY), 1u);
 
   LMServerDataPtr back = throughArchive(image);
@@ -213,7 +213,7 @@ TEST_F(ServerDataArchiveTest, AnImageKeepsItsBytesInTheArchiveOnlyWhileItHasThem
 
   LMImageData notAnImage("https://example.test/lumen/broken.png");
   notAnImage.set_receivedData(host::Data{'G', 'I', 'F'});
-  EXPECT_TRUE(notAnImage.imageDataAsUIImage().isNull());
+  EXPECT_TRUE(notAnImage.imageDataAsUIImage(m_images).isNull());
   EXPECT_EQ(notAnImage.encodeWithCoder().count(LMAbstractServerData::ARCHIVE_IMAGE_KEY), 0u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ServerDataArchiveTest, AnArchiveThatDoesNotDecodeGivesAnEmptyObject) {
                                             {{"LMAbstractServerData", "not json"}},
                                             {{"LMAbstractServerData", "{}"}}};
   for (const Dictionary& archive : archives) {
-    LMServerDataPtr object = LMAbstractServerData::initWithCoder(archive);
+    LMServerDataPtr object = LMAbstractServerData::initWithCoder(archive, m_images);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->_dataType(), 0);
     EXPECT_EQ(object->_url(), "");
@@ -235,14 +235,14 @@ TEST(LMAbstractServerDataTest, ReceivedBytesBecomeTheObjectTheyDescribe) {
   auto page = std::make_shared<LMUIDescription>("https://example.test/lumen/p.cuid", 10, 0);
   const std::string answer = R"({"meta":{"type":"uidesc","timestamp":1},"data":{"title":"P"}})";
   page->set_receivedData(host::Data(answer.begin(), answer.end()));
-  LMServerDataPtr updated = page->serverDataFromUpdatedData();
+  LMServerDataPtr updated = page->serverDataFromUpdatedData(LMImageDecoding());
   ASSERT_NE(updated, page);
   EXPECT_EQ(updated->_url(), page->_url());
   EXPECT_EQ(static_cast<LMUIDescription&>(*updated).viewTitle(), Value("P"));
 
   for (const std::string garbage : {"<html>", "{}", ""}) {
     page->set_receivedData(host::Data(garbage.begin(), garbage.end()));
-    EXPECT_EQ(page->serverDataFromUpdatedData(), page) << garbage;
+    EXPECT_EQ(page->serverDataFromUpdatedData(LMImageDecoding()), page) << garbage;
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(LMAsyncPostManagerTest, TheQueueOutlivesARestartButDeviceTokensDoNot) {
 TEST_F(LMAsyncPostManagerTest, ACorruptQueueFileIsSetAsideAndTheQueueStartsEmpty) {
   const std::string path = host::Paths::documentsDirectory() + "/PostManager";
   std::ofstream(path) << "not an archive";
-  LMAsyncPostManager manager(client().session(), client().sessionLinks().fetchManager);
+  LMAsyncPostManager manager(client().session(), client().sessionLinks());
   EXPECT_TRUE(manager._serverDataArray().empty());
   EXPECT_TRUE(logHas("set aside as " + LMArchiveFile::setAsidePath(path)));
   std::string kept;
@@ -202,7 +202,7 @@ TEST_F(LMAsyncPostManagerTest, ACorruptQueueFileIsSetAsideAndTheQueueStartsEmpty
   // Elements that name no post are left out; the rest stays.
   host::KeyedArchive::archiveToFile(path, host::Array{host::Dictionary{{"LMAbstractServerData", "{not json"}},
                                                       7, nullPost("status/200")->encodeWithCoder()});
-  LMAsyncPostManager reread(client().session(), client().sessionLinks().fetchManager);
+  LMAsyncPostManager reread(client().session(), client().sessionLinks());
   EXPECT_EQ(queuedUrls(reread), std::vector<std::string>{url("status/200")});
 }
 
@@ -254,7 +254,7 @@ class LMAsyncPostManagerFileTest : public lumentest::SessionTest {
 };
 
 TEST_F(LMAsyncPostManagerFileTest, TheFileIsWrittenOnceThreeSecondsAfterTheFirstChange) {
-  LMAsyncPostManager manager(client().session(), client().sessionLinks().fetchManager);
+  LMAsyncPostManager manager(client().session(), client().sessionLinks());
   for (int n = 0; n < 5; ++n)
     manager.scheduleDataForPost(std::make_shared<LMNullPost>("https://x/" + std::to_string(n)));
   advance(LMAsyncPostManager::WRITE_DELAY_MICROS - 1);

@@ -354,12 +354,12 @@ TEST_F(LMFetchManagerTest, TabsArePrefetchedAsTheThemeHasThem) {
 }
 
 TEST_F(LMFetchManagerTest, TheServicesLoginCookieIsSeen) {
-  LMAbstractServerData::httpClient().clearCookies();
+  client().sessionLinks().httpHooks.httpClient().clearCookies();
   EXPECT_FALSE(manager().cookiesDefinedForServer());
   manager().queueServerDataForPost(post("j_spring_security_check"));
   ASSERT_TRUE(settle());
   EXPECT_TRUE(manager().cookiesDefinedForServer());
-  LMAbstractServerData::httpClient().clearCookies();
+  client().sessionLinks().httpHooks.httpClient().clearCookies();
 }
 
 // --- Failures ----------------------------------------------------------------------------------

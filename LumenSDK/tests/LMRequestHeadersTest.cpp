@@ -3,7 +3,6 @@
 
 #include "LMAbstractServerData.h"
 #include "LMRequestHeaders.h"
-#include "LumenClient.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 #include "ServerDataTestSupport.h"
@@ -168,7 +167,6 @@ TEST(LMRequestHeadersTest, UrlTextKeepsReservedCharactersAndAppendsStringParamet
 }
 
 TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
-  LumenClient lumen;
   lumentest::LumenTestService service;
   ASSERT_NO_FATAL_FAILURE(service.start(hosttest::testFolder()));
   TestCredentials credentials;
@@ -180,7 +178,6 @@ TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
   LMServerDataHTTPHooks hooks;
   hooks.addHeadersToURLRequest = [&](host::HttpRequest& request) { headers.addHeadersToURLRequest(request); };
   hooks.client = &client;
-  LMAbstractServerData::setHTTPHooks(hooks);
 
   const std::string awkwardId = "Ach 1&value=9/é";
   const std::vector<std::string> urls = {
@@ -198,7 +195,7 @@ TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
   for (const std::string& url : urls) {
     transfers.push_back(std::make_shared<LMAbstractServerData>());
     transfers.back()->set_url(url);
-    transfers.back()->initiateGetWithDelegate(&recorder);
+    transfers.back()->initiateGetWithDelegate(&recorder, hooks);
   }
   EXPECT_TRUE(lumentest::runUntil(loop, [&] { return recorder.statuses.size() == urls.size(); }));
   EXPECT_EQ(recorder.statuses, std::vector<int32_t>(urls.size(), LMAbstractServerData::NETWORK_OP_SUCCEEDED));
@@ -215,9 +212,8 @@ TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
   auto data = std::make_shared<LMAbstractServerData>();
   data->set_url(wrong.playerDataUrl());
   hooks.addHeadersToURLRequest = [&](host::HttpRequest& request) { wrong.addHeadersToURLRequest(request); };
-  LMAbstractServerData::setHTTPHooks(hooks);
   StatusRecorder refused;
-  data->initiateGetWithDelegate(&refused);
+  data->initiateGetWithDelegate(&refused, hooks);
   EXPECT_TRUE(lumentest::runUntil(loop, [&] { return !refused.statuses.empty(); }));
   EXPECT_EQ(refused.statuses, std::vector<int32_t>{LMAbstractServerData::NETWORK_OP_REFUSED});
   EXPECT_EQ(service.requests().back()["check"], "wrong x-lumen-secret");

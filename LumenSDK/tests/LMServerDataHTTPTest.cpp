@@ -4,7 +4,6 @@
 #include "LMAbstractServerData.h"
 #include "LMRequestHeaders.h"
 #include "LMSkinnedView.h"
-#include "LumenClient.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
 #include "ServerDataTestSupport.h"
@@ -30,14 +29,12 @@ class LMServerDataHTTPTest : public ::testing::Test {
     host::Reachability::reset();
     m_credentials.host = "127.0.0.1:" + std::to_string(m_service.port());
     m_client.setExtraCaFile(m_service.caFile());
-    LMServerDataHTTPHooks hooks;
-    hooks.addHeadersToURLRequest = [this](host::HttpRequest& request) {
+    m_hooks.addHeadersToURLRequest = [this](host::HttpRequest& request) {
       m_headers.addHeadersToURLRequest(request);
     };
-    hooks.is2dotXOSVersion = [this] { return m_is2x; };
-    hooks.clearUrlFromCache = [this](const std::string& url) { m_clearedFromCache.push_back(url); };
-    hooks.client = &m_client;
-    LMAbstractServerData::setHTTPHooks(hooks);
+    m_hooks.is2dotXOSVersion = [this] { return m_is2x; };
+    m_hooks.clearUrlFromCache = [this](const std::string& url) { m_clearedFromCache.push_back(url); };
+    m_hooks.client = &m_client;
   }
 
   std::shared_ptr<LMAbstractServerData> object(const std::string& url,
@@ -50,13 +47,13 @@ class LMServerDataHTTPTest : public ::testing::Test {
   // Runs the transfer to its report; answers the one status reported (-1 when not exactly one).
   int32_t transfer(LMAbstractServerData& data, bool post = false) {
     StatusRecorder recorder;
-    post ? data.initiatePostWithDelegate(&recorder) : data.initiateGetWithDelegate(&recorder);
+    post ? data.initiatePostWithDelegate(&recorder, m_hooks)
+         : data.initiateGetWithDelegate(&recorder, m_hooks);
     EXPECT_TRUE(runUntil(m_loop, [&] { return !recorder.statuses.empty(); }));
     for (int turn = 0; turn < 3; ++turn) m_loop.runPending();  // nothing further may come
     return recorder.statuses.size() == 1 ? recorder.statuses[0] : -1;
   }
 
-  LumenClient m_lumen;  // whose transport the hooks are
   LumenTestService m_service;
   lumentest::TestCredentials m_credentials;
   LMRequestHeaders m_headers{m_credentials};
@@ -64,6 +61,7 @@ class LMServerDataHTTPTest : public ::testing::Test {
   host::HttpClient m_client{m_loop};
   bool m_is2x = false;
   std::vector<std::string> m_clearedFromCache;
+  LMServerDataHTTPHooks m_hooks;
 };
 
 TEST_F(LMServerDataHTTPTest, EveryAnswerMapsAsTheStatusTableSays) {
@@ -101,7 +99,7 @@ TEST_F(LMServerDataHTTPTest, EveryAnswerMapsAsTheStatusTableSays) {
   EXPECT_EQ(transfer(*object(base + "status/400")), Status::NETWORK_OP_BAD_REQUEST_ON_2X);
   // A URL the client cannot connect to reports at once.
   StatusRecorder recorder;
-  object("no url")->initiateGetWithDelegate(&recorder);
+  object("no url")->initiateGetWithDelegate(&recorder, m_hooks);
   EXPECT_EQ(recorder.statuses, std::vector<int32_t>{Status::NETWORK_OP_NO_ANSWER});
   // Every request the service saw carried headers it accepts.
   for (const nlohmann::json& record : m_service.requests())
@@ -114,7 +112,7 @@ TEST_F(LMServerDataHTTPTest, AnswerBodyStaysForTheDelegateAndARedirectedPageTake
   EXPECT_EQ(page->_url(), m_service.baseUrl() + "page/final");
   EXPECT_EQ(m_clearedFromCache, std::vector<std::string>{m_service.baseUrl() + "page/final"});
   ASSERT_TRUE(page->updatedDataAvailable());
-  const auto decoded = page->serverDataFromUpdatedData();
+  const auto decoded = page->serverDataFromUpdatedData(LMImageDecoding());
   EXPECT_EQ(decoded->_dataType(), LMAbstractServerData::UI_DESCRIPTION);
 
   // A null post answered from another URL reports so even with a final 200.
@@ -151,13 +149,14 @@ TEST_F(LMServerDataHTTPTest, EachKindOfAnswerHasItsOwnLimit) {
 }
 
 TEST_F(LMServerDataHTTPTest, ServerImagesLargerThanTheScreensAreRefused) {
-  LMSkinnedView::installImageDecoder();
+  LMImageDecoding images;
+  LMSkinnedView::installImageDecoder(images);
   // 2048 x 2048 pixels fit; one more pixel a side does not.
   for (const int side : {2048, 2049}) {
     auto image = object(m_service.baseUrl() + "hostile/image-bomb?side=" + std::to_string(side),
                         LMAbstractServerData::IMAGE);
     ASSERT_EQ(transfer(*image), Status::NETWORK_OP_SUCCEEDED);
-    EXPECT_EQ(LMAbstractServerData::decodeImage(image->_receivedData()).isNull(), side > 2048) << side;
+    EXPECT_EQ(images.decode(image->_receivedData()).isNull(), side > 2048) << side;
   }
 }
 
@@ -209,13 +208,13 @@ TEST_F(LMServerDataHTTPTest, ClientHeadersNeverLeaveTheServiceHost) {
 TEST_F(LMServerDataHTTPTest, CancelledOrReleasedTransfersTellNobody) {
   StatusRecorder recorder;
   auto cleared = object(m_service.baseUrl() + "status/200");
-  cleared->initiateGetWithDelegate(&recorder);
+  cleared->initiateGetWithDelegate(&recorder, m_hooks);
   cleared->clearDelegate();
   auto released = object(m_service.baseUrl() + "status/200");
-  released->initiateGetWithDelegate(&recorder);
+  released->initiateGetWithDelegate(&recorder, m_hooks);
   released.reset();
   auto dropped = object(m_service.baseUrl() + "page/p");
-  dropped->initiateGetWithDelegate(&recorder);
+  dropped->initiateGetWithDelegate(&recorder, m_hooks);
   dropped->dropReceivedData();
   EXPECT_TRUE(runUntil(
       m_loop, [&] { return !m_client.isRunning(1) && !m_client.isRunning(2) && !m_client.isRunning(3); }));

@@ -34,7 +34,7 @@ TEST_F(LMSessionCredentialsTest, RequestsOfTheSessionPassTheServicesCheck) {
   for (const std::string& url : urls) {
     transfers.push_back(std::make_shared<LMAbstractServerData>());
     transfers.back()->set_url(url);
-    transfers.back()->initiateGetWithDelegate(&recorder);
+    transfers.back()->initiateGetWithDelegate(&recorder, client().sessionLinks().httpHooks);
   }
   EXPECT_TRUE(runMainUntil([&] { return recorder.statuses.size() == urls.size(); }));
   EXPECT_EQ(recorder.statuses, std::vector<int32_t>(urls.size(), Status::NETWORK_OP_SUCCEEDED));
@@ -51,7 +51,7 @@ TEST_F(LMSessionCredentialsTest, RequestsOfTheSessionPassTheServicesCheck) {
   auto bare = std::make_shared<LMAbstractServerData>();
   bare->set_url(urls[0]);
   StatusRecorder refused;
-  bare->initiateGetWithDelegate(&refused);
+  bare->initiateGetWithDelegate(&refused, client().sessionLinks().httpHooks);
   EXPECT_TRUE(runMainUntil([&] { return !refused.statuses.empty(); }));
   EXPECT_EQ(refused.statuses, std::vector<int32_t>{Status::NETWORK_OP_REFUSED});
   EXPECT_EQ(m_service.requests().back()["check"], "missing x-lumen-appid");

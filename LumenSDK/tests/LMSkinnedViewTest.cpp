@@ -256,7 +256,7 @@ TEST_F(LMSkinnedViewTest, ARemoteImageIsFetchedOnceWithItsPlaceholderAndRedrawsW
   EXPECT_EQ(pixel(*image, 60, 20), 0u);                        // "blank": nothing
 
   // Cached and decoded: drawn, and the delegate hears of it.
-  LMSkinnedView::installImageDecoder();
+  LMSkinnedView::installImageDecoder(client().sessionLinks().imageDecoding);
   const auto arrived = std::make_shared<LMImageData>(url);
   const auto badge =
       LMTheming::sharedInstance().getImageFromPath("theme://images/global_components/badge.png");
@@ -279,7 +279,7 @@ TEST_F(LMSkinnedViewTest, ACachedObjectWithoutAnImageDrawsNothing) {
   const auto broken = std::make_shared<LMImageData>(url);
   broken->set_receivedData({'n', 'o'});
   m_fetchManager.cache[url] = broken;
-  LMSkinnedView::installImageDecoder();
+  LMSkinnedView::installImageDecoder(client().sessionLinks().imageDecoding);
   const auto view = show({{"picture", url}}, skin, {0, 0, 40, 40});
   EXPECT_EQ(inkBox(*drawn(*view)).width, 0);
   EXPECT_EQ(m_delegate.rowsReady, 0);

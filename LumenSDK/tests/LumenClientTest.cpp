@@ -6,13 +6,13 @@
 #include "LMClientPart.h"
 #include "LMDataStore.h"
 #include "LMFetchManager.h"
+#include "LMImageData.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LumenClient.h"
 
-#include <host/HttpClient.h>
+#include <host/KeyedArchive.h>
 #include <host/Paths.h>
-#include <host/RunLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -69,23 +69,24 @@ TEST(LumenClientTest, EachClientHandsItsOwnSettingsToItsParts) {
   }
 }
 
-TEST(LumenClientTest, TheTransportHooksAndTheImageDecoderGoWithTheirClient) {
-  const host::Data bytes{'I', 'M', 'G'};
-  host::RunLoop loop;
-  host::HttpClient http(loop);
-  {
-    LumenClient client;
-    LMAbstractServerData::setImageDecoder([](const host::Data&) { return host::Value("image"); });
-    LMServerDataHTTPHooks hooks;
-    hooks.client = &http;
-    LMAbstractServerData::setHTTPHooks(hooks);
-    EXPECT_EQ(LMAbstractServerData::decodeImage(bytes), host::Value("image"));
-    EXPECT_EQ(&LMAbstractServerData::httpClient(), &http);
-  }
-  EXPECT_TRUE(LMAbstractServerData::decodeImage(bytes).isNull());
-  LumenClient next;
-  EXPECT_TRUE(LMAbstractServerData::decodeImage(bytes).isNull());
-  EXPECT_EQ(&LMAbstractServerData::httpClient(), &host::HttpClient::shared());
+// The fetch manager hands what it reads from its file the image decoding of its own client.
+TEST(LumenClientTest, TheFetchManagersFileDecodesImagesWithItsClientsDecoder) {
+  host::Paths::setUserDataDirectory(hosttest::testFolder());
+  const std::string url = "https://images.test/banner.png";
+  LMImageData image(url);
+  image.set_receivedData(host::Data{'I', 'M', 'G'});
+  image.set_image(host::Value("decoded once"));
+  ASSERT_TRUE(
+      host::KeyedArchive::archiveToFile(host::Paths::documentsDirectory() + "/" + LMFetchManager::FILE_NAME,
+                                        host::Array{image.encodeWithCoder()}));
+
+  LumenClient client;
+  client.sessionLinks().imageDecoding.install([](const host::Data& bytes) {
+    return host::Value("decoded from " + std::to_string(bytes.size()) + " bytes");
+  });
+  const LMServerDataPtr cached = client.fetchManager().serverDataForURL(url);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->_image(), host::Value("decoded from 3 bytes"));
 }
 
 }  // namespace

@@ -42,8 +42,6 @@ LMBufferParts LumenClient::bufferParts() {
 // order is made at its first use.
 LumenClient::LumenClient(LMClientSettings settings)
     : m_settings(std::move(settings)),
-      m_httpHooks(maker<LMServerDataHTTPHooks>()),
-      m_imageDecoder(maker<LMAbstractServerData::ImageDecoder>()),
       m_dataStore(maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
       m_fetchManager([this] { return make<LMFetchManager>(m_settings, m_links, true); },
                      [](LMFetchManager& manager) { manager.retire(); }),
@@ -74,7 +72,7 @@ void LumenClient::installParts() {
   if (!installed.player) playerLink().installInSession();
   if (!installed.screens) screens().installInSession();
   if (!installed.makePullTab) LMPullTabSessionLink::installInSession(*this);
-  LMSkinnedView::installImageDecoder();
+  LMSkinnedView::installImageDecoder(m_links.imageDecoding);
 }
 
 LMScreenParts::MadeSession LumenClient::madeSession() {

@@ -1,7 +1,6 @@
 #ifndef LUMENCLIENT_H
 #define LUMENCLIENT_H
 
-#include "LMAbstractServerData.h"
 #include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMScreenParts.h"
@@ -78,9 +77,6 @@ class LumenClient : public LMScreenParts {
   // First made and last gone: every part may keep a reference.
   const LMClientSettings m_settings;
   LMSessionLinks m_links;
-  // What every server data object of the client uses: its transport's hooks and image decoder.
-  LMClientPart<LMServerDataHTTPHooks> m_httpHooks;
-  LMClientPart<LMAbstractServerData::ImageDecoder> m_imageDecoder;
   LMClientPart<LMDataStore> m_dataStore;
   LMClientPart<LMFetchManager> m_fetchManager;
   LMClientPart<LMTheming> m_theming;

@@ -1,7 +1,6 @@
 #include "LMAbstractServerData.h"
 
 #include "LMAnalyticData.h"
-#include "LMClientPart.h"
 #include "LMImageData.h"
 #include "LMPlayerData.h"
 #include "LMServerDataTypes.h"
@@ -33,9 +32,6 @@ constexpr std::string_view TYPE_NAMES[] = {{},
                                            "achievement",
                                            "affiliate"};
 const int32_t TYPE_COUNT = int32_t(sizeof TYPE_NAMES / sizeof TYPE_NAMES[0]);
-
-// Guards the running client's decoder, which any thread may use.
-std::mutex s_decoderMutex;
 
 std::atomic<uint64_t> s_listedRenames{0};
 
@@ -103,8 +99,7 @@ std::string LMAbstractServerData::stringFromDataType(int32_t type) {
 
 LMAbstractServerData::LMAbstractServerData() : m_timeStamp{host::Clock::now() / 1e6} {}
 
-std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONData(
-    std::string_view json, const host::Data* imageData) {
+std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONData(std::string_view json) {
   if (json.empty()) throw LMServerDataException("No data supplied to initFromJSONData");
   if (json.size() > MAX_JSON_SIZE) undecodable();
   std::optional<Value> parsed = host::parseJson(json);
@@ -136,8 +131,6 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
   std::optional<Dictionary> data;
   if (envelopePart(envelope, "data")) data = std::move(*envelope["data"].dictionary());
   object->set_mainDataDictionary(std::move(data));
-
-  if (imageData && object->_dataType() == IMAGE) object->set_image(decodeImage(*imageData));
   return object;
 }
 
@@ -159,15 +152,18 @@ Dictionary LMAbstractServerData::encodeWithCoder() const {
   return archive;
 }
 
-std::shared_ptr<LMAbstractServerData> LMAbstractServerData::initWithCoder(const Dictionary& archive) {
+std::shared_ptr<LMAbstractServerData> LMAbstractServerData::initWithCoder(const Dictionary& archive,
+                                                                          const LMImageDecoding& images) {
   const Value& envelope = Value::lookup(archive, ARCHIVE_KEY);
   const Value& image = Value::lookup(archive, ARCHIVE_IMAGE_KEY);
   std::shared_ptr<LMAbstractServerData> decoded;
   try {
-    if (envelope.string()) decoded = serverDataFromJSONData(*envelope.string(), image.data());
+    if (envelope.string()) decoded = serverDataFromJSONData(*envelope.string());
   } catch (const LMServerDataException&) {
   }
-  return decoded ? decoded : std::make_shared<LMAbstractServerData>();
+  if (!decoded) return std::make_shared<LMAbstractServerData>();
+  if (image.data() && decoded->_dataType() == IMAGE) decoded->set_image(images.decode(*image.data()));
+  return decoded;
 }
 
 void LMAbstractServerData::set_url(std::string url) {
@@ -184,7 +180,8 @@ bool LMAbstractServerData::isEqual(const LMAbstractServerData& other) const {
          *m_mainDataDictionary == *other.m_mainDataDictionary;
 }
 
-std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromUpdatedData() {
+std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromUpdatedData(
+    const LMImageDecoding&) {
   try {
     std::shared_ptr<LMAbstractServerData> updated = serverDataFromJSONData(
         std::string_view(reinterpret_cast<const char*>(m_receivedData.data()), m_receivedData.size()));
@@ -197,17 +194,16 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromUpdate
   return shared_from_this();
 }
 
-void LMAbstractServerData::setImageDecoder(ImageDecoder decoder) {
-  ImageDecoder& installed = LMClientPart<ImageDecoder>::current().get();
-  std::lock_guard<std::mutex> lock(s_decoderMutex);
-  installed = std::move(decoder);
+void LMImageDecoding::install(Decoder decoder) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_decoder = std::move(decoder);
 }
 
-Value LMAbstractServerData::decodeImage(const host::Data& bytes) {
-  ImageDecoder decoder;
+Value LMImageDecoding::decode(const host::Data& bytes) const {
+  Decoder decoder;
   {
-    std::lock_guard<std::mutex> lock(s_decoderMutex);
-    if (const ImageDecoder* installed = LMClientPart<ImageDecoder>::madeOrNull()) decoder = *installed;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    decoder = m_decoder;
   }
   return decoder ? decoder(bytes) : Value();
 }

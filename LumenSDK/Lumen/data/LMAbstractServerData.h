@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,13 +31,32 @@ class LMServerDataHTTPDelegate {
   virtual void serverDataFinishedNetworkOpWithStatus(LMAbstractServerData& data, int32_t status) = 0;
 };
 
-// What the transport needs of the session and of the fetch manager: the running client's, which
-// its session installs; until then requests go without the client's headers.
+// What the transport needs of the session and of the fetch manager: the client's, which its
+// session installs in the client's links; until then requests go without the client's headers.
+// Whoever starts a transfer hands them over; they outlive the transfers started with them.
 struct LMServerDataHTTPHooks {
   std::function<void(host::HttpRequest& request)> addHeadersToURLRequest;
   std::function<bool()> is2dotXOSVersion;
   std::function<void(const std::string& urlPrefix)> clearUrlFromCache;
   host::HttpClient* client = nullptr;  // the shared client when null
+
+  // The client transfers go through: the hooks' one, else the shared one.
+  host::HttpClient& httpClient() const { return client ? *client : host::HttpClient::shared(); }
+};
+
+// Turns image bytes into the screens' image (an object reference of the UI's image type): the
+// client's, which its screens install in the client's links. Without a decoder, or when it answers
+// null, no bytes are an image. Any thread may decode.
+class LMImageDecoding {
+ public:
+  using Decoder = std::function<host::Value(const host::Data& bytes)>;
+
+  void install(Decoder decoder);
+  host::Value decode(const host::Data& bytes) const;
+
+ private:
+  mutable std::mutex m_mutex;
+  Decoder m_decoder;
 };
 
 // Everything the client exchanges with the service: identity (the URL), kind (the data type), the
@@ -95,22 +115,17 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   // "meta" or of an unknown type. Throws LMServerDataException: "No data supplied to
   // initFromJSONData" for empty text, "Unable to decode data" for text that is not a JSON object
   // or holds a value of the wrong kind where the envelope names one.
-  static std::shared_ptr<LMAbstractServerData> serverDataFromJSONData(std::string_view json,
-                                                                      const host::Data* imageData = nullptr);
+  static std::shared_ptr<LMAbstractServerData> serverDataFromJSONData(std::string_view json);
 
   // Time stamp now, view type plain, no URL and no data.
   LMAbstractServerData();
   ~LMAbstractServerData() override;
 
-  // Replaces the running client's hooks (they go with the client); installed by its session.
-  static void setHTTPHooks(LMServerDataHTTPHooks hooks);
-  // The client transfers go through: the hooks' one, else the shared one.
-  static host::HttpClient& httpClient();
-
-  // Start a GET or a POST of _url on the calling (main) thread's run loop; delegate is not owned.
-  // A connection that cannot be made reports NETWORK_OP_NO_ANSWER before the call returns.
-  void initiateGetWithDelegate(LMServerDataHTTPDelegate* delegate);
-  void initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate);
+  // Start a GET or a POST of _url on the calling (main) thread's run loop, shaped and classified by
+  // the client's hooks; delegate is not owned. A connection that cannot be made reports
+  // NETWORK_OP_NO_ANSWER before the call returns.
+  void initiateGetWithDelegate(LMServerDataHTTPDelegate* delegate, const LMServerDataHTTPHooks& hooks);
+  void initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate, const LMServerDataHTTPHooks& hooks);
   // "application/x-www-form-urlencoded" for the service's login form, else "application/json".
   void addContentTypeToHeaders(host::HttpRequest& request) const;
   // Cancels the running transfer and forgets the delegate.
@@ -125,9 +140,10 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   // Keyed-archive form: the envelope with its internal part, and the received bytes of a decoded
   // image.
   host::Dictionary encodeWithCoder() const;
-  // The object an archive describes; an empty object of type 0 (found by no URL) when it does not
-  // decode.
-  static std::shared_ptr<LMAbstractServerData> initWithCoder(const host::Dictionary& archive);
+  // The object an archive describes, an image decoded by images; an empty object of type 0 (found
+  // by no URL) when it does not decode.
+  static std::shared_ptr<LMAbstractServerData> initWithCoder(const host::Dictionary& archive,
+                                                             const LMImageDecoding& images);
 
   // Orders by fetch priority, ascending, comparing the priorities as unsigned 32-bit numbers.
   int fetchComparator(const LMAbstractServerData& other) const {
@@ -137,19 +153,12 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   // Equal main data dictionaries; an object without one equals nothing.
   bool isEqual(const LMAbstractServerData& other) const;
 
-  // The object the received bytes describe: an image converts itself; other kinds decode a new
-  // object that takes this one's URL. This object when they do not decode.
-  virtual std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData();
+  // The object the received bytes describe: an image converts itself with images; other kinds
+  // decode a new object that takes this one's URL. This object when they do not decode.
+  virtual std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData(const LMImageDecoding& images);
   bool updatedDataAvailable() const { return !m_receivedData.empty() && !m_networkOpInProgress; }
   bool dataAvailable() const { return m_mainDataDictionary.has_value(); }
   bool doNotCache() const { return m_doNotCacheOverride; }
-
-  // Turns image bytes into the screens' image (an object reference of the UI's image type): the
-  // running client's, installed by its screens, and gone with it. Without one, or when it answers
-  // null, no bytes are an image.
-  using ImageDecoder = std::function<host::Value(const host::Data& bytes)>;
-  static void setImageDecoder(ImageDecoder decoder);
-  static host::Value decodeImage(const host::Data& bytes);
 
   int32_t _dataType() const { return m_dataType; }
   void set_dataType(int32_t type) { m_dataType = type; }
@@ -233,6 +242,7 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
       std::string url;
     };
     LMServerDataHTTPDelegate* delegate = nullptr;
+    const LMServerDataHTTPHooks* hooks = nullptr;
     host::HttpClient::ConnectionId connection = 0;
     host::HttpClient* client = nullptr;
     std::optional<Response> response;
@@ -245,10 +255,10 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   Transfer m_transfer;
 
   host::HttpRequest requestFor(const char* method) const;
-  void startConnection(host::HttpRequest request);
+  void startConnection(host::HttpRequest request, const LMServerDataHTTPHooks& hooks);
   void dropConnection();
   void notifyDelegate(int32_t status);
-  int32_t statusForCode(long code) const;
+  int32_t statusForCode(long code, const LMServerDataHTTPHooks& hooks) const;
   void didReceiveResponse(long status, const std::string& url) override;
   void didReceiveData(const char* bytes, size_t size) override;
   void didFinishLoading() override;

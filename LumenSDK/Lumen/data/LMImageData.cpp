@@ -5,16 +5,16 @@ LMImageData::LMImageData(std::string url) {
   set_url(std::move(url));
 }
 
-void LMImageData::convertToImageDataIfAble() {
-  if (updatedDataAvailable()) set_image(decodeImage(_receivedData()));
+void LMImageData::convertToImageDataIfAble(const LMImageDecoding& images) {
+  if (updatedDataAvailable()) set_image(images.decode(_receivedData()));
 }
 
-const host::Value& LMImageData::imageDataAsUIImage() {
-  if (_image().isNull()) convertToImageDataIfAble();
+const host::Value& LMImageData::imageDataAsUIImage(const LMImageDecoding& images) {
+  if (_image().isNull()) convertToImageDataIfAble(images);
   return _image();
 }
 
-std::shared_ptr<LMAbstractServerData> LMImageData::serverDataFromUpdatedData() {
-  convertToImageDataIfAble();
+std::shared_ptr<LMAbstractServerData> LMImageData::serverDataFromUpdatedData(const LMImageDecoding& images) {
+  convertToImageDataIfAble(images);
   return shared_from_this();
 }

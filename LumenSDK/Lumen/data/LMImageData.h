@@ -8,12 +8,13 @@ class LMImageData : public LMAbstractServerData {
  public:
   explicit LMImageData(std::string url = "");
 
-  // Decodes the received bytes when they are complete; an undecodable body leaves no image.
-  void convertToImageDataIfAble();
+  // Decodes the received bytes with images when they are complete; an undecodable body leaves no
+  // image.
+  void convertToImageDataIfAble(const LMImageDecoding& images);
   // The image, decoding it when there is none yet; null when the bytes are no image.
-  const host::Value& imageDataAsUIImage();
+  const host::Value& imageDataAsUIImage(const LMImageDecoding& images);
 
-  std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData() override;
+  std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData(const LMImageDecoding& images) override;
 };
 
 #endif

@@ -3,45 +3,30 @@
 
 #include "LMAbstractServerData.h"
 
-#include "LMClientPart.h"
-
 #include <utility>
 
 namespace {
-
-// The running client's hooks; none while no client runs or none are installed.
-const LMServerDataHTTPHooks& hooks() {
-  static const LMServerDataHTTPHooks none;
-  const LMServerDataHTTPHooks* installed = LMClientPart<LMServerDataHTTPHooks>::madeOrNull();
-  return installed ? *installed : none;
-}
 
 // The service's login form, posted as a form rather than as JSON.
 constexpr const char* LOGIN_FORM_PATH = "j_spring_security_check";
 
 }  // namespace
 
-void LMAbstractServerData::setHTTPHooks(LMServerDataHTTPHooks installed) {
-  LMClientPart<LMServerDataHTTPHooks>::current().get() = std::move(installed);
-}
-
-host::HttpClient& LMAbstractServerData::httpClient() {
-  return hooks().client ? *hooks().client : host::HttpClient::shared();
-}
-
 LMAbstractServerData::~LMAbstractServerData() {
   dropConnection();
 }
 
-void LMAbstractServerData::initiateGetWithDelegate(LMServerDataHTTPDelegate* delegate) {
+void LMAbstractServerData::initiateGetWithDelegate(LMServerDataHTTPDelegate* delegate,
+                                                   const LMServerDataHTTPHooks& hooks) {
   m_transfer.delegate = delegate;
   ++m_networkOpAttemptCount;
   host::HttpRequest request = requestFor("GET");
   request.setHeader("Content-Type", "application/json");
-  startConnection(std::move(request));
+  startConnection(std::move(request), hooks);
 }
 
-void LMAbstractServerData::initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate) {
+void LMAbstractServerData::initiatePostWithDelegate(LMServerDataHTTPDelegate* delegate,
+                                                    const LMServerDataHTTPHooks& hooks) {
   m_transfer.delegate = delegate;
   // A page that answers a post is never cached.
   if (m_dataType == UI_DESCRIPTION) m_doNotCacheOverride = true;
@@ -49,7 +34,7 @@ void LMAbstractServerData::initiatePostWithDelegate(LMServerDataHTTPDelegate* de
   host::HttpRequest request = requestFor("POST");
   request.body = m_postData ? std::string(m_postData->begin(), m_postData->end()) : JSONRepresentation();
   addContentTypeToHeaders(request);
-  startConnection(std::move(request));
+  startConnection(std::move(request), hooks);
 }
 
 void LMAbstractServerData::addContentTypeToHeaders(host::HttpRequest& request) const {
@@ -75,19 +60,20 @@ host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
   return request;
 }
 
-void LMAbstractServerData::startConnection(host::HttpRequest request) {
-  if (hooks().addHeadersToURLRequest) hooks().addHeadersToURLRequest(request);
+void LMAbstractServerData::startConnection(host::HttpRequest request, const LMServerDataHTTPHooks& hooks) {
+  if (hooks.addHeadersToURLRequest) hooks.addHeadersToURLRequest(request);
   if (m_dataType == UI_DESCRIPTION && m_uiViewType == OVERLAY_PAGE)
     request.setHeader("x-lumen-uiview", "lumen-tab", host::HttpRequest::ORIGIN_ONLY);
 
   dropConnection();
-  host::HttpClient& client = httpClient();
+  host::HttpClient& client = hooks.httpClient();
   m_transfer.connection = client.start(std::move(request), this);
   if (!m_transfer.connection) {
     notifyDelegate(NETWORK_OP_NO_ANSWER);
     return;
   }
   m_transfer.client = &client;
+  m_transfer.hooks = &hooks;
   m_networkOpInProgress = true;
   m_receivedData.clear();
   m_transfer.receiving = true;
@@ -97,16 +83,17 @@ void LMAbstractServerData::dropConnection() {
   if (m_transfer.connection) m_transfer.client->cancel(m_transfer.connection);
   m_transfer.connection = 0;
   m_transfer.client = nullptr;
+  m_transfer.hooks = nullptr;
 }
 
 void LMAbstractServerData::notifyDelegate(int32_t status) {
   if (m_transfer.delegate) m_transfer.delegate->serverDataFinishedNetworkOpWithStatus(*this, status);
 }
 
-int32_t LMAbstractServerData::statusForCode(long code) const {
+int32_t LMAbstractServerData::statusForCode(long code, const LMServerDataHTTPHooks& hooks) const {
   if (code == 410) return NETWORK_OP_GONE;
   if (code == 400) {
-    const bool is2x = hooks().is2dotXOSVersion && hooks().is2dotXOSVersion();
+    const bool is2x = hooks.is2dotXOSVersion && hooks.is2dotXOSVersion();
     return is2x ? NETWORK_OP_BAD_REQUEST_ON_2X : NETWORK_OP_REFUSED;
   }
   if (code == 0 || (code >= 200 && code <= 202)) return NETWORK_OP_SUCCEEDED;
@@ -143,6 +130,8 @@ void LMAbstractServerData::didFinishLoading() {
   const std::optional<Transfer::Response> response = std::exchange(m_transfer.response, std::nullopt);
   const long code = response ? response->status : 0;
   const bool redirected = response && response->url != m_url;
+  // The delegate may start another transfer: this one's hooks are held apart.
+  const LMServerDataHTTPHooks& hooks = *m_transfer.hooks;
   m_networkOpInProgress = false;
   m_transfer.connection = 0;
   m_transfer.receiving = false;
@@ -152,12 +141,12 @@ void LMAbstractServerData::didFinishLoading() {
     notifyDelegate(NETWORK_OP_REDIRECTED_NULL_POST);
     return;
   }
-  const int32_t status = statusForCode(code);
+  const int32_t status = statusForCode(code, hooks);
   notifyDelegate(status);
   if (status == NETWORK_OP_SUCCEEDED) {
     m_transfer.delegate = nullptr;
     if (redirected && m_dataType == UI_DESCRIPTION) {
-      if (hooks().clearUrlFromCache) hooks().clearUrlFromCache(response->url);
+      if (hooks.clearUrlFromCache) hooks.clearUrlFromCache(response->url);
       set_url(response->url);
     }
   }

@@ -191,6 +191,11 @@ class LMScreensLink {
 // Everything the session reaches through a link. Nothing is owned but what the post manager maker
 // makes: the parts are the client's.
 struct LMSessionLinks {
+  // What the client's server data objects use, handed to them by whoever starts their transfers or
+  // decodes them: the transport's hooks, which the session installs, and the image decoding, which
+  // the screens install.
+  LMServerDataHTTPHooks httpHooks;
+  LMImageDecoding imageDecoding;
   LMThemeManagerLink* themeManager = nullptr;
   LMThemeImages* themeImages = nullptr;
   // Makes the service's post queue for the session, the first time it needs it.

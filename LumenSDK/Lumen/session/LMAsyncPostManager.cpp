@@ -21,16 +21,16 @@ const char* const PROFILE_PAGE = "profile.cuid";
 
 void LMAsyncPostManager::installInSession(LMSessionLinks& links) {
   links.makePostManager = [&links](LMPrivateSession& session) {
-    return std::make_unique<LMAsyncPostManager>(session, links.fetchManager);
+    return std::make_unique<LMAsyncPostManager>(session, links);
   };
 }
 
-LMAsyncPostManager::LMAsyncPostManager(LMPrivateSession& session, const LMFetchManagerLink* fetchManager)
-    : m_session(session), m_reachabilityHost(session.serviceHostName()) {
+LMAsyncPostManager::LMAsyncPostManager(LMPrivateSession& session, const LMSessionLinks& links)
+    : m_session(session), m_links(links), m_reachabilityHost(session.serviceHostName()) {
   readFromFile();
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
-  if (!m_haveSeenGlobalNews && fetchManager) {
-    center.addObserver(this, m_session.serviceBaseUrl() + PROFILE_PAGE, fetchManager->noticeSender(),
+  if (!m_haveSeenGlobalNews && links.fetchManager) {
+    center.addObserver(this, m_session.serviceBaseUrl() + PROFILE_PAGE, links.fetchManager->noticeSender(),
                        [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
   }
   center.addObserver(this, host::Reachability::CHANGED_NOTIFICATION, nullptr,
@@ -75,7 +75,7 @@ void LMAsyncPostManager::runPass() {
   for (const LMServerDataPtr& data : queue) {
     if (budget < 1) break;
     if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS || !mayPost(*data)) continue;
-    if (!data->_networkOpInProgress()) data->initiatePostWithDelegate(this);
+    if (!data->_networkOpInProgress()) data->initiatePostWithDelegate(this, m_links.httpHooks);
     --budget;
   }
 }
@@ -167,7 +167,8 @@ void LMAsyncPostManager::readFromFile() {
   m_serverDataArray.clear();
   for (const host::Value& element : *stored->array()) {
     const host::Dictionary* archive = element.dictionary();
-    LMServerDataPtr data = archive ? LMAbstractServerData::initWithCoder(*archive) : nullptr;
+    LMServerDataPtr data =
+        archive ? LMAbstractServerData::initWithCoder(*archive, m_links.imageDecoding) : nullptr;
     // An element that does not decode names no post: it could never be sent.
     if (!data || data->_dataType() == 0 || data->doNotCache()) continue;
     m_serverDataArray.push_back(std::move(data));

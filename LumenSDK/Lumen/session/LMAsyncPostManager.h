@@ -38,9 +38,9 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
   static void installInSession(LMSessionLinks& links);
 
   // Posting off; reads the file; observes reachability and, until it has been seen once, the
-  // fetch manager's notice for the profile page (none without a fetch manager). The session's post
-  // queue, made by the session.
-  LMAsyncPostManager(LMPrivateSession& session, const LMFetchManagerLink* fetchManager);
+  // notice for the profile page of the fetch manager installed in links (none without one). The
+  // session's post queue, made by the session; its posts go with the transport's hooks in links.
+  LMAsyncPostManager(LMPrivateSession& session, const LMSessionLinks& links);
   // Writes the queue at once, then drops it: running transfers end silently.
   ~LMAsyncPostManager() override;
   LMAsyncPostManager(const LMAsyncPostManager&) = delete;
@@ -79,6 +79,7 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
 
  private:
   LMPrivateSession& m_session;
+  const LMSessionLinks& m_links;
   std::vector<LMServerDataPtr> m_serverDataArray;
   bool m_isPosting = false;
   bool m_haveSeenGlobalNews = false;

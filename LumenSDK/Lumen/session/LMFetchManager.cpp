@@ -142,9 +142,9 @@ void LMFetchManager::startTransfers() {
   for (const LMServerDataPtr& data : starting) {
     if (!m_fetchQueue.contains(data) || data->_networkOpInProgress()) continue;
     if (data->_postData())
-      data->initiatePostWithDelegate(this);
+      data->initiatePostWithDelegate(this, m_links.httpHooks);
     else
-      data->initiateGetWithDelegate(this);
+      data->initiateGetWithDelegate(this, m_links.httpHooks);
   }
 }
 
@@ -209,7 +209,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
   }
   std::string name;
   if (data.updatedDataAvailable()) {
-    const LMServerDataPtr updated = data.serverDataFromUpdatedData();
+    const LMServerDataPtr updated = data.serverDataFromUpdatedData(m_links.imageDecoding);
     updated->set_sourceUrl(data._sourceUrl());
     updated->set_freshThisSession(true);
     clearUrl(data._url(), m_permanentDataCache);
@@ -234,7 +234,8 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
 
 void LMFetchManager::fetchGone(LMAbstractServerData& data) {
   if (host::contains(data._url(), CHALLENGE_START)) {
-    if (data.updatedDataAvailable()) m_temporaryDataCache.add(data.serverDataFromUpdatedData());
+    if (data.updatedDataAvailable())
+      m_temporaryDataCache.add(data.serverDataFromUpdatedData(m_links.imageDecoding));
     postNotification(data, data._url(), 1);  // the challenge's answer is there
     return;
   }
@@ -370,7 +371,7 @@ bool LMFetchManager::imageDataShouldBeInPermanentCache(const LMServerDataPtr& im
 bool LMFetchManager::cookiesDefinedForServer() const {
   static const std::string HTTP_ONLY = "#HttpOnly_";
   const std::string basePath = "/lumen/";
-  for (const std::string& line : LMAbstractServerData::httpClient().cookies()) {
+  for (const std::string& line : m_links.httpHooks.httpClient().cookies()) {
     std::string domain = line.substr(0, line.find('\t'));
     if (host::startsWith(domain, HTTP_ONLY)) domain.erase(0, HTTP_ONLY.size());
     const size_t pathStart = line.find('\t', line.find('\t') + 1) + 1;
@@ -398,7 +399,7 @@ void LMFetchManager::readFromFile() {
   if (!stored) return;
   for (const host::Value& element : *stored->array()) {
     if (const host::Dictionary* archive = element.dictionary())
-      m_permanentDataCache.add(LMAbstractServerData::initWithCoder(*archive));
+      m_permanentDataCache.add(LMAbstractServerData::initWithCoder(*archive, m_links.imageDecoding));
   }
 }
 

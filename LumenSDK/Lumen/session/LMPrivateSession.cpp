@@ -92,7 +92,7 @@ LMPrivateSession::~LMPrivateSession() {
   m_pullTabController.reset();
   if (m_links.gameCenterScores == m_gameCenter.get()) m_links.gameCenterScores = nullptr;
   m_gameCenter.reset();
-  LMAbstractServerData::setHTTPHooks({});
+  m_links.httpHooks = {};
   host::RunLoop::main().cancelTimer(m_everyMinuteTimer);
   host::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -105,7 +105,7 @@ void LMPrivateSession::installTransportHooks() {
   hooks.clearUrlFromCache = [this](const std::string& urlPrefix) {
     if (LMFetchManagerLink* fetchManager = m_links.fetchManager) fetchManager->clearUrlFromCache(urlPrefix);
   };
-  LMAbstractServerData::setHTTPHooks(std::move(hooks));
+  m_links.httpHooks = std::move(hooks);
 }
 
 void LMPrivateSession::readLastSession() {

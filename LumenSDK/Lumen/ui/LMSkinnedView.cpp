@@ -515,7 +515,8 @@ class LMSkinnedView::ItemDrawing {
       return;
     }
     auto* imageData = dynamic_cast<LMImageData*>(cached.get());
-    const Image* image = imageData ? LMSkinnedView::imageOf(imageData->imageDataAsUIImage()) : nullptr;
+    const LMImageDecoding& images = m_view.m_parts.sessionLinks().imageDecoding;
+    const Image* image = imageData ? LMSkinnedView::imageOf(imageData->imageDataAsUIImage(images)) : nullptr;
     if (!image) return;
     LMSkinnedItemRenderer::renderImageItem(m_context, item, image, Rect());
     if (m_view.m_delegate) m_view.m_delegate->dataForRowReady(m_view);
@@ -683,8 +684,8 @@ const Image* LMSkinnedView::imageOf(const Value& value) {
   return value.object<Image>();
 }
 
-void LMSkinnedView::installImageDecoder() {
-  LMAbstractServerData::setImageDecoder([](const host::Data& bytes) {
+void LMSkinnedView::installImageDecoder(LMImageDecoding& images) {
+  images.install([](const host::Data& bytes) {
     const Ref<Image> image = Image::fromData(bytes, Image::MAX_SCREEN_PIXELS);
     if (!image) return Value();
     // The shared pointer holds the image's reference until the last copy of the value goes.

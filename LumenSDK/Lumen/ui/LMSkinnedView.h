@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+class LMImageDecoding;
 class LMSkinnedView;
 
 // Told of the presses on a skinned view's buttons and tabs, and asked for their images.
@@ -85,9 +86,9 @@ class LMSkinnedView : public host::ui::View,
   void setModelData(host::Value value);
   static const host::Dictionary* skinItemForId(const std::string& itemId, const host::Dictionary* skin);
 
-  // Makes the fetched images of the service decode to the toolkit's images (the screens' start-up
-  // does this once).
-  static void installImageDecoder();
+  // Makes the fetched images of the service decode to the toolkit's images (the client's start-up
+  // does this once, in its links' image decoding).
+  static void installImageDecoder(LMImageDecoding& images);
   // The decoded image a server image holds; null when it holds none.
   static const host::ui::Image* imageOf(const host::Value& image);
 
