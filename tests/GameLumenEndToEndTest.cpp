@@ -419,7 +419,7 @@ TEST_F(GameLumenOnTheShellTest, ClicksFollowLinksGoBackPostAFormAnswerAQuestionA
   GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
   run("activateLumenUI()");
   ASSERT_TRUE(waitForRow("Leaderboard")) << shownRows();
-  auto* nav = dynamic_cast<LMGlobalNavController*>(LMScreens::sharedInstance().rootViewController());
+  auto* nav = dynamic_cast<LMGlobalNavController*>(GameLumen::client().screens().rootViewController());
   ASSERT_TRUE(nav);
   LMSkinnedView& bar = *nav->_landscapeNavBarView();
   ASSERT_TRUE(onScreen(bar));

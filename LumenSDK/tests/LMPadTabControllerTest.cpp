@@ -732,7 +732,7 @@ class LMPadScreensTest : public LMPadTabControllerTest {
 
 TEST_F(LMPadScreensTest, ATabletOpensTheSideBarAndClosesOnceTheBarHasSlidOut) {
   session().activateLumenUIOnTabId(std::nullopt);
-  auto* pad = dynamic_cast<LMPadTabController*>(LMScreens::sharedInstance().rootViewController());
+  auto* pad = dynamic_cast<LMPadTabController*>(client().screens().rootViewController());
   ASSERT_TRUE(pad);
   EXPECT_FALSE(logHas("Lumen Error: "));
   host::ui::Ref<host::ui::View> rootView = pad->view();
@@ -749,7 +749,7 @@ TEST_F(LMPadScreensTest, ATabletOpensTheSideBarAndClosesOnceTheBarHasSlidOut) {
   turn();
   EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"deactivated"});
   EXPECT_EQ(rootView->superview(), nullptr);
-  EXPECT_EQ(LMScreens::sharedInstance().rootViewController(), nullptr);
+  EXPECT_EQ(client().screens().rootViewController(), nullptr);
 }
 
 // Without a bar no animation runs, so nothing would ever end it: the close happens at once.

@@ -110,7 +110,7 @@ class LMScreensTest : public skintest::SkinTest {
   }
 
   LMPrivateSession& session() { return LMPrivateSession::sharedInstance(); }
-  LMScreens& screens() { return LMScreens::sharedInstance(); }
+  LMScreens& screens() { return client().screens(); }
 
   void runFor(double seconds) {
     for (int step = 0; step < int(seconds * 100 + 0.5); ++step) advance(10000);

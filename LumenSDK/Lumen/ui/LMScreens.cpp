@@ -1,6 +1,5 @@
 #include "LMScreens.h"
 
-#include "LMClientPart.h"
 #include "LMGlobalNavController.h"
 #include "LMPadTabController.h"
 #include "LMPrivateSession.h"
@@ -32,14 +31,6 @@ void makeSessionThemeCurrent(LMPrivateSession& session, const LMSessionLinks& li
 }
 
 }  // namespace
-
-LMScreens& LMScreens::sharedInstance() {
-  return LMClientPart<LMScreens>::current().get();
-}
-
-void LMScreens::releaseSharedInstance() {
-  LMClientPart<LMScreens>::current().release();
-}
 
 void LMScreens::installInSession() {
   m_parts.sessionLinks().screens = this;

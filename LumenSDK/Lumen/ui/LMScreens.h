@@ -39,8 +39,6 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   // Whatever is still up goes without telling anybody.
   ~LMScreens() override;
 
-  static LMScreens& sharedInstance();
-  static void releaseSharedInstance();
   // Makes these screens the session's (before the session is made).
   void installInSession();
   // The maker of root controllers: the phone's or the tablet's navigation controller, by the
