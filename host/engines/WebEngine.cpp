@@ -365,8 +365,9 @@ class Impl final : public Page {
   }
 
   ~Impl() override {
-    if (!m_view) return;
+    // A page without the engine has reports posted all the same.
     RunLoop::main().cancelPerforms(this);
+    if (!m_view) return;
     // A decision left open would be taken as "load" when it is released.
     for (WebKitPolicyDecision* decision : m_openDecisions) {
       webkit_policy_decision_ignore(decision);

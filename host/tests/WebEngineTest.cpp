@@ -3,6 +3,7 @@
 
 #include <host/Application.h>
 #include <host/Options.h>
+#include <host/RunLoop.h>
 #include <host/WebView.h>
 #include <host/Window.h>
 #include <host/ui/TextInput.h>
@@ -472,6 +473,31 @@ TEST_F(WebEngineProcessTest, AnEngineThatCannotStartFailsEveryLoadWithItsReason)
         std::exit(reported && !view.evaluateJavaScript("1") && !view.picture() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "the browser engine cannot start: its helper program /nonexistent/");
+}
+
+// A page that goes before the report of its failed load has run leaves nothing behind on the run
+// loop: its owner, gone with it as a rule, hears nothing.
+TEST_F(WebEngineProcessTest, APageWithoutTheEngineThatIsDestroyedTellsItsOwnerNothing) {
+  EXPECT_EXIT(
+      {
+        host::web::setHelperFolder("/nonexistent");
+        struct CountingClient : host::web::PageClient {
+          int reports = 0;
+          bool decideNavigation(const std::string&, NavigationType) override { return true; }
+          void loadFinished() override { ++reports; }
+          void loadFailed(const URLError&) override { ++reports; }
+          void frameChanged() override {}
+        } owner;
+        std::unique_ptr<host::web::Page> page = host::web::newPage(owner, 50, 50, 1);
+        page->load("about:blank");
+        page.reset();
+        // Requests run in the order posted: once this one has, the page's would have too.
+        bool after = false;
+        host::RunLoop::main().perform([&after] { after = true; });
+        const bool ran = hosttest::runUntil([&] { return after; });
+        std::exit(ran && owner.reports == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "the browser engine cannot start");
 }
 
 // The page's own pixels over the game's frame, as the window shows them: the page's clear
