@@ -12,6 +12,7 @@
 #include <host/Screenshot.h>
 #include <host/Video.h>
 #include <host/Window.h>
+#include <host/ui/AlertView.h>
 #include <host/ui/LayerPublisher.h>
 #include <host/ui/TextInput.h>
 #include <host/ui/Window.h>
@@ -90,6 +91,17 @@ ui::Touch::Phase uiPhase(TouchPhase phase) {
       break;
   }
   return ui::Touch::CANCELLED;
+}
+
+// While an alert is shown, Escape (the back key) presses the cancel button of the one in front
+// and Return its default button; a held key repeats without answering the next alert. Answers
+// whether the alert took the key.
+bool answerAlert(Key key, bool repeated) {
+  ui::AlertView* alert = ui::AlertView::frontmost();
+  if (!alert || (key != Key::BACK && key != Key::RETURN)) return false;
+  if (!repeated)
+    alert->tapButton(key == Key::BACK ? alert->cancelButtonIndex() : alert->defaultButtonIndex());
+  return true;
 }
 
 }  // namespace
@@ -453,6 +465,7 @@ void Window::handleKey(const SDL_Event& event) {
   const bool down = event.type == SDL_KEYDOWN;
   const std::optional<Key> key = keyOfSdlKeycode(event.key.keysym.sym);
   const bool held = key && m_keysDown.count(*key) != 0;
+  if (down && key && answerAlert(*key, event.key.repeat)) return;
   // While text is typed the keys edit it; the game only gets the release of a key it holds.
   if (ui::TextInput::target() && !(held && !down)) {
     if (down) handleEditingKey(event.key.keysym.sym);

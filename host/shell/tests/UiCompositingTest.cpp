@@ -6,6 +6,7 @@
 #include <host/Clock.h>
 #include <host/RunLoop.h>
 #include <host/Window.h>
+#include <host/ui/AlertView.h>
 #include <host/ui/TextInput.h>
 #include <host/ui/Window.h>
 
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,30 @@ class UiCompositingTest : public ::testing::Test {
     window->setUiWindow(nullptr);
     window.reset();
     host::RunLoop::main().runPending();
+  }
+
+  // An event of the desktop's keyboard: a key (held down when repeated) or text typed.
+  void send(Uint32 type, SDL_Keycode key, const char* text, bool repeated = false) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_TEXTINPUT) {
+      std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    } else {
+      event.key.keysym.sym = key;
+      event.key.repeat = repeated;
+    }
+    window->handleEvent(event);
+  }
+};
+
+// A field that takes typing and writes what it gets to its log.
+struct Field : host::ui::View, host::ui::KeyInput {
+  std::string log;
+  using View::View;
+  bool canBecomeFirstResponder() const override { return true; }
+  void insertText(const std::string& text) override { log += text; }
+  void pressKey(Key key) override {
+    log += key == Key::RETURN ? "<return>" : key == Key::BACKSPACE ? "<back>" : "<key>";
   }
 };
 
@@ -137,26 +164,8 @@ TEST_F(UiCompositingTest, ScreenshotsIncludeTheUi) {
 }
 
 TEST_F(UiCompositingTest, TypingReachesTheFirstResponderFieldWhileItHoldsTheRole) {
-  struct Field : host::ui::View, host::ui::KeyInput {
-    std::string log;
-    using View::View;
-    bool canBecomeFirstResponder() const override { return true; }
-    void insertText(const std::string& text) override { log += text; }
-    void pressKey(Key key) override {
-      log += key == Key::RETURN ? "<return>" : key == Key::BACKSPACE ? "<back>" : "<key>";
-    }
-  };
   Ref<Field> field = make<Field>(Rect{0, 0, 100, 30});
   ui.addSubview(field);
-  auto send = [&](Uint32 type, SDL_Keycode key, const char* text) {
-    SDL_Event event{};
-    event.type = type;
-    if (type == SDL_TEXTINPUT)
-      std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
-    else
-      event.key.keysym.sym = key;
-    window->handleEvent(event);
-  };
   send(SDL_TEXTINPUT, 0, "lost");
   ASSERT_TRUE(field->becomeFirstResponder());
   host::RunLoop::main().runPending();
@@ -172,6 +181,62 @@ TEST_F(UiCompositingTest, TypingReachesTheFirstResponderFieldWhileItHoldsTheRole
   EXPECT_FALSE(SDL_IsTextInputActive());
   send(SDL_TEXTINPUT, 0, "x");
   EXPECT_EQ(field->log, "h\xc3\xa9<back><key><return>");
+}
+
+// Escape presses the cancel button of the alert in front, Return and the keypad's Enter its
+// default button (the first other button, else the only one); the field under it hears neither.
+TEST_F(UiCompositingTest, EscapeAndReturnAnswerTheAlertInFront) {
+  using host::ui::AlertView;
+  struct Answers : host::ui::AlertViewDelegate {
+    std::vector<std::string> pressed;
+    void alertViewClickedButtonAtIndex(AlertView& alert, int index) override {
+      pressed.push_back(alert.title() + " " + std::to_string(index));
+    }
+  } answers;
+  Ref<Field> field = make<Field>(Rect{0, 0, 100, 30});
+  ui.addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  const struct {
+    std::string cancel;
+    std::vector<std::string> others;
+    SDL_Keycode key;
+    std::vector<std::string> pressed;  // none: the alert stays
+  } cases[] = {
+      {"No, Thanks", {"Rate Now", "Remind me later"}, SDLK_ESCAPE, {"a 0"}},
+      {"No, Thanks", {"Rate Now", "Remind me later"}, SDLK_RETURN, {"a 1"}},
+      {"Cancel", {"OK"}, SDLK_KP_ENTER, {"a 1"}},
+      {"Cancel", {}, SDLK_RETURN, {"a 0"}},
+      {"", {"OK"}, SDLK_RETURN, {"a 0"}},
+      {"", {"OK"}, SDLK_ESCAPE, {}},
+  };
+  for (const auto& c : cases) {
+    answers.pressed.clear();
+    Ref<AlertView> alert = make<AlertView>("a", "", &answers, c.cancel, c.others);
+    alert->show();
+    send(SDL_KEYDOWN, c.key, nullptr);
+    EXPECT_EQ(answers.pressed, c.pressed) << c.cancel << " " << c.others.size() << " " << c.key;
+    EXPECT_EQ(alert->isVisible(), c.pressed.empty());
+    alert->dismissWithClickedButtonIndex(0, false);
+  }
+
+  // Two alerts: the later lies in front and is answered first; a held key answers nothing more.
+  answers.pressed.clear();
+  Ref<AlertView> first = make<AlertView>("first", "", &answers, "Cancel", std::vector<std::string>{"OK"});
+  Ref<AlertView> second = make<AlertView>("second", "", &answers, "Cancel", std::vector<std::string>{"OK"});
+  first->show();
+  second->show();
+  send(SDL_KEYDOWN, SDLK_RETURN, nullptr);
+  send(SDL_KEYDOWN, SDLK_RETURN, nullptr, true);
+  send(SDL_KEYUP, SDLK_RETURN, nullptr);
+  send(SDL_KEYDOWN, SDLK_ESCAPE, nullptr);
+  EXPECT_EQ(answers.pressed, (std::vector<std::string>{"second 1", "first 0"}));
+  EXPECT_EQ(AlertView::frontmost(), nullptr);
+  EXPECT_EQ(field->log, "");
+
+  // With no alert up, Return is the field's again.
+  send(SDL_KEYDOWN, SDLK_RETURN, nullptr);
+  EXPECT_EQ(field->log, "<return>");
+  field->resignFirstResponder();
 }
 
 }  // namespace

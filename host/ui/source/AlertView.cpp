@@ -7,6 +7,8 @@
 #include <host/ui/TextLayout.h>
 #include <host/ui/Window.h>
 
+#include <algorithm>
+
 namespace host::ui {
 
 namespace {
@@ -28,6 +30,8 @@ Font messageFont() {
 
 }  // namespace
 
+std::vector<AlertView*> AlertView::sm_shown;
+
 AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
                      std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
     : m_title(std::move(title)),
@@ -39,7 +43,9 @@ AlertView::AlertView(std::string title, std::string message, AlertViewDelegate* 
   for (std::string& other : otherButtonTitles) addButtonWithTitle(std::move(other));
 }
 
-AlertView::~AlertView() = default;
+AlertView::~AlertView() {
+  forgetShown();
+}
 
 int AlertView::addButtonWithTitle(std::string title) {
   m_buttonTitles.push_back(std::move(title));
@@ -61,6 +67,19 @@ int AlertView::firstOtherButtonIndex() const {
   return first < numberOfButtons() ? first : -1;
 }
 
+int AlertView::defaultButtonIndex() const {
+  const int other = firstOtherButtonIndex();
+  return other >= 0 ? other : cancelButtonIndex();
+}
+
+AlertView* AlertView::frontmost() {
+  return sm_shown.empty() ? nullptr : sm_shown.back();
+}
+
+void AlertView::forgetShown() {
+  sm_shown.erase(std::remove(sm_shown.begin(), sm_shown.end(), this), sm_shown.end());
+}
+
 void AlertView::show() {
   if (isVisible()) return;
   Window* window = Window::keyOrMain();
@@ -75,6 +94,7 @@ void AlertView::show() {
     setCenter({screen.width / 2, screen.height / 2});
   });
   m_cover->showIn(*window);
+  sm_shown.push_back(this);
 }
 
 void AlertView::tapButton(int index) {
@@ -90,6 +110,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
   removeFromSuperview();
   m_cover->removeFromSuperview();
   m_cover = nullptr;
+  forgetShown();
   if (m_delegate) m_delegate->alertViewDidDismissWithButtonIndex(*this, index);
 }
 

@@ -9,10 +9,12 @@ namespace host {
 
 // A modal alert: a title, a message and buttons, the cancel button first (index 0). It is the UI
 // toolkit's alert (ui::AlertView) in the program's window, over the running game (the UI's window
-// is attached for it when there is none yet); nothing waits for the answer. Headless, or without
-// the program's window, it is answered at once with the button named by setHeadlessAnswer, or its
-// cancel button (in the UI's window when one exists, and never in one made for it). It cannot be
-// dismissed by code or hold text fields. The cancel button's title must not be empty.
+// is attached for it when there is none yet); nothing waits for the answer. A click answers it,
+// and so do Escape (the cancel button) and Return (the first other button, else the cancel one).
+// Headless, or without the program's window, it is answered at once with the button named by
+// setHeadlessAnswer, or its cancel button (in the UI's window when one exists, and never in one
+// made for it). It cannot be dismissed by code or hold text fields. The cancel button's title must
+// not be empty.
 class AlertView {
  public:
   // Called on the main thread with the index of the button chosen.

@@ -139,7 +139,8 @@ class Window : public ApplicationWindow {
   void handleMouse(const SDL_Event& event);
   void handleFinger(const SDL_Event& event);
   void handleWindowEvent(const SDL_Event& event);
-  // Editing keys and Return for the first responder's text; else the game's keys.
+  // Escape and Return for an alert shown; editing keys and Return for the first responder's text;
+  // else the game's keys.
   void handleKey(const SDL_Event& event);
   void handleEditingKey(int keycode);
   // Whether the key (with Ctrl) tilted the device.

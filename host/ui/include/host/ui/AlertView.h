@@ -25,8 +25,9 @@ class AlertViewDelegate {
 // the others from 1; without a cancel button the others count from 0). Shown, it sits in the
 // middle of the screen over everything, turned with the status bar, and no touch reaches what
 // lies below until a button is pressed. It keeps itself alive while shown. tapButton is the press
-// of a button, for tests and for callers without a pointer. What it cannot do: text fields, styles,
-// a queue of alerts (a later alert simply shows over an earlier one).
+// of a button, for tests and for callers without a pointer; the desktop window presses the
+// frontmost alert's cancel button on Escape and its default button on Return. What it cannot do: text fields,
+// styles, a queue of alerts (a later alert simply shows over an earlier one).
 class AlertView : public View {
  public:
   AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
@@ -46,10 +47,15 @@ class AlertView : public View {
   // -1 without a cancel button.
   int cancelButtonIndex() const { return m_hasCancelButton ? 0 : -1; }
   int firstOtherButtonIndex() const;
+  // The button the Return key presses: the first other button, else the cancel button; -1 without
+  // buttons.
+  int defaultButtonIndex() const;
 
   // Shows the alert over everything in the key window (else the application's first window).
   void show();
   bool isVisible() const { return m_cover != nullptr; }
+  // The alert shown last of those still shown, which lies over the others; null when none is.
+  static AlertView* frontmost();
   // The press of a button: the delegate hears the click, then the dismissal. Ignored while the
   // alert is not shown or for an index without a button.
   void tapButton(int index);
@@ -66,8 +72,10 @@ class AlertView : public View {
   bool m_hasCancelButton;
   std::vector<std::string> m_buttonTitles;
   Ref<ScreenCover> m_cover;
+  static std::vector<AlertView*> sm_shown;  // oldest first
 
   void addButtonView(int index);
+  void forgetShown();
   // The alert's box for its text and buttons.
   Size boxSize() const;
   float textHeight() const;
