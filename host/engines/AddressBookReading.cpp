@@ -1,5 +1,6 @@
 #include "AddressBookReading.h"
 #include "EngineModules.h"
+#include "GLibEvents.h"
 
 #include <host/SystemLog.h>
 
@@ -24,6 +25,7 @@ namespace {
 
 using engines::People;
 using engines::ReadingAnswer;
+using engines::ReadingEnd;
 
 // Every card of a book.
 const char* const ALL_CARDS = "(contains \"x-evolution-any-field\" \"\")";
@@ -198,18 +200,19 @@ int recordIdOf(const std::string& bookUid, const std::string& cardUid) {
 
 // One reading of every enabled book, on a GLib context of its own: a chain of asynchronous calls
 // (the session bus, the source registry, then each book: open, all cards), turned by whoever waits
-// for it (people()) or by the main run loop (ReadingPump). It answers once, with the people or
-// with a failure when READ_MILLIS ran out; it may still have a call out then, and lives until that
+// for it (people()) or by the main run loop (its pump). It answers once, with the people or with
+// a failure when READ_MILLIS ran out; it may still have a call out then, and lives until that
 // call has come back.
 class Reading final : public engines::BookReading {
  public:
-  Reading(bool withPhotos, unsigned millis, ReadingAnswer answer)
-      : m_withPhotos(withPhotos), m_millis(millis), m_answer(std::move(answer)) {
+  Reading(bool withPhotos, unsigned millis, ReadingAnswer answer, ReadingEnd ended)
+      : m_withPhotos(withPhotos), m_millis(millis), m_answer(std::move(answer)), m_ended(std::move(ended)) {
     if (!hasSessionBus()) {
       fail("no session bus");
       return;
     }
     m_context = g_main_context_new();
+    m_pump.emplace(m_context);
     m_cancellable = g_cancellable_new();
     g_main_context_push_thread_default(m_context);
     m_timeout = g_timeout_source_new(millis);
@@ -224,10 +227,7 @@ class Reading final : public engines::BookReading {
   }
 
   ~Reading() override {
-    m_books.clear();
-    m_book.reset();
-    m_registry.reset();
-    if (m_bus) g_object_unref(m_bus);
+    letGo();
     if (m_timeout) {
       g_source_destroy(m_timeout);
       g_source_unref(m_timeout);
@@ -242,21 +242,15 @@ class Reading final : public engines::BookReading {
   bool answered() const override { return !m_answer; }
   bool finished() const override { return answered() && !m_callOut; }
 
-  // Dispatches what is ready on the reading's context; with wait, first waits for something to be
-  // (the time-out always comes).
-  void turn(bool wait) override {
-    g_main_context_push_thread_default(m_context);
-    // Bounded, so that a busy context cannot hold up the run loop.
-    for (int i = 0; i < 64 && g_main_context_iteration(m_context, wait && i == 0); ++i) {
-    }
-    g_main_context_pop_thread_default(m_context);
-  }
+  void waitForEvents() override { glib::dispatchEvents(m_context, true); }
 
  private:
   bool m_withPhotos;
   unsigned m_millis;
   ReadingAnswer m_answer;  // emptied once it has answered
+  ReadingEnd m_ended;
   GMainContext* m_context = nullptr;
+  std::optional<glib::EventPump> m_pump;  // until the reading has finished
   GCancellable* m_cancellable = nullptr;
   GSource* m_timeout = nullptr;
   bool m_callOut = false;  // an asynchronous call has not come back yet
@@ -344,6 +338,25 @@ class Reading final : public engines::BookReading {
     });
     if (error) g_error_free(error);
     g_main_context_pop_thread_default(reading.m_context);
+    reading.endOnceFinished();
+  }
+
+  // The last call has come back: the run loop has nothing more to hand out, and the owner destroys
+  // the reading on a later turn.
+  void endOnceFinished() {
+    if (!finished() || !m_pump) return;
+    letGo();
+    guarded(m_ended);
+  }
+
+  // Done with the service: a reading that lives on holds none of its objects, which the next
+  // readings would otherwise share.
+  void letGo() {
+    m_pump.reset();
+    m_books.clear();
+    m_book.reset();
+    m_registry.reset();
+    if (m_bus) g_object_unref(std::exchange(m_bus, nullptr));
   }
 
   // Starts the next call, unless the reading already answered.
@@ -405,6 +418,7 @@ class Reading final : public engines::BookReading {
   static gboolean timedOut(gpointer data) {
     auto& reading = *static_cast<Reading*>(data);
     guarded([&reading] { reading.fail("no answer in " + std::to_string(reading.m_millis) + " ms"); });
+    reading.endOnceFinished();
     return G_SOURCE_REMOVE;
   }
 };
@@ -412,9 +426,9 @@ class Reading final : public engines::BookReading {
 // The entry points the module offers, on libebook.
 class DesktopBooks final : public engines::AddressBooks {
  public:
-  std::unique_ptr<engines::BookReading> read(bool withPhotos, unsigned millis,
-                                             ReadingAnswer answer) override {
-    return std::make_unique<Reading>(withPhotos, millis, std::move(answer));
+  std::unique_ptr<engines::BookReading> read(bool withPhotos, unsigned millis, ReadingAnswer answer,
+                                             ReadingEnd ended) override {
+    return std::make_unique<Reading>(withPhotos, millis, std::move(answer), std::move(ended));
   }
 };
 
@@ -422,7 +436,7 @@ class DesktopBooks final : public engines::AddressBooks {
 
 }  // namespace host
 
-VE_ENGINE_ENTRY void* ve_address_book_1() {
+VE_ENGINE_ENTRY void* ve_address_book_2() {
   static host::DesktopBooks books;
   return static_cast<host::engines::AddressBooks*>(&books);
 }

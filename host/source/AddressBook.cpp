@@ -22,15 +22,17 @@ class AnsweredReading final : public BookReading {
  public:
   bool answered() const override { return true; }
   bool finished() const override { return true; }
-  void turn(bool) override {}
+  void waitForEvents() override {}
 };
 
 }  // namespace
 
-std::unique_ptr<BookReading> startReading(bool withPhotos, unsigned millis, ReadingAnswer answer) {
+std::unique_ptr<BookReading> startReading(bool withPhotos, unsigned millis, ReadingAnswer answer,
+                                          ReadingEnd ended) {
   static const Entry entry = callEntry(ADDRESS_BOOK_MODULE, ADDRESS_BOOK_ENTRY);
   if (entry.engine)
-    return static_cast<AddressBooks*>(entry.engine)->read(withPhotos, millis, std::move(answer));
+    return static_cast<AddressBooks*>(entry.engine)
+        ->read(withPhotos, millis, std::move(answer), std::move(ended));
   answer(std::nullopt);
   return std::make_unique<AnsweredReading>();
 }
@@ -41,41 +43,35 @@ namespace {
 
 using engines::People;
 
-// How often the main run loop turns the contexts of the readings under way.
-const int64_t PUMP_MICROS = 5000;
-
-// Turns the contexts of the readings under way in the main run loop's turns, and ends each once
-// it has finished.
-class ReadingPump {
+// The readings under way, kept until each has finished; the main run loop hands out their events.
+class UnfinishedReadings {
  public:
   // Never destroyed: a reading with a call out at exit must not go with it.
-  static ReadingPump& shared() {
-    static ReadingPump& pump = *new ReadingPump;
-    return pump;
+  static UnfinishedReadings& shared() {
+    static UnfinishedReadings& readings = *new UnfinishedReadings;
+    return readings;
+  }
+
+  std::unique_ptr<engines::BookReading> start(bool withPhotos, unsigned millis,
+                                              engines::ReadingAnswer answer) {
+    // A reading ends from inside its own events: it goes on a later turn.
+    return engines::startReading(withPhotos, millis, std::move(answer),
+                                 [this] { RunLoop::main().perform([this] { forgetFinished(); }); });
   }
 
   void adopt(std::unique_ptr<engines::BookReading> reading) {
-    if (reading->finished()) return;
-    m_readings.push_back(std::move(reading));
-    if (!m_timer) m_timer = RunLoop::main().addTimer(PUMP_MICROS, true, [this] { turn(); });
+    if (!reading->finished()) m_readings.push_back(std::move(reading));
   }
 
  private:
   std::vector<std::unique_ptr<engines::BookReading>> m_readings;
-  RunLoop::TimerId m_timer = 0;
 
-  void turn() {
-    // An answer may start another reading, which then joins the list.
-    for (size_t i = 0; i < m_readings.size(); ++i) m_readings[i]->turn(false);
+  void forgetFinished() {
     m_readings.erase(std::remove_if(m_readings.begin(), m_readings.end(),
                                     [](const std::unique_ptr<engines::BookReading>& reading) {
                                       return reading->finished();
                                     }),
                      m_readings.end());
-    if (m_readings.empty()) {
-      RunLoop::main().cancelTimer(m_timer);
-      m_timer = 0;
-    }
   }
 };
 
@@ -132,7 +128,8 @@ class PhotoAlbum {
   void startReading() {
     m_reading = true;
     const uint64_t generation = m_generation;
-    ReadingPump::shared().adopt(engines::startReading(
+    UnfinishedReadings& readings = UnfinishedReadings::shared();
+    readings.adopt(readings.start(
         true, AddressBook::PHOTO_READ_MILLIS,
         [this, generation](std::optional<People> people) { take(generation, people.value_or(People())); }));
   }
@@ -167,10 +164,11 @@ std::optional<People>& standInPeople() {
 std::vector<AddressBookPerson> AddressBook::people() {
   if (standInPeople()) return *standInPeople();
   std::optional<People> found;
-  std::unique_ptr<engines::BookReading> reading = engines::startReading(
+  UnfinishedReadings& readings = UnfinishedReadings::shared();
+  std::unique_ptr<engines::BookReading> reading = readings.start(
       false, READ_MILLIS, [&found](std::optional<People> people) { found = std::move(people); });
-  while (!reading->answered()) reading->turn(true);
-  ReadingPump::shared().adopt(std::move(reading));
+  while (!reading->answered()) reading->waitForEvents();
+  readings.adopt(std::move(reading));
   return found.value_or(People());
 }
 

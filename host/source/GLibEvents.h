@@ -1,26 +1,37 @@
 #ifndef HOST_SOURCE_GLIBEVENTS_H
 #define HOST_SOURCE_GLIBEVENTS_H
 
-// GLib's default main context on the main run loop, private to host's core: the web engine's events
-// and the replies and signals of the desktop services (GDBus) are handed out there, on the main
-// thread, while anything that needs them holds a pump.
+// GLib's main contexts on the main run loop, private to host's core and its engine modules: the
+// web engine's events, the replies and signals of the desktop services (GDBus) and the address
+// books' readings are handed out there, on the main thread, while anything that needs them holds
+// a pump.
 
 #include <host/Log.h>
+
+#include <glib.h>
 
 #include <exception>
 
 namespace host::glib {
 
-// While at least one lives, the main run loop hands out GLib's pending events every few
-// milliseconds, a bounded number at a time so that a busy source cannot starve the loop. Main
-// thread only.
+// While at least one lives, the main run loop hands out the pending events of the contexts pumped
+// every few milliseconds, a bounded number at a time so that a busy source cannot starve the loop.
+// A pump pumps GLib's default context, or a context of its owner's own, which it keeps while it
+// lives. Main thread only.
 class EventPump {
  public:
-  EventPump();
+  explicit EventPump(GMainContext* context = nullptr);
   ~EventPump();
   EventPump(const EventPump&) = delete;
   EventPump& operator=(const EventPump&) = delete;
+
+ private:
+  GMainContext* m_context;  // null for the default context
 };
+
+// Hands out a pump's turn of context's pending events (the default context's when null), with
+// context the thread's default meanwhile; with wait, first waits until one is ready.
+void dispatchEvents(GMainContext* context, bool wait);
 
 // Runs body and writes what it throws to the log as "service: where: reason": nothing thrown may
 // cross GLib's C callbacks.
