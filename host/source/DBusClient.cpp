@@ -90,6 +90,11 @@ void ServiceClient::connect(GBusType bus) {
 
 void ServiceClient::connected(GDBusConnection* connection) {
   m_connection = connection;
+  // The bus went away while the connection opened: there is nothing to watch.
+  if (g_dbus_connection_is_closed(connection)) {
+    glib::guarded("dbus", "presence", [&] { setPresent(false); });
+    return;
+  }
   for (const auto& subscription : m_subscriptions) activate(*subscription);
   auto appeared = +[](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
     glib::guarded("dbus", "presence", [&] { static_cast<ServiceClient*>(data)->setPresent(true); });
@@ -162,8 +167,10 @@ void ServiceClient::subscribe(const char* interface, const char* member, const c
 }
 
 // GDBus calls a subscription's handler only while it is subscribed, so the client's own record serves
-// as the handler's data.
+// as the handler's data. A closed connection takes none: GDBus cannot ask the bus for the signals (and
+// says so as a critical).
 void ServiceClient::activate(Subscription& subscription) {
+  if (g_dbus_connection_is_closed(m_connection)) return;
   auto received = +[](GDBusConnection*, const gchar*, const gchar* objectPath, const gchar*, const gchar*,
                       GVariant* parameters, gpointer data) {
     glib::guarded("dbus", "signal",
