@@ -3,6 +3,7 @@
 #include "SkinTestSupport.h"
 
 #include <host/Device.h>
+#include <host/NotificationCenter.h>
 #include <host/ui/Picture.h>
 #include <host/ui/Renderer.h>
 
@@ -399,6 +400,18 @@ TEST_F(LMScreensTest, RotationNoticesReachTheRootControllerAndThePopup) {
   session().didRotateFromInterfaceOrientation(1);
   EXPECT_EQ((std::vector<std::string>{"will rotate 3", "did rotate 1"}), m_rootLog);
   EXPECT_FALSE(m_window->subviews().back()->isHidden());
+}
+
+// A popup still up when the client ends goes with its screens: it leaves the window at once and
+// hears no more of the ended session's turns, which would reach the parts gone with the client.
+TEST_F(LMScreensTest, APopupUpWhenTheClientEndsGoesWithIt) {
+  screens().presentPopupNotification("Achievement", "body");
+  ASSERT_EQ(std::vector<std::string>{"Achievement"}, popupTitles());
+  const LMPrivateSession* ended = &session();
+  startClient(clientSettings());
+  host::NotificationCenter::defaultCenter().post(LMPrivateSession::LMOrientationDidChangeNotification, ended);
+  runFor(3);  // the rest of its time up
+  EXPECT_TRUE(popupTitles().empty());
 }
 
 TEST_F(LMScreensTest, APushMessageWhileOpenBecomesANoticeOnTheRootController) {

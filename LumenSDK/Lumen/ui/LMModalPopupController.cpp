@@ -170,6 +170,13 @@ void LMModalPopupController::popupViewClose() {
   slideAway(true);
 }
 
+void LMModalPopupController::abandon() {
+  m_observer = nullptr;
+  m_dismissed = true;
+  host::NotificationCenter::defaultCenter().removeObserver(this);
+  if (isViewLoaded()) view()->removeFromSuperview();
+}
+
 void LMModalPopupController::finish() {
   if (isViewLoaded()) view()->removeFromSuperview();
   if (m_observer) m_observer->modalPopupFinished(*this);

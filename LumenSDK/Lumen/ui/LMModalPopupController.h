@@ -84,6 +84,9 @@ class LMModalPopupController : public host::ui::ViewController,
 
   // A touch: the popup slides away now.
   void popupViewClose() override;
+  // The client is going: the popup leaves the parent at once, its chain ends where it is, and it
+  // tells nobody and hears no more notices, so that nothing of the client's parts is reached again.
+  void abandon();
   void animationDidStop(const std::string& name, bool finished, void* context) override;
 
   // The session's orientation notices: hidden while the device turns, then shown again, placed and

@@ -37,7 +37,8 @@ void LMScreens::installInSession() {
 }
 
 LMScreens::~LMScreens() {
-  if (m_popup) m_popup->setObserver(nullptr);
+  // A popup up would outlive the parts it reads; it goes with the screens.
+  if (m_popup) m_popup->abandon();
   removeSessionDialog();
   if (m_rootViewController) m_rootViewController->view()->removeFromSuperview();
 }
