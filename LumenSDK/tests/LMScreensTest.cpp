@@ -402,16 +402,26 @@ TEST_F(LMScreensTest, RotationNoticesReachTheRootControllerAndThePopup) {
   EXPECT_FALSE(m_window->subviews().back()->isHidden());
 }
 
-// A popup still up when the client ends goes with its screens: it leaves the window at once and
-// hears no more of the ended session's turns, which would reach the parts gone with the client.
+// A popup still up when the client ends goes with its screens, as does one still waiting in a view
+// of its own: it leaves the window at once and hears no more of the ended session's turns, which
+// would reach the parts gone with the client.
 TEST_F(LMScreensTest, APopupUpWhenTheClientEndsGoesWithIt) {
-  screens().presentPopupNotification("Achievement", "body");
-  ASSERT_EQ(std::vector<std::string>{"Achievement"}, popupTitles());
-  const LMPrivateSession* ended = &session();
-  startClient(clientSettings());
-  host::NotificationCenter::defaultCenter().post(LMPrivateSession::LMOrientationDidChangeNotification, ended);
-  runFor(3);  // the rest of its time up
-  EXPECT_TRUE(popupTitles().empty());
+  for (const double shownAfter : {0.0, 0.25}) {
+    const bool inOwnView = shownAfter > 0;
+    if (inOwnView) session().activateLumenSetting(LMWorkaroundSettings::POPUPS_IN_OWN_VIEW, "YES");
+    screens().presentPopupNotification("Achievement", "body");
+    runFor(shownAfter);
+    ASSERT_EQ(std::vector<std::string>{"Achievement"}, popupTitles()) << inOwnView;
+    const LMPrivateSession* ended = &session();
+    startClient(clientSettings());
+    host::NotificationCenter::defaultCenter().post(LMPrivateSession::LMOrientationDidChangeNotification,
+                                                   ended);
+    runFor(3);  // the rest of its time up
+    EXPECT_TRUE(popupTitles().empty()) << inOwnView;
+    // The next client's screens, as SetUp made the first.
+    client().screens().installInSession();
+    start();
+  }
 }
 
 TEST_F(LMScreensTest, APushMessageWhileOpenBecomesANoticeOnTheRootController) {

@@ -37,8 +37,9 @@ void LMScreens::installInSession() {
 }
 
 LMScreens::~LMScreens() {
-  // A popup up would outlive the parts it reads; it goes with the screens.
+  // A popup up, or its host, would outlive the parts it reads; it goes with the screens.
   if (m_popup) m_popup->abandon();
+  if (m_popupHost) m_popupHost->abandon();
   removeSessionDialog();
   if (m_rootViewController) m_rootViewController->view()->removeFromSuperview();
 }
@@ -226,7 +227,8 @@ void LMScreens::doPresentPopupNotification(const std::string& title, const std::
   std::shared_ptr<LMUIDescription> description = LMTheming::uiDescriptionForPopup(title, body);
   LMPrivateSession& lumen = session();
   if (lumen.workaroundSettings().isSet(LMWorkaroundSettings::POPUPS_IN_OWN_VIEW) && !lumen.isRunningOniPad())
-    LMWorkaroundController::start(m_parts, host::ui::Window::main(), std::move(description), true, this);
+    m_popupHost =
+        LMWorkaroundController::start(m_parts, host::ui::Window::main(), std::move(description), true, this);
   else
     m_popup =
         LMModalPopupController::create(m_parts, std::move(description), host::ui::Window::main(), true, this);
@@ -234,6 +236,7 @@ void LMScreens::doPresentPopupNotification(const std::string& title, const std::
 
 void LMScreens::modalPopupFinished(LMModalPopupController& popup) {
   if (&popup == m_popup.get()) m_popup = nullptr;
+  m_popupHost = nullptr;
   if (m_popupInfoQueue.empty()) {
     m_popupIsActive = false;
     return;

@@ -6,6 +6,7 @@
 #include "LMNavControllerBase.h"
 #include "LMScreenParts.h"
 #include "LMSessionLinks.h"
+#include "LMWorkaroundController.h"
 
 #include <host/ui/ViewController.h>
 
@@ -86,7 +87,8 @@ class LMScreens : public LMScreensLink, public LMModalViewDelegate, public LMMod
   host::ui::Ref<LMNavControllerBase> m_rootViewController;
   host::ui::Ref<LMModalViewController> m_modalViewController;
   DialogState m_dialogState = NO_DIALOG;
-  host::ui::Ref<LMModalPopupController> m_popup;  // the popup up, held so that it can be told we went
+  host::ui::Ref<LMModalPopupController> m_popup;      // the popup up, held so that it can be told we went
+  host::ui::Ref<LMWorkaroundController> m_popupHost;  // likewise, the host of a popup in a view of its own
   bool m_popupIsActive = false;
   bool m_closing = false;  // the tablet's bar is sliding out
   std::deque<PopupInfo> m_popupInfoQueue;

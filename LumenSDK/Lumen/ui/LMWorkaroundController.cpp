@@ -3,6 +3,8 @@
 #include "LMPrivateSession.h"
 #include "LMTheming.h"
 
+#include <utility>
+
 LMWorkaroundController* LMWorkaroundController::start(LMScreenParts& parts, host::ui::View* parentView,
                                                       std::shared_ptr<LMUIDescription> popupUiDescription,
                                                       bool workarounds, LMModalPopupObserver* observer) {
@@ -41,11 +43,25 @@ void LMWorkaroundController::loadView() {
 void LMWorkaroundController::clearWorkaroundViewTimerMethod() {
   m_timer = 0;
   view()->removeFromSuperview();
-  LMModalPopupController::create(m_parts, m_popupUiDescription, m_parentView, true, this);
+  m_popup = LMModalPopupController::create(m_parts, m_popupUiDescription, m_parentView, true, this);
 }
 
 void LMWorkaroundController::modalPopupFinished(LMModalPopupController& popup) {
   if (m_observer) m_observer->modalPopupFinished(popup);
+  letGo();
+}
+
+void LMWorkaroundController::abandon() {
+  if (!m_keptAlive) return;  // its popup has finished
+  m_observer = nullptr;
+  if (m_timer) host::RunLoop::main().cancelTimer(std::exchange(m_timer, 0));
+  if (m_popup) m_popup->abandon();
+  if (isViewLoaded()) view()->removeFromSuperview();
+  letGo();
+}
+
+void LMWorkaroundController::letGo() {
+  m_popup = nullptr;
   autorelease();
   m_keptAlive = nullptr;
 }

@@ -29,6 +29,9 @@ class LMWorkaroundController : public host::ui::ViewController, public LMModalPo
   void clearWorkaroundViewTimerMethod();
   // The popup ended: tells the observer, then lets the host go after the current event.
   void modalPopupFinished(LMModalPopupController& popup) override;
+  // The client is going: the host and its popup go at once (see LMModalPopupController::abandon),
+  // telling nobody.
+  void abandon();
   bool shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) override;
 
   bool workarounds() const { return m_workarounds; }
@@ -44,7 +47,10 @@ class LMWorkaroundController : public host::ui::ViewController, public LMModalPo
   bool m_workarounds;
   LMModalPopupObserver* m_observer;
   host::RunLoop::TimerId m_timer = 0;
+  host::ui::Ref<LMModalPopupController> m_popup;
   host::ui::Ref<LMWorkaroundController> m_keptAlive;  // until the popup has finished
+
+  void letGo();
 };
 
 #endif
