@@ -41,7 +41,11 @@ inline int runProgram(const Run& run) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return -1;
   const pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return -1;
+  }
   if (child == 0) {  // only async-signal-safe calls until exec
     close(pipeEnds[0]);
     if (run.errors && dup2(pipeEnds[1], 2) < 0) _exit(126);
