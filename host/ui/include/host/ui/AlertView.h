@@ -74,7 +74,6 @@ class AlertView : public View {
   Ref<ScreenCover> m_cover;
   static std::vector<AlertView*> sm_shown;  // oldest first
 
-  void addButtonView(int index);
   void forgetShown();
   // The alert's box for its text and buttons.
   Size boxSize() const;
