@@ -99,7 +99,8 @@ TEST_F(GameEndToEndTest, TitleScreenShowsAndSettingsAreSavedEncipheredAndReadBac
   ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
   ASSERT_GT(picture.width, picture.height);  // the landscape start
   // The window's pixels at its scale; 4 of them at 480 by 320 are inset from an edge.
-  const int w = int(picture.width), h = int(picture.height), ground = int(std::floor(0.8 * h)), inset = h / 80;
+  const int w = int(picture.width), h = int(picture.height), ground = int(std::floor(0.8 * h)),
+            inset = h / 80;
   auto expectColour = [&](const char* what, int x, int y, int r, int g, int b) {
     const uint8_t* p = &picture.pixels[(y * w + x) * 4];
     EXPECT_NEAR(p[0], r, 8) << what;

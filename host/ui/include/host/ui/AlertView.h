@@ -26,8 +26,8 @@ class AlertViewDelegate {
 // middle of the screen over everything, turned with the status bar, and no touch reaches what
 // lies below until a button is pressed. It keeps itself alive while shown. tapButton is the press
 // of a button, for tests and for callers without a pointer; the desktop window presses the
-// frontmost alert's cancel button on Escape and its default button on Return. What it cannot do: text fields,
-// styles, a queue of alerts (a later alert simply shows over an earlier one).
+// frontmost alert's cancel button on Escape and its default button on Return. What it cannot do:
+// text fields, styles, a queue of alerts (a later alert simply shows over an earlier one).
 class AlertView : public View {
  public:
   AlertView(std::string title, std::string message, AlertViewDelegate* delegate,
