@@ -1,8 +1,9 @@
 // Start-up: from starting a program to its first presented frame, and its resident memory after 60
-// frames, headless. The game as built (its web and movie engines loaded on first use) against the
-// same game with the engines linked in (ve-game-linked, as the game was built before), and a bare
-// SDL program that opens an OpenGL ES window and presents (bench/startup/BareWindow.cpp). The
-// three programs take turns, ROUNDS times; each figure is the median of its program's runs.
+// frames, headless. The game as built (its web and movie engines and its UI's libraries loaded on
+// first use) against the same game with them linked in (ve-game-linked, as the game was built
+// before), and a bare SDL program that opens an OpenGL ES window and presents
+// (bench/startup/BareWindow.cpp). The three programs take turns, ROUNDS times; each figure is the
+// median of its program's runs.
 //
 // The game's own loading is what it does from reading its options to its first frame beyond what
 // the bare program does from the start of main to its first frame; the target is a start-up within

@@ -38,6 +38,9 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET GLOBAL libarchive)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET GLOBAL minizip)
+# The game reads its start-up files from 7z archives before its first frame, and zip archives only
+# later: minizip is loaded on first use (VeDelayLoad.cmake).
+ve_delay_load(PkgConfig::MINIZIP LIBRARIES minizip)
 
 # SDL2 (the host's window, its OpenGL ES contexts and input) and OpenSSL's libcrypto (digests).
 find_package(PkgConfig REQUIRED)
@@ -67,5 +70,9 @@ pkg_check_modules(LIBEBOOK REQUIRED IMPORTED_TARGET GLOBAL libebook-1.2)
 # systemd).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
 find_package(JPEG REQUIRED)
+# The UI draws nothing before the game's first frame: cairo, pango and libjpeg, with the fonts,
+# shaping and pixel libraries they bring, are loaded on first use; GLib is loaded at start anyway.
+ve_delay_load(PkgConfig::PANGOCAIRO LIBRARIES pangocairo-1.0 pango-1.0 cairo)
+ve_delay_load(JPEG::JPEG LIBRARIES jpeg)
 # The browser engine behind the web views, rendering into shared memory without a display.
 pkg_check_modules(WPEWEBKIT REQUIRED IMPORTED_TARGET GLOBAL wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

@@ -85,6 +85,13 @@ class GameEndToEndTest : public ::testing::Test {
     return gametest::bytesText(text);
   }
   std::string savedSettings() { return savedFile(settingsFile); }
+  // A recording of a tap on the title's FRIENDS button (at 420, 118 of the landscape screen), which
+  // opens the client's screens.
+  std::string friendsTap() {
+    const std::string path = folder + "/friends.txt";
+    writeText(path, "ve-touches 1\n10 began 1 118 60\n12 ended 1 118 60\nend 30\n");
+    return path;
+  }
   float savedNumber(const std::string& name) {
     const std::string text = savedSettings();
     const size_t at = text.find(name + " = ");
@@ -386,9 +393,7 @@ TEST_F(GameEndToEndTest, TheClientsCallsAreLoggedOnlyWithClientLog) {
   const datatest::ProgramRun help = datatest::runProgram({VE_GAME, "--help"}, folder);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--client-log"), std::string::npos) << help.out;
-  // A tap on the title's FRIENDS button (at 420, 118 of the landscape screen).
-  const std::string friends = folder + "/friends.txt";
-  writeText(friends, "ve-touches 1\n10 began 1 118 60\n12 ended 1 118 60\nend 30\n");
+  const std::string friends = friendsTap();
   for (const bool asked : {false, true}) {
     std::vector<std::string> args = {VE_GAME,       "--headless", "--offline", "--bundle", VE_BUNDLE_DIR,
                                      "--user-data", folder,       "--replay",  friends};
@@ -400,6 +405,30 @@ TEST_F(GameEndToEndTest, TheClientsCallsAreLoggedOnlyWithClientLog) {
       EXPECT_EQ(run.err.find("--> "), std::string::npos) << run.err;
     }
   }
+}
+
+// The client's drawing and zip libraries are loaded on first use: a run that shows the game only
+// maps none of them, one that opens the client's screens loads cairo and minizip as it builds them
+// (as the loader's own report of the files it maps, LD_DEBUG=files, tells; when their texts are
+// first laid out with pango depends on how many frames their animation takes).
+TEST_F(GameEndToEndTest, TheClientsLibrariesAreLoadedWhenItsScreensOpenOnly) {
+  const std::vector<std::string> start = {VE_GAME,       "--headless",  "--offline", "--bundle",
+                                          VE_BUNDLE_DIR, "--user-data", folder};
+  std::vector<std::string> title = start, screens = start;
+  title.insert(title.end(), {"--frames", "1"});
+  screens.insert(screens.end(), {"--replay", friendsTap()});
+  setenv("LD_DEBUG", "files", 1);
+  const datatest::ProgramRun titleRun = datatest::runProgram(title, folder);
+  const datatest::ProgramRun screensRun = datatest::runProgram(screens, folder);
+  unsetenv("LD_DEBUG");
+  ASSERT_EQ(titleRun.status, 0);
+  ASSERT_EQ(screensRun.status, 0);
+  for (const char* library :
+       {"libcairo.so", "libpango-1.0.so", "libpangocairo-1.0.so", "libjpeg.so", "libminizip.so"}) {
+    EXPECT_EQ(titleRun.err.find(library), std::string::npos) << library;
+  }
+  for (const char* library : {"libcairo.so", "libminizip.so"})
+    EXPECT_NE(screensRun.err.find(library), std::string::npos) << library;
 }
 
 // Three pebbles thrown short: the level is lost and no best score is saved.
