@@ -128,6 +128,7 @@ struct PlainClient {
     for (Slot& slot : slots) {
       slot.easy = curl_easy_init();
       curl_easy_setopt(slot.easy, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(slot.easy, CURLOPT_ACCEPT_ENCODING, "");  // the client's requests offer it too
       curl_easy_setopt(slot.easy, CURLOPT_CAINFO, running.process.caFile().c_str());
       curl_easy_setopt(slot.easy, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, collect);

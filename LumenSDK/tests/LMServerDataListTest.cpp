@@ -28,19 +28,23 @@ auto is(const LMServerDataPtr& object) {
 }
 
 TEST(LMServerDataListTest, RemovesWhatLiesUnderAUrlAndNothingElse) {
-  const std::vector<std::string> listed = {"page/p1",         "page/p10",    "page/p1/part",
-                                           "page/p1?cache=x", "page/p1#top", "page/p2",
-                                           "page/",           "pages/p1",    "page-old"};
+  const std::vector<std::string> listed = {
+      "page/p1",     "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1?cache=x&v=2",
+      "page/p1#top", "page/p2",  "page/",        "pages/p1",        "page-old"};
   struct Case {
     std::string prefix;
     std::vector<std::string> removed;
   };
   const Case cases[] = {
-      {"page/p1", {"page/p1", "page/p1/part", "page/p1?cache=x", "page/p1#top"}},
-      {"page/p1?cache=", {"page/p1?cache=x"}},
+      {"page/p1", {"page/p1", "page/p1/part", "page/p1?cache=x", "page/p1?cache=x&v=2", "page/p1#top"}},
+      {"page/p1?cache=", {"page/p1?cache=x", "page/p1?cache=x&v=2"}},
+      {"page/p1?cache=x", {"page/p1?cache=x", "page/p1?cache=x&v=2"}},
       {"page/",
-       {"page/p1", "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1#top", "page/p2", "page/"}},
-      {"page", {"page/p1", "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1#top", "page/p2", "page/"}},
+       {"page/p1", "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1?cache=x&v=2", "page/p1#top",
+        "page/p2", "page/"}},
+      {"page",
+       {"page/p1", "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1?cache=x&v=2", "page/p1#top",
+        "page/p2", "page/"}},
       {"page/p", {}},
       {"page/p3", {}},
       {"pages/p1/part", {}},

@@ -267,6 +267,7 @@ class CurlSession final : public engines::HttpSession {
   UrlSplitter m_urls;
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
   std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
+  std::vector<ConnectionId> m_spareIds;    // empty; its room takes the next delivery's list
   std::vector<CURL*> m_idleHandles;        // reset
   // Finished connections, at most MAX_IDLE_HANDLES: the room of their lines and events is used again.
   std::vector<std::unique_ptr<Connection>> m_spareConnections;
@@ -583,7 +584,7 @@ void CurlSession::queueEvent(Connection& connection, HttpClientEvent event) {
 void CurlSession::deliverEvents() {
   // Taken whole: a connection that gets events once its turn here is over (from a delegate, or a
   // loop a delegate runs) is listed again, for the next delivery.
-  std::vector<ConnectionId> ids;
+  std::vector<ConnectionId> ids = std::exchange(m_spareIds, {});
   ids.swap(m_withEvents);
   std::sort(ids.begin(), ids.end());
   for (ConnectionId id : ids) {
@@ -616,6 +617,8 @@ void CurlSession::deliverEvents() {
     auto it = m_connections.find(id);
     if (it != m_connections.end()) it->second->events.clear();
   }
+  ids.clear();
+  m_spareIds = std::move(ids);
 }
 
 std::vector<std::string> CurlSession::cookies() {

@@ -110,7 +110,9 @@ void LMAbstractServerData::didReceiveData(const char* bytes, size_t size) {
     dropConnection();
     return;
   }
-  m_receivedData.insert(m_receivedData.end(), bytes, bytes + size);
+  // As bytes of the data's own type: copied whole, not converted one by one.
+  const auto* first = reinterpret_cast<const uint8_t*>(bytes);
+  m_receivedData.insert(m_receivedData.end(), first, first + size);
 }
 
 void LMAbstractServerData::didFailWithError(const std::string&) {

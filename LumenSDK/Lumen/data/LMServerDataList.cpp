@@ -1,6 +1,5 @@
 #include "LMServerDataList.h"
 
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -12,10 +11,18 @@ bool beginsWith(const std::string& url, const std::string& start) {
          std::equal(start.rbegin(), start.rend(), std::make_reverse_iterator(url.begin() + start.size()));
 }
 
-const char* const BOUNDARIES = "/?#&=";
-
+// Looked at for every character of every URL listed: a switch, not a search of a string.
 bool isBoundary(char c) {
-  return c != '\0' && std::strchr(BOUNDARIES, c);
+  switch (c) {
+    case '/':
+    case '?':
+    case '#':
+    case '&':
+    case '=':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // FNV-1a, taken a character at a time so that every beginning of a URL is hashed in one pass.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -43,6 +44,15 @@ const char* connectionName(const std::string& hostName) {
                                                                                                : "wifi";
 }
 
+// Whether url begins with the service's origin, "https://" serviceHost "/" (compared in place: every
+// request of the client asks).
+bool isOnService(std::string_view url, std::string_view serviceHost) {
+  constexpr std::string_view SCHEME = "https://";
+  return url.substr(0, SCHEME.size()) == SCHEME &&
+         url.substr(SCHEME.size(), serviceHost.size()) == serviceHost &&
+         url.substr(SCHEME.size() + serviceHost.size(), 1) == "/";
+}
+
 }  // namespace
 
 std::string LMRequestHeaders::serviceBaseUrl() const {
@@ -51,8 +61,7 @@ std::string LMRequestHeaders::serviceBaseUrl() const {
 
 void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   const std::string serviceHost = m_credentials.serviceHost();
-  const std::string origin = "https://" + serviceHost + "/";
-  if (request.url.compare(0, origin.size(), origin) != 0) return;
+  if (!isOnService(request.url, serviceHost)) return;
 
   std::string udid = m_credentials.deviceIdentifier();
   if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
