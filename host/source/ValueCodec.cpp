@@ -53,7 +53,7 @@ class Builder {
   // Why the events were refused; empty while they were not.
   const std::string& whyNot() const { return m_whyNot; }
 
-  bool add(Value value) {
+  bool add(Value&& value) {
     put(std::move(value));
     return true;
   }
@@ -63,7 +63,7 @@ class Builder {
     return add(Value(double(number)));
   }
   void setKey(std::string name) { m_key = std::move(name); }
-  bool open(Value container) {
+  bool open(Value&& container) {
     if (int(m_open.size()) >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
     m_open.push_back(put(std::move(container)));
     return true;
@@ -84,7 +84,7 @@ class Builder {
   std::string m_key;
 
   // Puts value into the innermost open container, or at the root; answers where it now lies.
-  Value* put(Value value) {
+  Value* put(Value&& value) {
     if (m_open.empty()) return &(m_root = std::move(value));
     Value& container = *m_open.back();
     if (Array* array = container.array()) return &array->emplace_back(std::move(value));
