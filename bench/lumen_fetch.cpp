@@ -5,7 +5,9 @@
 // kept for the whole run, and run on this process's one thread; the service runs in its own
 // process, so the ratio compares this process's CPU time: the wall time is mostly the service's.
 // The machine's load moves both sides' CPU time, so by default each side runs several times, the
-// runs of the two sides shuffled together, and the medians are compared.
+// runs of the two sides shuffled together, and the medians are compared. It moves the ratio too: on
+// an idle machine much of each side's time is the kernel's (waking from idle, about equal on both
+// sides), which the load takes away, leaving the two sides' own work to compare.
 #include "RatioReporter.h"
 
 #include "LMFetchManager.h"
