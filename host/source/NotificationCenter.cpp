@@ -15,10 +15,15 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 void NotificationCenter::addObserver(const void* observer, const std::string& name, const void* sender,
                                      Handler handler) {
-  auto registration =
-      std::make_shared<Registration>(Registration{observer, name, sender, std::move(handler)});
+  auto registration = std::make_shared<Registration>();
+  registration->observer = observer;
+  registration->name = name;
+  registration->sender = sender;
+  registration->handler = std::move(handler);
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_registrations.push_back(std::move(registration));
+  auto registrations = std::make_shared<Registrations>(*m_registrations);
+  registrations->push_back(std::move(registration));
+  m_registrations = std::move(registrations);
 }
 
 void NotificationCenter::removeObserver(const void* observer) {
@@ -33,37 +38,26 @@ void NotificationCenter::removeObserver(const void* observer, const std::string&
 
 void NotificationCenter::removeMatching(const std::function<bool(const Registration&)>& matches) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  auto kept = m_registrations.begin();
-  for (auto& registration : m_registrations) {
-    if (matches(*registration)) {
-      registration->removed = true;  // a delivery under way may still hold it
-    } else {
-      *kept++ = std::move(registration);
-    }
+  auto kept = std::make_shared<Registrations>();
+  for (const auto& registration : *m_registrations) {
+    if (matches(*registration))
+      registration->removed = true;
+    else
+      kept->push_back(registration);
   }
-  m_registrations.erase(kept, m_registrations.end());
-}
-
-bool NotificationCenter::isLive(const Registration& registration) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return !registration.removed;
+  m_registrations = std::move(kept);
 }
 
 void NotificationCenter::post(const Notification& notification) {
-  // Delivered from a snapshot, without the lock, so that observers may add and remove
-  // registrations (their own or others') while it runs.
-  std::vector<std::shared_ptr<Registration>> recipients;
+  // Delivered from the registrations as they stand now, without the lock, so that observers may
+  // add and remove registrations (their own or others') while it runs.
+  std::shared_ptr<const Registrations> registrations;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& registration : m_registrations) {
-      if ((registration->name.empty() || registration->name == notification.name) &&
-          (!registration->sender || registration->sender == notification.sender)) {
-        recipients.push_back(registration);
-      }
-    }
+    registrations = m_registrations;
   }
-  for (const auto& registration : recipients) {
-    if (isLive(*registration)) registration->handler(notification);
+  for (const auto& registration : *registrations) {
+    if (registration->matches(notification) && !registration->removed) registration->handler(notification);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <host/Value.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,14 +65,20 @@ class NotificationCenter {
     std::string name;
     const void* sender;
     Handler handler;
-    bool removed = false;  // under m_mutex
+    std::atomic<bool> removed{false};  // a delivery under way may still hold it
+
+    bool matches(const Notification& notification) const {
+      return (name.empty() || name == notification.name) && (!sender || sender == notification.sender);
+    }
   };
+  using Registrations = std::vector<std::shared_ptr<Registration>>;
 
   std::mutex m_mutex;
-  std::vector<std::shared_ptr<Registration>> m_registrations;  // in registration order
+  // In registration order. Replaced whole, never changed, so that a post walks the one it took
+  // under the lock while observers register and remove: posts far outnumber registrations.
+  std::shared_ptr<const Registrations> m_registrations = std::make_shared<const Registrations>();
 
   void removeMatching(const std::function<bool(const Registration&)>& matches);
-  bool isLive(const Registration& registration);
 };
 
 }  // namespace host
