@@ -41,22 +41,39 @@ void forEachBeginning(const std::string& url, Each each) {
   }
 }
 
+// The index's hash of a whole URL.
+size_t urlHash(const std::string& url) {
+  return std::hash<std::string>()(url);
+}
+
 }  // namespace
+
+LMServerDataList::Url::Url(const std::string& text) : m_text(text), m_hash(urlHash(text)) {}
+
+uint64_t LMServerDataList::Url::beginningHash() const {
+  if (!m_beginningHash) {
+    const size_t length = !m_text.empty() && isBoundary(m_text.back()) ? m_text.size() - 1 : m_text.size();
+    uint64_t hash = HASH_START;
+    for (size_t i = 0; i < length; ++i) hash = hashed(hash, m_text[i]);
+    m_beginningHash = hash;
+  }
+  return *m_beginningHash;
+}
 
 void LMServerDataList::add(const LMServerDataPtr& data) {
   refreshIndex();
   m_items.push_back(data);
   ++data->m_listings.count;
-  indexUrl(data->_url());
+  indexUrl(*data);
 }
 
 void LMServerDataList::addOnce(const LMServerDataPtr& data) {
   if (!contains(data)) add(data);
 }
 
-bool LMServerDataList::contains(const std::string& url) const {
+bool LMServerDataList::contains(const Url& url) const {
   refreshIndex();
-  return m_urlCounts.count(url) != 0;
+  return listingsOf(url, nullptr) != 0;
 }
 
 // An object on no list is on none of them; a listed one is looked for from the front, where the
@@ -65,16 +82,26 @@ bool LMServerDataList::contains(const LMServerDataPtr& data) const {
   return data->m_listings.count != 0 && std::find(m_items.begin(), m_items.end(), data) != m_items.end();
 }
 
-// The only object of a URL is most often one of the last added, so it is looked for from the end.
-LMServerDataPtr LMServerDataList::find(const std::string& url) const {
+// The index names the only object of a URL; among several the list's order tells the first.
+LMServerDataPtr LMServerDataList::find(const Url& url) const {
   refreshIndex();
-  const auto counted = m_urlCounts.find(url);
-  if (counted == m_urlCounts.end()) return nullptr;
-  const auto named = [&url](const LMServerDataPtr& data) {
-    return data->_url().size() == url.size() && beginsWith(data->_url(), url);
-  };
-  if (counted->second == 1) return *std::find_if(m_items.rbegin(), m_items.rend(), named);
-  return *std::find_if(m_items.begin(), m_items.end(), named);
+  LMAbstractServerData* one = nullptr;
+  const size_t listings = listingsOf(url, &one);
+  if (listings == 0) return nullptr;
+  if (listings == 1) return one->shared_from_this();
+  return *std::find_if(m_items.begin(), m_items.end(),
+                       [&url](const LMServerDataPtr& data) { return data->_url() == url.text(); });
+}
+
+size_t LMServerDataList::listingsOf(const Url& url, LMAbstractServerData** one) const {
+  size_t listings = 0;
+  const auto [first, last] = m_listingsByUrl.equal_range(url.m_hash);
+  for (auto it = first; it != last; ++it) {
+    if (it->second->_url() != url.text()) continue;
+    ++listings;
+    if (one) *one = it->second;
+  }
+  return listings;
 }
 
 bool LMServerDataList::urlIsUnder(const std::string& url, const std::string& prefix) {
@@ -86,22 +113,18 @@ bool LMServerDataList::urlIsUnder(const std::string& url, const std::string& pre
 // A URL under a longer prefix is the prefix itself, or has the prefix as a beginning that a
 // boundary follows (the prefix's own last one, or the URL's next character). A hash that matches
 // by chance only costs the walk.
-bool LMServerDataList::mayHoldUnder(const std::string& prefix) const {
-  if (prefix.empty()) return !m_items.empty();
-  if (m_urlCounts.count(prefix)) return true;
-  const size_t beginning = isBoundary(prefix.back()) ? prefix.size() - 1 : prefix.size();
-  uint64_t hash = HASH_START;
-  for (size_t i = 0; i < beginning; ++i) hash = hashed(hash, prefix[i]);
-  return m_beginningCounts.count(hash) != 0;
+bool LMServerDataList::mayHoldUnder(const Url& prefix) const {
+  if (prefix.text().empty()) return !m_items.empty();
+  if (listingsOf(prefix, nullptr) != 0) return true;
+  return m_beginningCounts.count(prefix.beginningHash()) != 0;
 }
 
-std::vector<LMServerDataPtr> LMServerDataList::removeUnder(const std::string& urlPrefix) {
+std::vector<LMServerDataPtr> LMServerDataList::removeUnder(const Url& urlPrefix) {
   refreshIndex();
   if (!mayHoldUnder(urlPrefix)) return {};
-  return removeIf(
-      [&urlPrefix](const LMAbstractServerData& data) { return urlIsUnder(data._url(), urlPrefix); });
+  const std::string& prefix = urlPrefix.text();
+  return removeIf([&prefix](const LMAbstractServerData& data) { return urlIsUnder(data._url(), prefix); });
 }
-
 // The object is looked for from the front, and only while its URL is still listed: the walk stops
 // at its last listing, not at the end.
 void LMServerDataList::remove(const LMAbstractServerData& data) {
@@ -118,39 +141,37 @@ void LMServerDataList::remove(const LMAbstractServerData& data) {
 void LMServerDataList::clear() {
   for (const LMServerDataPtr& data : m_items) --data->m_listings.count;
   m_items.clear();
-  m_urlCounts.clear();
+  m_listingsByUrl.clear();
   m_beginningCounts.clear();
 }
 
 void LMServerDataList::refreshIndex() const {
   const uint64_t renames = LMAbstractServerData::listedRenames();
   if (renames == m_indexedAtRename) return;
-  m_urlCounts.clear();
+  m_listingsByUrl.clear();
   m_beginningCounts.clear();
-  for (const LMServerDataPtr& data : m_items) indexUrl(data->_url());
+  for (const LMServerDataPtr& data : m_items) indexUrl(*data);
   m_indexedAtRename = renames;
 }
 
-void LMServerDataList::indexUrl(const std::string& url) const {
-  ++m_urlCounts[url];
-  forEachBeginning(url, [this](uint64_t hash) { ++m_beginningCounts[hash]; });
-}
-
-bool LMServerDataList::unindexUrl(const std::string& url) {
-  auto it = m_urlCounts.find(url);
-  if (it == m_urlCounts.end()) return false;
-  const bool stillListed = --it->second != 0;
-  if (!stillListed) m_urlCounts.erase(it);
-  forEachBeginning(url, [this](uint64_t hash) {
-    auto counted = m_beginningCounts.find(hash);
-    if (--counted->second == 0) m_beginningCounts.erase(counted);
-  });
-  return stillListed;
+void LMServerDataList::indexUrl(LMAbstractServerData& data) const {
+  m_listingsByUrl.emplace(urlHash(data._url()), &data);
+  forEachBeginning(data._url(), [this](uint64_t hash) { ++m_beginningCounts[hash]; });
 }
 
 bool LMServerDataList::unlist(LMAbstractServerData& data) {
   --data.m_listings.count;
-  return unindexUrl(data._url());
+  const Url url(data._url());
+  const auto [first, last] = m_listingsByUrl.equal_range(url.m_hash);
+  const auto listing =
+      std::find_if(first, last, [&data](const auto& indexed) { return indexed.second == &data; });
+  if (listing == last) return false;
+  m_listingsByUrl.erase(listing);
+  forEachBeginning(data._url(), [this](uint64_t hash) {
+    auto counted = m_beginningCounts.find(hash);
+    if (--counted->second == 0) m_beginningCounts.erase(counted);
+  });
+  return listingsOf(url, nullptr) != 0;
 }
 
 std::vector<LMServerDataPtr> LMServerDataList::unlisted(std::vector<LMServerDataPtr> removed) {

@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 // Server data objects in the order they were added, with hashed indexes of their URLs and of the
 // beginnings of their URLs that a boundary character follows, so that whether a URL is listed and
-// whether anything lies under a URL are answered without a walk over the list. Objects keep their
+// whether anything lies under a URL are answered without a walk over the list. A caller that looks
+// one URL up in several lists hashes it once, as a Url, and hands that to each. Objects keep their
 // URLs as a rule; when a listed object is renamed anyway (a redirected page takes its final URL),
 // the indexes are built again on their next use.
 // The objects lie in a deque: the fetch queue gives up its started objects, which sit at its front,
@@ -21,6 +23,24 @@
 class LMServerDataList {
  public:
   using Items = std::deque<LMServerDataPtr>;
+
+  // A URL with its hashes, worked out once for lookups in any list. It refers to the text, which
+  // must stay as it is while the Url is used.
+  class Url {
+   public:
+    explicit Url(const std::string& text);
+    const std::string& text() const { return m_text; }
+
+   private:
+    friend class LMServerDataList;
+    // The hash of the beginnings that what lies under this URL has: the text without a trailing
+    // boundary character. Worked out on first use: only looking for what lies under it needs it.
+    uint64_t beginningHash() const;
+
+    const std::string& m_text;
+    size_t m_hash;
+    mutable std::optional<uint64_t> m_beginningHash;
+  };
 
   LMServerDataList() = default;
   ~LMServerDataList() { clear(); }
@@ -36,16 +56,21 @@ class LMServerDataList {
   void add(const LMServerDataPtr& data);
   // Adds data unless this very object is listed.
   void addOnce(const LMServerDataPtr& data);
-  bool contains(const std::string& url) const;
+  bool contains(const Url& url) const;
+  bool contains(const std::string& url) const { return contains(Url(url)); }
   bool contains(const LMServerDataPtr& data) const;
   // The first listed object of the URL; null when there is none.
-  LMServerDataPtr find(const std::string& url) const;
+  LMServerDataPtr find(const Url& url) const;
+  LMServerDataPtr find(const std::string& url) const { return find(Url(url)); }
 
   // Whether url is prefix or lies under it: its query, fragment or sub-paths. A prefix that ends
   // inside a name covers no longer name ("page/p1" does not cover "page/p10").
   static bool urlIsUnder(const std::string& url, const std::string& prefix);
   // Removes every object whose URL is urlPrefix or lies under it; answers them in list order.
-  std::vector<LMServerDataPtr> removeUnder(const std::string& urlPrefix);
+  std::vector<LMServerDataPtr> removeUnder(const Url& urlPrefix);
+  std::vector<LMServerDataPtr> removeUnder(const std::string& urlPrefix) {
+    return removeUnder(Url(urlPrefix));
+  }
   // Removes this very object, wherever it is listed.
   void remove(const LMAbstractServerData& data);
   // Removes every object picks chooses; answers them in list order.
@@ -61,19 +86,22 @@ class LMServerDataList {
   // Makes the indexes match the objects' URLs when any listed object was renamed since they were
   // built.
   void refreshIndex() const;
-  void indexUrl(const std::string& url) const;
-  // Answers whether another object of the URL stays listed.
-  bool unindexUrl(const std::string& url);
+  void indexUrl(LMAbstractServerData& data) const;
+  // How many listings have url; a listed object of it in one when there are any.
+  size_t listingsOf(const Url& url, LMAbstractServerData** one) const;
   // Whether some listed URL may lie under prefix: false means none does.
-  bool mayHoldUnder(const std::string& prefix) const;
+  bool mayHoldUnder(const Url& prefix) const;
   // Takes removed objects out of the index; answers them.
   std::vector<LMServerDataPtr> unlisted(std::vector<LMServerDataPtr> removed);
 
-  // Takes one object out of the index; answers whether another object of its URL stays listed.
+  // Takes one listing of data out of the indexes; answers whether another object of its URL stays
+  // listed.
   bool unlist(LMAbstractServerData& data);
 
   Items m_items;
-  mutable std::unordered_map<std::string, size_t> m_urlCounts;  // listed objects by URL
+  // Every listing by the hash of its object's URL, an object listed twice twice: the objects' own
+  // URLs tell apart those whose hashes match.
+  mutable std::unordered_multimap<size_t, LMAbstractServerData*> m_listingsByUrl;
   // Listed URLs by the hash of each of their beginnings that a boundary character follows.
   mutable std::unordered_map<uint64_t, size_t> m_beginningCounts;
   mutable uint64_t m_indexedAtRename = LMAbstractServerData::listedRenames();

@@ -82,7 +82,8 @@ LMFetchManager::~LMFetchManager() {
 // --- Queueing ----------------------------------------------------------------------------------
 
 int32_t LMFetchManager::queueServerData(LMServerDataPtr data, int32_t priority, int32_t subPriority) {
-  if (LMServerDataPtr queued = m_fetchQueue.find(data->_url())) {
+  const LMServerDataList::Url url(data->_url());
+  if (LMServerDataPtr queued = m_fetchQueue.find(url)) {
     queued->set_fetchPriority(priority + subPriority);
     queued->set_networkOpAttemptCount(0);
     m_fetchOrderChanged = true;
@@ -93,7 +94,7 @@ int32_t LMFetchManager::queueServerData(LMServerDataPtr data, int32_t priority, 
     enqueue(data);
   }
   processOutstandingFetches();
-  return statusForURL(data->_url());
+  return statusFor(url);
 }
 
 int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
@@ -207,13 +208,14 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     m_shouldClearOnInitialConnection = false;
     m_haveClearedOnInitialConnection = true;
   }
+  const LMServerDataList::Url url(data._url());
   std::string name;
   if (data.updatedDataAvailable()) {
     const LMServerDataPtr updated = data.serverDataFromUpdatedData(m_links.imageDecoding);
     updated->set_sourceUrl(data._sourceUrl());
     updated->set_freshThisSession(true);
-    clearUrl(data._url(), m_permanentDataCache);
-    clearUrl(data._url(), m_temporaryDataCache);
+    clearUrl(url, m_permanentDataCache);
+    clearUrl(url, m_temporaryDataCache);
     fileInCache(updated);
     name = updated->_url();
     writeToFile();
@@ -228,7 +230,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     name = data._url();
   }
   removeFromQueue(data);
-  if (!name.empty()) postNotification(data, std::move(name), statusForURL(data._url()));
+  if (!name.empty()) postNotification(data, std::move(name), statusFor(url));
   processOutstandingFetches();
 }
 
@@ -239,7 +241,8 @@ void LMFetchManager::fetchGone(LMAbstractServerData& data) {
     postNotification(data, data._url(), 1);  // the challenge's answer is there
     return;
   }
-  const std::string gone = data._url();
+  const std::string goneText = data._url();
+  const LMServerDataList::Url gone(goneText);
   clearUrl(gone, m_permanentDataCache);
   clearUrl(gone, m_temporaryDataCache);
   clearUrl(gone, m_fetchQueue);
@@ -291,7 +294,8 @@ void LMFetchManager::postNotification(const LMAbstractServerData& data, std::str
 
 // --- Lookups -----------------------------------------------------------------------------------
 
-LMServerDataPtr LMFetchManager::serverDataForURL(const std::string& url) const {
+LMServerDataPtr LMFetchManager::serverDataForURL(const std::string& text) const {
+  const LMServerDataList::Url url(text);
   for (const LMServerDataList* list : {&m_permanentDataCache, &m_temporaryDataCache, &m_fetchQueue}) {
     if (LMServerDataPtr found = list->find(url)) return found;
   }
@@ -299,6 +303,10 @@ LMServerDataPtr LMFetchManager::serverDataForURL(const std::string& url) const {
 }
 
 int32_t LMFetchManager::statusForURL(const std::string& url) const {
+  return statusFor(LMServerDataList::Url(url));
+}
+
+int32_t LMFetchManager::statusFor(const LMServerDataList::Url& url) const {
   const bool cached = m_permanentDataCache.contains(url) || m_temporaryDataCache.contains(url);
   if (!cached) return 0;
   return m_fetchQueue.contains(url) ? 2 : 1;
@@ -335,7 +343,8 @@ void LMFetchManager::clearDataWithCompleteClean(bool complete) {
   m_cacheHighWaterMark = -1;
 }
 
-void LMFetchManager::clearUrlFromCache(const std::string& urlPrefix) {
+void LMFetchManager::clearUrlFromCache(const std::string& text) {
+  const LMServerDataList::Url urlPrefix(text);
   clearUrl(urlPrefix, m_permanentDataCache);
   clearUrl(urlPrefix, m_temporaryDataCache);
   m_cacheHighWaterMark = -1;
@@ -351,7 +360,7 @@ void LMFetchManager::removeFromTemporaryCache(const Picker& picks) {
   m_temporaryDataCache.removeIf(picks);
 }
 
-void LMFetchManager::clearUrl(const std::string& urlPrefix, LMServerDataList& list) {
+void LMFetchManager::clearUrl(const LMServerDataList::Url& urlPrefix, LMServerDataList& list) {
   for (const LMServerDataPtr& data : list.removeUnder(urlPrefix)) data->clearDelegate();
 }
 

@@ -137,7 +137,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void sortFetchQueue();
   void removeFetchQueueDelegates();
   // Cancels and drops every object of list whose URL is urlPrefix or lies under it.
-  static void clearUrl(const std::string& urlPrefix, LMServerDataList& list);
+  static void clearUrl(const LMServerDataList::Url& urlPrefix, LMServerDataList& list);
   // Keeps only base-data pages and the splash banner and page.
   static void clearUnwantedItemsFromCache(LMServerDataList& cache);
 
@@ -159,6 +159,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void fileInCache(const LMServerDataPtr& object);
   // The object and every object equal to it.
   void removeFromQueue(const LMAbstractServerData& data);
+  // statusForURL for a URL already hashed.
+  int32_t statusFor(const LMServerDataList::Url& url) const;
   void postNotification(const LMAbstractServerData& data, std::string name, int32_t status,
                         std::optional<int32_t> transferStatus = std::nullopt);
 
