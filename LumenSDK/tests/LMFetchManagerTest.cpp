@@ -399,6 +399,32 @@ TEST_F(LMFetchManagerTest, AFailedTransferIsRetriedOnceThenAnnouncedAndWaits) {
   EXPECT_EQ(requestsFor("fetch/flaky/kept"), 3u);
 }
 
+// An observer's work may announce another URL while a notice is delivered: the observers after it
+// still see the first notice as it was, and each notice carries only its own entries.
+TEST_F(LMFetchManagerTest, ANoticeAnnouncedDuringAnotherLeavesBothWhole) {
+  const LMServerDataPtr refused = post("status/400");
+  int delivered = 0;
+  host::NotificationCenter::defaultCenter().addObserver(
+      &delivered, "", &manager(), [&](const host::Notification&) {
+        if (delivered++ == 0)
+          manager().serverDataFinishedNetworkOpWithStatus(*refused,
+                                                          LMAbstractServerData::NETWORK_OP_BAD_REQUEST_ON_2X);
+      });
+  observe(manager());  // records after the observer above
+  manager().queueServerData(page("first"), LMFetchManager::PRIORITY_PAGE, 0);
+  ASSERT_TRUE(noticed(2));
+  manager().serverDataFinishedNetworkOpWithStatus(*refused,
+                                                  LMAbstractServerData::NETWORK_OP_BAD_REQUEST_ON_2X);
+  manager().queueServerData(page("next"), LMFetchManager::PRIORITY_PAGE, 0);
+  ASSERT_TRUE(noticed(4));
+  host::NotificationCenter::defaultCenter().removeObserver(&delivered);
+  const Notice refusal{refused->_url(), refused->_url(), 3, "YES"};
+  EXPECT_EQ(m_notices, (std::vector<Notice>{refusal,
+                                            {pageUrl("first"), pageUrl("first"), 1, ""},
+                                            refusal,
+                                            {pageUrl("next"), pageUrl("next"), 1, ""}}));
+}
+
 TEST_F(LMFetchManagerTest, BadRequestOnOldSystemsIsAnnouncedAsFailedAndNotRetried) {
   host::Device::setSystemVersion("2.2");
   const LMServerDataPtr data = post("status/400");

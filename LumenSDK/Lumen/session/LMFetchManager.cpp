@@ -31,6 +31,18 @@ bool fetchedBefore(const LMServerDataPtr& a, const LMServerDataPtr& b) {
   return a->fetchComparator(*b) < 0;
 }
 
+// Sets the user info's entry of key in place, adds it, or takes it out when there is no value.
+void setInfo(host::Dictionary& info, std::string_view key, std::optional<host::Value> value) {
+  const auto entry = info.find(key);
+  if (entry == info.end()) {
+    if (value) info.emplace(std::string(key), std::move(*value));
+  } else if (value) {
+    entry->second = std::move(*value);
+  } else {
+    info.erase(entry);
+  }
+}
+
 // The host of "host:port".
 std::string hostName(const std::string& serviceHost) {
   return serviceHost.substr(0, serviceHost.find(':'));
@@ -209,7 +221,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     m_haveClearedOnInitialConnection = true;
   }
   const LMServerDataList::Url url(data._url());
-  std::string name;
+  LMServerDataPtr announced;  // whose URL names the notice
   if (data.updatedDataAvailable()) {
     const LMServerDataPtr updated = data.serverDataFromUpdatedData(m_links.imageDecoding);
     updated->set_sourceUrl(data._sourceUrl());
@@ -217,7 +229,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     clearUrl(url, m_permanentDataCache);
     clearUrl(url, m_temporaryDataCache);
     fileInCache(updated);
-    name = updated->_url();
+    announced = updated;
     writeToFile();
   } else if (data.dataAvailable()) {
     // A cached object whose refresh brought no bytes.
@@ -227,10 +239,10 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
       cacheForPage(data).addOnce(same);
     else if (data._dataType() == LMAbstractServerData::IMAGE)
       m_temporaryDataCache.addOnce(same);
-    name = data._url();
+    announced = same;
   }
   removeFromQueue(data);
-  if (!name.empty()) postNotification(data, std::move(name), statusFor(url));
+  if (announced && !announced->_url().empty()) postNotification(data, announced->_url(), statusFor(url));
   processOutstandingFetches();
 }
 
@@ -282,14 +294,34 @@ void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
       [&](const LMAbstractServerData& queued) { return &queued == &data || queued.isEqual(data); });
 }
 
-void LMFetchManager::postNotification(const LMAbstractServerData& data, std::string name, int32_t status,
-                                      std::optional<int32_t> transferStatus) {
-  host::Dictionary info;  // made in place: a list of pairs would be copied in
-  info.emplace("url", name);
-  info.emplace("status", status);
-  if (data._postData()) info["waspost"] = "YES";
-  if (transferStatus) info[TRANSFER_STATUS_KEY] = *transferStatus;
-  host::NotificationCenter::defaultCenter().post(std::move(name), this, std::move(info));
+void LMFetchManager::postNotification(const LMAbstractServerData& data, const std::string& name,
+                                      int32_t status, std::optional<int32_t> transferStatus) {
+  host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
+  // A notice posted while the kept one is delivered (an observer's work may end in one) is made anew.
+  if (m_noticeDelivered) {
+    host::Notification nested;
+    fillNotice(nested, data, name, status, transferStatus);
+    return center.post(nested);
+  }
+  // The kept notice is filled in again, so that its name and user-info entries keep their room. An
+  // observer's exception leaves the flag set: the notices after it are made anew, slower but alike.
+  fillNotice(m_notice, data, name, status, transferStatus);
+  m_noticeDelivered = true;
+  center.post(m_notice);
+  m_noticeDelivered = false;
+}
+
+void LMFetchManager::fillNotice(host::Notification& notice, const LMAbstractServerData& data,
+                                const std::string& name, int32_t status,
+                                std::optional<int32_t> transferStatus) const {
+  notice.name = name;
+  notice.sender = this;
+  host::Dictionary& info = notice.userInfo;
+  setInfo(info, "url", name);
+  setInfo(info, "status", status);
+  setInfo(info, "waspost", data._postData() ? std::optional<host::Value>("YES") : std::nullopt);
+  setInfo(info, TRANSFER_STATUS_KEY,
+          transferStatus ? std::optional<host::Value>(*transferStatus) : std::nullopt);
 }
 
 // --- Lookups -----------------------------------------------------------------------------------

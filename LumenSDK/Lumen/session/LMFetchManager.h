@@ -6,6 +6,7 @@
 #include "LMServerDataList.h"
 #include "LMSessionLinks.h"
 
+#include <host/NotificationCenter.h>
 #include <host/RunLoop.h>
 #include <host/Value.h>
 
@@ -161,8 +162,11 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void removeFromQueue(const LMAbstractServerData& data);
   // statusForURL for a URL already hashed.
   int32_t statusFor(const LMServerDataList::Url& url) const;
-  void postNotification(const LMAbstractServerData& data, std::string name, int32_t status,
+  void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status,
                         std::optional<int32_t> transferStatus = std::nullopt);
+  // Names notice after name, with the user info of the class's comment.
+  void fillNotice(host::Notification& notice, const LMAbstractServerData& data, const std::string& name,
+                  int32_t status, std::optional<int32_t> transferStatus) const;
 
   LMServerDataList m_permanentDataCache;
   LMServerDataList m_temporaryDataCache;
@@ -180,6 +184,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   const std::string m_serviceBaseUrl;   // of the tab pages prefetched
   LMSessionLinks& m_links;
   std::atomic<bool> m_retired{false};
+  host::Notification m_notice;     // the last one posted, filled in again by the next
+  bool m_noticeDelivered = false;  // m_notice is being delivered
 };
 
 #endif
