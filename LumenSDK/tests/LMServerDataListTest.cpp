@@ -50,16 +50,19 @@ TEST(LMServerDataListTest, RemovesWhatLiesUnderAUrlAndNothingElse) {
       {"pages/p1/part", {}},
       {"", listed},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE("prefix \"" + test.prefix + "\"");
-    LMServerDataList list;
-    for (const std::string& path : listed) list.add(objectAt(path));
-    EXPECT_EQ(pathsOf(list.removeUnder(BASE + test.prefix)), test.removed);
-    for (const std::string& path : listed) {
-      const bool removed = std::count(test.removed.begin(), test.removed.end(), path) != 0;
-      EXPECT_EQ(list.contains(BASE + path), !removed) << path;
+  // A list without the index of beginnings walks to the same answers.
+  for (const auto index : {LMServerDataList::Index::URLS_AND_BEGINNINGS, LMServerDataList::Index::URLS}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE("prefix \"" + test.prefix + "\", index " + std::to_string(int(index)));
+      LMServerDataList list(index);
+      for (const std::string& path : listed) list.add(objectAt(path));
+      EXPECT_EQ(pathsOf(list.removeUnder(BASE + test.prefix)), test.removed);
+      for (const std::string& path : listed) {
+        const bool removed = std::count(test.removed.begin(), test.removed.end(), path) != 0;
+        EXPECT_EQ(list.contains(BASE + path), !removed) << path;
+      }
+      EXPECT_EQ(list.size(), listed.size() - test.removed.size());
     }
-    EXPECT_EQ(list.size(), listed.size() - test.removed.size());
   }
 }
 

@@ -114,7 +114,7 @@ bool LMServerDataList::urlIsUnder(const std::string& url, const std::string& pre
 // boundary follows (the prefix's own last one, or the URL's next character). A hash that matches
 // by chance only costs the walk.
 bool LMServerDataList::mayHoldUnder(const Url& prefix) const {
-  if (prefix.text().empty()) return !m_items.empty();
+  if (prefix.text().empty() || !m_indexesBeginnings) return !m_items.empty();
   if (listingsOf(prefix, nullptr) != 0) return true;
   return m_beginningCounts.count(prefix.beginningHash()) != 0;
 }
@@ -125,6 +125,7 @@ std::vector<LMServerDataPtr> LMServerDataList::removeUnder(const Url& urlPrefix)
   const std::string& prefix = urlPrefix.text();
   return removeIf([&prefix](const LMAbstractServerData& data) { return urlIsUnder(data._url(), prefix); });
 }
+
 // The object is looked for from the front, and only while its URL is still listed: the walk stops
 // at its last listing, not at the end.
 void LMServerDataList::remove(const LMAbstractServerData& data) {
@@ -156,7 +157,8 @@ void LMServerDataList::refreshIndex() const {
 
 void LMServerDataList::indexUrl(LMAbstractServerData& data) const {
   m_listingsByUrl.emplace(urlHash(data._url()), &data);
-  forEachBeginning(data._url(), [this](uint64_t hash) { ++m_beginningCounts[hash]; });
+  if (m_indexesBeginnings)
+    forEachBeginning(data._url(), [this](uint64_t hash) { ++m_beginningCounts[hash]; });
 }
 
 bool LMServerDataList::unlist(LMAbstractServerData& data) {
@@ -167,10 +169,12 @@ bool LMServerDataList::unlist(LMAbstractServerData& data) {
       std::find_if(first, last, [&data](const auto& indexed) { return indexed.second == &data; });
   if (listing == last) return false;
   m_listingsByUrl.erase(listing);
-  forEachBeginning(data._url(), [this](uint64_t hash) {
-    auto counted = m_beginningCounts.find(hash);
-    if (--counted->second == 0) m_beginningCounts.erase(counted);
-  });
+  if (m_indexesBeginnings) {
+    forEachBeginning(data._url(), [this](uint64_t hash) {
+      auto counted = m_beginningCounts.find(hash);
+      if (--counted->second == 0) m_beginningCounts.erase(counted);
+    });
+  }
   return listingsOf(url, nullptr) != 0;
 }
 

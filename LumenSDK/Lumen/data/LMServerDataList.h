@@ -42,7 +42,12 @@ class LMServerDataList {
     mutable std::optional<uint64_t> m_beginningHash;
   };
 
-  LMServerDataList() = default;
+  // The indexes a list keeps: of its URLs always; of their beginnings unless what lies under a URL
+  // is asked so seldom that a walk over the list then costs less than keeping the index.
+  enum class Index { URLS, URLS_AND_BEGINNINGS };
+
+  explicit LMServerDataList(Index index = Index::URLS_AND_BEGINNINGS)
+      : m_indexesBeginnings(index == Index::URLS_AND_BEGINNINGS) {}
   ~LMServerDataList() { clear(); }
   LMServerDataList(const LMServerDataList&) = delete;
   LMServerDataList& operator=(const LMServerDataList&) = delete;
@@ -89,7 +94,8 @@ class LMServerDataList {
   void indexUrl(LMAbstractServerData& data) const;
   // How many listings have url; a listed object of it in one when there are any.
   size_t listingsOf(const Url& url, LMAbstractServerData** one) const;
-  // Whether some listed URL may lie under prefix: false means none does.
+  // Whether some listed URL may lie under prefix: false means none does. Without the index of
+  // beginnings, any listed URL may.
   bool mayHoldUnder(const Url& prefix) const;
   // Takes removed objects out of the index; answers them.
   std::vector<LMServerDataPtr> unlisted(std::vector<LMServerDataPtr> removed);
@@ -98,6 +104,7 @@ class LMServerDataList {
   // listed.
   bool unlist(LMAbstractServerData& data);
 
+  const bool m_indexesBeginnings;
   Items m_items;
   // Every listing by the hash of its object's URL, an object listed twice twice: the objects' own
   // URLs tell apart those whose hashes match.

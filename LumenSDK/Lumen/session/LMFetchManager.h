@@ -170,7 +170,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
 
   LMServerDataList m_permanentDataCache;
   LMServerDataList m_temporaryDataCache;
-  LMServerDataList m_fetchQueue;
+  // What lies under a URL is asked of the queue only when a URL is gone.
+  LMServerDataList m_fetchQueue{LMServerDataList::Index::URLS};
   bool m_fetchOrderChanged = false;  // an object was queued or its priority changed since the last sort
   bool m_isFetching = false;
   bool m_haveClearedOnInitialConnection = false;
