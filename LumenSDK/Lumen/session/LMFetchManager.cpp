@@ -143,10 +143,13 @@ void LMFetchManager::startTransfers() {
     --budget;
   };
   // The queue runs by priority as an unsigned number: negative priorities, which always start,
-  // come last. Before them, once the budget is spent, only lower priorities follow.
+  // come last (the last object tells whether there are any, and most often there are none).
+  // Before them, once the budget is spent, only lower priorities follow.
+  const auto nonNegative = [](const LMServerDataPtr& data) { return data->_fetchPriority() >= 0; };
   const auto firstNegative =
-      std::partition_point(m_fetchQueue.begin(), m_fetchQueue.end(),
-                           [](const LMServerDataPtr& data) { return data->_fetchPriority() >= 0; });
+      nonNegative(m_fetchQueue.items().back())
+          ? m_fetchQueue.end()
+          : std::partition_point(m_fetchQueue.begin(), m_fetchQueue.end(), nonNegative);
   for (auto it = m_fetchQueue.begin(); it != firstNegative; ++it) {
     if (budget <= 0 && (*it)->_fetchPriority() > PRIORITY_PAGE) break;
     consider(*it);
