@@ -86,6 +86,18 @@ TEST(LMServerDataListTest, AUrlStaysListedWhileAnyOfItsObjectsIs) {
   EXPECT_FALSE(list.contains(BASE + "b"));
   list.add(other);
   EXPECT_EQ(list.find(BASE + "b"), other);
+
+  // Among several objects of a URL the first in the list's order is found, also once a sort has
+  // put a later one first.
+  const LMServerDataPtr added = objectAt("c"), sortedFirst = objectAt("c");
+  added->set_fetchPriority(5);
+  sortedFirst->set_fetchPriority(1);
+  list.add(added);
+  list.add(sortedFirst);
+  list.sort([](const LMServerDataPtr& x, const LMServerDataPtr& y) {
+    return x->_fetchPriority() < y->_fetchPriority();
+  });
+  EXPECT_EQ(list.find(BASE + "c"), sortedFirst);
 }
 
 TEST(LMServerDataListTest, RemovingAnObjectTakesEveryListingOfItAndNoOther) {
