@@ -205,31 +205,59 @@ struct HttpClientEvent {
 
 // Header lines as libcurl reads them (a list of curl_slist nodes), built in two allocations rather
 // than two per line as curl_slist_append makes them: the nodes point into one buffer of the lines.
+// A client sends mostly the same headers request after request: lines equal to the last ones are
+// kept as they are (checking them costs less than writing them again).
 class HeaderLines {
  public:
-  // Empties the list, with room for the lines of headers.
-  void clear(const std::vector<HttpRequest::Header>& headers) {
+  // Makes the list the lines of the headers that go to a hop of the request's origin (sameOrigin) or
+  // to another; answers whether the list changed.
+  bool assign(const std::vector<HttpRequest::Header>& headers, bool sameOrigin) {
+    if (holds(headers, sameOrigin)) return false;
     m_text.clear();
     m_starts.clear();
-    m_nodes.clear();
     size_t bytes = 0;
-    for (const HttpRequest::Header& header : headers) bytes += header.name.size() + header.value.size() + 3;
+    for (const HttpRequest::Header& header : headers) bytes += lineSize(header);
     m_text.reserve(bytes);
-    m_starts.reserve(headers.size());
-  }
-  void add(const std::string& name, const std::string& value) {
-    m_starts.push_back(m_text.size());
-    m_text.append(name).append(": ").append(value).push_back('\0');
-  }
-  // Valid until the next change.
-  curl_slist* list() {
+    for (const HttpRequest::Header& header : headers) {
+      if (!goesTo(header, sameOrigin)) continue;
+      m_starts.push_back(m_text.size());
+      m_text.append(header.name).append(": ").append(header.value).push_back('\0');
+    }
     m_nodes.resize(m_starts.size());
     for (size_t i = 0; i < m_nodes.size(); ++i)
       m_nodes[i] = curl_slist{&m_text[m_starts[i]], i + 1 < m_nodes.size() ? &m_nodes[i + 1] : nullptr};
-    return m_nodes.empty() ? nullptr : m_nodes.data();
+    return true;
   }
+  // Valid until the list changes.
+  curl_slist* list() { return m_nodes.empty() ? nullptr : m_nodes.data(); }
 
  private:
+  static bool goesTo(const HttpRequest::Header& header, bool sameOrigin) {
+    return sameOrigin || header.scope != HttpRequest::ORIGIN_ONLY;
+  }
+  static size_t lineSize(const HttpRequest::Header& header) {
+    return header.name.size() + header.value.size() + 3;
+  }
+
+  // Whether the list is the lines of headers already.
+  bool holds(const std::vector<HttpRequest::Header>& headers, bool sameOrigin) const {
+    const std::string_view text = m_text;
+    size_t line = 0;
+    size_t start = 0;
+    for (const HttpRequest::Header& header : headers) {
+      if (!goesTo(header, sameOrigin)) continue;
+      if (line == m_starts.size() || m_starts[line++] != start) return false;
+      const std::string_view held = text.substr(start, lineSize(header));
+      const size_t colon = header.name.size();
+      if (held.size() != lineSize(header) || held.substr(0, colon) != header.name ||
+          held.substr(colon, 2) != ": " || held.substr(colon + 2, header.value.size()) != header.value ||
+          held.back() != '\0')
+        return false;
+      start += held.size();
+    }
+    return line == m_starts.size();
+  }
+
   std::string m_text;  // the lines, each ended by a zero byte
   std::vector<size_t> m_starts;
   std::vector<curl_slist> m_nodes;
@@ -254,8 +282,8 @@ class CurlSession final : public engines::HttpSession {
 
  private:
   struct Connection;
-  // Finished hops' handles kept for the next ones, at most.
-  static constexpr size_t MAX_IDLE_HANDLES = 16;
+  // Finished connections kept for the next ones, at most.
+  static constexpr size_t MAX_SPARE_CONNECTIONS = 16;
   // Open connections kept for later requests, at most.
   static constexpr long MAX_KEPT_CONNECTIONS = 16;
 
@@ -268,16 +296,15 @@ class CurlSession final : public engines::HttpSession {
   std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
   std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
   std::vector<ConnectionId> m_spareIds;    // empty; its room takes the next delivery's list
-  std::vector<CURL*> m_idleHandles;        // reset
-  // Finished connections, at most MAX_IDLE_HANDLES: the room of their lines and events is used again.
+  // Finished connections, at most MAX_SPARE_CONNECTIONS: their easy handles, and the room of their
+  // lines and events, are used again.
   std::vector<std::unique_ptr<Connection>> m_spareConnections;
   std::map<int, RunLoop::WatchId> m_sockets;
   RunLoop::TimerId m_timer = 0;
   ConnectionId m_nextId = 1;
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
 
-  CURL* takeHandle();
-  void releaseHandle(CURL* easy);
+  CURL* newHandle(Connection& connection);
   std::unique_ptr<Connection> takeConnection();
   void releaseConnection(std::unique_ptr<Connection> connection);
   bool addHop(Connection& connection, const UrlParts& parts);
@@ -305,11 +332,12 @@ struct CurlSession::Connection {
   CurlSession* client;
   ConnectionId id;
   HttpConnectionDelegate* delegate;
-  HttpRequest request;  // of the current hop
-  std::string origin;   // of the first URL: where ORIGIN_ONLY headers may go
-  UrlParts hop;         // of the current hop's URL
-  CURL* easy = nullptr;
-  HeaderLines headerLines;  // of the current hop
+  HttpRequest request;      // of the current hop
+  std::string origin;       // of the first URL: where ORIGIN_ONLY headers may go
+  UrlParts hop;             // of the current hop's URL
+  CURL* easy = nullptr;     // made for this connection and kept with it, pointing at it
+  bool hopRunning = false;  // easy is in the multi handle
+  HeaderLines headerLines;  // of the current hop, set on easy
   int redirects = 0;
   RunLoop::TimerId deadline = 0;
   bool sawLocation = false;  // the current answer has a Location header
@@ -319,6 +347,13 @@ struct CurlSession::Connection {
   std::string overLimit;     // why onBody stopped the transfer
   char errorText[CURL_ERROR_SIZE] = {};
   std::vector<HttpClientEvent> events;
+
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (easy) curl_easy_cleanup(easy);
+  }
 };
 
 CurlSession::CurlSession(RunLoop& loop) : m_loop(loop) {
@@ -338,7 +373,7 @@ CurlSession::CurlSession(RunLoop& loop) : m_loop(loop) {
 
 CurlSession::~CurlSession() {
   while (!m_connections.empty()) cancel(m_connections.begin()->first);
-  for (CURL* easy : m_idleHandles) curl_easy_cleanup(easy);
+  m_spareConnections.clear();  // their handles go before the multi and share handles they used
   for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
   if (m_timer) m_loop.cancelTimer(m_timer);
   curl_multi_cleanup(m_multi);
@@ -378,15 +413,10 @@ void CurlSession::expire(ConnectionId id) {
   deliverEvents();
 }
 
-// An easy handle with the client's fixed options: one of a finished hop's, or a new one. Making
+// An easy handle with the client's fixed options, for the connection's hops, pointing at it. Making
 // and freeing a handle per request costs more than the request's own work on a kept connection,
-// and so does setting every option again.
-CURL* CurlSession::takeHandle() {
-  if (!m_idleHandles.empty()) {
-    CURL* easy = m_idleHandles.back();
-    m_idleHandles.pop_back();
-    return easy;
-  }
+// and so does setting every option again: a finished connection is kept with its handle.
+CURL* CurlSession::newHandle(Connection& connection) {
   CURL* easy = curl_easy_init();
   if (!easy) return nullptr;
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -410,6 +440,10 @@ CURL* CurlSession::takeHandle() {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlSession::onHeader);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlSession::onBody);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, connection.errorText);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &connection);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &connection);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &connection);
   return easy;
 }
 
@@ -423,7 +457,7 @@ std::unique_ptr<CurlSession::Connection> CurlSession::takeConnection() {
 // A kept connection holds nothing of its request or its answer, and is as a new one would be for
 // what start and addHop do not set.
 void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
-  if (m_spareConnections.size() >= MAX_IDLE_HANDLES) return;
+  if (m_spareConnections.size() >= MAX_SPARE_CONNECTIONS) return;
   connection->request = HttpRequest();
   connection->events.clear();
   connection->redirects = 0;
@@ -432,33 +466,17 @@ void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
   m_spareConnections.push_back(std::move(connection));
 }
 
-// A kept handle points at nothing of the connection that used it.
-void CurlSession::releaseHandle(CURL* easy) {
-  if (m_idleHandles.size() >= MAX_IDLE_HANDLES) {
-    curl_easy_cleanup(easy);
-    return;
-  }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, nullptr);
-  m_idleHandles.push_back(easy);
-}
-
-// Makes and adds the easy handle for the connection's current request, whose URL is parts. Every
-// option that a hop may change is set here, on every hop: nothing of the handle's last hop stays.
+// Sets up and adds the connection's easy handle for its current request, whose URL is parts. Every
+// option that a hop may change is set here, on every hop: nothing of the handle's last hop stays
+// (its header lines stay only where they are the same).
 bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
   const HttpRequest& request = connection.request;
   connection.hop = parts;
-  const bool sameOrigin = parts.origin == connection.origin;
-  connection.headerLines.clear(request.headers);
-  for (const HttpRequest::Header& header : request.headers) {
-    if (header.scope == HttpRequest::ORIGIN_ONLY && !sameOrigin) continue;
-    connection.headerLines.add(header.name, header.value);
-  }
-  CURL* easy = takeHandle();
-  if (!easy) return false;
+  const bool freshHandle = !connection.easy;
+  if (freshHandle && !(connection.easy = newHandle(connection))) return false;
+  CURL* easy = connection.easy;
+  if (connection.headerLines.assign(request.headers, parts.origin == connection.origin) || freshHandle)
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
@@ -470,32 +488,21 @@ bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
     if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
   // A declared length over the limit fails before the body comes; onBody counts what does come.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, connection.errorText);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &connection);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &connection);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, &connection);
-  connection.easy = easy;
   connection.redirecting = false;
   connection.inBody = false;
   connection.bodyBytes = 0;
   connection.overLimit.clear();
   connection.errorText[0] = '\0';
-  if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
-    releaseHandle(easy);
-    connection.easy = nullptr;
-    return false;
-  }
-  return true;
+  connection.hopRunning = curl_multi_add_handle(m_multi, easy) == CURLM_OK;
+  return connection.hopRunning;
 }
 
 void CurlSession::removeHop(Connection& connection) {
-  if (!connection.easy) return;
+  if (!connection.hopRunning) return;
   curl_multi_remove_handle(m_multi, connection.easy);
-  releaseHandle(connection.easy);
-  connection.easy = nullptr;
+  connection.hopRunning = false;
 }
 
 void CurlSession::cancel(ConnectionId id) {

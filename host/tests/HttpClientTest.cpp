@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -361,6 +362,33 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
   EXPECT_EQ(records[1]["body"], "");
   for (const char* header : {"x-lumen-appid", "x-extra", "content-type", "content-length"})
     EXPECT_FALSE(records[1]["headers"].contains(header)) << header;
+}
+
+// Connections and their handles are used again: each request still sends its own headers, however
+// little they differ from the last one's.
+TEST_F(HttpClientTest, EachRequestSendsItsOwnHeaders) {
+  using Headers = std::map<std::string, std::string>;
+  const std::vector<Headers> sent = {{{"x-a", "one"}, {"x-b", "two"}},
+                                     {{"x-a", "one"}, {"x-b", "owt"}},
+                                     {{"x-a", "one"}},
+                                     {{"x-a", "one"}, {"x-b", "owt"}, {"x-c", "3"}},
+                                     {{"x-a", "one"}, {"x-bb", "wt"}},
+                                     {{"x-a", "one"}, {"x-b", "two"}},
+                                     {}};
+  for (const Headers& headers : sent) {
+    HttpRequest request;
+    request.url = m_service.origin() + "/plain/echo";
+    for (const auto& [name, value] : headers) request.setHeader(name, value);
+    EXPECT_TRUE(run(request).finished);
+  }
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    Headers received;
+    for (const auto& [name, value] : records[i]["headers"].items())
+      if (name.rfind("x-", 0) == 0) received[name] = value;
+    EXPECT_EQ(received, sent[i]) << i;
+  }
 }
 
 TEST_F(HttpClientTest, UrlsThatAreNotAbsoluteMakeNoConnection) {
