@@ -10,6 +10,10 @@ namespace {
 // The service's login form, posted as a form rather than as JSON.
 constexpr const char* LOGIN_FORM_PATH = "j_spring_security_check";
 
+// Room for a request's headers, made at once: its content type and the session's (eleven at most).
+// No more: a larger block is slower to allocate than the few requests that need more are to grow.
+constexpr size_t HEADER_ROOM = 12;
+
 }  // namespace
 
 LMAbstractServerData::~LMAbstractServerData() {
@@ -56,6 +60,7 @@ host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
   host::HttpRequest request;
   request.method = method;
   request.url = m_url;
+  request.headers.reserve(HEADER_ROOM);
   request.limits = m_dataType == IMAGE ? IMAGE_LIMITS : DATA_LIMITS;
   return request;
 }

@@ -53,6 +53,19 @@ bool isOnService(std::string_view url, std::string_view serviceHost) {
          url.substr(SCHEME.size() + serviceHost.size(), 1) == "/";
 }
 
+// Whether the request has a header whose name begins "x-lumen-" (in any case): only such a header
+// can be one that the session's headers replace.
+bool hasLumenHeader(const host::HttpRequest& request) {
+  constexpr std::string_view PREFIX = "x-lumen-";
+  const auto isLumen = [PREFIX](const host::HttpRequest::Header& header) {
+    return header.name.size() >= PREFIX.size() &&
+           std::equal(PREFIX.begin(), PREFIX.end(), header.name.begin(), [](char prefix, char c) {
+             return prefix == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+           });
+  };
+  return std::any_of(request.headers.begin(), request.headers.end(), isLumen);
+}
+
 }  // namespace
 
 std::string LMRequestHeaders::serviceBaseUrl() const {
@@ -66,8 +79,14 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   std::string udid = m_credentials.deviceIdentifier();
   if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
   request.headers.reserve(request.headers.size() + HEADER_COUNT);
-  auto set = [&request](const char* name, std::string value) {
-    request.setHeader(name, std::move(value), host::HttpRequest::ORIGIN_ONLY);
+  // Mostly there is none to replace: the headers are appended without a search by name.
+  const bool replacing = hasLumenHeader(request);
+  auto set = [&request, replacing](const char* name, std::string value) {
+    if (replacing) {
+      request.setHeader(name, std::move(value), host::HttpRequest::ORIGIN_ONLY);
+    } else {
+      request.headers.push_back({name, std::move(value), host::HttpRequest::ORIGIN_ONLY});
+    }
   };
   set("x-lumen-appid", m_credentials.appId());
   set("x-lumen-udid", std::move(udid));
