@@ -163,7 +163,8 @@ class UrlSplitter {
     if (schemeEnd == 0 || text.compare(schemeEnd, 3, "://") != 0 || authority >= text.size() ||
         text[authority] == '/')
       return std::string::npos;
-    return std::min(text.find_first_of("/?#", authority), text.size());
+    const auto endsAuthority = [](char c) { return c == '/' || c == '?' || c == '#'; };
+    return std::find_if(text.begin() + authority, text.end(), endsAuthority) - text.begin();
   }
 
   // Whether the rest of text, from start, is printable ASCII only, kept by libcurl as it is.
@@ -275,7 +276,7 @@ class CurlSession final : public engines::HttpSession {
   void setExtraCaFile(const std::string& path) override { m_extraCaFile = path; }
   ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate) override;
   void cancel(ConnectionId id) override;
-  bool isRunning(ConnectionId id) const override { return m_connections.count(id) != 0; }
+  bool isRunning(ConnectionId id) const override;
   std::vector<std::string> cookies() override;
   void clearCookies() override;
   void deleteCookies(const std::string& host) override;
@@ -293,7 +294,9 @@ class CurlSession final : public engines::HttpSession {
   std::string m_extraCaFile;
   TrustStore m_trust;
   UrlSplitter m_urls;
-  std::map<ConnectionId, std::unique_ptr<Connection>> m_connections;
+  // The running connections in the order of their ids, which are given in increasing order: few run
+  // at once, and a sorted list finds one as fast as a tree does, with no node to allocate for it.
+  std::vector<std::unique_ptr<Connection>> m_connections;
   std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
   std::vector<ConnectionId> m_spareIds;    // empty; its room takes the next delivery's list
   // Finished connections, at most MAX_SPARE_CONNECTIONS: their easy handles, and the room of their
@@ -304,6 +307,9 @@ class CurlSession final : public engines::HttpSession {
   ConnectionId m_nextId = 1;
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
 
+  struct ById;
+  // The running connection of id, or m_connections.end().
+  std::vector<std::unique_ptr<Connection>>::iterator findConnection(ConnectionId id);
   CURL* newHandle(Connection& connection);
   std::unique_ptr<Connection> takeConnection();
   void releaseConnection(std::unique_ptr<Connection> connection);
@@ -356,6 +362,15 @@ struct CurlSession::Connection {
   }
 };
 
+struct CurlSession::ById {
+  bool operator()(const std::unique_ptr<Connection>& connection, ConnectionId id) const {
+    return connection->id < id;
+  }
+  bool operator()(ConnectionId id, const std::unique_ptr<Connection>& connection) const {
+    return id < connection->id;
+  }
+};
+
 CurlSession::CurlSession(RunLoop& loop) : m_loop(loop) {
   m_multi = curl_multi_init();
   m_share = curl_share_init();
@@ -372,7 +387,7 @@ CurlSession::CurlSession(RunLoop& loop) : m_loop(loop) {
 }
 
 CurlSession::~CurlSession() {
-  while (!m_connections.empty()) cancel(m_connections.begin()->first);
+  while (!m_connections.empty()) cancel(m_connections.front()->id);
   m_spareConnections.clear();  // their handles go before the multi and share handles they used
   for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
   if (m_timer) m_loop.cancelTimer(m_timer);
@@ -396,14 +411,23 @@ ConnectionId CurlSession::start(HttpRequest request, HttpConnectionDelegate* del
   }
   const ConnectionId id = connection->id;
   connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
-  m_connections[id] = std::move(connection);
+  m_connections.push_back(std::move(connection));
   return id;
 }
 
+bool CurlSession::isRunning(ConnectionId id) const {
+  return std::binary_search(m_connections.begin(), m_connections.end(), id, ById());
+}
+
+std::vector<std::unique_ptr<CurlSession::Connection>>::iterator CurlSession::findConnection(ConnectionId id) {
+  const auto it = std::lower_bound(m_connections.begin(), m_connections.end(), id, ById());
+  return it != m_connections.end() && (*it)->id == id ? it : m_connections.end();
+}
+
 void CurlSession::expire(ConnectionId id) {
-  auto it = m_connections.find(id);
+  auto it = findConnection(id);
   if (it == m_connections.end()) return;
-  Connection& connection = *it->second;
+  Connection& connection = **it;
   connection.deadline = 0;  // it has fired
   removeHop(connection);
   queueEvent(connection,
@@ -479,14 +503,18 @@ bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  if (request.method == "POST") {
+  // GET, POST and HEAD are named by the options below; only another method is named as it is given
+  // (a name set is copied by libcurl, hop by hop).
+  const std::string_view method = request.method;
+  const bool namedByOptions = method == "GET" || method == "POST" || method == "HEAD";
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, namedByOptions ? nullptr : request.method.c_str());
+  if (method == "POST") {
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
   } else {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
-    if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   }
   // A declared length over the limit fails before the body comes; onBody counts what does come.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
@@ -506,11 +534,11 @@ void CurlSession::removeHop(Connection& connection) {
 }
 
 void CurlSession::cancel(ConnectionId id) {
-  auto it = m_connections.find(id);
+  auto it = findConnection(id);
   if (it == m_connections.end()) return;
-  removeHop(*it->second);
-  if (it->second->deadline) m_loop.cancelTimer(it->second->deadline);
-  releaseConnection(std::move(it->second));
+  removeHop(**it);
+  if ((*it)->deadline) m_loop.cancelTimer((*it)->deadline);
+  releaseConnection(std::move(*it));
   m_connections.erase(it);
 }
 
@@ -596,9 +624,9 @@ void CurlSession::deliverEvents() {
   std::sort(ids.begin(), ids.end());
   for (ConnectionId id : ids) {
     for (size_t next = 0;; ++next) {
-      auto it = m_connections.find(id);
-      if (it == m_connections.end() || next >= it->second->events.size()) break;  // cancelled, or done
-      Connection& connection = *it->second;
+      auto it = findConnection(id);
+      if (it == m_connections.end() || next >= (*it)->events.size()) break;  // cancelled, or done
+      Connection& connection = **it;
       const HttpClientEvent event = std::move(connection.events[next]);  // the connection may end below
       HttpConnectionDelegate* delegate = connection.delegate;
       switch (event.kind) {
@@ -621,8 +649,8 @@ void CurlSession::deliverEvents() {
           break;
       }
     }
-    auto it = m_connections.find(id);
-    if (it != m_connections.end()) it->second->events.clear();
+    auto it = findConnection(id);
+    if (it != m_connections.end()) (*it)->events.clear();
   }
   ids.clear();
   m_spareIds = std::move(ids);

@@ -315,6 +315,21 @@ TEST_F(HttpClientTest, RefusedConnectionMakesTheHostUnreachableUntilItAnswers) {
   host::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+TEST_F(HttpClientTest, CancellingAConnectionThatIsOverLeavesTheOthersRunning) {
+  HttpRequest request;
+  request.url = m_service.origin() + "/plain/echo";
+  Recorder first;
+  const HttpClient::ConnectionId over = m_client.start(request, &first);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return first.over(); }));
+  Recorder second;
+  const HttpClient::ConnectionId running = m_client.start(request, &second);
+  m_client.cancel(over);
+  EXPECT_FALSE(m_client.isRunning(over));
+  EXPECT_TRUE(m_client.isRunning(running));
+  EXPECT_TRUE(runUntil(m_loop, [&] { return second.over(); }));
+  EXPECT_TRUE(second.finished) << second.error;
+}
+
 TEST_F(HttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
   Recorder recorder;
   HttpRequest request;
@@ -362,6 +377,20 @@ TEST_F(HttpClientTest, ARequestCarriesNothingOfTheOneBefore) {
   EXPECT_EQ(records[1]["body"], "");
   for (const char* header : {"x-lumen-appid", "x-extra", "content-type", "content-length"})
     EXPECT_FALSE(records[1]["headers"].contains(header)) << header;
+}
+
+// The service knows no DELETE (it answers 501 to a method it does not have): a request with another
+// method than GET, POST and HEAD goes with that method, and the next request with its own.
+TEST_F(HttpClientTest, AnotherMethodGoesAsItIsNamedForItsRequestOnly) {
+  HttpRequest remove;
+  remove.method = "DELETE";
+  remove.url = m_service.origin() + "/plain/echo";
+  EXPECT_EQ(run(remove).statuses, std::vector<long>{501});
+  const Recorder after = get(m_service.origin() + "/plain/echo");
+  EXPECT_EQ(after.statuses, std::vector<long>{200});
+  const std::vector<nlohmann::json> records = m_service.requests();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["method"], "GET");
 }
 
 // Connections and their handles are used again: each request still sends its own headers, however
