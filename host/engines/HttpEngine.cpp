@@ -302,7 +302,10 @@ class CurlSession final : public engines::HttpSession {
   // Finished connections, at most MAX_SPARE_CONNECTIONS: their easy handles, and the room of their
   // lines and events, are used again.
   std::vector<std::unique_ptr<Connection>> m_spareConnections;
-  std::map<int, RunLoop::WatchId> m_sockets;
+  // The watched sockets in descriptor order. Few are open, and libcurl stops watching a kept
+  // connection's socket at the end of each request and watches it again for the next: a sorted
+  // list holds them with no allocation for that.
+  std::vector<std::pair<int, RunLoop::WatchId>> m_sockets;
   RunLoop::TimerId m_timer = 0;
   ConnectionId m_nextId = 1;
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
@@ -716,26 +719,32 @@ void CurlSession::deleteCookies(const std::string& host) {
 int CurlSession::onSocket(CURL*, curl_socket_t fd, int what, void* client, void*) {
   auto* self = static_cast<CurlSession*>(client);
   try {
-    auto it = self->m_sockets.find(fd);
+    auto& sockets = self->m_sockets;
+    const auto it = std::lower_bound(
+        sockets.begin(), sockets.end(), fd,
+        [](const auto& socket, curl_socket_t descriptor) { return socket.first < descriptor; });
+    const bool watched = it != sockets.end() && it->first == fd;
     if (what == CURL_POLL_REMOVE) {
-      if (it != self->m_sockets.end()) {
+      if (watched) {
         self->m_loop.cancelWatch(it->second);
-        self->m_sockets.erase(it);
+        sockets.erase(it);
       }
       return 0;
     }
     const unsigned events = ((what & CURL_POLL_IN) ? unsigned(RunLoop::IO_READ) : 0u) |
                             ((what & CURL_POLL_OUT) ? unsigned(RunLoop::IO_WRITE) : 0u);
-    if (it != self->m_sockets.end()) {
+    if (watched) {
       self->m_loop.changeWatch(it->second, events);
       return 0;
     }
-    self->m_sockets[fd] = self->m_loop.watchDescriptor(fd, events, [self](int readyFd, unsigned ready) {
-      const int curlEvents = ((ready & RunLoop::IO_READ) ? CURL_CSELECT_IN : 0) |
-                             ((ready & RunLoop::IO_WRITE) ? CURL_CSELECT_OUT : 0) |
-                             ((ready & RunLoop::IO_ERROR) ? CURL_CSELECT_ERR : 0);
-      self->socketAction(readyFd, curlEvents);
-    });
+    const RunLoop::WatchId watch =
+        self->m_loop.watchDescriptor(fd, events, [self](int readyFd, unsigned ready) {
+          const int curlEvents = ((ready & RunLoop::IO_READ) ? CURL_CSELECT_IN : 0) |
+                                 ((ready & RunLoop::IO_WRITE) ? CURL_CSELECT_OUT : 0) |
+                                 ((ready & RunLoop::IO_ERROR) ? CURL_CSELECT_ERR : 0);
+          self->socketAction(readyFd, curlEvents);
+        });
+    sockets.insert(it, {fd, watch});
     return 0;
   } catch (...) {
     self->m_callbackError = std::current_exception();

@@ -330,6 +330,27 @@ TEST_F(HttpClientTest, CancellingAConnectionThatIsOverLeavesTheOthersRunning) {
   EXPECT_TRUE(second.finished) << second.error;
 }
 
+// A socket opened while another is watched may get a lower descriptor (one a cancelled connection
+// closed): it is watched as well, and both connections go on.
+TEST_F(HttpClientTest, EverySocketOfRunningConnectionsIsWatched) {
+  HttpRequest trickle;
+  trickle.url = m_service.origin() + "/plain/hostile/trickle";
+  Recorder first;
+  const HttpClient::ConnectionId closing = m_client.start(trickle, &first);
+  trickle.url = "https://localhost:" + std::to_string(m_service.port()) + "/plain/hostile/trickle";
+  Recorder second;
+  const HttpClient::ConnectionId staying = m_client.start(trickle, &second);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return !first.body.empty() && !second.body.empty(); }));
+  m_client.cancel(closing);  // a connection cut in the middle of an answer is closed
+
+  const Recorder third = get(m_service.origin() + "/plain/echo");
+  EXPECT_TRUE(third.finished) << third.error;
+  const size_t received = second.body.size();
+  EXPECT_TRUE(runUntil(m_loop, [&] { return second.body.size() > received; }));
+  EXPECT_TRUE(m_client.isRunning(staying));
+  m_client.cancel(staying);
+}
+
 TEST_F(HttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
   Recorder recorder;
   HttpRequest request;
