@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
@@ -242,19 +243,19 @@ class HeaderLines {
 
   // Whether the list is the lines of headers already.
   bool holds(const std::vector<HttpRequest::Header>& headers, bool sameOrigin) const {
-    const std::string_view text = m_text;
     size_t line = 0;
     size_t start = 0;
     for (const HttpRequest::Header& header : headers) {
       if (!goesTo(header, sameOrigin)) continue;
-      if (line == m_starts.size() || m_starts[line++] != start) return false;
-      const std::string_view held = text.substr(start, lineSize(header));
+      const size_t size = lineSize(header);
+      if (line == m_starts.size() || m_starts[line++] != start || m_text.size() - start < size) return false;
+      const char* held = m_text.data() + start;
       const size_t colon = header.name.size();
-      if (held.size() != lineSize(header) || held.substr(0, colon) != header.name ||
-          held.substr(colon, 2) != ": " || held.substr(colon + 2, header.value.size()) != header.value ||
-          held.back() != '\0')
+      if (std::memcmp(held, header.name.data(), colon) != 0 || held[colon] != ':' || held[colon + 1] != ' ' ||
+          std::memcmp(held + colon + 2, header.value.data(), header.value.size()) != 0 ||
+          held[size - 1] != '\0')
         return false;
-      start += held.size();
+      start += size;
     }
     return line == m_starts.size();
   }
