@@ -14,6 +14,8 @@
 #include <HostTestSupport.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using lumentest::StatusRecorder;
@@ -202,7 +204,12 @@ TEST(LMRequestHeadersTest, ServiceAcceptsEverySignedUrlWithEscapedIds) {
   const std::vector<nlohmann::json> records = service.requests();
   ASSERT_EQ(records.size(), urls.size());
   for (const nlohmann::json& record : records) EXPECT_EQ(record["check"], "ok") << record["path"];
-  EXPECT_EQ(records[0]["query"].get<std::string>().rfind(
+  // The transfers run side by side: their records come in the order they arrived.
+  const auto achievement = std::find_if(records.begin(), records.end(), [](const nlohmann::json& record) {
+    return record["path"] == "/lumen/achievement_obtained";
+  });
+  ASSERT_NE(achievement, records.end());
+  EXPECT_EQ((*achievement)["query"].get<std::string>().rfind(
                 "achievementID=Ach%201%26value%3D9%2F%C3%A9&value=1&sig=", 0),
             0u);
 
