@@ -275,7 +275,7 @@ class CurlSession final : public engines::HttpSession {
   CurlSession& operator=(const CurlSession&) = delete;
 
   void setExtraCaFile(const std::string& path) override { m_extraCaFile = path; }
-  ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate) override;
+  ConnectionId start(HttpRequest&& request, HttpConnectionDelegate* delegate) override;
   void cancel(ConnectionId id) override;
   bool isRunning(ConnectionId id) const override;
   std::vector<std::string> cookies() override;
@@ -399,7 +399,7 @@ CurlSession::~CurlSession() {
   curl_share_cleanup(m_share);
 }
 
-ConnectionId CurlSession::start(HttpRequest request, HttpConnectionDelegate* delegate) {
+ConnectionId CurlSession::start(HttpRequest&& request, HttpConnectionDelegate* delegate) {
   const UrlParts* parts = m_urls.split(request.url);
   if (!parts) return 0;
   const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;

@@ -21,7 +21,8 @@ class HttpSession {
  public:
   virtual ~HttpSession() = default;
   virtual void setExtraCaFile(const std::string& path) = 0;
-  virtual HttpClient::ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate) = 0;
+  // Takes the request over: the client hands on its own, rather than a further moved copy.
+  virtual HttpClient::ConnectionId start(HttpRequest&& request, HttpConnectionDelegate* delegate) = 0;
   virtual void cancel(HttpClient::ConnectionId id) = 0;
   virtual bool isRunning(HttpClient::ConnectionId id) const = 0;
   virtual std::vector<std::string> cookies() = 0;
