@@ -133,7 +133,10 @@ class CborEvents {
 // nlohmann's.
 class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, JsonTextEvents> {
  public:
-  explicit JsonTextEvents(Builder& builder) : m_builder(builder) {}
+  // checkSurrogates: whether the text holds a backslash, without which no escape can make an
+  // unpaired surrogate (see isText).
+  JsonTextEvents(Builder& builder, bool checkSurrogates)
+      : m_builder(builder), m_checkSurrogates(checkSurrogates) {}
 
   bool Null() { return m_builder.add(Value()); }
   bool Bool(bool flag) { return m_builder.add(Value(flag)); }
@@ -166,11 +169,13 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
 
  private:
   Builder& m_builder;
+  const bool m_checkSurrogates;
 
   // The reader checks the document's bytes but lets an escaped low surrogate without its high one
   // ("\udc00") through, as the three bytes ED B0-BF xx that UTF-8 does not allow: the only way such
   // bytes get into a string here.
   bool isText(const char* text, size_t length) {
+    if (!m_checkSurrogates) return true;
     for (const char* end = text + length;
          (text = static_cast<const char*>(std::memchr(text, 0xED, end - text)));) {
       if (++text < end && uint8_t(*text) >= 0xA0) return m_builder.fail("an unpaired surrogate in a string");
@@ -179,15 +184,35 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
   }
 };
 
-// Strict JSON: no comments, trailing commas or NaN; strings whole UTF-8; numbers handed over as
-// their text and read exactly here (the reader's own full-precision path reads some numbers wrong,
-// such as 0.000...0 with many zeros, and has undefined behaviour on others). Read in place, in a
-// copy of the text: strings and numbers are then taken where they lie, never through the reader's
-// stack, whose first use adds to a null pointer.
+// Strict JSON: no comments, trailing commas or NaN; strings whole UTF-8 (validated unless the text
+// is ASCII); numbers handed over as their text and read exactly here (the reader's own
+// full-precision path reads some numbers wrong, such as 0.000...0 with many zeros, and has
+// undefined behaviour on others). Read in place, in a copy of the text: strings and numbers are
+// then taken where they lie, never through the reader's stack, whose first use adds to a null
+// pointer.
 constexpr unsigned JSON_FLAGS = rapidjson::kParseValidateEncodingFlag |
                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 const size_t UTF8_TAIL_BYTES = 3;
+
+// Whether every byte is below 0x80: such text is UTF-8 whatever it holds, and the reader need not
+// validate it byte by byte.
+bool isAscii(const uint8_t* bytes, size_t size) {
+  uint64_t seen = 0;
+  size_t at = 0;
+  for (uint64_t word; at + sizeof word <= size; at += sizeof word) {
+    std::memcpy(&word, bytes + at, sizeof word);
+    seen |= word;
+  }
+  for (; at < size; ++at) seen |= bytes[at];
+  return (seen & 0x8080808080808080u) == 0;
+}
+
+template <unsigned flags>
+rapidjson::ParseResult parseJsonText(rapidjson::InsituStringStream& stream, JsonTextEvents& events) {
+  rapidjson::Reader reader;
+  return reader.Parse<flags>(stream, events);
+}
 
 bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
   // The stream does not stop at the end of its text: a character cut short there is validated
@@ -195,9 +220,11 @@ bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
   std::string text(reinterpret_cast<const char*>(bytes), size);
   text.append(UTF8_TAIL_BYTES, '\0');
   rapidjson::InsituStringStream stream(text.data());
-  JsonTextEvents events(builder);
-  rapidjson::Reader reader;
-  const rapidjson::ParseResult result = reader.Parse<JSON_FLAGS>(stream, events);
+  JsonTextEvents events(builder, std::memchr(text.data(), '\\', size) != nullptr);
+  const rapidjson::ParseResult result =
+      isAscii(bytes, size)
+          ? parseJsonText<JSON_FLAGS & ~rapidjson::kParseValidateEncodingFlag>(stream, events)
+          : parseJsonText<JSON_FLAGS>(stream, events);
   if (!result) {
     if (builder.whyNot().empty())
       builder.fail(std::string(rapidjson::GetParseError_En(result.Code())) + " (byte " +

@@ -51,6 +51,26 @@ TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
   EXPECT_FALSE(host::parseJson(deep + std::string(100000, ']')));
 }
 
+// Text that is all ASCII skips the byte-by-byte UTF-8 check: a byte that is not UTF-8 is still
+// refused at any place in the text, and escaped surrogates are checked with or without other
+// non-ASCII characters.
+TEST(JsonTest, ChecksTheTextWhereverItLeavesAscii) {
+  for (size_t at = 0; at < 20; ++at) {
+    const std::string before = "[\"" + std::string(at, 'a'), after = "\"]";
+    EXPECT_FALSE(host::parseJson(before + "\xff" + after)) << at;
+    EXPECT_FALSE(host::parseJson(before + "\xed\xb0\x80" + after)) << at;
+    const std::optional<Value> read = host::parseJson(before + "\xc3\xa9" + after);
+    ASSERT_TRUE(read) << at;
+    EXPECT_EQ((*read->array())[0].string()->size(), at + 2) << at;
+  }
+  for (const char* text :
+       {"[\"\\udc00\"]", "[\"\xc3\xa9\\udc00\"]", "{\"\\udc00\":1}", "[\"\\n\", \"\\udfff\"]"}) {
+    std::string why;
+    EXPECT_FALSE(host::parseJson(text, &why)) << text;
+    EXPECT_EQ(why, "an unpaired surrogate in a string") << text;
+  }
+}
+
 // Awkward numbers read as the C library reads them: the nearest double, zero with its sign, no
 // matter how many digits (the reader's own full-precision path read zero with 23 decimal zeros as
 // a tiny non-zero number).
