@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,6 @@ double exactDouble(const char* text, size_t length) {
 // the tree: only the innermost one grows, so the outer ones never move.
 class Builder {
  public:
-  Builder() { m_open.reserve(8); }
-
   Value& result() { return m_root; }
   // Why the events were refused; empty while they were not.
   const std::string& whyNot() const { return m_whyNot; }
@@ -64,12 +63,12 @@ class Builder {
   }
   void setKey(std::string name) { m_key = std::move(name); }
   bool open(Value&& container) {
-    if (int(m_open.size()) >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
-    m_open.push_back(put(std::move(container)));
+    if (m_depth >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
+    m_open[m_depth++] = put(std::move(container));
     return true;
   }
   bool close() {
-    m_open.pop_back();
+    --m_depth;
     return true;
   }
   bool fail(std::string reason) {
@@ -80,13 +79,15 @@ class Builder {
  private:
   std::string m_whyNot;
   Value m_root;
-  std::vector<Value*> m_open;  // innermost last
+  // The open containers, innermost last; held here, as the bound is small, rather than allocated.
+  Value* m_open[MAX_DEPTH];
+  int m_depth = 0;
   std::string m_key;
 
   // Puts value into the innermost open container, or at the root; answers where it now lies.
   Value* put(Value&& value) {
-    if (m_open.empty()) return &(m_root = std::move(value));
-    Value& container = *m_open.back();
+    if (m_depth == 0) return &(m_root = std::move(value));
+    Value& container = *m_open[m_depth - 1];
     if (Array* array = container.array()) return &array->emplace_back(std::move(value));
     // A repeated key keeps its last value.
     const auto [slot, added] = container.dictionary()->try_emplace(std::move(m_key), std::move(value));
@@ -214,13 +215,21 @@ rapidjson::ParseResult parseJsonText(rapidjson::InsituStringStream& stream, Json
   return reader.Parse<flags>(stream, events);
 }
 
+// Texts up to this size, such as most of the service's answers, are copied to the stack to be
+// read, rather than to the heap.
+const size_t STACK_COPY_SIZE = 4096;
+
 bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
   // The stream does not stop at the end of its text: a character cut short there is validated
   // with the bytes after it, up to three, which the zero bytes here make harmless.
-  std::string text(reinterpret_cast<const char*>(bytes), size);
-  text.append(UTF8_TAIL_BYTES, '\0');
-  rapidjson::InsituStringStream stream(text.data());
-  JsonTextEvents events(builder, std::memchr(text.data(), '\\', size) != nullptr);
+  char onStack[STACK_COPY_SIZE];
+  const std::unique_ptr<char[]> onHeap(
+      size + UTF8_TAIL_BYTES > sizeof onStack ? new char[size + UTF8_TAIL_BYTES] : nullptr);
+  char* const text = onHeap ? onHeap.get() : onStack;
+  if (size) std::memcpy(text, bytes, size);  // bytes may be null when there are none
+  std::memset(text + size, 0, UTF8_TAIL_BYTES);
+  rapidjson::InsituStringStream stream(text);
+  JsonTextEvents events(builder, std::memchr(text, '\\', size) != nullptr);
   const rapidjson::ParseResult result =
       isAscii(bytes, size)
           ? parseJsonText<JSON_FLAGS & ~rapidjson::kParseValidateEncodingFlag>(stream, events)

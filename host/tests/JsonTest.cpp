@@ -71,6 +71,16 @@ TEST(JsonTest, ChecksTheTextWhereverItLeavesAscii) {
   }
 }
 
+// Small texts are read from a copy on the stack, larger ones from the heap: the same either side
+// of the boundary, a character cut short at the very end included.
+TEST(JsonTest, ReadsTextsOnEitherSideOfTheStackCopySize) {
+  for (size_t length = 4085; length < 4100; ++length) {
+    const std::string letters(length, 'a');
+    EXPECT_EQ(host::parseJson("[\"" + letters + "\"]"), Value(Array{letters})) << length;
+    EXPECT_FALSE(host::parseJson("[\"" + letters + "\xf0\x9f")) << length;
+  }
+}
+
 // Awkward numbers read as the C library reads them: the nearest double, zero with its sign, no
 // matter how many digits (the reader's own full-precision path read zero with 23 decimal zeros as
 // a tiny non-zero number).
