@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -52,19 +55,23 @@ class Builder {
   // Why the events were refused; empty while they were not.
   const std::string& whyNot() const { return m_whyNot; }
 
-  bool add(Value&& value) {
-    put(std::move(value));
+  // Adds the value made of made (the null value of nothing).
+  template <typename... Made>
+  bool add(Made&&... made) {
+    put(std::forward<Made>(made)...);
     return true;
   }
   // Numbers beyond the signed range can only be kept approximately.
   bool addUnsigned(uint64_t number) {
-    if (number <= uint64_t(INT64_MAX)) return add(Value(int64_t(number)));
-    return add(Value(double(number)));
+    if (number <= uint64_t(INT64_MAX)) return add(int64_t(number));
+    return add(double(number));
   }
-  void setKey(std::string name) { m_key = std::move(name); }
-  bool open(Value&& container) {
+  // The key of the next value; its text must stay until that value is added.
+  void setKey(std::string_view name) { m_key = name; }
+  template <typename Container>
+  bool open(Container&& empty) {
     if (m_depth >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
-    m_open[m_depth++] = put(std::move(container));
+    m_open[m_depth++] = put(std::forward<Container>(empty));
     return true;
   }
   bool close() {
@@ -82,17 +89,23 @@ class Builder {
   // The open containers, innermost last; held here, as the bound is small, rather than allocated.
   Value* m_open[MAX_DEPTH];
   int m_depth = 0;
-  std::string m_key;
+  std::string_view m_key;
 
-  // Puts value into the innermost open container, or at the root; answers where it now lies.
-  Value* put(Value&& value) {
-    if (m_depth == 0) return &(m_root = std::move(value));
+  // Makes the value in the innermost open container, or at the root; answers where it now lies.
+  template <typename... Made>
+  Value* put(Made&&... made) {
+    if (m_depth == 0) return &(m_root = Value(std::forward<Made>(made)...));
     Value& container = *m_open[m_depth - 1];
-    if (Array* array = container.array()) return &array->emplace_back(std::move(value));
+    if (Array* array = container.array()) return &array->emplace_back(std::forward<Made>(made)...);
+    Dictionary& dictionary = *container.dictionary();
+    const auto slot = dictionary.lower_bound(m_key);
     // A repeated key keeps its last value.
-    const auto [slot, added] = container.dictionary()->try_emplace(std::move(m_key), std::move(value));
-    if (!added) slot->second = std::move(value);
-    return &slot->second;
+    if (slot != dictionary.end() && slot->first == m_key)
+      return &(slot->second = Value(std::forward<Made>(made)...));
+    return &dictionary
+                .emplace_hint(slot, std::piecewise_construct, std::forward_as_tuple(m_key),
+                              std::forward_as_tuple(std::forward<Made>(made)...))
+                ->second;
   }
 };
 
@@ -101,26 +114,26 @@ class CborEvents {
  public:
   explicit CborEvents(Builder& builder) : m_builder(builder) {}
 
-  bool null() { return m_builder.add(Value()); }
-  bool boolean(bool flag) { return m_builder.add(Value(flag)); }
-  bool number_integer(json::number_integer_t number) { return m_builder.add(Value(int64_t(number))); }
+  bool null() { return m_builder.add(); }
+  bool boolean(bool flag) { return m_builder.add(flag); }
+  bool number_integer(json::number_integer_t number) { return m_builder.add(int64_t(number)); }
   bool number_unsigned(json::number_unsigned_t number) { return m_builder.addUnsigned(number); }
-  bool number_float(json::number_float_t number, const json::string_t&) {
-    return m_builder.add(Value(number));
-  }
-  bool string(json::string_t& text) { return m_builder.add(Value(std::move(text))); }
+  bool number_float(json::number_float_t number, const json::string_t&) { return m_builder.add(number); }
+  bool string(json::string_t& text) { return m_builder.add(std::move(text)); }
   bool binary(json::binary_t& bytes) {
-    if (!bytes.has_subtype()) return m_builder.add(Value(Data(bytes.begin(), bytes.end())));
-    if (bytes.subtype() == DATE_TAG && bytes.size() == 8) return m_builder.add(Value(dateFromBytes(bytes)));
+    if (!bytes.has_subtype()) return m_builder.add(Data(bytes.begin(), bytes.end()));
+    if (bytes.subtype() == DATE_TAG && bytes.size() == 8) return m_builder.add(dateFromBytes(bytes));
     return m_builder.fail("unknown tagged bytes");
   }
-  bool start_object(size_t) { return m_builder.open(Value(Dictionary())); }
+  bool start_object(size_t) { return m_builder.open(Dictionary()); }
+  // The reader reuses its key's string: the builder reads the key from this copy.
   bool key(json::string_t& name) {
-    m_builder.setKey(std::move(name));
+    m_key = std::move(name);
+    m_builder.setKey(m_key);
     return true;
   }
   bool end_object() { return m_builder.close(); }
-  bool start_array(size_t) { return m_builder.open(Value(Array())); }
+  bool start_array(size_t) { return m_builder.open(Array()); }
   bool end_array() { return m_builder.close(); }
   bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
     return m_builder.fail(error.what() + std::string(" (byte ") + std::to_string(position) + ")");
@@ -128,6 +141,7 @@ class CborEvents {
 
  private:
   Builder& m_builder;
+  std::string m_key;
 };
 
 // RapidJSON's events, for JSON text: its reader takes a small document in about half the time of
@@ -139,33 +153,34 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
   JsonTextEvents(Builder& builder, bool checkSurrogates)
       : m_builder(builder), m_checkSurrogates(checkSurrogates) {}
 
-  bool Null() { return m_builder.add(Value()); }
-  bool Bool(bool flag) { return m_builder.add(Value(flag)); }
+  bool Null() { return m_builder.add(); }
+  bool Bool(bool flag) { return m_builder.add(flag); }
   // Every number comes as its text (see JSON_FLAGS); the reader has checked its grammar.
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
     const char* end = text + length;
     if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
       int64_t integer;
-      if (std::from_chars(text, end, integer).ec == std::errc()) return m_builder.add(Value(integer));
+      if (std::from_chars(text, end, integer).ec == std::errc()) return m_builder.add(integer);
       uint64_t unsignedInteger;
       if (std::from_chars(text, end, unsignedInteger).ec == std::errc())
         return m_builder.addUnsigned(unsignedInteger);
     }
     const double number = exactDouble(text, length);
     if (!std::isfinite(number)) return m_builder.fail("a number too large for a double");
-    return m_builder.add(Value(number));
+    return m_builder.add(number);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    return isText(text, length) && m_builder.add(Value(std::string(text, length)));
+    return isText(text, length) && m_builder.add(std::string(text, length));
   }
-  bool StartObject() { return m_builder.open(Value(Dictionary())); }
+  bool StartObject() { return m_builder.open(Dictionary()); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     if (!isText(text, length)) return false;
-    m_builder.setKey(std::string(text, length));
+    // The key lies in the text read in place, which lasts until the end of the reading.
+    m_builder.setKey(std::string_view(text, length));
     return true;
   }
   bool EndObject(rapidjson::SizeType) { return m_builder.close(); }
-  bool StartArray() { return m_builder.open(Value(Array())); }
+  bool StartArray() { return m_builder.open(Array()); }
   bool EndArray(rapidjson::SizeType) { return m_builder.close(); }
 
  private:
