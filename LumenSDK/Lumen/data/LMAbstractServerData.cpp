@@ -40,11 +40,11 @@ std::atomic<uint64_t> s_listedRenames{0};
 }
 
 // The part of the envelope under key: null when absent, a dictionary otherwise.
-const Dictionary* envelopePart(const Dictionary& envelope, std::string_view key) {
-  const Value& part = Value::lookup(envelope, key);
-  if (part.isNull()) return nullptr;
-  if (!part.dictionary()) undecodable();
-  return part.dictionary();
+Dictionary* envelopePart(Dictionary& envelope, std::string_view key) {
+  auto found = envelope.find(key);
+  if (found == envelope.end() || found->second.isNull()) return nullptr;
+  if (!found->second.dictionary()) undecodable();
+  return found->second.dictionary();
 }
 
 // A number of the envelope; a value of another kind is no envelope.
@@ -129,7 +129,7 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
 
   // The decoded envelope is this function's own: its data part moves into the object.
   std::optional<Dictionary> data;
-  if (envelopePart(envelope, "data")) data = std::move(*envelope["data"].dictionary());
+  if (Dictionary* part = envelopePart(envelope, "data")) data = std::move(*part);
   object->set_mainDataDictionary(std::move(data));
   return object;
 }
