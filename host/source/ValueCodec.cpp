@@ -1,5 +1,10 @@
 #include "ValueCodec.h"
 
+// With this the reader skips white space and scans strings 16 bytes at a time, in aligned blocks
+// that may run past the end of the text: readJsonText gives it room for them.
+#ifdef __SSE2__
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
@@ -230,19 +235,24 @@ rapidjson::ParseResult parseJsonText(rapidjson::InsituStringStream& stream, Json
   return reader.Parse<flags>(stream, events);
 }
 
+// The reader's blocks (see RAPIDJSON_SSE2): the copy starts on such a boundary and runs to one.
+const size_t BLOCK_SIZE = 16;
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= BLOCK_SIZE);
+
 // Texts up to this size, such as most of the service's answers, are copied to the stack to be
 // read, rather than to the heap.
 const size_t STACK_COPY_SIZE = 4096;
 
 bool readJsonText(const uint8_t* bytes, size_t size, Builder& builder) {
   // The stream does not stop at the end of its text: a character cut short there is validated
-  // with the bytes after it, up to three, which the zero bytes here make harmless.
-  char onStack[STACK_COPY_SIZE];
-  const std::unique_ptr<char[]> onHeap(
-      size + UTF8_TAIL_BYTES > sizeof onStack ? new char[size + UTF8_TAIL_BYTES] : nullptr);
+  // with the bytes after it, up to three, which the zero bytes here make harmless. The reader
+  // stops at the first of them, but reads the whole block that holds it.
+  const size_t copySize = (size + UTF8_TAIL_BYTES + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE;
+  alignas(BLOCK_SIZE) char onStack[STACK_COPY_SIZE];
+  const std::unique_ptr<char[]> onHeap(copySize > sizeof onStack ? new char[copySize] : nullptr);
   char* const text = onHeap ? onHeap.get() : onStack;
   if (size) std::memcpy(text, bytes, size);  // bytes may be null when there are none
-  std::memset(text + size, 0, UTF8_TAIL_BYTES);
+  std::memset(text + size, 0, copySize - size);
   rapidjson::InsituStringStream stream(text);
   JsonTextEvents events(builder, std::memchr(text, '\\', size) != nullptr);
   const rapidjson::ParseResult result =

@@ -71,8 +71,9 @@ TEST(JsonTest, ChecksTheTextWhereverItLeavesAscii) {
   }
 }
 
-// Small texts are read from a copy on the stack, larger ones from the heap: the same either side
-// of the boundary, a character cut short at the very end included.
+// Small texts are read from a copy on the stack, larger ones from the heap, each with room for the
+// reader's 16-byte blocks: the same either side of the boundary, a character cut short at the very
+// end included (a sanitizer build sees a block read past the copy).
 TEST(JsonTest, ReadsTextsOnEitherSideOfTheStackCopySize) {
   for (size_t length = 4085; length < 4100; ++length) {
     const std::string letters(length, 'a');
