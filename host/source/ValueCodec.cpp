@@ -12,7 +12,6 @@
 #include <locale.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -163,9 +162,11 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
   // Every number comes as its text (see JSON_FLAGS); the reader has checked its grammar.
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
     const char* end = text + length;
-    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
-      int64_t integer;
-      if (std::from_chars(text, end, integer).ec == std::errc()) return m_builder.add(integer);
+    int64_t integer;
+    const auto [digitsEnd, outcome] = std::from_chars(text, end, integer);
+    // Digits to the end: a whole number, with no fraction or exponent.
+    if (digitsEnd == end) {
+      if (outcome == std::errc()) return m_builder.add(integer);
       uint64_t unsignedInteger;
       if (std::from_chars(text, end, unsignedInteger).ec == std::errc())
         return m_builder.addUnsigned(unsignedInteger);
@@ -175,7 +176,7 @@ class JsonTextEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Js
     return m_builder.add(number);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    return isText(text, length) && m_builder.add(std::string(text, length));
+    return isText(text, length) && m_builder.add(std::string_view(text, length));
   }
   bool StartObject() { return m_builder.open(Dictionary()); }
   bool Key(const char* text, rapidjson::SizeType length, bool) {

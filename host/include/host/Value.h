@@ -61,6 +61,8 @@ class Value {
   Value(Dictionary dictionary) : m_value(std::move(dictionary)) {}
   Value(Array array) : m_value(std::move(array)) {}
   Value(std::string text) : m_value(std::move(text)) {}
+  // The text copied straight into the value, with no string made first.
+  explicit Value(std::string_view text) : m_value(std::in_place_type<std::string>, text) {}
   Value(const char* text) : m_value(std::string(text)) {}
   Value(int number) : m_value(int64_t(number)) {}
   Value(long number) : m_value(int64_t(number)) {}
