@@ -86,7 +86,7 @@ std::shared_ptr<LMAbstractServerData> newObjectOfType(int32_t type) {
 
 }  // namespace
 
-int32_t LMAbstractServerData::dataTypeFromString(const std::string& name) {
+int32_t LMAbstractServerData::dataTypeFromString(std::string_view name) {
   for (int32_t type = 1; type < TYPE_COUNT; ++type) {
     if (name == TYPE_NAMES[type]) return type;
   }
@@ -108,9 +108,10 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
 
   const Dictionary* meta = envelopePart(envelope, "meta");
   if (!meta) return nullptr;
-  const Value& typeName = Value::lookup(*meta, "type");
-  if (!typeName.isNull() && !typeName.string()) undecodable();
-  std::shared_ptr<LMAbstractServerData> object = newObjectOfType(dataTypeFromString(typeName.stringValue()));
+  const Value& type = Value::lookup(*meta, "type");
+  if (!type.isNull() && !type.string()) undecodable();
+  const std::string_view typeName = type.string() ? std::string_view(*type.string()) : std::string_view();
+  std::shared_ptr<LMAbstractServerData> object = newObjectOfType(dataTypeFromString(typeName));
   if (!object) return nullptr;
   const Value* stamp = envelopeNumber(*meta, "timestamp");
   object->set_timeStamp(host::Date{stamp ? stamp->doubleValue() : 0});
@@ -208,7 +209,7 @@ Value LMImageDecoding::decode(const host::Data& bytes) const {
   return decoder ? decoder(bytes) : Value();
 }
 
-const Value& LMAbstractServerData::dataValue(const std::string& key) const {
+const Value& LMAbstractServerData::dataValue(std::string_view key) const {
   static const Value none;
   return m_mainDataDictionary ? Value::lookup(*m_mainDataDictionary, key) : none;
 }

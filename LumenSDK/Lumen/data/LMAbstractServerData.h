@@ -108,7 +108,7 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   static constexpr const char* ARCHIVE_IMAGE_KEY = "LMAbstractServerData_image";
 
   // -1 for a name that is not in the table; "unknown" for a number that is not.
-  static int32_t dataTypeFromString(const std::string& name);
+  static int32_t dataTypeFromString(std::string_view name);
   static std::string stringFromDataType(int32_t type);
 
   // The object the envelope describes, of the class its type names; null for an envelope without
@@ -202,7 +202,7 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
 
  protected:
   // A value of the main data dictionary; null when absent or when there is no dictionary.
-  const host::Value& dataValue(const std::string& key) const;
+  const host::Value& dataValue(std::string_view key) const;
   // The main data dictionary, installed empty when there is none.
   host::Dictionary& ensureMainDataDictionary();
 
