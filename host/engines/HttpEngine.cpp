@@ -861,7 +861,7 @@ class CurlEngine final : public engines::HttpEngine {
 
 }  // namespace host
 
-VE_ENGINE_ENTRY void* ve_http_engine_1() {
+VE_ENGINE_ENTRY void* ve_http_engine_2() {
   static host::CurlEngine engine;
   return static_cast<host::engines::HttpEngine*>(&engine);
 }
