@@ -101,6 +101,17 @@ TEST(LMAbstractServerDataTest, APageDecodedWithoutInternalPartWaitsAtTheLowestPr
   EXPECT_EQ(page->_timeStamp().secondsSince1970, 0.0);
 }
 
+TEST(LMAbstractServerDataTest, ARepeatedPartOfTheEnvelopeCountsAsItsLast) {
+  LMServerDataPtr page = LMAbstractServerData::serverDataFromJSONData(
+      R"({"data":[1],"meta":5,"meta":{"type":"uidesc","timestamp":7},"data":{"a":1},"internal":{"pri":3},)"
+      R"("internal":null,"meta":{"type":"image","timestamp":9}})");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->_dataType(), LMAbstractServerData::IMAGE);
+  EXPECT_EQ(page->_timeStamp().secondsSince1970, 9.0);
+  EXPECT_EQ(page->_mainDataDictionary(), (Dictionary{{"a", 1}}));
+  EXPECT_EQ(page->_fetchPriority(), 0);
+}
+
 TEST(LMAbstractServerDataTest, AFractionalTimeStampDecodesExactlyAndEncodesAsWholeSeconds) {
   LMServerDataPtr object = LMAbstractServerData::serverDataFromJSONData(
       R"({"meta":{"type":"leaderboard","timestamp":1300000000.75}})");
@@ -133,6 +144,10 @@ TEST(LMAbstractServerDataTest, UndecodableTextRaisesAndEnvelopesWithoutKnownMeta
       {R"({"meta":{"type":"image"},"internal":{"url":7}})", unable},
       {R"({"meta":{"type":"image"},"internal":{"pri":"high"}})", unable},
       {"{\"meta\":{\"type\":\"im\xff\"}}", unable},
+      // Any member is read, and a repeated part counts as its last.
+      {R"({"meta":{"type":"image"},"other":[1,]})", unable},
+      {R"({"meta":{"type":"image"},"meta":[]})", unable},
+      {R"({"meta":{"type":"image"},"data":{},"data":"x"})", unable},
       {std::string(200000, '[') + std::string(200000, ']'), unable},
       {R"({"meta":{"type":"image"},"data":{"x":")" + std::string(LMAbstractServerData::MAX_JSON_SIZE, 'a') +
            "\"}}",
@@ -142,7 +157,8 @@ TEST(LMAbstractServerDataTest, UndecodableTextRaisesAndEnvelopesWithoutKnownMeta
     EXPECT_EQ(decodeFailure(text), reason) << text.substr(0, 60);
   }
   for (const char* text :
-       {"{}", R"({"data":{}})", R"({"meta":{}})", R"({"meta":{"type":"unknown"}})", R"({"meta":null})"}) {
+       {"{}", R"({"data":{}})", R"({"meta":{}})", R"({"meta":{"type":"unknown"}})", R"({"meta":null})",
+        R"({"meta":{"type":"image"},"meta":null})", R"({"meta":{"type":"image"},"meta":{"timestamp":1}})"}) {
     EXPECT_EQ(LMAbstractServerData::serverDataFromJSONData(text), nullptr) << text;
   }
 }

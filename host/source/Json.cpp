@@ -8,6 +8,12 @@ std::optional<Value> parseJson(std::string_view text, std::string* whyNot) {
   return codec::read(reinterpret_cast<const uint8_t*>(text.data()), text.size(), codec::Format::JSON, whyNot);
 }
 
+bool parseJsonMembers(std::string_view text, const std::function<Value&(std::string_view key)>& memberSlot,
+                      std::string* whyNot) {
+  return codec::readMembers(reinterpret_cast<const uint8_t*>(text.data()), text.size(), codec::Format::JSON,
+                            memberSlot, whyNot);
+}
+
 std::optional<std::string> writeJson(const Value& value, std::string* whyNot) {
   std::optional<nlohmann::json> document = codec::toJson(value, codec::Format::JSON, whyNot);
   if (!document) return std::nullopt;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,11 @@ double exactDouble(const char* text, size_t length) {
 // the tree: only the innermost one grows, so the outer ones never move.
 class Builder {
  public:
+  Builder() = default;
+  // Reads the members of an outermost object into the values memberSlot answers for their keys,
+  // with no dictionary made for the object; any other outermost value is refused.
+  explicit Builder(const MemberSlot& memberSlot) : m_memberSlot(&memberSlot) {}
+
   Value& result() { return m_root; }
   // Why the events were refused; empty while they were not.
   const std::string& whyNot() const { return m_whyNot; }
@@ -62,6 +68,7 @@ class Builder {
   // Adds the value made of made (the null value of nothing).
   template <typename... Made>
   bool add(Made&&... made) {
+    if (awaitsMembers()) return fail(NOT_AN_OBJECT);
     put(std::forward<Made>(made)...);
     return true;
   }
@@ -75,6 +82,11 @@ class Builder {
   template <typename Container>
   bool open(Container&& empty) {
     if (m_depth >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
+    if (awaitsMembers()) {
+      if (!std::is_same_v<std::decay_t<Container>, Dictionary>) return fail(NOT_AN_OBJECT);
+      m_open[m_depth++] = nullptr;  // its members go to their slots
+      return true;
+    }
     m_open[m_depth++] = put(std::forward<Container>(empty));
     return true;
   }
@@ -88,18 +100,28 @@ class Builder {
   }
 
  private:
+  static constexpr const char* NOT_AN_OBJECT = "not an object";
+
   std::string m_whyNot;
   Value m_root;
-  // The open containers, innermost last; held here, as the bound is small, rather than allocated.
+  const MemberSlot* m_memberSlot = nullptr;
+  // The open containers, innermost last (null for an outermost object read member by member);
+  // held here, as the bound is small, rather than allocated.
   Value* m_open[MAX_DEPTH];
   int m_depth = 0;
   std::string_view m_key;
 
-  // Makes the value in the innermost open container, or at the root; answers where it now lies.
+  // Whether the outermost value, read member by member, is still to come.
+  bool awaitsMembers() const { return m_memberSlot && m_depth == 0; }
+
+  // Makes the value in the innermost open container, in its member's slot, or at the root;
+  // answers where it now lies.
   template <typename... Made>
   Value* put(Made&&... made) {
     if (m_depth == 0) return &(m_root = Value(std::forward<Made>(made)...));
-    Value& container = *m_open[m_depth - 1];
+    Value* const open = m_open[m_depth - 1];
+    if (!open) return &((*m_memberSlot)(m_key) = Value(std::forward<Made>(made)...));
+    Value& container = *open;
     if (Array* array = container.array()) return &array->emplace_back(std::forward<Made>(made)...);
     Dictionary& dictionary = *container.dictionary();
     const auto slot = dictionary.lower_bound(m_key);
@@ -322,29 +344,43 @@ std::optional<json> toJson(const Value& value, Format format, std::string* whyNo
   return refuse("an unknown kind of value");
 }
 
-std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std::string* whyNot) {
-  Builder builder;
+namespace {
+
+bool readDocument(const uint8_t* bytes, size_t size, Format format, Builder& builder) {
+  if (format == Format::JSON) return readJsonText(bytes, size, builder);
+  // The public sax_parse refuses every CBOR tag; the reader it wraps can keep them, which the
+  // dates need.
+  auto input = nlohmann::detail::input_adapter(bytes, bytes + size);
+  nlohmann::detail::binary_reader<json, decltype(input), CborEvents> reader(std::move(input),
+                                                                            json::input_format_t::cbor);
+  CborEvents events(builder);
+  return reader.sax_parse(json::input_format_t::cbor, &events, true, json::cbor_tag_handler_t::store);
+}
+
+// Reads into builder; on failure, whyNot (when given) tells why.
+bool build(const uint8_t* bytes, size_t size, Format format, Builder& builder, std::string* whyNot) {
   bool parsed = false;
   try {
-    if (format == Format::JSON) {
-      parsed = readJsonText(bytes, size, builder);
-    } else {
-      // The public sax_parse refuses every CBOR tag; the reader it wraps can keep them, which the
-      // dates need.
-      auto input = nlohmann::detail::input_adapter(bytes, bytes + size);
-      nlohmann::detail::binary_reader<json, decltype(input), CborEvents> reader(std::move(input),
-                                                                                json::input_format_t::cbor);
-      CborEvents events(builder);
-      parsed = reader.sax_parse(json::input_format_t::cbor, &events, true, json::cbor_tag_handler_t::store);
-    }
+    parsed = readDocument(bytes, size, format, builder);
   } catch (const std::exception& error) {
     builder.fail(error.what());
   }
-  if (!parsed) {
-    if (whyNot) *whyNot = builder.whyNot();
-    return std::nullopt;
-  }
+  if (!parsed && whyNot) *whyNot = builder.whyNot();
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std::string* whyNot) {
+  Builder builder;
+  if (!build(bytes, size, format, builder, whyNot)) return std::nullopt;
   return std::move(builder.result());
+}
+
+bool readMembers(const uint8_t* bytes, size_t size, Format format, const MemberSlot& memberSlot,
+                 std::string* whyNot) {
+  Builder builder(memberSlot);
+  return build(bytes, size, format, builder, whyNot);
 }
 
 }  // namespace codec

@@ -43,12 +43,41 @@ TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
       "1e400",   "01",         "NaN",       "[1] // more", "\"a\tb\"",    "{\"a\"}",
       "\"\xe4",  "[\"\xf0\x9f"};  // a character cut short at the end
   for (const std::string& text : cases) {
-    std::string why;
+    std::string why, whyNotMembers;
     EXPECT_FALSE(host::parseJson(text, &why)) << text;
     EXPECT_NE(why, "") << text;
+    Value ignored;
+    EXPECT_FALSE(host::parseJsonMembers(
+        "{\"a\":" + text + "}", [&ignored](std::string_view) -> Value& { return ignored; }, &whyNotMembers))
+        << text;
+    EXPECT_NE(whyNotMembers, "") << text;
   }
   std::string deep(100000, '[');
   EXPECT_FALSE(host::parseJson(deep + std::string(100000, ']')));
+}
+
+// The members of an object go to their slots as parseJson would read their values, with the
+// nesting counted from the object itself.
+TEST(JsonTest, ReadsAnObjectMemberByMemberIntoItsSlots) {
+  Dictionary slots;
+  const auto slotFor = [&slots](std::string_view key) -> Value& { return slots[std::string(key)]; };
+  ASSERT_TRUE(host::parseJsonMembers(R"({"k":1,"a":{"x":[2,{"y":null}]},"k":"again","e":[]})", slotFor));
+  EXPECT_EQ(slots, (Dictionary{{"k", "again"},
+                               {"a", Dictionary{{"x", Array{2, Dictionary{{"y", Value()}}}}}},
+                               {"e", Array{}}}));
+
+  for (const char* notAnObject : {"[1]", "[]", "null", "\"text\"", "5", "true"}) {
+    std::string why;
+    EXPECT_FALSE(host::parseJsonMembers(notAnObject, slotFor, &why)) << notAnObject;
+    EXPECT_EQ(why, "not an object") << notAnObject;
+  }
+  const auto nested = [](int depth) {
+    return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  };
+  EXPECT_TRUE(host::parseJson(nested(256)));
+  EXPECT_TRUE(host::parseJsonMembers(nested(256), slotFor));
+  EXPECT_FALSE(host::parseJson(nested(257)));
+  EXPECT_FALSE(host::parseJsonMembers(nested(257), slotFor));
 }
 
 // Text that is all ASCII skips the byte-by-byte UTF-8 check: a byte that is not UTF-8 is still

@@ -39,12 +39,27 @@ std::atomic<uint64_t> s_listedRenames{0};
   throw LMServerDataException("Unable to decode data");
 }
 
-// The part of the envelope under key: null when absent, a dictionary otherwise.
-Dictionary* envelopePart(Dictionary& envelope, std::string_view key) {
-  auto found = envelope.find(key);
-  if (found == envelope.end() || found->second.isNull()) return nullptr;
-  if (!found->second.dictionary()) undecodable();
-  return found->second.dictionary();
+// The envelope's parts, each read straight into its place: no dictionary is made for the envelope
+// itself.
+struct Envelope {
+  Value meta;
+  Value internal;
+  Value data;
+  Value other;  // any other member, read and let go
+
+  Value& slot(std::string_view key) {
+    if (key == "meta") return meta;
+    if (key == "data") return data;
+    if (key == "internal") return internal;
+    return other;
+  }
+};
+
+// A part of the envelope: null when absent, a dictionary otherwise.
+Dictionary* envelopePart(Value& part) {
+  if (part.isNull()) return nullptr;
+  if (!part.dictionary()) undecodable();
+  return part.dictionary();
 }
 
 // A number of the envelope; a value of another kind is no envelope.
@@ -102,11 +117,12 @@ LMAbstractServerData::LMAbstractServerData() : m_timeStamp{host::Clock::now() / 
 std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONData(std::string_view json) {
   if (json.empty()) throw LMServerDataException("No data supplied to initFromJSONData");
   if (json.size() > MAX_JSON_SIZE) undecodable();
-  std::optional<Value> parsed = host::parseJson(json);
-  if (!parsed || !parsed->dictionary()) undecodable();
-  Dictionary& envelope = *parsed->dictionary();
+  Envelope envelope;
+  if (!host::parseJsonMembers(json,
+                              [&envelope](std::string_view key) -> Value& { return envelope.slot(key); }))
+    undecodable();
 
-  const Dictionary* meta = envelopePart(envelope, "meta");
+  const Dictionary* meta = envelopePart(envelope.meta);
   if (!meta) return nullptr;
   const Value& type = Value::lookup(*meta, "type");
   if (!type.isNull() && !type.string()) undecodable();
@@ -116,7 +132,7 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
   const Value* stamp = envelopeNumber(*meta, "timestamp");
   object->set_timeStamp(host::Date{stamp ? stamp->doubleValue() : 0});
 
-  if (const Dictionary* internal = envelopePart(envelope, "internal")) {
+  if (const Dictionary* internal = envelopePart(envelope.internal)) {
     if (internal->count("url")) {
       const std::string* url = internal->at("url").string();
       if (!url) undecodable();
@@ -130,7 +146,7 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
 
   // The decoded envelope is this function's own: its data part moves into the object.
   std::optional<Dictionary> data;
-  if (Dictionary* part = envelopePart(envelope, "data")) data = std::move(*part);
+  if (Dictionary* part = envelopePart(envelope.data)) data = std::move(*part);
   object->set_mainDataDictionary(std::move(data));
   return object;
 }

@@ -11,6 +11,7 @@
 
 #include <host/Value.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ namespace host {
 
 // One whole JSON text; nothing, with whyNot set (when given), when it is not well-formed JSON.
 std::optional<Value> parseJson(std::string_view text, std::string* whyNot = nullptr);
+// One whole JSON text that must be an object, read member by member: each member's value is made
+// in the value memberSlot answers for its key (a repeated key makes its value there again), with
+// no dictionary made for the object. False, with whyNot set, where parseJson fails or when the
+// text is no object; slots may have been written by then.
+bool parseJsonMembers(std::string_view text, const std::function<Value&(std::string_view key)>& memberSlot,
+                      std::string* whyNot = nullptr);
 // Compact JSON text; nothing, with whyNot set, when the value holds what JSON cannot. Bytes that
 // are not UTF-8 in a string come out as U+FFFD.
 std::optional<std::string> writeJson(const Value& value, std::string* whyNot = nullptr);
