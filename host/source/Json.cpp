@@ -8,10 +8,9 @@ std::optional<Value> parseJson(std::string_view text, std::string* whyNot) {
   return codec::read(reinterpret_cast<const uint8_t*>(text.data()), text.size(), codec::Format::JSON, whyNot);
 }
 
-bool parseJsonMembers(std::string_view text, const std::function<Value&(std::string_view key)>& memberSlot,
-                      std::string* whyNot) {
+bool parseJsonMembers(std::string_view text, const MemberSlots& members, std::string* whyNot) {
   return codec::readMembers(reinterpret_cast<const uint8_t*>(text.data()), text.size(), codec::Format::JSON,
-                            memberSlot, whyNot);
+                            members, whyNot);
 }
 
 std::optional<std::string> writeJson(const Value& value, std::string* whyNot) {

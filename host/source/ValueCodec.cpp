@@ -57,9 +57,9 @@ double exactDouble(const char* text, size_t length) {
 class Builder {
  public:
   Builder() = default;
-  // Reads the members of an outermost object into the values memberSlot answers for their keys,
-  // with no dictionary made for the object; any other outermost value is refused.
-  explicit Builder(const MemberSlot& memberSlot) : m_memberSlot(&memberSlot) {}
+  // Reads the members of an outermost object where members answers for their keys, with no
+  // dictionary made for the object; any other outermost value is refused.
+  explicit Builder(const MemberSlots& members) : m_outermostMembers(&members) {}
 
   Value& result() { return m_root; }
   // Why the events were refused; empty while they were not.
@@ -83,11 +83,12 @@ class Builder {
   bool open(Container&& empty) {
     if (m_depth >= MAX_DEPTH) return fail("nested deeper than " + std::to_string(MAX_DEPTH));
     if (awaitsMembers()) {
-      if (!std::is_same_v<std::decay_t<Container>, Dictionary>) return fail(NOT_AN_OBJECT);
-      m_open[m_depth++] = nullptr;  // its members go to their slots
+      if (!IS_OBJECT<Container>) return fail(NOT_AN_OBJECT);
+      m_open[m_depth++] = {nullptr, m_outermostMembers};
       return true;
     }
-    m_open[m_depth++] = put(std::forward<Container>(empty));
+    m_open[m_depth] = place(std::forward<Container>(empty));
+    ++m_depth;
     return true;
   }
   bool close() {
@@ -101,27 +102,51 @@ class Builder {
 
  private:
   static constexpr const char* NOT_AN_OBJECT = "not an object";
+  template <typename Container>
+  static constexpr bool IS_OBJECT = std::is_same_v<std::decay_t<Container>, Dictionary>;
+
+  // A container being read: the array or dictionary it fills, or, for an object read member by
+  // member, where its members go.
+  struct Open {
+    Value* container;
+    const MemberSlots* members;
+  };
 
   std::string m_whyNot;
   Value m_root;
-  const MemberSlot* m_memberSlot = nullptr;
-  // The open containers, innermost last (null for an outermost object read member by member);
-  // held here, as the bound is small, rather than allocated.
-  Value* m_open[MAX_DEPTH];
+  const MemberSlots* m_outermostMembers = nullptr;
+  // The open containers, innermost last; held here, as the bound is small, rather than allocated.
+  Open m_open[MAX_DEPTH];
   int m_depth = 0;
   std::string_view m_key;
 
-  // Whether the outermost value, read member by member, is still to come.
-  bool awaitsMembers() const { return m_memberSlot && m_depth == 0; }
+  // Whether the outermost value, to be read member by member, is still to come.
+  bool awaitsMembers() const { return m_outermostMembers && m_depth == 0; }
+  // Where the innermost open object's members go; null when they are made in a container.
+  const MemberSlots* innermostMembers() const { return m_depth ? m_open[m_depth - 1].members : nullptr; }
+
+  // Makes a container where put would, but an object whose slot reads it member by member only
+  // as an empty dictionary there.
+  template <typename Container>
+  Open place(Container&& empty) {
+    const MemberSlots* members = innermostMembers();
+    if (!members) return {put(std::forward<Container>(empty)), nullptr};
+    const MemberSlot slot = (*members)(m_key);
+    if (IS_OBJECT<Container> && slot.members) {
+      *slot.value = Dictionary();
+      return {nullptr, slot.members};
+    }
+    return {&(*slot.value = Value(std::forward<Container>(empty))), nullptr};
+  }
 
   // Makes the value in the innermost open container, in its member's slot, or at the root;
   // answers where it now lies.
   template <typename... Made>
   Value* put(Made&&... made) {
     if (m_depth == 0) return &(m_root = Value(std::forward<Made>(made)...));
-    Value* const open = m_open[m_depth - 1];
-    if (!open) return &((*m_memberSlot)(m_key) = Value(std::forward<Made>(made)...));
-    Value& container = *open;
+    const Open& open = m_open[m_depth - 1];
+    if (open.members) return &(*(*open.members)(m_key).value = Value(std::forward<Made>(made)...));
+    Value& container = *open.container;
     if (Array* array = container.array()) return &array->emplace_back(std::forward<Made>(made)...);
     Dictionary& dictionary = *container.dictionary();
     const auto slot = dictionary.lower_bound(m_key);
@@ -377,9 +402,9 @@ std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std:
   return std::move(builder.result());
 }
 
-bool readMembers(const uint8_t* bytes, size_t size, Format format, const MemberSlot& memberSlot,
+bool readMembers(const uint8_t* bytes, size_t size, Format format, const MemberSlots& members,
                  std::string* whyNot) {
-  Builder builder(memberSlot);
+  Builder builder(members);
   return build(bytes, size, format, builder, whyNot);
 }
 

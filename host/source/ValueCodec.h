@@ -6,15 +6,14 @@
 // (RapidJSON's for JSON text, nlohmann's for CBOR), with the nesting bounded, so that no input can
 // exhaust the stack.
 
+#include <host/Json.h>
 #include <host/Value.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace host {
 namespace codec {
@@ -35,13 +34,10 @@ std::optional<nlohmann::json> toJson(const Value& value, Format format, std::str
 // by more bytes, nested deeper than MAX_DEPTH or holds what a value cannot.
 std::optional<Value> read(const uint8_t* bytes, size_t size, Format format, std::string* whyNot);
 
-// Where the value of an object's member is to be made, by its key; a repeated key is made there
-// again.
-using MemberSlot = std::function<Value&(std::string_view key)>;
-// Reads one whole document that must be an object, each member's value made in its slot with no
-// dictionary made for the object; false, with whyNot set, where read refuses the document or it
-// is no object. Slots may have been written before the document is refused.
-bool readMembers(const uint8_t* bytes, size_t size, Format format, const MemberSlot& memberSlot,
+// Reads one whole document that must be an object, member by member where members answers (see
+// MemberSlot), with no dictionary made for the object; false, with whyNot set, where read refuses
+// the document or it is no object. Slots may have been written before the document is refused.
+bool readMembers(const uint8_t* bytes, size_t size, Format format, const MemberSlots& members,
                  std::string* whyNot);
 
 }  // namespace codec

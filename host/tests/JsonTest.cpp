@@ -48,7 +48,8 @@ TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
     EXPECT_NE(why, "") << text;
     Value ignored;
     EXPECT_FALSE(host::parseJsonMembers(
-        "{\"a\":" + text + "}", [&ignored](std::string_view) -> Value& { return ignored; }, &whyNotMembers))
+        "{\"a\":" + text + "}", [&ignored](std::string_view) { return host::MemberSlot{&ignored}; },
+        &whyNotMembers))
         << text;
     EXPECT_NE(whyNotMembers, "") << text;
   }
@@ -56,28 +57,40 @@ TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
   EXPECT_FALSE(host::parseJson(deep + std::string(100000, ']')));
 }
 
-// The members of an object go to their slots as parseJson would read their values, with the
-// nesting counted from the object itself.
+// The members of an object go to their slots as parseJson would read their values, objects
+// member by member where their slots say so, with the nesting counted from the outermost object.
 TEST(JsonTest, ReadsAnObjectMemberByMemberIntoItsSlots) {
-  Dictionary slots;
-  const auto slotFor = [&slots](std::string_view key) -> Value& { return slots[std::string(key)]; };
-  ASSERT_TRUE(host::parseJsonMembers(R"({"k":1,"a":{"x":[2,{"y":null}]},"k":"again","e":[]})", slotFor));
+  Dictionary slots, inner;
+  const host::MemberSlots innerSlots = [&inner](std::string_view key) {
+    return host::MemberSlot{&inner[std::string(key)]};
+  };
+  const host::MemberSlots slotFor = [&](std::string_view key) {
+    return host::MemberSlot{&slots[std::string(key)], key[0] == 'm' ? &innerSlots : nullptr};
+  };
+  ASSERT_TRUE(host::parseJsonMembers(
+      R"({"k":1,"a":{"x":[2,{"y":null}]},"k":"again","e":[],"m":{"p":{"q":1},"r":[3]},"m2":[{}]})", slotFor));
   EXPECT_EQ(slots, (Dictionary{{"k", "again"},
                                {"a", Dictionary{{"x", Array{2, Dictionary{{"y", Value()}}}}}},
-                               {"e", Array{}}}));
+                               {"e", Array{}},
+                               {"m", Dictionary{}},
+                               {"m2", Array{Dictionary{}}}}));
+  EXPECT_EQ(inner, (Dictionary{{"p", Dictionary{{"q", 1}}}, {"r", Array{3}}}));
 
   for (const char* notAnObject : {"[1]", "[]", "null", "\"text\"", "5", "true"}) {
     std::string why;
     EXPECT_FALSE(host::parseJsonMembers(notAnObject, slotFor, &why)) << notAnObject;
     EXPECT_EQ(why, "not an object") << notAnObject;
   }
-  const auto nested = [](int depth) {
-    return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+  const auto nested = [](const char* key, int depth) {
+    return "{\"" + std::string(key) + "\":{\"a\":" + std::string(depth - 2, '[') +
+           std::string(depth - 2, ']') + "}}";
   };
-  EXPECT_TRUE(host::parseJson(nested(256)));
-  EXPECT_TRUE(host::parseJsonMembers(nested(256), slotFor));
-  EXPECT_FALSE(host::parseJson(nested(257)));
-  EXPECT_FALSE(host::parseJsonMembers(nested(257), slotFor));
+  for (const char* key : {"a", "m"}) {
+    EXPECT_TRUE(host::parseJson(nested(key, 256))) << key;
+    EXPECT_TRUE(host::parseJsonMembers(nested(key, 256), slotFor)) << key;
+    EXPECT_FALSE(host::parseJson(nested(key, 257))) << key;
+    EXPECT_FALSE(host::parseJsonMembers(nested(key, 257), slotFor)) << key;
+  }
 }
 
 // Text that is all ASCII skips the byte-by-byte UTF-8 check: a byte that is not UTF-8 is still

@@ -40,19 +40,41 @@ std::atomic<uint64_t> s_listedRenames{0};
 }
 
 // The envelope's parts, each read straight into its place: no dictionary is made for the envelope
-// itself.
-struct Envelope {
-  Value meta;
+// or for its "meta", whose members come here too.
+class Envelope {
+ public:
+  Envelope() = default;
+  // Its slots point into it.
+  Envelope(const Envelope&) = delete;
+  Envelope& operator=(const Envelope&) = delete;
+
+  Value meta;  // an empty dictionary when "meta" was an object
+  Value type;
+  std::optional<Value> timestamp;
   Value internal;
   Value data;
-  Value other;  // any other member, read and let go
 
-  Value& slot(std::string_view key) {
-    if (key == "meta") return meta;
-    if (key == "data") return data;
-    if (key == "internal") return internal;
-    return other;
-  }
+  // Where the envelope's members go.
+  const host::MemberSlots& members() const { return m_members; }
+
+ private:
+  Value m_other;  // any other member, read and let go
+  const host::MemberSlots m_members = [this](std::string_view key) -> host::MemberSlot {
+    if (key == "meta") {
+      // A repeated "meta" stands alone, as its last value would in a dictionary.
+      type = Value();
+      timestamp.reset();
+      return {&meta, &m_metaMembers};
+    }
+    if (key == "data") return {&data};
+    if (key == "internal") return {&internal};
+    return {&m_other};
+  };
+  const host::MemberSlots m_metaMembers = [this](std::string_view key) -> host::MemberSlot {
+    if (key == "type") return {&type};
+    if (key == "timestamp") return {&timestamp.emplace()};
+    return {&m_other};
+  };
 };
 
 // A part of the envelope: null when absent, a dictionary otherwise.
@@ -62,12 +84,15 @@ Dictionary* envelopePart(Value& part) {
   return part.dictionary();
 }
 
-// A number of the envelope; a value of another kind is no envelope.
+// A number of the envelope, when there is one; a value of another kind is no envelope.
+const Value* envelopeNumber(const Value* number) {
+  if (number && !number->isNumber()) undecodable();
+  return number;
+}
+
 const Value* envelopeNumber(const Dictionary& part, std::string_view key) {
   auto found = part.find(key);
-  if (found == part.end()) return nullptr;
-  if (!found->second.isNumber()) undecodable();
-  return &found->second;
+  return envelopeNumber(found == part.end() ? nullptr : &found->second);
 }
 
 std::shared_ptr<LMAbstractServerData> newObjectOfType(int32_t type) {
@@ -118,18 +143,15 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
   if (json.empty()) throw LMServerDataException("No data supplied to initFromJSONData");
   if (json.size() > MAX_JSON_SIZE) undecodable();
   Envelope envelope;
-  if (!host::parseJsonMembers(json,
-                              [&envelope](std::string_view key) -> Value& { return envelope.slot(key); }))
-    undecodable();
+  if (!host::parseJsonMembers(json, envelope.members())) undecodable();
 
-  const Dictionary* meta = envelopePart(envelope.meta);
-  if (!meta) return nullptr;
-  const Value& type = Value::lookup(*meta, "type");
+  if (!envelopePart(envelope.meta)) return nullptr;
+  const Value& type = envelope.type;
   if (!type.isNull() && !type.string()) undecodable();
   const std::string_view typeName = type.string() ? std::string_view(*type.string()) : std::string_view();
   std::shared_ptr<LMAbstractServerData> object = newObjectOfType(dataTypeFromString(typeName));
   if (!object) return nullptr;
-  const Value* stamp = envelopeNumber(*meta, "timestamp");
+  const Value* stamp = envelopeNumber(envelope.timestamp ? &*envelope.timestamp : nullptr);
   object->set_timeStamp(host::Date{stamp ? stamp->doubleValue() : 0});
 
   if (const Dictionary* internal = envelopePart(envelope.internal)) {

@@ -20,12 +20,23 @@ namespace host {
 
 // One whole JSON text; nothing, with whyNot set (when given), when it is not well-formed JSON.
 std::optional<Value> parseJson(std::string_view text, std::string* whyNot = nullptr);
-// One whole JSON text that must be an object, read member by member: each member's value is made
-// in the value memberSlot answers for its key (a repeated key makes its value there again), with
-// no dictionary made for the object. False, with whyNot set, where parseJson fails or when the
-// text is no object; slots may have been written by then.
-bool parseJsonMembers(std::string_view text, const std::function<Value&(std::string_view key)>& memberSlot,
-                      std::string* whyNot = nullptr);
+// Where a member of an object read member by member goes: its value is made in *value, a repeated
+// key making it there again; but when members is set and the value is an object, *value is made
+// an empty dictionary and the object is read member by member in turn, where members answers.
+// A slot stays put until the reading ends and lies in no container still being read.
+struct MemberSlot;
+using MemberSlots = std::function<MemberSlot(std::string_view key)>;
+struct MemberSlot {
+  Value* value;
+  const MemberSlots* members = nullptr;
+};
+
+// One whole JSON text that must be an object, read member by member where members answers, with
+// no dictionary made for it: for a reader that wants a few parts of a document as they come. False,
+// with whyNot set, where parseJson fails or when the text is no object; slots may have been written
+// by then.
+bool parseJsonMembers(std::string_view text, const MemberSlots& members, std::string* whyNot = nullptr);
+
 // Compact JSON text; nothing, with whyNot set, when the value holds what JSON cannot. Bytes that
 // are not UTF-8 in a string come out as U+FFFD.
 std::optional<std::string> writeJson(const Value& value, std::string* whyNot = nullptr);
