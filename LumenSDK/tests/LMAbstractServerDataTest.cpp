@@ -139,6 +139,7 @@ TEST(LMAbstractServerDataTest, UndecodableTextRaisesAndEnvelopesWithoutKnownMeta
       {R"({"meta":5})", unable},
       {R"({"meta":{"type":5}})", unable},
       {R"({"meta":{"type":"image","timestamp":"soon"}})", unable},
+      {R"({"meta":{"type":"image","timestamp":null}})", unable},
       {R"({"meta":{"type":"image"},"data":[1]})", unable},
       {R"({"meta":{"type":"image"},"internal":"x"})", unable},
       {R"({"meta":{"type":"image"},"internal":{"url":7}})", unable},
