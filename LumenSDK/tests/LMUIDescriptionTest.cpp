@@ -99,6 +99,25 @@ TEST(LMUIDescriptionTest, CacheControlWordsAreFoundBySubstring) {
   }
 }
 
+// The words are noted when the data is set: setting it again, or decoding, or copying a page,
+// answers for the data the page holds then.
+TEST(LMUIDescriptionTest, CacheControlWordsFollowTheDataSet) {
+  LMUIDescription page = pageWith(R"({"cache":"no_cache"})");
+  EXPECT_TRUE(page.isCacheControlNoCache());
+  page.set_mainDataDictionary(Dictionary{{"cache", "basedata"}});
+  EXPECT_FALSE(page.isCacheControlNoCache());
+  EXPECT_TRUE(page.isCacheControlInitial());
+  const LMUIDescription copy = page;
+  page.set_mainDataDictionary(std::nullopt);
+  EXPECT_FALSE(page.isCacheControlInitial());
+  EXPECT_TRUE(copy.isCacheControlInitial());
+
+  const LMServerDataPtr decoded = LMAbstractServerData::serverDataFromJSONData(
+      R"({"meta":{"type":"uidesc"},"data":{"cache":"switched_user"}})");
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_TRUE(static_cast<const LMUIDescription&>(*decoded).isCacheControlSwitchedUser());
+}
+
 TEST(LMUIDescriptionTest, ActivatingLinksCountUnlessLabelledCancel) {
   struct Case {
     const char* href;

@@ -177,9 +177,9 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   void set_placeInPermanentCache(bool place) { m_placeInPermanentCache = place; }
   // The envelope's "data"; none when unset.
   const std::optional<host::Dictionary>& _mainDataDictionary() const { return m_mainDataDictionary; }
-  std::optional<host::Dictionary>& _mainDataDictionary() { return m_mainDataDictionary; }
   void set_mainDataDictionary(std::optional<host::Dictionary> data) {
     m_mainDataDictionary = std::move(data);
+    mainDataDictionaryChanged();
   }
   // A raw POST body sent instead of the envelope; none when unset.
   const std::optional<host::Data>& _postData() const { return m_postData; }
@@ -203,14 +203,24 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
  protected:
   // A value of the main data dictionary; null when absent or when there is no dictionary.
   const host::Value& dataValue(std::string_view key) const;
-  // The main data dictionary, installed empty when there is none.
+  // The main data dictionary, installed empty when there is none. What is changed through it is
+  // the caller's own business: mainDataDictionaryChanged is not called.
   host::Dictionary& ensureMainDataDictionary();
+  // Called whenever the main data dictionary is set, for a kind that notes what it says.
+  virtual void mainDataDictionaryChanged() {}
 
  private:
   int32_t m_dataType = 0;
   host::Data m_receivedData;
   host::Value m_image;
   bool m_doNotCacheOverride = false;
+
+ protected:
+  // What a kind notes of its data dictionary whenever it is set (see mainDataDictionaryChanged),
+  // kept in room the object has to spare rather than in a larger object.
+  uint8_t m_dataNotes = 0;
+
+ private:
   int32_t m_fetchPriority = 0;
   bool m_freshThisSession = false;
   bool m_placeInPermanentCache = false;

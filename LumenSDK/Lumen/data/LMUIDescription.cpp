@@ -3,6 +3,8 @@
 #include "LMImageData.h"
 #include "LMSessionLinks.h"
 
+#include <iterator>
+
 using host::Array;
 using host::Value;
 
@@ -27,9 +29,16 @@ LMUIDescription::LMUIDescription(std::string url, int32_t priority, int32_t subP
   set_uiViewType(viewType);
 }
 
-bool LMUIDescription::hasCacheWord(const char* word) const {
+void LMUIDescription::mainDataDictionaryChanged() {
+  // In the order of CacheWord; each found by substring.
+  static constexpr const char* WORDS[] = {"basedata",         "mutable",       "update_global_nav",
+                                          "update_user_data", "switched_user", "no_cache"};
+  m_dataNotes = 0;
   const std::string* cache = dataValue("cache").string();
-  return cache && cache->find(word) != std::string::npos;
+  if (!cache) return;
+  for (size_t word = 0; word < std::size(WORDS); ++word) {
+    if (cache->find(WORDS[word]) != std::string::npos) m_dataNotes |= uint8_t(1u << word);
+  }
 }
 
 int LMUIDescription::numberOfGroups() const {

@@ -27,12 +27,12 @@ class LMUIDescription : public LMAbstractServerData {
   LMUIDescription(std::string url, int32_t priority, int32_t subPriority, int32_t viewType);
 
   // Cache-control words of "cache".
-  bool isCacheControlInitial() const { return hasCacheWord("basedata"); }
-  bool isCacheControlMutable() const { return hasCacheWord("mutable") || isCacheControlNoCache(); }
-  bool isCacheControlUpdateGlobalNav() const { return hasCacheWord("update_global_nav"); }
-  bool isCacheControlUpdatePlayerData() const { return hasCacheWord("update_user_data"); }
-  bool isCacheControlSwitchedUser() const { return hasCacheWord("switched_user"); }
-  bool isCacheControlNoCache() const { return hasCacheWord("no_cache"); }
+  bool isCacheControlInitial() const { return hasCacheWord(BASEDATA); }
+  bool isCacheControlMutable() const { return hasCacheWord(MUTABLE) || isCacheControlNoCache(); }
+  bool isCacheControlUpdateGlobalNav() const { return hasCacheWord(UPDATE_GLOBAL_NAV); }
+  bool isCacheControlUpdatePlayerData() const { return hasCacheWord(UPDATE_USER_DATA); }
+  bool isCacheControlSwitchedUser() const { return hasCacheWord(SWITCHED_USER); }
+  bool isCacheControlNoCache() const { return hasCacheWord(NO_CACHE); }
 
   int numberOfGroups() const;
   host::Value titleForGroup(int group) const;
@@ -68,7 +68,12 @@ class LMUIDescription : public LMAbstractServerData {
                                int32_t priorityIndex);
 
  private:
-  bool hasCacheWord(const char* word) const;
+  // The cache-control words, by their bits in m_dataNotes: the words "cache" holds are noted
+  // whenever the data dictionary is set, as they are asked for several times per page fetched.
+  enum CacheWord { BASEDATA, MUTABLE, UPDATE_GLOBAL_NAV, UPDATE_USER_DATA, SWITCHED_USER, NO_CACHE };
+
+  bool hasCacheWord(CacheWord word) const { return m_dataNotes >> word & 1; }
+  void mainDataDictionaryChanged() override;
   // The group's items; null when there are none.
   const host::Array* items(int group) const;
   host::Array* items(int group);
