@@ -52,8 +52,22 @@ const Value& Value::operator[](std::string_view key) const {
   return entries ? lookup(*entries, key) : none;
 }
 
+namespace {
+
+// Dictionaries up to this size are searched in order, where keys of another length are passed over
+// without a comparison of their text; larger ones through the tree.
+const size_t SCANNED_SIZE = 4;
+
+}  // namespace
+
 const Value& Value::lookup(const Dictionary& dictionary, std::string_view key) {
   static const Value none;
+  if (dictionary.size() <= SCANNED_SIZE) {
+    for (const auto& [name, value] : dictionary) {
+      if (name == key) return value;
+    }
+    return none;
+  }
   auto found = dictionary.find(key);
   return found == dictionary.end() ? none : found->second;
 }

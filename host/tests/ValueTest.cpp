@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -49,6 +50,20 @@ TEST(ValueTest, NestsAndComparesByContent) {
   EXPECT_TRUE(tree["missing"].isNull());
   EXPECT_TRUE(tree["list"]["not a dictionary"].isNull());
   EXPECT_NE(Value(1), Value(1.0));  // integer and real stay apart, as the archive keeps them
+}
+
+// Small dictionaries are searched otherwise than large ones: each finds every key it holds, and
+// no other, at any size.
+TEST(ValueTest, LooksUpKeysInDictionariesOfEverySize) {
+  Dictionary keys;
+  for (int size = 0; size <= 8; ++size) {
+    SCOPED_TRACE(size);
+    for (int key = 0; key < size; ++key)
+      EXPECT_EQ(Value::lookup(keys, "k" + std::to_string(key)), Value(key));
+    for (const char* missing : {"", "k", "k9", "j0", "k00"})
+      EXPECT_TRUE(Value::lookup(keys, missing).isNull());
+    keys.emplace("k" + std::to_string(size), size);
+  }
 }
 
 TEST(ValueTest, ObjectReferencesCompareByIdentityAndMayShareOwnership) {
