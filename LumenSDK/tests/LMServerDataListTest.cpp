@@ -114,6 +114,23 @@ TEST(LMServerDataListTest, RemovingAnObjectTakesEveryListingOfItAndNoOther) {
   EXPECT_TRUE(list.contains(BASE + "b"));
 }
 
+// A caller hands over the Url it has hashed: an equal text's is used, another text's is not.
+TEST(LMServerDataListTest, AHandedUrlOfAnotherTextIsNotTakenForTheObjects) {
+  LMServerDataList list;
+  const LMServerDataPtr page = objectAt("page/p1"), twin = objectAt("page/p1");
+  const std::string sameText = page->_url(), otherText = BASE + "page/p2";
+  list.add(page, LMServerDataList::Url(otherText));
+  list.add(twin, LMServerDataList::Url(sameText));
+  EXPECT_EQ(list.find(sameText), page);
+  EXPECT_FALSE(list.contains(otherText));
+
+  list.remove(*page, LMServerDataList::Url(otherText));
+  EXPECT_EQ(list.find(sameText), twin);
+  list.remove(*twin, LMServerDataList::Url(sameText));
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(list.contains(sameText));
+}
+
 // A redirected page takes its final URL while a cache may hold it.
 TEST(LMServerDataListTest, AListedObjectIsFoundByItsNewUrlOnly) {
   LMServerDataList cache, queue;

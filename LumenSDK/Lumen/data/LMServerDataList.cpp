@@ -60,11 +60,12 @@ uint64_t LMServerDataList::Url::beginningHash() const {
   return *m_beginningHash;
 }
 
-void LMServerDataList::add(const LMServerDataPtr& data) {
+void LMServerDataList::add(const LMServerDataPtr& data, const Url& url) {
+  if (!url.isOf(data->_url())) return add(data);
   refreshIndex();
   m_items.push_back(data);
   ++data->m_listings.count;
-  indexUrl(*data);
+  indexUrl(*data, url.m_hash);
 }
 
 void LMServerDataList::addOnce(const LMServerDataPtr& data) {
@@ -128,12 +129,13 @@ std::vector<LMServerDataPtr> LMServerDataList::removeUnder(const Url& urlPrefix)
 
 // The object is looked for from the front, and only while its URL is still listed: the walk stops
 // at its last listing, not at the end.
-void LMServerDataList::remove(const LMAbstractServerData& data) {
+void LMServerDataList::remove(const LMAbstractServerData& data, const Url& url) {
+  if (!url.isOf(data._url())) return remove(data);
   refreshIndex();
   const auto same = [&data](const LMServerDataPtr& listed) { return listed.get() == &data; };
   for (auto it = std::find_if(m_items.begin(), m_items.end(), same); it != m_items.end();
        it = std::find_if(it, m_items.end(), same)) {
-    const bool urlStillListed = unlist(**it);
+    const bool urlStillListed = unlist(**it, url);
     it = m_items.erase(it);
     if (!urlStillListed) return;
   }
@@ -146,24 +148,21 @@ void LMServerDataList::clear() {
   m_beginningCounts.clear();
 }
 
-void LMServerDataList::refreshIndex() const {
-  const uint64_t renames = LMAbstractServerData::listedRenames();
-  if (renames == m_indexedAtRename) return;
+void LMServerDataList::rebuildIndex() const {
   m_listingsByUrl.clear();
   m_beginningCounts.clear();
-  for (const LMServerDataPtr& data : m_items) indexUrl(*data);
-  m_indexedAtRename = renames;
+  for (const LMServerDataPtr& data : m_items) indexUrl(*data, urlHash(data->_url()));
+  m_indexedAtRename = LMAbstractServerData::listedRenames();
 }
 
-void LMServerDataList::indexUrl(LMAbstractServerData& data) const {
-  m_listingsByUrl.emplace(urlHash(data._url()), &data);
+void LMServerDataList::indexUrl(LMAbstractServerData& data, size_t hash) const {
+  m_listingsByUrl.emplace(hash, &data);
   if (m_indexesBeginnings)
     forEachBeginning(data._url(), [this](uint64_t hash) { ++m_beginningCounts[hash]; });
 }
 
-bool LMServerDataList::unlist(LMAbstractServerData& data) {
+bool LMServerDataList::unlist(LMAbstractServerData& data, const Url& url) {
   --data.m_listings.count;
-  const Url url(data._url());
   const auto [first, last] = m_listingsByUrl.equal_range(url.m_hash);
   const auto listing =
       std::find_if(first, last, [&data](const auto& indexed) { return indexed.second == &data; });
@@ -179,6 +178,6 @@ bool LMServerDataList::unlist(LMAbstractServerData& data) {
 }
 
 std::vector<LMServerDataPtr> LMServerDataList::unlisted(std::vector<LMServerDataPtr> removed) {
-  for (const LMServerDataPtr& data : removed) unlist(*data);
+  for (const LMServerDataPtr& data : removed) unlist(*data, Url(data->_url()));
   return removed;
 }

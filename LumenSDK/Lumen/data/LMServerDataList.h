@@ -30,6 +30,8 @@ class LMServerDataList {
    public:
     explicit Url(const std::string& text);
     const std::string& text() const { return m_text; }
+    // Whether this is a Url of text: the very string, or an equal one.
+    bool isOf(const std::string& text) const { return &m_text == &text || m_text == text; }
 
    private:
     friend class LMServerDataList;
@@ -58,7 +60,9 @@ class LMServerDataList {
   Items::const_iterator begin() const { return m_items.begin(); }
   Items::const_iterator end() const { return m_items.end(); }
 
-  void add(const LMServerDataPtr& data);
+  void add(const LMServerDataPtr& data) { add(data, Url(data->_url())); }
+  // The same; url, when it is a Url of data's URL, spares hashing that URL again.
+  void add(const LMServerDataPtr& data, const Url& url);
   // Adds data unless this very object is listed.
   void addOnce(const LMServerDataPtr& data);
   bool contains(const Url& url) const;
@@ -77,7 +81,9 @@ class LMServerDataList {
     return removeUnder(Url(urlPrefix));
   }
   // Removes this very object, wherever it is listed.
-  void remove(const LMAbstractServerData& data);
+  void remove(const LMAbstractServerData& data) { remove(data, Url(data._url())); }
+  // The same; url, when it is a Url of data's URL, spares hashing that URL again.
+  void remove(const LMAbstractServerData& data, const Url& url);
   // Removes every object picks chooses; answers them in list order.
   template <class Picker>
   std::vector<LMServerDataPtr> removeIf(Picker picks);
@@ -89,9 +95,12 @@ class LMServerDataList {
 
  private:
   // Makes the indexes match the objects' URLs when any listed object was renamed since they were
-  // built.
-  void refreshIndex() const;
-  void indexUrl(LMAbstractServerData& data) const;
+  // built. Asked before most uses of the indexes: the check stays inline, the rebuild does not.
+  void refreshIndex() const {
+    if (LMAbstractServerData::listedRenames() != m_indexedAtRename) rebuildIndex();
+  }
+  void rebuildIndex() const;
+  void indexUrl(LMAbstractServerData& data, size_t hash) const;
   // How many listings have url; a listed object of it in one when there are any.
   size_t listingsOf(const Url& url, LMAbstractServerData** one) const;
   // Whether some listed URL may lie under prefix: false means none does. Without the index of
@@ -100,9 +109,9 @@ class LMServerDataList {
   // Takes removed objects out of the index; answers them.
   std::vector<LMServerDataPtr> unlisted(std::vector<LMServerDataPtr> removed);
 
-  // Takes one listing of data out of the indexes; answers whether another object of its URL stays
-  // listed.
-  bool unlist(LMAbstractServerData& data);
+  // Takes one listing of data, whose URL url is, out of the indexes; answers whether another object
+  // of its URL stays listed.
+  bool unlist(LMAbstractServerData& data, const Url& url);
 
   const bool m_indexesBeginnings;
   Items m_items;

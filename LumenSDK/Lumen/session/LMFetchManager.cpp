@@ -103,7 +103,7 @@ int32_t LMFetchManager::queueServerData(LMServerDataPtr data, int32_t priority, 
     data->set_fetchPriority(priority + subPriority);
     data->set_networkOpAttemptCount(0);
     data->set_networkOpInProgress(false);
-    enqueue(data);
+    enqueue(data, url);
   }
   processOutstandingFetches();
   return statusFor(url);
@@ -113,15 +113,15 @@ int32_t LMFetchManager::queueServerDataForPost(LMServerDataPtr data) {
   data->set_fetchPriority(PRIORITY_PAGE);
   data->set_networkOpAttemptCount(0);
   data->set_networkOpInProgress(false);
-  enqueue(data);
+  enqueue(data, LMServerDataList::Url(data->_url()));
   processOutstandingFetches();
   return statusForURL(data->_url());
 }
 
-void LMFetchManager::enqueue(const LMServerDataPtr& data) {
+void LMFetchManager::enqueue(const LMServerDataPtr& data, const LMServerDataList::Url& url) {
   // Added at the end, the object keeps the queue in order unless it goes before the last one.
   if (!m_fetchQueue.empty() && fetchedBefore(data, m_fetchQueue.items().back())) m_fetchOrderChanged = true;
-  m_fetchQueue.add(data);
+  m_fetchQueue.add(data, url);
 }
 
 void LMFetchManager::processOutstandingFetches() {
@@ -231,7 +231,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
     updated->set_freshThisSession(true);
     clearUrl(url, m_permanentDataCache);
     clearUrl(url, m_temporaryDataCache);
-    fileInCache(updated);
+    fileInCache(updated, url);
     announced = updated;
     writeToFile();
   } else if (data.dataAvailable()) {
@@ -244,7 +244,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
       m_temporaryDataCache.addOnce(same);
     announced = same;
   }
-  removeFromQueue(data);
+  removeFromQueue(data, url);
   if (announced && !announced->_url().empty()) postNotification(data, announced->_url(), statusFor(url));
   processOutstandingFetches();
 }
@@ -269,13 +269,14 @@ LMServerDataList& LMFetchManager::cacheForPage(const LMAbstractServerData& page)
   return isBaseDataPage(page) ? m_permanentDataCache : m_temporaryDataCache;
 }
 
-void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
+void LMFetchManager::fileInCache(const LMServerDataPtr& object, const LMServerDataList::Url& url) {
   switch (object->_dataType()) {
     case LMAbstractServerData::UI_DESCRIPTION:
-      if (!object->doNotCache()) cacheForPage(*object).add(object);
+      if (!object->doNotCache()) cacheForPage(*object).add(object, url);
       break;
     case LMAbstractServerData::IMAGE:
-      (imageDataShouldBeInPermanentCache(object) ? m_permanentDataCache : m_temporaryDataCache).add(object);
+      (imageDataShouldBeInPermanentCache(object) ? m_permanentDataCache : m_temporaryDataCache)
+          .add(object, url);
       break;
     case LMAbstractServerData::LEADERBOARD:
     case LMAbstractServerData::GAME_CENTER_LEADERBOARD:
@@ -283,16 +284,16 @@ void LMFetchManager::fileInCache(const LMServerDataPtr& object) {
     case LMAbstractServerData::PLAYER_DATA:
     case LMAbstractServerData::ACHIEVEMENT:
     case LMAbstractServerData::AFFILIATE:
-      m_temporaryDataCache.add(object);
+      m_temporaryDataCache.add(object, url);
       break;
     default:
       break;
   }
 }
 
-void LMFetchManager::removeFromQueue(const LMAbstractServerData& data) {
+void LMFetchManager::removeFromQueue(const LMAbstractServerData& data, const LMServerDataList::Url& url) {
   // An object without data equals no other.
-  if (!data._mainDataDictionary()) return m_fetchQueue.remove(data);
+  if (!data._mainDataDictionary()) return m_fetchQueue.remove(data, url);
   m_fetchQueue.removeIf(
       [&](const LMAbstractServerData& queued) { return &queued == &data || queued.isEqual(data); });
 }

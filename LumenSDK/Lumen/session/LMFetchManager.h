@@ -130,8 +130,8 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   // theme; the cache file is read when readFile.
   LMFetchManager(const LMClientSettings& settings, LMSessionLinks& links, bool readFile);
 
-  // Adds data at the end of the queue.
-  void enqueue(const LMServerDataPtr& data);
+  // Adds data at the end of the queue; url is a Url of its URL.
+  void enqueue(const LMServerDataPtr& data, const LMServerDataList::Url& url);
   // A pass over the queue; one asked for during a pass (a transfer that fails at once) runs after it.
   void processOutstandingFetches();
   void startTransfers();
@@ -156,10 +156,10 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   // The cache a page goes to by its "basedata" word.
   LMServerDataList& cacheForPage(const LMAbstractServerData& page);
   // Files a freshly decoded object by its kind; analytics, tokens, posts and uncached pages go
-  // nowhere.
-  void fileInCache(const LMServerDataPtr& object);
-  // The object and every object equal to it.
-  void removeFromQueue(const LMAbstractServerData& data);
+  // nowhere. url, when it is a Url of the object's URL, spares hashing that URL again.
+  void fileInCache(const LMServerDataPtr& object, const LMServerDataList::Url& url);
+  // The object and every object equal to it; url is a Url of its URL.
+  void removeFromQueue(const LMAbstractServerData& data, const LMServerDataList::Url& url);
   // statusForURL for a URL already hashed.
   int32_t statusFor(const LMServerDataList::Url& url) const;
   void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status,
