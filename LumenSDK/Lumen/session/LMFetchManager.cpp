@@ -135,11 +135,11 @@ void LMFetchManager::startTransfers() {
   sortFetchQueue();
   // Chosen before any of them starts: a transfer that cannot start reports at once, and its
   // handling may change the queue (the pass it asks for then runs after this one).
-  std::vector<LMServerDataPtr> starting;
+  m_starting.clear();  // left over when a start threw
   int budget = FETCH_BUDGET;
   auto consider = [&](const LMServerDataPtr& data) {
     if (data->_networkOpAttemptCount() >= MAX_ATTEMPTS) return;
-    if (!data->_networkOpInProgress()) starting.push_back(data);
+    if (!data->_networkOpInProgress()) m_starting.push_back(data);
     --budget;
   };
   // The queue runs by priority as an unsigned number: negative priorities, which always start,
@@ -155,13 +155,14 @@ void LMFetchManager::startTransfers() {
     consider(*it);
   }
   std::for_each(firstNegative, m_fetchQueue.end(), consider);
-  for (const LMServerDataPtr& data : starting) {
+  for (const LMServerDataPtr& data : m_starting) {
     if (!m_fetchQueue.contains(data) || data->_networkOpInProgress()) continue;
     if (data->_postData())
       data->initiatePostWithDelegate(this, m_links.httpHooks);
     else
       data->initiateGetWithDelegate(this, m_links.httpHooks);
   }
+  m_starting.clear();
 }
 
 // Only queueing changes the order: objects come in at the end, or a queued one changes priority.

@@ -181,6 +181,9 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   std::atomic<int32_t> m_cacheHighWaterMark{-1};
   std::thread m_writer;  // the last deferred write
   LMQueuePasses m_passes;
+  // The objects a pass starts, emptied after it; a member so that its room is not allocated by
+  // every pass (passes never overlap).
+  std::vector<LMServerDataPtr> m_starting;
   const std::string m_serviceHostName;  // whose reachability counts
   const std::string m_serviceBaseUrl;   // of the tab pages prefetched
   LMSessionLinks& m_links;
