@@ -304,26 +304,27 @@ void LMFetchManager::postNotification(const LMAbstractServerData& data, const st
   host::NotificationCenter& center = host::NotificationCenter::defaultCenter();
   // A notice posted while the kept one is delivered (an observer's work may end in one) is made anew.
   if (m_noticeDelivered) {
-    host::Notification nested;
+    Notice nested;
     fillNotice(nested, data, name, status, transferStatus);
-    return center.post(nested);
+    return center.post(nested.notice);
   }
   // The kept notice is filled in again, so that its name and user-info entries keep their room. An
   // observer's exception leaves the flag set: the notices after it are made anew, slower but alike.
   fillNotice(m_notice, data, name, status, transferStatus);
   m_noticeDelivered = true;
-  center.post(m_notice);
+  center.post(m_notice.notice);
   m_noticeDelivered = false;
 }
 
-void LMFetchManager::fillNotice(host::Notification& notice, const LMAbstractServerData& data,
-                                const std::string& name, int32_t status,
-                                std::optional<int32_t> transferStatus) const {
-  notice.name = name;
-  notice.sender = this;
-  host::Dictionary& info = notice.userInfo;
-  setInfo(info, "url", name);
-  setInfo(info, "status", status);
+void LMFetchManager::fillNotice(Notice& notice, const LMAbstractServerData& data, const std::string& name,
+                                int32_t status, std::optional<int32_t> transferStatus) const {
+  notice.notice.name = name;
+  notice.notice.sender = this;
+  notice.url = host::Value(std::string_view(name));
+  notice.status = status;
+  // Most notices have neither of the other entries: only one that has or had any looks them up.
+  host::Dictionary& info = notice.notice.userInfo;
+  if (info.size() == Notice::ALWAYS_THERE && !data._postData() && !transferStatus) return;
   setInfo(info, "waspost", data._postData() ? std::optional<host::Value>("YES") : std::nullopt);
   setInfo(info, TRANSFER_STATUS_KEY,
           transferStatus ? std::optional<host::Value>(*transferStatus) : std::nullopt);

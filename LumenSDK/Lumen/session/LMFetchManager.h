@@ -162,11 +162,23 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   void removeFromQueue(const LMAbstractServerData& data, const LMServerDataList::Url& url);
   // statusForURL for a URL already hashed.
   int32_t statusFor(const LMServerDataList::Url& url) const;
+  // A notice with the entries every notice has at hand, so that filling it in again looks none of
+  // them up.
+  struct Notice {
+    static constexpr size_t ALWAYS_THERE = 2;  // "url" and "status"
+    host::Notification notice;
+    host::Value& url = notice.userInfo["url"];
+    host::Value& status = notice.userInfo["status"];
+
+    Notice() = default;
+    Notice(const Notice&) = delete;  // its entries are its own notice's
+    Notice& operator=(const Notice&) = delete;
+  };
   void postNotification(const LMAbstractServerData& data, const std::string& name, int32_t status,
                         std::optional<int32_t> transferStatus = std::nullopt);
   // Names notice after name, with the user info of the class's comment.
-  void fillNotice(host::Notification& notice, const LMAbstractServerData& data, const std::string& name,
-                  int32_t status, std::optional<int32_t> transferStatus) const;
+  void fillNotice(Notice& notice, const LMAbstractServerData& data, const std::string& name, int32_t status,
+                  std::optional<int32_t> transferStatus) const;
 
   LMServerDataList m_permanentDataCache;
   LMServerDataList m_temporaryDataCache;
@@ -188,7 +200,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   const std::string m_serviceBaseUrl;   // of the tab pages prefetched
   LMSessionLinks& m_links;
   std::atomic<bool> m_retired{false};
-  host::Notification m_notice;     // the last one posted, filled in again by the next
+  Notice m_notice;                 // the last one posted, filled in again by the next
   bool m_noticeDelivered = false;  // m_notice is being delivered
 };
 
