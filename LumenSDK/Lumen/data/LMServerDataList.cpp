@@ -94,7 +94,9 @@ LMServerDataPtr LMServerDataList::find(const Url& url) const {
                        [&url](const LMServerDataPtr& data) { return data->_url() == url.text(); });
 }
 
+// An empty list (the permanent cache, most often) is answered before a hash table is looked at.
 size_t LMServerDataList::listingsOf(const Url& url, LMAbstractServerData** one) const {
+  if (m_listingsByUrl.empty()) return 0;
   size_t listings = 0;
   const auto [first, last] = m_listingsByUrl.equal_range(url.m_hash);
   for (auto it = first; it != last; ++it) {
@@ -115,7 +117,8 @@ bool LMServerDataList::urlIsUnder(const std::string& url, const std::string& pre
 // boundary follows (the prefix's own last one, or the URL's next character). A hash that matches
 // by chance only costs the walk.
 bool LMServerDataList::mayHoldUnder(const Url& prefix) const {
-  if (prefix.text().empty() || !m_indexesBeginnings) return !m_items.empty();
+  if (m_items.empty()) return false;
+  if (prefix.text().empty() || !m_indexesBeginnings) return true;
   if (listingsOf(prefix, nullptr) != 0) return true;
   return m_beginningCounts.count(prefix.beginningHash()) != 0;
 }
