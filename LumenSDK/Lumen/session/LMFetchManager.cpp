@@ -43,6 +43,15 @@ void setInfo(host::Dictionary& info, std::string_view key, std::optional<host::V
   }
 }
 
+// Sets value to text, in the room of the text it holds when it holds one: a value offers only a
+// read-only view of its text, but the entries this fills are the manager's own.
+void setText(host::Value& value, const std::string& text) {
+  if (const std::string* held = value.string())
+    *const_cast<std::string*>(held) = text;
+  else
+    value = host::Value(std::string_view(text));
+}
+
 // The host of "host:port".
 std::string hostName(const std::string& serviceHost) {
   return serviceHost.substr(0, serviceHost.find(':'));
@@ -320,7 +329,7 @@ void LMFetchManager::fillNotice(Notice& notice, const LMAbstractServerData& data
                                 int32_t status, std::optional<int32_t> transferStatus) const {
   notice.notice.name = name;
   notice.notice.sender = this;
-  notice.url = host::Value(std::string_view(name));
+  setText(notice.url, name);
   notice.status = status;
   // Most notices have neither of the other entries: only one that has or had any looks them up.
   host::Dictionary& info = notice.notice.userInfo;
