@@ -1,6 +1,7 @@
 #include "LMServerDataList.h"
 
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -183,4 +184,22 @@ bool LMServerDataList::unlist(LMAbstractServerData& data, const Url& url) {
 std::vector<LMServerDataPtr> LMServerDataList::unlisted(std::vector<LMServerDataPtr> removed) {
   for (const LMServerDataPtr& data : removed) unlist(*data, Url(data->_url()));
   return removed;
+}
+
+LMServerDataList::SpareNodes::~SpareNodes() {
+  while (Spare* spare = m_first) {
+    m_first = spare->next;
+    ::operator delete(spare, NODE_SIZE);
+  }
+}
+
+void* LMServerDataList::SpareNodes::take() {
+  Spare* spare = m_first;
+  if (!spare) return ::operator new(NODE_SIZE);
+  m_first = spare->next;
+  return spare;
+}
+
+void LMServerDataList::SpareNodes::keep(void* node) {
+  m_first = new (node) Spare{m_first};
 }

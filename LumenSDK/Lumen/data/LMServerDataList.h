@@ -4,6 +4,7 @@
 #include "LMAbstractServerData.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -113,11 +114,64 @@ class LMServerDataList {
   // of its URL stays listed.
   bool unlist(LMAbstractServerData& data, const Url& url);
 
+  // The nodes of a list's indexes, kept when freed for the next ones: the listings of the queue
+  // and the caches come and go by the page, which the heap serves slower. Freed with the list.
+  class SpareNodes {
+   public:
+    static constexpr size_t NODE_SIZE = 32;  // room for a hash table's link and a pair of words
+    SpareNodes() = default;
+    SpareNodes(const SpareNodes&) = delete;
+    SpareNodes& operator=(const SpareNodes&) = delete;
+    ~SpareNodes();
+    void* take();
+    void keep(void* node);
+
+   private:
+    struct Spare {
+      Spare* next;
+    };
+    Spare* m_first = nullptr;
+  };
+  // Takes single nodes from a list's spares, and the hash tables' bucket arrays from the heap.
+  template <class T>
+  struct NodeAllocator {
+    using value_type = T;
+    static constexpr bool RECYCLED =
+        sizeof(T) <= SpareNodes::NODE_SIZE && alignof(T) <= alignof(std::max_align_t);
+
+    explicit NodeAllocator(SpareNodes& spares) : m_spares(&spares) {}
+    template <class U>
+    NodeAllocator(const NodeAllocator<U>& other) : m_spares(other.m_spares) {}
+    T* allocate(size_t count) {
+      return RECYCLED && count == 1 ? static_cast<T*>(m_spares->take()) : std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* pointer, size_t count) {
+      if (RECYCLED && count == 1)
+        m_spares->keep(pointer);
+      else
+        std::allocator<T>().deallocate(pointer, count);
+    }
+    template <class U>
+    bool operator==(const NodeAllocator<U>& other) const {
+      return m_spares == other.m_spares;
+    }
+    template <class U>
+    bool operator!=(const NodeAllocator<U>& other) const {
+      return m_spares != other.m_spares;
+    }
+
+    SpareNodes* m_spares;
+  };
+  using Listing = std::pair<const size_t, LMAbstractServerData*>;
+
   const bool m_indexesBeginnings;
   Items m_items;
+  mutable SpareNodes m_spareNodes;  // made before the indexes and freed after them
   // Every listing by the hash of its object's URL, an object listed twice twice: the objects' own
   // URLs tell apart those whose hashes match.
-  mutable std::unordered_multimap<size_t, LMAbstractServerData*> m_listingsByUrl;
+  mutable std::unordered_multimap<size_t, LMAbstractServerData*, std::hash<size_t>, std::equal_to<size_t>,
+                                  NodeAllocator<Listing>>
+      m_listingsByUrl{NodeAllocator<Listing>(m_spareNodes)};
   // Listed URLs by the hash of each of their beginnings that a boundary character follows.
   mutable std::unordered_map<uint64_t, size_t> m_beginningCounts;
   mutable uint64_t m_indexedAtRename = LMAbstractServerData::listedRenames();
