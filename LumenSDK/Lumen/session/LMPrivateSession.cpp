@@ -302,9 +302,12 @@ const char* LMPrivateSession::connectionName() const {
 }
 
 void LMPrivateSession::fetchUpdateNotification(const host::Notification& notification) {
+  // Only a URL cached and no longer queued is looked at: the status, a number, is read first.
+  if (notification.info("status").integerValue() != 1 || !m_links.fetchManager) return;
   const std::string* url = notification.info("url").string();
-  if (notification.info("status").integerValue() != 1 || !url || !m_links.fetchManager) return;
-  const auto page = std::dynamic_pointer_cast<LMUIDescription>(m_links.fetchManager->serverDataForURL(*url));
+  if (!url) return;
+  const LMServerDataPtr found = m_links.fetchManager->serverDataForURL(*url);
+  const auto* page = dynamic_cast<const LMUIDescription*>(found.get());
   if (page && page->isCacheControlUpdatePlayerData() && m_links.player) m_links.player->updatePlayerInfo();
 }
 
