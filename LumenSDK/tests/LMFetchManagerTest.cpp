@@ -169,6 +169,20 @@ TEST_F(LMFetchManagerTest, UrgentWorkAlwaysStartsAndTheRestWaitsWithinTheBudget)
   EXPECT_EQ(posted, 2u);
 }
 
+// The objects a pass starts are the queue's until their fetch ends: the manager keeps none of them
+// once the answer is filed.
+TEST_F(LMFetchManagerTest, AFetchedRequestIsHeldNoLongerThanItsFetch) {
+  LMServerDataPtr request = page("p1");
+  const std::weak_ptr<LMAbstractServerData> started = request;
+  manager().queueServerData(request, LMFetchManager::PRIORITY_PAGE, 0);
+  EXPECT_TRUE(request->_networkOpInProgress());
+  request.reset();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(noticed(1));
+  EXPECT_EQ(urlsOf(manager()._temporaryDataCache()), std::vector<std::string>{pageUrl("p1")});
+  EXPECT_TRUE(started.expired());
+}
+
 // --- Caches ------------------------------------------------------------------------------------
 
 TEST_F(LMFetchManagerTest, AnswersAreFiledByKindAndTheBaseDataOutlivesTheRun) {
