@@ -43,11 +43,10 @@ void setInfo(host::Dictionary& info, std::string_view key, std::optional<host::V
   }
 }
 
-// Sets value to text, in the room of the text it holds when it holds one: a value offers only a
-// read-only view of its text, but the entries this fills are the manager's own.
+// Sets value to text, in the room of the text it holds when it holds one.
 void setText(host::Value& value, const std::string& text) {
-  if (const std::string* held = value.string())
-    *const_cast<std::string*>(held) = text;
+  if (std::string* held = value.string())
+    *held = text;
   else
     value = host::Value(std::string_view(text));
 }

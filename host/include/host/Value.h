@@ -87,6 +87,7 @@ class Value {
   const Array* array() const { return std::get_if<Array>(&m_value); }
   Array* array() { return std::get_if<Array>(&m_value); }
   const std::string* string() const { return std::get_if<std::string>(&m_value); }
+  std::string* string() { return std::get_if<std::string>(&m_value); }
   const Date* date() const { return std::get_if<Date>(&m_value); }
   const Data* data() const { return std::get_if<Data>(&m_value); }
   template <typename T>
