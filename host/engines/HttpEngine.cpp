@@ -2,6 +2,7 @@
 #include "EngineModules.h"
 
 #include <host/Reachability.h>
+#include <host/Text.h>
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -22,8 +23,6 @@ namespace host {
 
 namespace {
 
-using engines::asciiLower;
-using engines::equalsIgnoringCase;
 using ConnectionId = HttpClient::ConnectionId;
 
 std::string tooLarge(size_t maxBodyBytes) {

@@ -1,4 +1,5 @@
 #include <host/HttpClient.h>
+#include <host/Text.h>
 
 #include "EngineModules.h"
 #include "HttpEngine.h"
@@ -20,7 +21,7 @@ engines::HttpEngine* httpEngine() {
 
 void HttpRequest::setHeader(std::string name, std::string value, Scope scope) {
   for (Header& header : headers) {
-    if (engines::equalsIgnoringCase(header.name, name)) {
+    if (equalsIgnoringCase(header.name, name)) {
       header.value = std::move(value);
       header.scope = scope;
       return;
@@ -31,7 +32,7 @@ void HttpRequest::setHeader(std::string name, std::string value, Scope scope) {
 
 std::string HttpRequest::header(const std::string& name) const {
   for (const Header& header : headers) {
-    if (engines::equalsIgnoringCase(header.name, name)) return header.value;
+    if (equalsIgnoringCase(header.name, name)) return header.value;
   }
   return std::string();
 }

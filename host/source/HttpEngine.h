@@ -8,10 +8,8 @@
 
 #include <host/HttpClient.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace host::engines {
@@ -38,17 +36,6 @@ class HttpEngine {
  protected:
   ~HttpEngine() = default;
 };
-
-// Header names and host names are ASCII, compared without case as HTTP and DNS compare them: not
-// by the locale.
-inline char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
 
 }  // namespace host::engines
 

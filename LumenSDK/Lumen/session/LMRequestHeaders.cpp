@@ -4,6 +4,7 @@
 #include <host/Digest.h>
 #include <host/PercentEncoding.h>
 #include <host/Reachability.h>
+#include <host/Text.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,13 +58,10 @@ bool isOnService(std::string_view url, std::string_view serviceHost) {
 // can be one that the session's headers replace.
 bool hasLumenHeader(const host::HttpRequest& request) {
   constexpr std::string_view PREFIX = "x-lumen-";
-  const auto isLumen = [PREFIX](const host::HttpRequest::Header& header) {
-    return header.name.size() >= PREFIX.size() &&
-           std::equal(PREFIX.begin(), PREFIX.end(), header.name.begin(), [](char prefix, char c) {
-             return prefix == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-           });
-  };
-  return std::any_of(request.headers.begin(), request.headers.end(), isLumen);
+  return std::any_of(
+      request.headers.begin(), request.headers.end(), [PREFIX](const host::HttpRequest::Header& header) {
+        return host::equalsIgnoringCase(std::string_view(header.name).substr(0, PREFIX.size()), PREFIX);
+      });
 }
 
 }  // namespace
