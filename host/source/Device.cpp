@@ -28,6 +28,7 @@ std::string s_model = "iPhone";
 DeviceOrientation s_orientation = DEVICE_ORIENTATION_PORTRAIT;
 std::string s_identifierFolder;  // whose file s_identifier was last read from or written to
 std::string s_identifier;
+uint64_t s_identifierFolderChanges = 0;  // Paths::userDataDirectoryChanges when s_identifierFolder was asked
 const float TABLET_MIN_WIDTH = 768;
 
 bool isIdentifier(const std::string& text) {
@@ -123,8 +124,13 @@ std::string Device::operatingSystemVersionString() {
 
 std::string Device::uniqueIdentifier() {
   std::lock_guard<std::mutex> lock(s_mutex);
+  // Every request of the client names the device: the file is read once per folder, and the folder
+  // is asked for again only when it was set since. The count is read before the folder: a move
+  // between the two is seen at the next call.
+  const uint64_t folderChanges = Paths::userDataDirectoryChanges();
+  if (!s_identifier.empty() && folderChanges == s_identifierFolderChanges) return s_identifier;
   const std::string folder = Paths::userDataDirectory();
-  // Every request of the client names the device: the file is read once per folder.
+  s_identifierFolderChanges = folderChanges;
   if (folder == s_identifierFolder) return s_identifier;
   const std::string path = folder + "/device-identifier";
   std::string id = readIdentifier(path);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@ struct Folders {
   std::string applicationName = "ve";
   std::string bundle;
   std::string userData;
+  std::atomic<uint64_t> userDataChanges{0};
 };
 
 Folders& folders() {
@@ -98,6 +100,11 @@ std::string Paths::userDataDirectory() {
 void Paths::setUserDataDirectory(const std::string& path) {
   std::lock_guard<std::mutex> lock(folders().mutex);
   folders().userData = path;
+  ++folders().userDataChanges;
+}
+
+uint64_t Paths::userDataDirectoryChanges() {
+  return folders().userDataChanges.load();
 }
 
 std::string Paths::documentsDirectory() {

@@ -26,6 +26,10 @@ TEST(DeviceTest, IdentifierIsMadeOnceAndKeptInTheUserDataFolder) {
 
   host::Paths::setUserDataDirectory(hosttest::testFolder() + "/other");
   EXPECT_NE(Device::uniqueIdentifier(), id);  // random, not the machine's
+  // Back in the first folder, its file is read again.
+  std::ofstream(folder + "/device-identifier") << std::string(40, 'b') << "\n";
+  host::Paths::setUserDataDirectory(folder);
+  EXPECT_EQ(Device::uniqueIdentifier(), std::string(40, 'b'));
 }
 
 TEST(DeviceTest, MalformedStoredIdentifierIsReplaced) {

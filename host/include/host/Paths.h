@@ -1,6 +1,7 @@
 #ifndef HOST_PATHS_H
 #define HOST_PATHS_H
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -23,6 +24,9 @@ class Paths {
 
   static std::string userDataDirectory();
   static void setUserDataDirectory(const std::string& path);
+  // Grows at every setUserDataDirectory: what is kept of the folder's content is looked up again
+  // only when it moves, without a copy of its path per look.
+  static uint64_t userDataDirectoryChanges();
 
   // <user data>/Documents, created when missing.
   static std::string documentsDirectory();
