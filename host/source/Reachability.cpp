@@ -88,9 +88,14 @@ Reachability::Status Reachability::networkStatus(const std::string& host) {
 }
 
 bool Reachability::isHostReachable(const std::string& host) {
-  if (networkStatus(host) == NOT_REACHABLE) return false;
+  return hostStatus(host) != NOT_REACHABLE;
+}
+
+Reachability::Status Reachability::hostStatus(const std::string& host) {
+  const Status status = networkStatus(host);
+  if (status == NOT_REACHABLE) return status;
   std::lock_guard<std::mutex> lock(s_mutex);
-  return s_failedHosts.count(host) == 0;
+  return s_failedHosts.count(host) == 0 ? status : NOT_REACHABLE;
 }
 
 void Reachability::noteConnectionFailed(const std::string& host) {

@@ -34,7 +34,9 @@ TEST(ReachabilityTest, SettingAndConnectionsDecideAndEveryChangeIsPostedOnce) {
   Reachability::noteConnectionFailed("svc");
   Reachability::noteConnectionFailed("svc");  // no change, no post
   EXPECT_FALSE(Reachability::isHostReachable("svc"));
+  EXPECT_EQ(Reachability::hostStatus("svc"), Reachability::NOT_REACHABLE);
   EXPECT_TRUE(Reachability::isHostReachable("other"));
+  EXPECT_EQ(Reachability::hostStatus("other"), Reachability::REACHABLE_VIA_WIFI);
   Reachability::setState(Reachability::OFFLINE);
   EXPECT_FALSE(Reachability::isHostReachable("other"));
   EXPECT_EQ(Reachability::defaultRouteFlags(), 0u);
@@ -63,6 +65,7 @@ TEST(ReachabilityTest, TheNetworkServiceDecidesTheKindOfNetworkAndAHostOfThisMac
     Reachability::setNetwork(c.network);
     EXPECT_EQ(Reachability::networkStatus("svc.example"), c.status);
     EXPECT_EQ(Reachability::isHostReachable("svc.example"), c.status != Reachability::NOT_REACHABLE);
+    EXPECT_EQ(Reachability::hostStatus("svc.example"), c.status);
     EXPECT_EQ(Reachability::defaultRouteFlags(), c.flags);
     for (const char* loopback : {"127.0.0.1", "localhost", "::1"})
       EXPECT_EQ(Reachability::networkStatus(loopback), Reachability::REACHABLE_VIA_WIFI) << loopback;

@@ -40,9 +40,15 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 // How the service's host is reached, as the connection header names it.
 const char* connectionName(const std::string& hostName) {
-  if (!host::Reachability::isHostReachable(hostName)) return "none";
-  return host::Reachability::networkStatus(hostName) == host::Reachability::REACHABLE_VIA_WWAN ? "cell"
-                                                                                               : "wifi";
+  switch (host::Reachability::hostStatus(hostName)) {
+    case host::Reachability::NOT_REACHABLE:
+      return "none";
+    case host::Reachability::REACHABLE_VIA_WWAN:
+      return "cell";
+    case host::Reachability::REACHABLE_VIA_WIFI:
+      break;
+  }
+  return "wifi";
 }
 
 // Whether url begins with the service's origin, "https://" serviceHost "/" (compared in place: every

@@ -52,6 +52,9 @@ class Reachability {
   // Whether host can be reached: by the setting and the network, and the last connection to the
   // host did not fail to resolve or connect.
   static bool isHostReachable(const std::string& host);
+  // How host is reached: networkStatus, or NOT_REACHABLE when isHostReachable says no (both in one
+  // look).
+  static Status hostStatus(const std::string& host);
   static void noteConnectionFailed(const std::string& host);
   static void noteConnectionSucceeded(const std::string& host);
   // Forgets what connections showed (tests).
