@@ -1,6 +1,7 @@
 #include "HttpEngine.h"
 #include "EngineModules.h"
 
+#include <host/Clock.h>
 #include <host/Reachability.h>
 #include <host/Text.h>
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -287,6 +289,8 @@ class CurlSession final : public engines::HttpSession {
   static constexpr size_t MAX_SPARE_CONNECTIONS = 16;
   // Open connections kept for later requests, at most.
   static constexpr long MAX_KEPT_CONNECTIONS = 16;
+  // The deadline of a connection that has failed for its deadline, while the failure is delivered.
+  static constexpr int64_t EXPIRED = std::numeric_limits<int64_t>::max();
 
   RunLoop& m_loop;
   CURLM* m_multi;
@@ -307,6 +311,10 @@ class CurlSession final : public engines::HttpSession {
   // list holds them with no allocation for that.
   std::vector<std::pair<int, RunLoop::WatchId>> m_sockets;
   RunLoop::TimerId m_timer = 0;
+  // One timer for every running connection's deadline, set for the earliest one (or earlier: it is
+  // not moved when that connection ends), rather than a timer made and cancelled per connection.
+  RunLoop::TimerId m_deadlineTimer = 0;
+  int64_t m_deadlineTimerAt = 0;  // by Clock::now(); the timer fires at it or later
   ConnectionId m_nextId = 1;
   std::exception_ptr m_callbackError;  // caught inside a libcurl callback, rethrown after it
 
@@ -317,8 +325,12 @@ class CurlSession final : public engines::HttpSession {
   std::unique_ptr<Connection> takeConnection();
   void releaseConnection(std::unique_ptr<Connection> connection);
   bool addHop(Connection& connection, const UrlParts& parts);
+  // Sets the deadline timer to fire by at, unless it fires by then already.
+  void armDeadlineTimer(int64_t at, int64_t now);
+  // Fails the connections whose deadline came, then sets the timer for the next deadline.
+  void expireDue();
   // Fails the connection at once: its deadline came.
-  void expire(ConnectionId id);
+  void expire(Connection& connection);
   void removeHop(Connection& connection);
   void socketAction(int fd, int events);
   // Keeps an event of the connection for deliverEvents.
@@ -348,7 +360,7 @@ struct CurlSession::Connection {
   bool hopRunning = false;  // easy is in the multi handle
   HeaderLines headerLines;  // of the current hop, set on easy
   int redirects = 0;
-  RunLoop::TimerId deadline = 0;
+  int64_t deadline = 0;      // by Clock::now(); EXPIRED once its failure is queued
   bool sawLocation = false;  // the current answer has a Location header
   bool redirecting = false;  // the current hop's answer is a redirect, its body is skipped
   bool inBody = false;       // the current hop's header has ended
@@ -394,6 +406,7 @@ CurlSession::~CurlSession() {
   m_spareConnections.clear();  // their handles go before the multi and share handles they used
   for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
   if (m_timer) m_loop.cancelTimer(m_timer);
+  if (m_deadlineTimer) m_loop.cancelTimer(m_deadlineTimer);
   curl_multi_cleanup(m_multi);
   curl_share_cleanup(m_share);
 }
@@ -401,7 +414,8 @@ CurlSession::~CurlSession() {
 ConnectionId CurlSession::start(HttpRequest&& request, HttpConnectionDelegate* delegate) {
   const UrlParts* parts = m_urls.split(request.url);
   if (!parts) return 0;
-  const int64_t deadlineMicros = int64_t(request.limits.deadlineSeconds) * 1000000;
+  const int64_t now = Clock::now();
+  const int64_t deadline = now + int64_t(request.limits.deadlineSeconds) * 1000000;
   std::unique_ptr<Connection> connection = takeConnection();
   connection->client = this;
   connection->id = m_nextId++;
@@ -413,8 +427,9 @@ ConnectionId CurlSession::start(HttpRequest&& request, HttpConnectionDelegate* d
     return 0;
   }
   const ConnectionId id = connection->id;
-  connection->deadline = m_loop.addTimer(deadlineMicros, false, [this, id] { expire(id); });
+  connection->deadline = deadline;
   m_connections.push_back(std::move(connection));
+  armDeadlineTimer(deadline, now);
   return id;
 }
 
@@ -427,11 +442,31 @@ std::vector<std::unique_ptr<CurlSession::Connection>>::iterator CurlSession::fin
   return it != m_connections.end() && (*it)->id == id ? it : m_connections.end();
 }
 
-void CurlSession::expire(ConnectionId id) {
-  auto it = findConnection(id);
-  if (it == m_connections.end()) return;
-  Connection& connection = **it;
-  connection.deadline = 0;  // it has fired
+void CurlSession::armDeadlineTimer(int64_t at, int64_t now) {
+  if (m_deadlineTimer && m_deadlineTimerAt <= at) return;
+  const int64_t micros = std::max<int64_t>(at - now, 0);
+  if (!m_deadlineTimer || !m_loop.restartTimer(m_deadlineTimer, micros))
+    m_deadlineTimer = m_loop.addTimer(micros, false, [this] { expireDue(); });
+  m_deadlineTimerAt = at;
+}
+
+void CurlSession::expireDue() {
+  m_deadlineTimer = 0;  // it has fired
+  const int64_t now = Clock::now();
+  // One at a time, the earliest first, looked for again after each: a delegate may start and end
+  // connections.
+  for (;;) {
+    const auto earliest =
+        std::min_element(m_connections.begin(), m_connections.end(),
+                         [](const auto& a, const auto& b) { return a->deadline < b->deadline; });
+    if (earliest == m_connections.end() || (*earliest)->deadline == EXPIRED) return;
+    if ((*earliest)->deadline > now) return armDeadlineTimer((*earliest)->deadline, now);
+    expire(**earliest);
+  }
+}
+
+void CurlSession::expire(Connection& connection) {
+  connection.deadline = EXPIRED;
   removeHop(connection);
   queueEvent(connection,
              HttpClientEvent{HttpClientEvent::FAIL, 0,
@@ -488,7 +523,6 @@ void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
   connection->request = HttpRequest();
   connection->events.clear();
   connection->redirects = 0;
-  connection->deadline = 0;
   connection->sawLocation = false;
   m_spareConnections.push_back(std::move(connection));
 }
@@ -540,9 +574,10 @@ void CurlSession::cancel(ConnectionId id) {
   auto it = findConnection(id);
   if (it == m_connections.end()) return;
   removeHop(**it);
-  if ((*it)->deadline) m_loop.cancelTimer((*it)->deadline);
   releaseConnection(std::move(*it));
   m_connections.erase(it);
+  // An idle client keeps no timer.
+  if (m_connections.empty() && m_deadlineTimer) m_loop.cancelTimer(std::exchange(m_deadlineTimer, 0));
 }
 
 void CurlSession::socketAction(int fd, int events) {

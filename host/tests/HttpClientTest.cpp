@@ -254,6 +254,40 @@ TEST_F(HttpClientTest, ATrickleFailsAtItsDeadlineOnTheClientsClock) {
   EXPECT_FALSE(recorder.finished);
 }
 
+TEST_F(HttpClientTest, EachConnectionFailsAtItsOwnDeadline) {
+  host::ManualClock clock(host::Clock::now());
+  const host::ScopedClock installed(clock);
+  HttpRequest request;
+  request.url = m_service.origin() + "/plain/hostile/trickle";
+  // The later connection has the earlier deadline; a finished one leaves the others theirs.
+  const int deadlines[] = {60, 30, 45};
+  Recorder recorders[3];
+  host::HttpClient::ConnectionId ids[3];
+  for (int i = 0; i < 3; ++i) {
+    request.limits.deadlineSeconds = deadlines[i];
+    ids[i] = m_client.start(request, &recorders[i]);
+    ASSERT_NE(ids[i], 0u);
+  }
+  ASSERT_TRUE(runUntil(m_loop, [&] { return recorders[2].body.size() >= 2; }));
+  m_client.cancel(ids[2]);
+  const auto over = [&] {
+    return std::vector<bool>{recorders[0].over(), recorders[1].over(), recorders[2].over()};
+  };
+  clock.advance(29 * 1000000);
+  m_loop.runPending();
+  EXPECT_EQ(over(), (std::vector<bool>{false, false, false}));
+  clock.advance(1000000);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return recorders[1].over(); }));
+  EXPECT_EQ(recorders[1].error, "no whole answer within 30 seconds");
+  clock.advance(29 * 1000000);
+  m_loop.runPending();
+  EXPECT_EQ(over(), (std::vector<bool>{false, true, false}));
+  clock.advance(1000000);
+  EXPECT_TRUE(runUntil(m_loop, [&] { return recorders[0].over(); }));
+  EXPECT_EQ(recorders[0].error, "no whole answer within 60 seconds");
+  EXPECT_FALSE(recorders[2].over());  // cancelled: not a word to its delegate
+}
+
 TEST_F(HttpClientTest, AnOversizedHeaderIsSaidToBeOne) {
   EXPECT_EQ(get(m_service.origin() + "/plain/hostile/big-header").error, "answer header too large");
   EXPECT_TRUE(get(m_service.origin() + "/plain/hostile/big-header?size=1000").finished);
