@@ -15,7 +15,10 @@ namespace {
 
 std::atomic<Reachability::State> s_state{Reachability::ONLINE};
 std::mutex s_mutex;
-std::set<std::string> s_failedHosts;             // under s_mutex
+std::set<std::string> s_failedHosts;  // under s_mutex
+// s_failedHosts.size(), read without the lock: mostly no host has failed, and every connection that
+// ends, and every request of the client, asks.
+std::atomic<size_t> s_failedHostCount{0};
 std::optional<Reachability::Network> s_network;  // under s_mutex
 // Main thread. A plain pointer, never ended at exit: the process may exit while following
 // NetworkManager, and the client must not end after the run loop it uses.
@@ -32,10 +35,12 @@ void postChange(const std::string& host) {
 
 // Records the host's new answer; posts when it changed.
 void noteHost(const std::string& host, bool failed) {
+  if (!failed && s_failedHostCount.load() == 0) return;
   bool changed;
   {
     std::lock_guard<std::mutex> lock(s_mutex);
     changed = failed ? s_failedHosts.insert(host).second : s_failedHosts.erase(host) != 0;
+    s_failedHostCount = s_failedHosts.size();
   }
   if (changed) postChange(host);
 }
@@ -93,7 +98,7 @@ bool Reachability::isHostReachable(const std::string& host) {
 
 Reachability::Status Reachability::hostStatus(const std::string& host) {
   const Status status = networkStatus(host);
-  if (status == NOT_REACHABLE) return status;
+  if (status == NOT_REACHABLE || s_failedHostCount.load() == 0) return status;
   std::lock_guard<std::mutex> lock(s_mutex);
   return s_failedHosts.count(host) == 0 ? status : NOT_REACHABLE;
 }
@@ -109,6 +114,7 @@ void Reachability::noteConnectionSucceeded(const std::string& host) {
 void Reachability::reset() {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_failedHosts.clear();
+  s_failedHostCount = 0;
 }
 
 void Reachability::followNetworkManager() {
