@@ -2,11 +2,13 @@
 // requests through the session-wired transport accepted by the test service's own check.
 
 #include "LMAbstractServerData.h"
+#include "LMDataStore.h"
 #include "ServerDataTestSupport.h"
 #include "ServiceSessionSupport.h"
 
 #include <host/Device.h>
 #include <host/GameKit.h>
+#include <host/Paths.h>
 
 namespace {
 
@@ -95,6 +97,38 @@ TEST_F(LMSessionCredentialsTest, HeadersReadTheSessionAtEachRequest) {
 
   // Other hosts get none of it.
   EXPECT_TRUE(headersFor("https://other.test/lumen/page/a").headers.empty());
+}
+
+TEST_F(LMSessionCredentialsTest, TheDeviceIdentifierFollowsEveryChangeOfItsOverrideAndFolder) {
+  LMPrivateSession& session = startSession();
+  const std::string page = session.serviceBaseUrl() + "page/a";
+  const auto udid = [&] { return headersFor(page).header("x-lumen-udid"); };
+  const std::string ownId = host::Device::uniqueIdentifier();
+  LMDataStore& store = *session.dataStore();
+
+  EXPECT_EQ(udid(), ownId);
+  session.activateLumenSetting(LMWorkaroundSettings::UDID_OVERRIDE, "spoofed-1");
+  EXPECT_EQ(udid(), "spoofed-1");
+  session.activateLumenSetting(LMWorkaroundSettings::UDID_OVERRIDE, host::Value());
+  EXPECT_EQ(udid(), ownId);
+  store.setValue(LMDataStore::UDID, host::Value("spoofed-2"));
+  EXPECT_EQ(udid(), "spoofed-2");
+  store.removeValueForKey(LMDataStore::UDID);
+  EXPECT_EQ(udid(), ownId);
+  store.set_dictionary(host::Dictionary{{LMDataStore::UDID, host::Value("spoofed-3")}});
+  EXPECT_EQ(udid(), "spoofed-3");
+  store.withDictionary([](host::Dictionary& all) { all[LMDataStore::UDID] = host::Value("spoofed-4"); });
+  EXPECT_EQ(udid(), "spoofed-4");
+  store.withDictionary([](host::Dictionary& all) { all.erase(LMDataStore::UDID); });
+  EXPECT_EQ(udid(), ownId);
+
+  // Another user-data folder holds another device identifier.
+  host::Paths::setUserDataDirectory(m_folder + "/moved");
+  const std::string movedId = host::Device::uniqueIdentifier();
+  EXPECT_NE(movedId, ownId);
+  EXPECT_EQ(udid(), movedId);
+  host::Paths::setUserDataDirectory(m_folder);
+  EXPECT_EQ(udid(), ownId);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ LMDataStore::LMDataStore() {
 
 LMDataStore::~LMDataStore() {
   host::RunLoop::main().cancelPerforms(this);  // deferred writes of the usage log
+  ++sm_udidChanges;
 }
 
 Value LMDataStore::valueForKey(const std::string& key) const {
@@ -38,11 +39,13 @@ Value LMDataStore::valueForKey(const std::string& key) const {
 void LMDataStore::setValue(const std::string& key, Value value) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_dictionary[key] = std::move(value);
+  ++sm_udidChanges;
 }
 
 void LMDataStore::removeValueForKey(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_dictionary.erase(key);
+  ++sm_udidChanges;
 }
 
 Dictionary LMDataStore::dictionary() const {
@@ -53,6 +56,7 @@ Dictionary LMDataStore::dictionary() const {
 void LMDataStore::set_dictionary(Dictionary dictionary) {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   m_dictionary = std::move(dictionary);
+  ++sm_udidChanges;
 }
 
 std::string LMDataStore::saveFilePath() const {
@@ -63,6 +67,7 @@ void LMDataStore::readFromFile() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   std::optional<Value> stored = host::KeyedArchive::unarchiveFile(saveFilePath());
   if (stored && stored->dictionary()) m_dictionary = std::move(*stored->dictionary());
+  ++sm_udidChanges;
 }
 
 bool LMDataStore::writeToFile() {
@@ -154,6 +159,7 @@ void LMDataStore::setOrRemove(const std::string& key, std::optional<Value> value
   } else {
     m_dictionary.erase(key);
   }
+  ++sm_udidChanges;
   writeToFile();
 }
 

@@ -3,6 +3,8 @@
 
 #include <host/Value.h>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,6 +62,7 @@ class LMDataStore {
   template <typename Change>
   auto withDictionary(Change&& change) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ++sm_udidChanges;  // the change may touch any key
     return change(m_dictionary);
   }
   // A copy of the value under key; null when absent.
@@ -101,10 +104,14 @@ class LMDataStore {
   // The device identifier to send instead of the device's own; none removes it.
   std::optional<std::string> spoofUdid() const;
   void setSpoofUdid(std::optional<std::string> udid);
+  // Grows whenever the override may have changed, in any store (a store made or let go counts): a
+  // caller that keeps what spoofUdid said asks again only then.
+  static uint64_t udidChanges() { return sm_udidChanges.load(); }
 
  private:
   mutable std::recursive_mutex m_mutex;
   host::Dictionary m_dictionary;
+  static inline std::atomic<uint64_t> sm_udidChanges{0};
 
   void logUsageEvent(const char* event, const std::string& what);
   void setOrRemove(const std::string& key, std::optional<host::Value> value);

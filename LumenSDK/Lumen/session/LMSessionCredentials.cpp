@@ -4,6 +4,7 @@
 #include "LMPrivateSession.h"
 
 #include <host/Device.h>
+#include <host/Paths.h>
 
 std::string LMSessionCredentials::appId() const {
   return m_session.appId().value_or("");
@@ -18,8 +19,16 @@ double LMSessionCredentials::appVersion() const {
 }
 
 std::string LMSessionCredentials::deviceIdentifier() const {
+  std::lock_guard<std::mutex> lock(m_identifierMutex);
+  // The counts are read before the sources: a change between the two is seen at the next call.
+  const uint64_t udidChanges = LMDataStore::udidChanges();
+  const uint64_t folderChanges = host::Paths::userDataDirectoryChanges();
+  if (m_identifier.found && udidChanges == m_identifier.udidChanges &&
+      folderChanges == m_identifier.folderChanges)
+    return m_identifier.identifier;
   const std::optional<std::string> spoofed = m_session.dataStore()->spoofUdid();
-  return spoofed ? *spoofed : host::Device::uniqueIdentifier();
+  m_identifier = {spoofed ? *spoofed : host::Device::uniqueIdentifier(), udidChanges, folderChanges, true};
+  return m_identifier.identifier;
 }
 
 std::optional<LMRequestCredentials::GameCenterPlayer> LMSessionCredentials::gameCenterPlayer() const {

@@ -4,6 +4,9 @@
 #include "LMClientSettings.h"
 #include "LMRequestHeaders.h"
 
+#include <cstdint>
+#include <mutex>
+
 class LMPrivateSession;
 struct LMSessionLinks;
 
@@ -25,7 +28,8 @@ class LMSessionCredentials : public LMRequestCredentials {
   std::string secretKey() const override;
   std::pair<std::string, std::string> signingStrings() const override { return m_signingStrings; }
   double appVersion() const override;
-  // The data store's override when it is a string, else the device's own identifier.
+  // The data store's override when it is a string, else the device's own identifier. Kept, and
+  // looked up again only when the override or the user-data folder may have changed.
   std::string deviceIdentifier() const override;
   // While Game Center support is on (setting 5 "YES" and Game Center on the device) and a player
   // id is known.
@@ -37,6 +41,16 @@ class LMSessionCredentials : public LMRequestCredentials {
   const LMSessionLinks& m_links;
   const std::string m_serviceHost;
   const std::pair<std::string, std::string> m_signingStrings;
+
+  // What deviceIdentifier found, and the change counts of its sources when it looked.
+  struct KeptIdentifier {
+    std::string identifier;
+    uint64_t udidChanges = 0;
+    uint64_t folderChanges = 0;
+    bool found = false;
+  };
+  mutable std::mutex m_identifierMutex;
+  mutable KeptIdentifier m_identifier;
 };
 
 #endif
