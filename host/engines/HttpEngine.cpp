@@ -306,10 +306,17 @@ class CurlSession final : public engines::HttpSession {
   // Finished connections, at most MAX_SPARE_CONNECTIONS: their easy handles, and the room of their
   // lines and events, are used again.
   std::vector<std::unique_ptr<Connection>> m_spareConnections;
-  // The watched sockets in descriptor order. Few are open, and libcurl stops watching a kept
-  // connection's socket at the end of each request and watches it again for the next: a sorted
-  // list holds them with no allocation for that.
-  std::vector<std::pair<int, RunLoop::WatchId>> m_sockets;
+  // A socket's watch on the loop. libcurl stops watching a kept connection's socket at the end of
+  // each request and watches it again for the next: the watch is kept then, asking for no event
+  // (idle), rather than cancelled and made again. An idle watch that reports an error (its socket
+  // closed, or its number now another descriptor's) is cancelled; it never reaches libcurl.
+  struct SocketWatch {
+    int fd;
+    RunLoop::WatchId watch;
+    bool idle;
+  };
+  // In descriptor order. Few are open: a sorted list holds them with no allocation per request.
+  std::vector<SocketWatch> m_sockets;
   RunLoop::TimerId m_timer = 0;
   // One timer for every running connection's deadline, set for the earliest one (or earlier: it is
   // not moved when that connection ends), rather than a timer made and cancelled per connection.
@@ -333,6 +340,10 @@ class CurlSession final : public engines::HttpSession {
   void expire(Connection& connection);
   void removeHop(Connection& connection);
   void socketAction(int fd, int events);
+  // Where the watch of fd is in m_sockets, or would be.
+  std::vector<SocketWatch>::iterator socketPosition(int fd);
+  // A watched descriptor is ready (RunLoop events).
+  void onReady(int fd, unsigned events);
   // Keeps an event of the connection for deliverEvents.
   void queueEvent(Connection& connection, HttpClientEvent event);
   // Hands the kept events to the delegates, connection by connection in the order of their ids.
@@ -404,7 +415,7 @@ CurlSession::CurlSession(RunLoop& loop) : m_loop(loop) {
 CurlSession::~CurlSession() {
   while (!m_connections.empty()) cancel(m_connections.front()->id);
   m_spareConnections.clear();  // their handles go before the multi and share handles they used
-  for (const auto& entry : m_sockets) m_loop.cancelWatch(entry.second);
+  for (const SocketWatch& socket : m_sockets) m_loop.cancelWatch(socket.watch);
   if (m_timer) m_loop.cancelTimer(m_timer);
   if (m_deadlineTimer) m_loop.cancelTimer(m_deadlineTimer);
   curl_multi_cleanup(m_multi);
@@ -755,36 +766,48 @@ int CurlSession::onSocket(CURL*, curl_socket_t fd, int what, void* client, void*
   auto* self = static_cast<CurlSession*>(client);
   try {
     auto& sockets = self->m_sockets;
-    const auto it = std::lower_bound(
-        sockets.begin(), sockets.end(), fd,
-        [](const auto& socket, curl_socket_t descriptor) { return socket.first < descriptor; });
-    const bool watched = it != sockets.end() && it->first == fd;
+    const auto it = self->socketPosition(fd);
+    const bool watched = it != sockets.end() && it->fd == fd;
     if (what == CURL_POLL_REMOVE) {
-      if (watched) {
-        self->m_loop.cancelWatch(it->second);
-        sockets.erase(it);
+      if (watched && !it->idle) {
+        self->m_loop.changeWatch(it->watch, 0);
+        it->idle = true;
       }
       return 0;
     }
     const unsigned events = ((what & CURL_POLL_IN) ? unsigned(RunLoop::IO_READ) : 0u) |
                             ((what & CURL_POLL_OUT) ? unsigned(RunLoop::IO_WRITE) : 0u);
     if (watched) {
-      self->m_loop.changeWatch(it->second, events);
+      self->m_loop.changeWatch(it->watch, events);
+      it->idle = false;
       return 0;
     }
-    const RunLoop::WatchId watch =
-        self->m_loop.watchDescriptor(fd, events, [self](int readyFd, unsigned ready) {
-          const int curlEvents = ((ready & RunLoop::IO_READ) ? CURL_CSELECT_IN : 0) |
-                                 ((ready & RunLoop::IO_WRITE) ? CURL_CSELECT_OUT : 0) |
-                                 ((ready & RunLoop::IO_ERROR) ? CURL_CSELECT_ERR : 0);
-          self->socketAction(readyFd, curlEvents);
-        });
-    sockets.insert(it, {fd, watch});
+    const RunLoop::WatchId watch = self->m_loop.watchDescriptor(
+        fd, events, [self](int readyFd, unsigned ready) { self->onReady(readyFd, ready); });
+    sockets.insert(it, SocketWatch{fd, watch, false});
     return 0;
   } catch (...) {
     self->m_callbackError = std::current_exception();
     return -1;
   }
+}
+
+std::vector<CurlSession::SocketWatch>::iterator CurlSession::socketPosition(int fd) {
+  return std::lower_bound(m_sockets.begin(), m_sockets.end(), fd,
+                          [](const SocketWatch& socket, int descriptor) { return socket.fd < descriptor; });
+}
+
+void CurlSession::onReady(int fd, unsigned events) {
+  const auto socket = socketPosition(fd);
+  if (socket != m_sockets.end() && socket->fd == fd && socket->idle) {
+    m_loop.cancelWatch(socket->watch);
+    m_sockets.erase(socket);
+    return;
+  }
+  const int curlEvents = ((events & RunLoop::IO_READ) ? CURL_CSELECT_IN : 0) |
+                         ((events & RunLoop::IO_WRITE) ? CURL_CSELECT_OUT : 0) |
+                         ((events & RunLoop::IO_ERROR) ? CURL_CSELECT_ERR : 0);
+  socketAction(fd, curlEvents);
 }
 
 int CurlSession::onTimer(CURLM*, long timeoutMillis, void* client) {

@@ -385,6 +385,17 @@ TEST_F(HttpClientTest, EverySocketOfRunningConnectionsIsWatched) {
   m_client.cancel(staying);
 }
 
+// A kept connection's socket stays watched, asking for nothing, between its requests; a socket that
+// libcurl closes then is let go of at the loop's next look, not reported turn after turn.
+TEST_F(HttpClientTest, TheLoopGoesQuietOnceItsConnectionsAreOver) {
+  EXPECT_TRUE(get(m_service.origin() + "/plain/echo").finished);  // kept
+  EXPECT_EQ(get(m_service.origin() + "/plain/hostile/big-header").error,
+            "answer header too large");  // closed
+  EXPECT_TRUE(runUntil(m_loop, [&] { return !m_loop.runPending(); }));
+  for (int turn = 0; turn < 3; ++turn) EXPECT_FALSE(m_loop.runPending()) << turn;
+  EXPECT_TRUE(get(m_service.origin() + "/plain/echo").finished);
+}
+
 TEST_F(HttpClientTest, CancelFromACallbackEndsTheConnectionQuietly) {
   Recorder recorder;
   HttpRequest request;
