@@ -62,7 +62,11 @@ void HttpClient::setExtraCaFile(std::string path) {
   if (m_session) m_session->setExtraCaFile(m_extraCaFile);
 }
 
-HttpClient::ConnectionId HttpClient::start(HttpRequest request, HttpConnectionDelegate* delegate) {
+HttpClient::ConnectionId HttpClient::start(const HttpRequest& request, HttpConnectionDelegate* delegate) {
+  return start(HttpRequest(request), delegate);
+}
+
+HttpClient::ConnectionId HttpClient::start(HttpRequest&& request, HttpConnectionDelegate* delegate) {
   engines::HttpSession* connections = session();
   return connections ? connections->start(std::move(request), delegate) : 0;
 }

@@ -265,7 +265,8 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   Transfer m_transfer;
 
   host::HttpRequest requestFor(const char* method) const;
-  void startConnection(host::HttpRequest request, const LMServerDataHTTPHooks& hooks);
+  // Takes the request over: it is handed on to the client, not copied.
+  void startConnection(host::HttpRequest&& request, const LMServerDataHTTPHooks& hooks);
   void dropConnection();
   void notifyDelegate(int32_t status);
   int32_t statusForCode(long code, const LMServerDataHTTPHooks& hooks) const;

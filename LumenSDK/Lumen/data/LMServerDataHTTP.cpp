@@ -65,7 +65,7 @@ host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
   return request;
 }
 
-void LMAbstractServerData::startConnection(host::HttpRequest request, const LMServerDataHTTPHooks& hooks) {
+void LMAbstractServerData::startConnection(host::HttpRequest&& request, const LMServerDataHTTPHooks& hooks) {
   if (hooks.addHeadersToURLRequest) hooks.addHeadersToURLRequest(request);
   if (m_dataType == UI_DESCRIPTION && m_uiViewType == OVERLAY_PAGE)
     request.setHeader("x-lumen-uiview", "lumen-tab", host::HttpRequest::ORIGIN_ONLY);

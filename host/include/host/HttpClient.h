@@ -107,7 +107,9 @@ class HttpClient {
 
   // Starts the request; the delegate (not owned) hears of it from the loop's next turns. Answers 0
   // when no connection could be made (the delegate is not called then).
-  ConnectionId start(HttpRequest request, HttpConnectionDelegate* delegate);
+  ConnectionId start(const HttpRequest& request, HttpConnectionDelegate* delegate);
+  // As above, taking the request over rather than a copy of it.
+  ConnectionId start(HttpRequest&& request, HttpConnectionDelegate* delegate);
   // Ends the connection without a word to its delegate; an id that is over is ignored.
   void cancel(ConnectionId id);
   bool isRunning(ConnectionId id) const;
