@@ -121,6 +121,38 @@ TEST_F(LMServerDataHTTPTest, AnswerBodyStaysForTheDelegateAndARedirectedPageTake
   EXPECT_EQ(post->_url(), m_service.baseUrl() + "redirect?to=status/200");
 }
 
+// A page whose URL changes once its answer has begun: the answer counts as redirected when it came
+// from another URL than the page has at its end.
+class RenamedWhileAnswered : public LMAbstractServerData {
+ public:
+  explicit RenamedWhileAnswered(std::string newUrl) : m_newUrl(std::move(newUrl)) {
+    set_dataType(UI_DESCRIPTION);
+  }
+
+ private:
+  std::string m_newUrl;
+
+  void didReceiveData(const char*, size_t) override { set_url(m_newUrl); }
+};
+
+TEST_F(LMServerDataHTTPTest, AnAnswerIsRedirectedWhenItsUrlDiffersFromThePagesAtTheEnd) {
+  const std::string base = m_service.baseUrl();
+  // Asked for and answered from page/asked, renamed meanwhile: the page takes the answering URL back.
+  auto renamed = std::make_shared<RenamedWhileAnswered>(base + "page/renamed");
+  renamed->set_url(base + "page/asked");
+  EXPECT_EQ(transfer(*renamed), Status::NETWORK_OP_SUCCEEDED);
+  EXPECT_EQ(renamed->_url(), base + "page/asked");
+  EXPECT_EQ(m_clearedFromCache, std::vector<std::string>{base + "page/asked"});
+
+  // Redirected to page/final and renamed to it meanwhile: no longer another URL.
+  m_clearedFromCache.clear();
+  auto caughtUp = std::make_shared<RenamedWhileAnswered>(base + "page/final");
+  caughtUp->set_url(base + "redirect?to=page/final");
+  EXPECT_EQ(transfer(*caughtUp), Status::NETWORK_OP_SUCCEEDED);
+  EXPECT_EQ(caughtUp->_url(), base + "page/final");
+  EXPECT_TRUE(m_clearedFromCache.empty());
+}
+
 TEST_F(LMServerDataHTTPTest, EachKindOfAnswerHasItsOwnLimit) {
   const auto bomb = [this](size_t inflated) {
     return m_service.baseUrl() + "hostile/gzip-bomb?size=" + std::to_string(inflated);

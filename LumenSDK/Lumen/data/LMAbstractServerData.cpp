@@ -207,6 +207,9 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::initWithCoder(const 
 
 void LMAbstractServerData::set_url(std::string url) {
   if (m_listings.count && url != m_url) s_listedRenames.fetch_add(1, std::memory_order_relaxed);
+  // An answer from the URL that is about to change no longer comes from the object's own.
+  if (m_transfer.response && !m_transfer.response->otherUrl && url != m_url)
+    m_transfer.response->otherUrl = m_url;
   m_url = std::move(url);
 }
 

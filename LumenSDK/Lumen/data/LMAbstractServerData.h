@@ -249,7 +249,9 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   struct Transfer {
     struct Response {
       long status;
-      std::string url;
+      // The URL that answered, kept only while it differs from the object's: most answers come
+      // from the URL asked for, which then is not copied (set_url keeps it here before a rename).
+      std::optional<std::string> otherUrl;
     };
     LMServerDataHTTPDelegate* delegate = nullptr;
     const LMServerDataHTTPHooks* hooks = nullptr;

@@ -106,7 +106,8 @@ int32_t LMAbstractServerData::statusForCode(long code, const LMServerDataHTTPHoo
 }
 
 void LMAbstractServerData::didReceiveResponse(long status, const std::string& url) {
-  m_transfer.response = Transfer::Response{status, url};
+  m_transfer.response = Transfer::Response{status, std::nullopt};
+  if (url != m_url) m_transfer.response->otherUrl = url;
   m_receivedData.clear();
 }
 
@@ -136,7 +137,7 @@ void LMAbstractServerData::didFinishLoading() {
   // The answer is this transfer's to the end: taken out before the delegate hears of it.
   const std::optional<Transfer::Response> response = std::exchange(m_transfer.response, std::nullopt);
   const long code = response ? response->status : 0;
-  const bool redirected = response && response->url != m_url;
+  const bool redirected = response && response->otherUrl && *response->otherUrl != m_url;
   // The delegate may start another transfer: this one's hooks are held apart.
   const LMServerDataHTTPHooks& hooks = *m_transfer.hooks;
   m_networkOpInProgress = false;
@@ -153,8 +154,8 @@ void LMAbstractServerData::didFinishLoading() {
   if (status == NETWORK_OP_SUCCEEDED) {
     m_transfer.delegate = nullptr;
     if (redirected && m_dataType == UI_DESCRIPTION) {
-      if (hooks.clearUrlFromCache) hooks.clearUrlFromCache(response->url);
-      set_url(response->url);
+      if (hooks.clearUrlFromCache) hooks.clearUrlFromCache(*response->otherUrl);
+      set_url(*response->otherUrl);
     }
   }
 }
