@@ -159,7 +159,9 @@ TEST(LMAbstractServerDataTest, UndecodableTextRaisesAndEnvelopesWithoutKnownMeta
   }
   for (const char* text :
        {"{}", R"({"data":{}})", R"({"meta":{}})", R"({"meta":{"type":"unknown"}})", R"({"meta":null})",
-        R"({"meta":{"type":"image"},"meta":null})", R"({"meta":{"type":"image"},"meta":{"timestamp":1}})"}) {
+        R"({"meta":{"type":"image"},"meta":null})", R"({"meta":{"type":"image"},"meta":{"timestamp":1}})",
+        // The type is judged before the time stamp.
+        R"({"meta":{"type":"unknown","timestamp":"soon"}})", R"({"meta":{"timestamp":"soon"}})"}) {
     EXPECT_EQ(LMAbstractServerData::serverDataFromJSONData(text), nullptr) << text;
   }
 }

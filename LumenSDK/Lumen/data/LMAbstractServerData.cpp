@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 
 using host::Dictionary;
 using host::Value;
@@ -95,30 +96,45 @@ const Value* envelopeNumber(const Dictionary& part, std::string_view key) {
   return envelopeNumber(found == part.end() ? nullptr : &found->second);
 }
 
-std::shared_ptr<LMAbstractServerData> newObjectOfType(int32_t type) {
+// A new object of the kind, stamped timeStamp: made with the stamp where the kind has a constructor
+// for it (pages, fetched and decoded all the time, and the plain kinds), so that the clock is not
+// read for a stamp that is overwritten at once; stamped after it is made otherwise.
+template <class Kind>
+std::shared_ptr<LMAbstractServerData> stamped(host::Date timeStamp) {
+  if constexpr (std::is_constructible_v<Kind, host::Date>) {
+    return std::make_shared<Kind>(timeStamp);
+  } else {
+    auto object = std::make_shared<Kind>();
+    object->set_timeStamp(timeStamp);
+    return object;
+  }
+}
+
+// Null for a type that is not in the table.
+std::shared_ptr<LMAbstractServerData> newObjectOfType(int32_t type, host::Date timeStamp) {
   switch (type) {
     case LMAbstractServerData::ANALYTIC:
-      return std::make_shared<LMAnalyticData>();
+      return stamped<LMAnalyticData>(timeStamp);
     case LMAbstractServerData::UI_DESCRIPTION:
-      return std::make_shared<LMUIDescription>("", 10000, 0);
+      return stamped<LMUIDescription>(timeStamp);
     case LMAbstractServerData::IMAGE:
-      return std::make_shared<LMImageData>();
+      return stamped<LMImageData>(timeStamp);
     case LMAbstractServerData::DEVICE_TOKEN:
-      return std::make_shared<LMDeviceToken>();
+      return stamped<LMDeviceToken>(timeStamp);
     case LMAbstractServerData::NULL_POST:
-      return std::make_shared<LMNullPost>();
+      return stamped<LMNullPost>(timeStamp);
     case LMAbstractServerData::LEADERBOARD:
-      return std::make_shared<LMLeaderboardData>();
+      return stamped<LMLeaderboardData>(timeStamp);
     case LMAbstractServerData::GAME_CENTER_LEADERBOARD:
-      return std::make_shared<LMGameCenterLeaderboardData>();
+      return stamped<LMGameCenterLeaderboardData>(timeStamp);
     case LMAbstractServerData::GAME_CENTER_ACHIEVEMENT:
-      return std::make_shared<LMGameCenterAchievementData>();
+      return stamped<LMGameCenterAchievementData>(timeStamp);
     case LMAbstractServerData::PLAYER_DATA:
-      return std::make_shared<LMPlayerData>();
+      return stamped<LMPlayerData>(timeStamp);
     case LMAbstractServerData::ACHIEVEMENT:
-      return std::make_shared<LMAchievementData>();
+      return stamped<LMAchievementData>(timeStamp);
     case LMAbstractServerData::AFFILIATE:
-      return std::make_shared<LMAffiliateData>();
+      return stamped<LMAffiliateData>(timeStamp);
     default:
       return nullptr;
   }
@@ -149,10 +165,11 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
   const Value& type = envelope.type;
   if (!type.isNull() && !type.string()) undecodable();
   const std::string_view typeName = type.string() ? std::string_view(*type.string()) : std::string_view();
-  std::shared_ptr<LMAbstractServerData> object = newObjectOfType(dataTypeFromString(typeName));
-  if (!object) return nullptr;
+  const int32_t dataType = dataTypeFromString(typeName);
+  if (dataType < 0) return nullptr;  // an unknown type, whatever its time stamp
   const Value* stamp = envelopeNumber(envelope.timestamp ? &*envelope.timestamp : nullptr);
-  object->set_timeStamp(host::Date{stamp ? stamp->doubleValue() : 0});
+  std::shared_ptr<LMAbstractServerData> object =
+      newObjectOfType(dataType, host::Date{stamp ? stamp->doubleValue() : 0});
 
   if (const Dictionary* internal = envelopePart(envelope.internal)) {
     if (internal->count("url")) {

@@ -201,6 +201,9 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   void set_uiViewType(int32_t type) { m_uiViewType = type; }
 
  protected:
+  // For an object decoded from an envelope, whose time stamp the envelope gives: the clock is not
+  // read for it.
+  explicit LMAbstractServerData(host::Date timeStamp) : m_timeStamp(timeStamp) {}
   // A value of the main data dictionary; null when absent or when there is no dictionary.
   const host::Value& dataValue(std::string_view key) const;
   // The main data dictionary, installed empty when there is none. What is changed through it is

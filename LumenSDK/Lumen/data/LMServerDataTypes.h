@@ -13,6 +13,8 @@ class LMUrlServerData : public LMAbstractServerData {
     set_dataType(TYPE);
     set_url(std::move(url));
   }
+  // Decoded from an envelope stamped timeStamp.
+  explicit LMUrlServerData(host::Date timeStamp) : LMAbstractServerData(timeStamp) { set_dataType(TYPE); }
 };
 
 // Its meaning lies in its URL and signed query: the POST body is the envelope with "meta" only.
@@ -39,6 +41,10 @@ class LMAffiliateData : public LMUrlServerData<LMAbstractServerData::AFFILIATE> 
 class LMDeviceToken : public LMAbstractServerData {
  public:
   LMDeviceToken() { set_dataType(DEVICE_TOKEN); }
+  // Decoded from an envelope stamped timeStamp.
+  explicit LMDeviceToken(host::Date timeStamp) : LMAbstractServerData(timeStamp) {
+    set_dataType(DEVICE_TOKEN);
+  }
   // The POST body is the token's bytes as lower-case hexadecimal ASCII, without separators.
   explicit LMDeviceToken(const host::Data& deviceToken);
 };

@@ -20,6 +20,9 @@ bool isActivateUiLink(const std::string& href) {
          href.find("lumen-activateuiasguest://") != std::string::npos;
 }
 
+// A decoded page's until a queue takes it: that of a page no queue asked for.
+const int32_t DECODED_PRIORITY = 10000;
+
 }  // namespace
 
 LMUIDescription::LMUIDescription(std::string url, int32_t priority, int32_t subPriority, int32_t viewType) {
@@ -27,6 +30,12 @@ LMUIDescription::LMUIDescription(std::string url, int32_t priority, int32_t subP
   set_fetchPriority(priority + subPriority);
   set_dataType(UI_DESCRIPTION);
   set_uiViewType(viewType);
+}
+
+LMUIDescription::LMUIDescription(host::Date timeStamp) : LMAbstractServerData(timeStamp) {
+  set_fetchPriority(DECODED_PRIORITY);
+  set_dataType(UI_DESCRIPTION);
+  set_uiViewType(MAIN_SCREENS_PAGE);
 }
 
 void LMUIDescription::mainDataDictionaryChanged() {

@@ -25,6 +25,9 @@ class LMUIDescription : public LMAbstractServerData {
   LMUIDescription(std::string url, int32_t priority, int32_t subPriority)
       : LMUIDescription(std::move(url), priority, subPriority, MAIN_SCREENS_PAGE) {}
   LMUIDescription(std::string url, int32_t priority, int32_t subPriority, int32_t viewType);
+  // A page decoded from an envelope stamped timeStamp, before it has a URL: for the main screens,
+  // at the priority of a page no queue asked for.
+  explicit LMUIDescription(host::Date timeStamp);
 
   // Cache-control words of "cache".
   bool isCacheControlInitial() const { return hasCacheWord(BASEDATA); }
