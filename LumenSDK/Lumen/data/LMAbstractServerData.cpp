@@ -184,9 +184,8 @@ std::shared_ptr<LMAbstractServerData> LMAbstractServerData::serverDataFromJSONDa
   }
 
   // The decoded envelope is this function's own: its data part moves into the object.
-  std::optional<Dictionary> data;
-  if (Dictionary* part = envelopePart(envelope.data)) data = std::move(*part);
-  object->set_mainDataDictionary(std::move(data));
+  Dictionary* data = envelopePart(envelope.data);
+  object->set_mainDataDictionary(data ? std::optional<Dictionary>(std::move(*data)) : std::nullopt);
   return object;
 }
 
