@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -90,6 +91,49 @@ TEST(LMRequestHeadersTest, HeadersFollowTheSessionAndGoOnlyToTheServiceHost) {
     headers.addHeadersToURLRequest(foreign);
     EXPECT_TRUE(foreign.headers.empty()) << elsewhere;
   }
+}
+
+// The session's headers are kept between requests: each input, changed alone, is seen at the next
+// request, and requests with nothing changed between them share one block.
+TEST(LMRequestHeadersTest, KeptHeadersFollowEachInputAlone) {
+  TestCredentials credentials;
+  LMRequestHeaders headers(credentials);
+  host::Reachability::reset();
+  const auto sent = [&headers] {
+    host::HttpRequest request = requestFor("https://127.0.0.1/lumen/a");
+    headers.addHeadersToURLRequest(request);
+    return request;
+  };
+  const host::HttpRequest first = sent();
+  EXPECT_EQ(sent().headers.shared(), first.headers.shared());
+
+  using Credentials = TestCredentials;
+  const struct {
+    const char* header;
+    std::function<void(Credentials&)> change;
+    const char* expected;
+  } cases[] = {
+      {"x-lumen-appid", [](Credentials& c) { c.service.appId = "other-app"; }, "other-app"},
+      {"x-lumen-udid", [](Credentials& c) { c.udid = "device-9"; }, "device-9"},
+      {"x-lumen-appversion", [](Credentials& c) { c.version = 4.5; }, "4.5000"},
+      {"x-lumen-gcalias",
+       [](Credentials& c) {
+         c.player = Credentials::GameCenterPlayer{"G:1", "A B", "s"};
+       },
+       "A%20B"},
+      {"x-lumen-gcalias", [](Credentials& c) { c.player->alias = "C"; }, "C"},
+      {"x-lumen-themecaps", [](Credentials& c) { c.themeCaps = "giftingtab"; }, "giftingtab"},
+      {"x-lumen-connection", [](Credentials&) { host::Reachability::setState(host::Reachability::OFFLINE); },
+       "none"},
+  };
+  for (const auto& c : cases) {
+    const host::HttpRequest before = sent();
+    c.change(credentials);
+    const host::HttpRequest after = sent();
+    EXPECT_EQ(after.header(c.header), c.expected) << c.header;
+    EXPECT_NE(after.headers.shared(), before.headers.shared()) << c.header;
+  }
+  host::Reachability::setState(host::Reachability::ONLINE);
 }
 
 TEST(LMRequestHeadersTest, ConnectionHeaderFollowsReachability) {

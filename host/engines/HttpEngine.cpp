@@ -209,23 +209,28 @@ struct HttpClientEvent {
 // Header lines as libcurl reads them (a list of curl_slist nodes), built in two allocations rather
 // than two per line as curl_slist_append makes them: the nodes point into one buffer of the lines.
 // A client sends mostly the same headers request after request: lines equal to the last ones are
-// kept as they are (checking them costs less than writing them again).
+// kept as they are (checking them costs less than writing them again), and the lines of a shared
+// block written last time are known by the block's address, with none of them compared.
 class HeaderLines {
  public:
   // Makes the list the lines of the headers that go to a hop of the request's origin (sameOrigin) or
   // to another; answers whether the list changed.
-  bool assign(const std::vector<HttpRequest::Header>& headers, bool sameOrigin) {
+  bool assign(const HttpRequest::Headers& headers, bool sameOrigin) {
     if (holds(headers, sameOrigin)) return false;
     m_text.clear();
     m_starts.clear();
     size_t bytes = 0;
     for (const HttpRequest::Header& header : headers) bytes += lineSize(header);
     m_text.reserve(bytes);
-    for (const HttpRequest::Header& header : headers) {
-      if (!goesTo(header, sameOrigin)) continue;
-      m_starts.push_back(m_text.size());
-      m_text.append(header.name).append(": ").append(header.value).push_back('\0');
-    }
+    const std::vector<HttpRequest::Header>& own = headers.own();
+    const auto blockPlace = own.begin() + std::ptrdiff_t(headers.sharedAt());
+    appendLines(own.begin(), blockPlace, sameOrigin);
+    const size_t blockStart = m_text.size();
+    m_block = Block{headers.shared(), sameOrigin, m_starts.size()};
+    if (m_block.headers) appendLines(m_block.headers->begin(), m_block.headers->end(), sameOrigin);
+    m_block.lines = m_starts.size() - m_block.firstLine;
+    m_block.bytes = m_text.size() - blockStart;
+    appendLines(blockPlace, own.end(), sameOrigin);
     m_nodes.resize(m_starts.size());
     for (size_t i = 0; i < m_nodes.size(); ++i)
       m_nodes[i] = curl_slist{&m_text[m_starts[i]], i + 1 < m_nodes.size() ? &m_nodes[i + 1] : nullptr};
@@ -235,6 +240,22 @@ class HeaderLines {
   curl_slist* list() { return m_nodes.empty() ? nullptr : m_nodes.data(); }
 
  private:
+  using HeaderIterator = std::vector<HttpRequest::Header>::const_iterator;
+
+  // The shared block whose lines the list holds, held so that its address stays its own.
+  struct Block {
+    std::shared_ptr<const HttpRequest::HeaderBlock> headers;
+    bool sameOrigin = false;
+    size_t firstLine = 0;
+    size_t lines = 0;
+    size_t bytes = 0;
+  };
+  // Where a check of the list has come to: its next line, and where that line starts.
+  struct Cursor {
+    size_t line = 0;
+    size_t start = 0;
+  };
+
   static bool goesTo(const HttpRequest::Header& header, bool sameOrigin) {
     return sameOrigin || header.scope != HttpRequest::ORIGIN_ONLY;
   }
@@ -242,28 +263,57 @@ class HeaderLines {
     return header.name.size() + header.value.size() + 3;
   }
 
+  void appendLines(HeaderIterator first, HeaderIterator last, bool sameOrigin) {
+    for (; first != last; ++first) {
+      if (!goesTo(*first, sameOrigin)) continue;
+      m_starts.push_back(m_text.size());
+      m_text.append(first->name).append(": ").append(first->value).push_back('\0');
+    }
+  }
+
   // Whether the list is the lines of headers already.
-  bool holds(const std::vector<HttpRequest::Header>& headers, bool sameOrigin) const {
-    size_t line = 0;
-    size_t start = 0;
-    for (const HttpRequest::Header& header : headers) {
+  bool holds(const HttpRequest::Headers& headers, bool sameOrigin) const {
+    if (headers.shared() != m_block.headers) return false;
+    const std::vector<HttpRequest::Header>& own = headers.own();
+    const auto blockPlace = own.begin() + std::ptrdiff_t(headers.sharedAt());
+    Cursor cursor;
+    return holdsLines(own.begin(), blockPlace, sameOrigin, cursor) && holdsBlock(sameOrigin, cursor) &&
+           holdsLines(blockPlace, own.end(), sameOrigin, cursor) && cursor.line == m_starts.size();
+  }
+
+  // Whether the lines from the cursor on are those of the request's block, which is the one the list
+  // was written with (or no block, as then).
+  bool holdsBlock(bool sameOrigin, Cursor& cursor) const {
+    if (!m_block.headers) return true;
+    if (sameOrigin != m_block.sameOrigin || cursor.line != m_block.firstLine) return false;
+    cursor.line += m_block.lines;
+    cursor.start += m_block.bytes;
+    return true;
+  }
+
+  bool holdsLines(HeaderIterator first, HeaderIterator last, bool sameOrigin, Cursor& cursor) const {
+    for (; first != last; ++first) {
+      const HttpRequest::Header& header = *first;
       if (!goesTo(header, sameOrigin)) continue;
       const size_t size = lineSize(header);
-      if (line == m_starts.size() || m_starts[line++] != start || m_text.size() - start < size) return false;
+      const size_t start = cursor.start;
+      if (cursor.line == m_starts.size() || m_starts[cursor.line++] != start || m_text.size() - start < size)
+        return false;
       const char* held = m_text.data() + start;
       const size_t colon = header.name.size();
       if (std::memcmp(held, header.name.data(), colon) != 0 || held[colon] != ':' || held[colon + 1] != ' ' ||
           std::memcmp(held + colon + 2, header.value.data(), header.value.size()) != 0 ||
           held[size - 1] != '\0')
         return false;
-      start += size;
+      cursor.start += size;
     }
-    return line == m_starts.size();
+    return true;
   }
 
   std::string m_text;  // the lines, each ended by a zero byte
   std::vector<size_t> m_starts;
   std::vector<curl_slist> m_nodes;
+  Block m_block;
 };
 
 // One client's connections on libcurl's multi socket interface, driven by the client's run loop's
@@ -918,7 +968,7 @@ class CurlEngine final : public engines::HttpEngine {
 
 }  // namespace host
 
-VE_ENGINE_ENTRY void* ve_http_engine_2() {
+VE_ENGINE_ENTRY void* ve_http_engine_3() {
   static host::CurlEngine engine;
   return static_cast<host::engines::HttpEngine*>(&engine);
 }

@@ -16,7 +16,7 @@ const char MOVIE_ENTRY[] = "ve_movie_engine_1";
 const char ADDRESS_BOOK_MODULE[] = "libve-address-book.so";
 const char ADDRESS_BOOK_ENTRY[] = "ve_address_book_2";
 const char HTTP_MODULE[] = "libve-http-engine.so";
-const char HTTP_ENTRY[] = "ve_http_engine_2";
+const char HTTP_ENTRY[] = "ve_http_engine_3";
 const char SECRET_MODULE[] = "libve-secret-service.so";
 const char SECRET_ENTRY[] = "ve_secret_service_1";
 

@@ -19,22 +19,50 @@ engines::HttpEngine* httpEngine() {
 
 }  // namespace
 
+void HttpRequest::Headers::share(std::shared_ptr<const HeaderBlock> block) {
+  if (m_shared) unshare();
+  m_sharedAt = m_own.size();
+  m_shared = std::move(block);
+}
+
+size_t HttpRequest::Headers::indexOf(std::string_view name) const {
+  const size_t count = size();
+  for (size_t index = 0; index < count; ++index) {
+    if (equalsIgnoringCase((*this)[index].name, name)) return index;
+  }
+  return count;
+}
+
+const HttpRequest::Header* HttpRequest::Headers::find(std::string_view name) const {
+  const size_t index = indexOf(name);
+  return index < size() ? &(*this)[index] : nullptr;
+}
+
+HttpRequest::Header* HttpRequest::Headers::find(std::string_view name) {
+  const size_t index = indexOf(name);
+  if (index == size()) return nullptr;
+  if (index >= m_sharedAt && index - m_sharedAt < sharedCount()) unshare();
+  return &m_own[ownIndex(index)];
+}
+
+void HttpRequest::Headers::unshare() {
+  m_own.insert(m_own.begin() + std::ptrdiff_t(m_sharedAt), m_shared->begin(), m_shared->end());
+  m_shared.reset();
+  m_sharedAt = 0;
+}
+
 void HttpRequest::setHeader(std::string name, std::string value, Scope scope) {
-  for (Header& header : headers) {
-    if (equalsIgnoringCase(header.name, name)) {
-      header.value = std::move(value);
-      header.scope = scope;
-      return;
-    }
+  if (Header* header = headers.find(name)) {
+    header->value = std::move(value);
+    header->scope = scope;
+    return;
   }
   headers.push_back(Header{std::move(name), std::move(value), scope});
 }
 
 std::string HttpRequest::header(const std::string& name) const {
-  for (const Header& header : headers) {
-    if (equalsIgnoringCase(header.name, name)) return header.value;
-  }
-  return std::string();
+  const Header* found = headers.find(name);
+  return found ? found->value : std::string();
 }
 
 HttpClient::HttpClient(RunLoop& loop) : m_loop(loop) {}

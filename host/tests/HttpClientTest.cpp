@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -483,6 +484,86 @@ TEST_F(HttpClientTest, EachRequestSendsItsOwnHeaders) {
     for (const auto& [name, value] : records[i]["headers"].items())
       if (name.rfind("x-", 0) == 0) received[name] = value;
     EXPECT_EQ(received, sent[i]) << i;
+  }
+}
+
+TEST(HttpRequestTest, ASharedBlockIsReadAndChangedInItsPlace) {
+  const auto block = std::make_shared<const HttpRequest::HeaderBlock>(HttpRequest::HeaderBlock{
+      {"x-s1", "1", HttpRequest::ORIGIN_ONLY}, {"x-s2", "2", HttpRequest::ORIGIN_ONLY}});
+  HttpRequest request;
+  request.setHeader("x-a", "a");
+  request.headers.share(block);
+  request.setHeader("x-b", "b");
+  const auto lines = [&request] {
+    std::vector<std::string> all;
+    for (const HttpRequest::Header& header : request.headers)
+      all.push_back(header.name + ": " + header.value +
+                    (header.scope == HttpRequest::ORIGIN_ONLY ? " (origin)" : ""));
+    return all;
+  };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(lines(), (Lines{"x-a: a", "x-s1: 1 (origin)", "x-s2: 2 (origin)", "x-b: b"}));
+  EXPECT_EQ(request.header("X-S2"), "2");
+  EXPECT_EQ(request.header("x-s3"), "");
+
+  request.setHeader("X-B", "B");
+  EXPECT_EQ(request.headers.shared(), block);
+  request.setHeader("X-S1", "one");  // copied in, in its place; the block stays as it was
+  EXPECT_EQ(request.headers.shared(), nullptr);
+  EXPECT_EQ(lines(), (Lines{"x-a: a", "x-s1: one", "x-s2: 2 (origin)", "x-b: B"}));
+  EXPECT_EQ((*block)[0].value, "1");
+
+  // Another block goes after everything, the one before it copied in.
+  HttpRequest twice;
+  twice.headers.share(block);
+  twice.setHeader("x-a", "a");
+  twice.headers.share(block);
+  EXPECT_EQ(twice.headers.size(), 5u);
+  EXPECT_EQ(twice.headers[2].name, "x-a");
+  EXPECT_EQ(twice.headers[4].name, "x-s2");
+}
+
+// A shared block goes out in its place among the request's own headers, on a kept connection that
+// wrote the same block last time too, and bound to the origin as its headers are.
+TEST_F(HttpClientTest, SharedHeaderBlocksGoInTheirPlace) {
+  const auto blockOf = [](const char* value) {
+    return std::make_shared<const HttpRequest::HeaderBlock>(HttpRequest::HeaderBlock{
+        {"x-shared", value, HttpRequest::ORIGIN_ONLY}, {"x-open", "o", HttpRequest::ANY_HOST}});
+  };
+  const auto first = blockOf("one");
+  const auto second = blockOf("two");
+  const std::string echo = m_service.origin() + "/plain/echo";
+  const std::string elsewhere = "https://localhost:" + std::to_string(m_service.port()) + "/plain/echo";
+  const struct {
+    std::shared_ptr<const HttpRequest::HeaderBlock> block;
+    bool ownBefore;
+    std::string url;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {first, true, echo, {"x-before: b", "x-shared: one", "x-open: o", "x-after: a"}},
+      {first, true, echo, {"x-before: b", "x-shared: one", "x-open: o", "x-after: a"}},
+      {first, false, echo, {"x-shared: one", "x-open: o", "x-after: a"}},
+      {second, false, echo, {"x-shared: two", "x-open: o", "x-after: a"}},
+      {second, false, m_service.origin() + "/plain/redirect?to=" + elsewhere, {"x-open: o", "x-after: a"}},
+      {second, false, echo, {"x-shared: two", "x-open: o", "x-after: a"}},
+      {nullptr, false, echo, {"x-after: a"}},
+  };
+  for (const auto& c : cases) {
+    HttpRequest request;
+    request.url = c.url;
+    if (c.ownBefore) request.setHeader("x-before", "b");
+    if (c.block) request.headers.share(c.block);
+    request.setHeader("x-after", "a");
+    EXPECT_TRUE(run(request).finished) << c.url;
+    // The service's log keeps the headers in the order they came; the parsed records do not.
+    std::ifstream log(hosttest::testFolderPath() + "/requests.jsonl");
+    std::string last;
+    for (std::string line; std::getline(log, line);) last = line;
+    const nlohmann::ordered_json record = nlohmann::ordered_json::parse(last);
+    std::vector<std::string> sent;
+    for (const auto& [name, value] : record["headers"].items())
+      if (name.rfind("x-", 0) == 0) sent.push_back(name + ": " + value.get<std::string>());
+    EXPECT_EQ(sent, c.sent) << c.url;
   }
 }
 

@@ -10,9 +10,9 @@ namespace {
 // The service's login form, posted as a form rather than as JSON.
 constexpr const char* LOGIN_FORM_PATH = "j_spring_security_check";
 
-// Room for a request's headers, made at once: its content type and the session's (eleven at most).
-// No more: a larger block is slower to allocate than the few requests that need more are to grow.
-constexpr size_t HEADER_ROOM = 12;
+// Room for a request's own headers, made at once: its content type and an overlay page's view. The
+// session's headers are shared with it, not copied in.
+constexpr size_t HEADER_ROOM = 2;
 
 }  // namespace
 

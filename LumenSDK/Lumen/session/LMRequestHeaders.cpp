@@ -14,7 +14,7 @@
 
 namespace {
 
-// The most headers a request is given here (a hint for the room kept for them).
+// The most headers the session's block holds (a hint for the room kept for them).
 constexpr size_t HEADER_COUNT = 11;
 
 std::string format(const char* pattern, double number) {
@@ -77,44 +77,64 @@ std::string LMRequestHeaders::serviceBaseUrl() const {
 }
 
 void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
-  const std::string serviceHost = m_credentials.serviceHost();
+  const std::string& serviceHost = m_credentials.serviceHost();
   if (!isOnService(request.url, serviceHost)) return;
-
-  std::string udid = m_credentials.deviceIdentifier();
-  if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
-  request.headers.reserve(request.headers.size() + HEADER_COUNT);
-  // Mostly there is none to replace: the headers are appended without a search by name.
-  const bool replacing = hasLumenHeader(request);
-  auto set = [&request, replacing](const char* name, std::string value) {
-    if (replacing) {
-      request.setHeader(name, std::move(value), host::HttpRequest::ORIGIN_ONLY);
-    } else {
-      request.headers.push_back({name, std::move(value), host::HttpRequest::ORIGIN_ONLY});
-    }
-  };
-  set("x-lumen-appid", m_credentials.appId());
-  set("x-lumen-udid", std::move(udid));
-  set("x-lumen-uname", host::Device::machine());
-  set("x-lumen-secret", m_deviceSecret);
-  set("x-lumen-appversion", appVersionText());
-  set("x-lumen-lumenversion", LUMEN_VERSION);
-  if (const auto player = m_credentials.gameCenterPlayer()) {
-    set("x-lumen-gcid", player->playerId);
-    set("x-lumen-gcalias", host::percentEncode(player->alias));
-    set("x-lumen-gcsecret", player->secret);
-  }
-  std::string themeCapabilities = m_credentials.themeCapabilities();
-  if (!themeCapabilities.empty()) set("x-lumen-themecaps", std::move(themeCapabilities));
-  set("x-lumen-connection", connectionName(serviceHost.substr(0, serviceHost.rfind(':'))));
+  const HeaderBlock& headers = sessionHeaders(serviceHost);
+  // Mostly there is none to replace: the block goes as it is, without a search by name.
+  if (!hasLumenHeader(request)) return request.headers.share(headers);
+  for (const host::HttpRequest::Header& header : *headers)
+    request.setHeader(header.name, header.value, header.scope);
 }
 
-const std::string& LMRequestHeaders::appVersionText() {
-  const double version = m_credentials.appVersion();
-  if (m_appVersionText.empty() || version != m_formattedAppVersion) {
-    m_appVersionText = format("%4.4f", version);
-    m_formattedAppVersion = version;
+// Every input is looked at per request; only the device identifier, whose look costs most, is
+// known unchanged by its version.
+const LMRequestHeaders::HeaderBlock& LMRequestHeaders::sessionHeaders(const std::string& serviceHost) {
+  const uint64_t identifierVersion = m_credentials.deviceIdentifierVersion();
+  const double appVersion = m_credentials.appVersion();
+  std::optional<LMRequestCredentials::GameCenterPlayer> player = m_credentials.gameCenterPlayer();
+  std::string themeCapabilities = m_credentials.themeCapabilities();
+  const std::string_view connection = connectionName(serviceHostName(serviceHost));
+  const bool current = m_sessionHeaders && identifierVersion == m_inputs.deviceIdentifierVersion &&
+                       appVersion == m_inputs.appVersion && m_credentials.appId() == m_inputs.appId &&
+                       player == m_inputs.player && themeCapabilities == m_inputs.themeCapabilities &&
+                       connection == m_inputs.connection;
+  if (!current)
+    makeSessionHeaders(HeaderInputs{m_credentials.appId(), identifierVersion, appVersion, std::move(player),
+                                    std::move(themeCapabilities), connection});
+  return m_sessionHeaders;
+}
+
+void LMRequestHeaders::makeSessionHeaders(HeaderInputs inputs) {
+  std::string udid = m_credentials.deviceIdentifier();
+  if (m_deviceSecret.empty()) m_deviceSecret = signatureForPrefix(udid);
+  auto headers = std::make_shared<host::HttpRequest::HeaderBlock>();
+  headers->reserve(HEADER_COUNT);
+  auto add = [&headers](const char* name, std::string value) {
+    headers->push_back({name, std::move(value), host::HttpRequest::ORIGIN_ONLY});
+  };
+  add("x-lumen-appid", inputs.appId);
+  add("x-lumen-udid", std::move(udid));
+  add("x-lumen-uname", host::Device::machine());
+  add("x-lumen-secret", m_deviceSecret);
+  add("x-lumen-appversion", format("%4.4f", inputs.appVersion));
+  add("x-lumen-lumenversion", LUMEN_VERSION);
+  if (const auto& player = inputs.player) {
+    add("x-lumen-gcid", player->playerId);
+    add("x-lumen-gcalias", host::percentEncode(player->alias));
+    add("x-lumen-gcsecret", player->secret);
   }
-  return m_appVersionText;
+  if (!inputs.themeCapabilities.empty()) add("x-lumen-themecaps", inputs.themeCapabilities);
+  add("x-lumen-connection", std::string(inputs.connection));
+  m_sessionHeaders = std::move(headers);
+  m_inputs = std::move(inputs);
+}
+
+const std::string& LMRequestHeaders::serviceHostName(const std::string& serviceHost) {
+  if (serviceHost != m_serviceHost) {
+    m_serviceHost = serviceHost;
+    m_serviceHostName = serviceHost.substr(0, serviceHost.rfind(':'));
+  }
+  return m_serviceHostName;
 }
 
 std::string LMRequestHeaders::signatureForPrefix(const std::string& prefix) const {

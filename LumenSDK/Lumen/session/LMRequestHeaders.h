@@ -4,9 +4,12 @@
 #include <host/HttpClient.h>
 #include <host/Value.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,18 +22,27 @@ class LMRequestCredentials {
     std::string playerId;
     std::string alias;
     std::string secret;
+
+    bool operator==(const GameCenterPlayer& other) const {
+      return playerId == other.playerId && alias == other.alias && secret == other.secret;
+    }
+    bool operator!=(const GameCenterPlayer& other) const { return !(*this == other); }
   };
 
   virtual ~LMRequestCredentials() = default;
   // The service's host, with ":port" when it is not the default one.
-  virtual std::string serviceHost() const = 0;
-  virtual std::string appId() const = 0;
+  virtual const std::string& serviceHost() const = 0;
+  // Empty when the session has none.
+  virtual const std::string& appId() const = 0;
   virtual std::string secretKey() const = 0;
   // The two signing strings (11 and 6 characters), in that order.
   virtual std::pair<std::string, std::string> signingStrings() const = 0;
   virtual double appVersion() const = 0;
   // The device identifier, with the data store's override applied when it is a string.
   virtual std::string deviceIdentifier() const = 0;
+  // A number that changes whenever deviceIdentifier may answer otherwise: read before it, a change
+  // in between is seen at the next look.
+  virtual uint64_t deviceIdentifierVersion() const = 0;
   // The Game Center player while Game Center support is on and a player id is known.
   virtual std::optional<GameCenterPlayer> gameCenterPlayer() const = 0;
   // The theme's capability string; empty when there is none.
@@ -38,8 +50,9 @@ class LMRequestCredentials {
 };
 
 // The client's "x-lumen-" request headers, its MD5 request signatures, and the URL and form texts
-// around them. One object per session: it keeps the device secret, made at the first request and
-// kept for the run.
+// around them. One object per session, used on the main thread: it keeps the device secret, made at
+// the first request and kept for the run, and the session's headers as a block that requests share,
+// made again only when what it is made of changes.
 class LMRequestHeaders {
  public:
   static constexpr const char* LUMEN_VERSION = "2.3 build 0241";
@@ -51,7 +64,8 @@ class LMRequestHeaders {
 
   // Sets the "x-lumen-" headers on a request for the service's own host, replacing values of the
   // same names; they are bound to that host, so a redirect elsewhere does not carry them. A request
-  // for any other host gets none: the headers identify the device and the application.
+  // for any other host gets none: the headers identify the device and the application. A request
+  // with no "x-lumen-" header of its own shares the kept block of them.
   void addHeadersToURLRequest(host::HttpRequest& request);
 
   // The signature of a request whose signed text starts with prefix: 32 lower-case hex digits.
@@ -87,13 +101,30 @@ class LMRequestHeaders {
                                                          const host::Dictionary& params);
 
  private:
-  // The application version as the header gives it, formatted again only when it changes.
-  const std::string& appVersionText();
+  using HeaderBlock = std::shared_ptr<const host::HttpRequest::HeaderBlock>;
+
+  // What the session's headers were made of, besides the device secret, which never changes.
+  struct HeaderInputs {
+    std::string appId;
+    uint64_t deviceIdentifierVersion = 0;
+    double appVersion = 0;
+    std::optional<LMRequestCredentials::GameCenterPlayer> player;
+    std::string themeCapabilities;
+    std::string_view connection;
+  };
+
+  // The session's headers for a request to serviceHost, made again when an input has changed.
+  const HeaderBlock& sessionHeaders(const std::string& serviceHost);
+  void makeSessionHeaders(HeaderInputs inputs);
+  // The service's host name, without its port.
+  const std::string& serviceHostName(const std::string& serviceHost);
 
   const LMRequestCredentials& m_credentials;
-  std::string m_deviceSecret;  // empty until the first request
-  std::string m_appVersionText;
-  double m_formattedAppVersion = 0;
+  std::string m_deviceSecret;    // empty until the first request
+  HeaderBlock m_sessionHeaders;  // null until the first request
+  HeaderInputs m_inputs;         // of m_sessionHeaders
+  std::string m_serviceHost;     // whose name m_serviceHostName is
+  std::string m_serviceHostName;
 };
 
 #endif

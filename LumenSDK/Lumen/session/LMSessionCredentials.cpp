@@ -6,8 +6,10 @@
 #include <host/Device.h>
 #include <host/Paths.h>
 
-std::string LMSessionCredentials::appId() const {
-  return m_session.appId().value_or("");
+const std::string& LMSessionCredentials::appId() const {
+  static const std::string none;
+  const std::optional<std::string>& appId = m_session.appId();
+  return appId ? *appId : none;
 }
 
 std::string LMSessionCredentials::secretKey() const {
@@ -29,6 +31,10 @@ std::string LMSessionCredentials::deviceIdentifier() const {
   const std::optional<std::string> spoofed = m_session.dataStore()->spoofUdid();
   m_identifier = {spoofed ? *spoofed : host::Device::uniqueIdentifier(), udidChanges, folderChanges, true};
   return m_identifier.identifier;
+}
+
+uint64_t LMSessionCredentials::deviceIdentifierVersion() const {
+  return LMDataStore::udidChanges() + host::Paths::userDataDirectoryChanges();
 }
 
 std::optional<LMRequestCredentials::GameCenterPlayer> LMSessionCredentials::gameCenterPlayer() const {

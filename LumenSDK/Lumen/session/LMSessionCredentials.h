@@ -23,14 +23,16 @@ class LMSessionCredentials : public LMRequestCredentials {
         m_serviceHost(settings.serviceHost()),
         m_signingStrings(settings.signingStrings()) {}
 
-  std::string serviceHost() const override { return m_serviceHost; }
-  std::string appId() const override;
+  const std::string& serviceHost() const override { return m_serviceHost; }
+  const std::string& appId() const override;
   std::string secretKey() const override;
   std::pair<std::string, std::string> signingStrings() const override { return m_signingStrings; }
   double appVersion() const override;
   // The data store's override when it is a string, else the device's own identifier. Kept, and
   // looked up again only when the override or the user-data folder may have changed.
   std::string deviceIdentifier() const override;
+  // The sum of the change counts of the override and of the user-data folder: both only grow.
+  uint64_t deviceIdentifierVersion() const override;
   // While Game Center support is on (setting 5 "YES" and Game Center on the device) and a player
   // id is known.
   std::optional<GameCenterPlayer> gameCenterPlayer() const override;

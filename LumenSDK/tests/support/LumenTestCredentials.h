@@ -28,16 +28,28 @@ struct TestCredentials : LMRequestCredentials {
   std::optional<GameCenterPlayer> player;
   std::string themeCaps;
 
-  std::string serviceHost() const override { return host; }
-  std::string appId() const override { return service.appId; }
+  const std::string& serviceHost() const override { return host; }
+  const std::string& appId() const override { return service.appId; }
   std::string secretKey() const override { return service.secretKey; }
   std::pair<std::string, std::string> signingStrings() const override {
     return {service.signingStrings[0], service.signingStrings[1]};
   }
   double appVersion() const override { return version; }
   std::string deviceIdentifier() const override { return udid; }
+  // Counts the changes of udid that it sees, as the session counts those of the identifier's sources.
+  uint64_t deviceIdentifierVersion() const override {
+    if (udid != m_versionedUdid) {
+      m_versionedUdid = udid;
+      ++m_udidVersion;
+    }
+    return m_udidVersion;
+  }
   std::optional<GameCenterPlayer> gameCenterPlayer() const override { return player; }
   std::string themeCapabilities() const override { return themeCaps; }
+
+ private:
+  mutable std::string m_versionedUdid;
+  mutable uint64_t m_udidVersion = 0;
 };
 
 }  // namespace lumentest

@@ -20,10 +20,13 @@
 
 #include <host/RunLoop.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,11 +50,56 @@ struct HttpRequest {
     std::string value;
     Scope scope;
   };
+  // Headers that many requests send alike (a client's own set, made once), shared by them rather
+  // than copied into each. A block is never changed once shared: a change makes a new block, so that
+  // the engine knows a block it has written before by its address.
+  using HeaderBlock = std::vector<Header>;
+
+  // A request's headers in the order they are sent: its own, and among them at most one shared
+  // block, where it was added. Read as one list; setHeader of a name in the block first copies the
+  // block into the request's own headers.
+  class Headers {
+   public:
+    class const_iterator;
+    const_iterator begin() const;
+    const_iterator end() const;
+    size_t size() const { return m_own.size() + sharedCount(); }
+    bool empty() const { return size() == 0; }
+    const Header& operator[](size_t index) const;
+
+    void reserve(size_t count) { m_own.reserve(count); }
+    // Appends header after all the others, whatever its name.
+    void push_back(Header header) { m_own.push_back(std::move(header)); }
+    // Appends the block's headers after all the others, whatever their names, sharing the block.
+    void share(std::shared_ptr<const HeaderBlock> block);
+    // The first header named name (compared without case); null when there is none.
+    const Header* find(std::string_view name) const;
+    // As above, for a change: a header of the shared block is copied into the own ones first.
+    Header* find(std::string_view name);
+
+    // The request's own headers, the shared block (or null) and how many own ones come before it.
+    const std::vector<Header>& own() const { return m_own; }
+    const std::shared_ptr<const HeaderBlock>& shared() const { return m_shared; }
+    size_t sharedAt() const { return m_sharedAt; }
+
+   private:
+    std::vector<Header> m_own;
+    std::shared_ptr<const HeaderBlock> m_shared;
+    size_t m_sharedAt = 0;  // 0 without a block
+
+    size_t sharedCount() const { return m_shared ? m_shared->size() : 0; }
+    // The index of the first header named name, or size().
+    size_t indexOf(std::string_view name) const;
+    // Where the header at index of the whole list is in the own headers, the block taken out.
+    size_t ownIndex(size_t index) const { return index < m_sharedAt ? index : index - sharedCount(); }
+    // Copies the shared block into the own headers, in its place.
+    void unshare();
+  };
 
   std::string method = "GET";
   std::string url;
   std::string body;
-  std::vector<Header> headers;  // in the order they were first set
+  Headers headers;  // in the order they were first set
   HttpLimits limits = DEFAULT_HTTP_LIMITS;
 
   // Sets a header, replacing one of the same name (compared without case). An ORIGIN_ONLY header
@@ -60,6 +108,43 @@ struct HttpRequest {
   // The header's value; empty when it is not set.
   std::string header(const std::string& name) const;
 };
+
+class HttpRequest::Headers::const_iterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Header;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Header*;
+  using reference = const Header&;
+
+  const_iterator(const Headers& headers, size_t index) : m_headers(&headers), m_index(index) {}
+  reference operator*() const { return (*m_headers)[m_index]; }
+  pointer operator->() const { return &**this; }
+  const_iterator& operator++() {
+    ++m_index;
+    return *this;
+  }
+  const_iterator operator++(int) { return const_iterator(*m_headers, m_index++); }
+  bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+  bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+
+ private:
+  const Headers* m_headers;
+  size_t m_index;
+};
+
+inline HttpRequest::Headers::const_iterator HttpRequest::Headers::begin() const {
+  return const_iterator(*this, 0);
+}
+
+inline HttpRequest::Headers::const_iterator HttpRequest::Headers::end() const {
+  return const_iterator(*this, size());
+}
+
+inline const HttpRequest::Header& HttpRequest::Headers::operator[](size_t index) const {
+  if (index >= m_sharedAt && index - m_sharedAt < sharedCount()) return (*m_shared)[index - m_sharedAt];
+  return m_own[ownIndex(index)];
+}
 
 // The callbacks of one connection, on the run loop's thread, outside libcurl. After
 // didFinishLoading or didFailWithError the connection is over.
