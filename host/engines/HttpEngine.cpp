@@ -382,6 +382,8 @@ class CurlSession final : public engines::HttpSession {
   std::unique_ptr<Connection> takeConnection();
   void releaseConnection(std::unique_ptr<Connection> connection);
   bool addHop(Connection& connection, const UrlParts& parts);
+  // Sets the handle's method options for the current request, unless they are set for it already.
+  static void setMethod(Connection& connection);
   // Sets the deadline timer to fire by at, unless it fires by then already.
   void armDeadlineTimer(int64_t at, int64_t now);
   // Fails the connections whose deadline came, then sets the timer for the next deadline.
@@ -420,6 +422,11 @@ struct CurlSession::Connection {
   CURL* easy = nullptr;     // made for this connection and kept with it, pointing at it
   bool hopRunning = false;  // easy is in the multi handle
   HeaderLines headerLines;  // of the current hop, set on easy
+  // The options of easy that stay from one hop to the next, as the last hop set them, so that a hop
+  // sets only those that differ: its method options when it was a GET or a HEAD (a POST's body and
+  // another method's name are set at every hop), and its size limit.
+  enum class HandleMethod { NOT_SET, GET, HEAD } handleMethod = HandleMethod::NOT_SET;
+  std::optional<curl_off_t> handleMaxBodyBytes;
   int redirects = 0;
   int64_t deadline = 0;      // by Clock::now(); EXPIRED once its failure is queued
   bool sawLocation = false;  // the current answer has a Location header
@@ -589,8 +596,9 @@ void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
 }
 
 // Sets up and adds the connection's easy handle for its current request, whose URL is parts. Every
-// option that a hop may change is set here, on every hop: nothing of the handle's last hop stays
-// (its header lines stay only where they are the same).
+// option that a hop may change is set here for every hop, unless the handle's last hop set it the
+// same way (its header lines, a GET's or a HEAD's method options, the size limit): nothing else of
+// the last hop stays.
 bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
   const HttpRequest& request = connection.request;
   connection.hop = parts;
@@ -601,21 +609,13 @@ bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  // GET, POST and HEAD are named by the options below; only another method is named as it is given
-  // (a name set is copied by libcurl, hop by hop).
-  const std::string_view method = request.method;
-  const bool namedByOptions = method == "GET" || method == "POST" || method == "HEAD";
-  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, namedByOptions ? nullptr : request.method.c_str());
-  if (method == "POST") {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
-  } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
-    if (method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  }
+  setMethod(connection);
   // A declared length over the limit fails before the body comes; onBody counts what does come.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.limits.maxBodyBytes));
+  const auto maxBodyBytes = curl_off_t(request.limits.maxBodyBytes);
+  if (connection.handleMaxBodyBytes != maxBodyBytes) {
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, maxBodyBytes);
+    connection.handleMaxBodyBytes = maxBodyBytes;
+  }
   connection.redirecting = false;
   connection.inBody = false;
   connection.bodyBytes = 0;
@@ -623,6 +623,30 @@ bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
   connection.errorText[0] = '\0';
   connection.hopRunning = curl_multi_add_handle(m_multi, easy) == CURLM_OK;
   return connection.hopRunning;
+}
+
+void CurlSession::setMethod(Connection& connection) {
+  const HttpRequest& request = connection.request;
+  CURL* easy = connection.easy;
+  const std::string_view method = request.method;
+  using HandleMethod = Connection::HandleMethod;
+  const HandleMethod named = method == "GET"    ? HandleMethod::GET
+                             : method == "HEAD" ? HandleMethod::HEAD
+                                                : HandleMethod::NOT_SET;
+  if (named != HandleMethod::NOT_SET && named == connection.handleMethod) return;
+  connection.handleMethod = named;
+  // GET, POST and HEAD are named by the options below; only another method is named as it is given
+  // (a name set is copied by libcurl, hop by hop).
+  const bool namedByOptions = named != HandleMethod::NOT_SET || method == "POST";
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, namedByOptions ? nullptr : request.method.c_str());
+  if (method == "POST") {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also ends a last hop's POST or HEAD
+    if (named == HandleMethod::HEAD) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  }
 }
 
 void CurlSession::removeHop(Connection& connection) {
