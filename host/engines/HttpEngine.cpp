@@ -136,10 +136,8 @@ class UrlSplitter {
  public:
   // Null when text is not an absolute URL; valid until the next split.
   const UrlParts* split(const std::string& text) {
+    if (startsWithLastOrigin(text) && isPlain(text, m_lastStart.size())) return &*m_lastParts;
     const size_t authorityEnd = endOfAuthority(text);
-    if (m_lastParts && authorityEnd == m_lastStart.size() &&
-        text.compare(0, authorityEnd, m_lastStart) == 0 && isPlain(text, authorityEnd))
-      return &*m_lastParts;
     m_parsed = parse(text);
     if (!m_parsed) return nullptr;
     if (authorityEnd != std::string::npos) {
@@ -153,8 +151,19 @@ class UrlSplitter {
   // Longer URLs go to libcurl's parse, which refuses the longest.
   static constexpr size_t MAX_REUSED_URL_BYTES = 64 * 1024;
 
+  static bool endsAuthority(char c) { return c == '/' || c == '?' || c == '#'; }
+
+  // Whether text begins with the last origin's "scheme://authority" and its authority ends there,
+  // as endOfAuthority would find without a scan of the text: the kept authority is not empty.
+  bool startsWithLastOrigin(const std::string& text) const {
+    const size_t end = m_lastStart.size();
+    return m_lastParts && text.compare(0, end, m_lastStart) == 0 &&
+           (text.size() == end || endsAuthority(text[end]));
+  }
+
   // Where the authority of "scheme://authority" ends: at the first '/', '?' or '#', as libcurl ends
-  // it. npos when text does not begin so, with exactly two slashes (libcurl skips up to three).
+  // it. npos when text does not begin so, with exactly two slashes (libcurl skips up to three) and
+  // an authority that is not empty.
   static size_t endOfAuthority(const std::string& text) {
     const auto isSchemeChar = [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -163,9 +172,8 @@ class UrlSplitter {
     const size_t schemeEnd = std::find_if_not(text.begin(), text.end(), isSchemeChar) - text.begin();
     const size_t authority = schemeEnd + 3;
     if (schemeEnd == 0 || text.compare(schemeEnd, 3, "://") != 0 || authority >= text.size() ||
-        text[authority] == '/')
+        endsAuthority(text[authority]))
       return std::string::npos;
-    const auto endsAuthority = [](char c) { return c == '/' || c == '?' || c == '#'; };
     return std::find_if(text.begin() + authority, text.end(), endsAuthority) - text.begin();
   }
 
