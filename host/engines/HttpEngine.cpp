@@ -127,6 +127,8 @@ struct UrlParts {
   std::string host;
   std::string scheme;  // in lower case
 };
+// Shared by the connections whose URLs have them, rather than copied into each.
+using SharedUrlParts = std::shared_ptr<const UrlParts>;
 
 // The parts of URLs. libcurl's parse of a whole URL costs as much as the rest of a request's set-up,
 // and a client's URLs mostly share their origin: the parts of the last origin parsed are kept and
@@ -134,17 +136,16 @@ struct UrlParts {
 // only have scanned for bytes it refuses.
 class UrlSplitter {
  public:
-  // Null when text is not an absolute URL; valid until the next split.
-  const UrlParts* split(const std::string& text) {
-    if (startsWithLastOrigin(text) && isPlain(text, m_lastStart.size())) return &*m_lastParts;
+  // Null when text is not an absolute URL.
+  SharedUrlParts split(const std::string& text) {
+    if (startsWithLastOrigin(text) && isPlain(text, m_lastStart.size())) return m_lastParts;
     const size_t authorityEnd = endOfAuthority(text);
-    m_parsed = parse(text);
-    if (!m_parsed) return nullptr;
-    if (authorityEnd != std::string::npos) {
+    SharedUrlParts parsed = parse(text);
+    if (parsed && authorityEnd != std::string::npos) {
       m_lastStart.assign(text, 0, authorityEnd);
-      m_lastParts = m_parsed;
+      m_lastParts = parsed;
     }
-    return &*m_parsed;
+    return parsed;
   }
 
  private:
@@ -183,10 +184,10 @@ class UrlSplitter {
            std::all_of(text.begin() + start, text.end(), [](char c) { return c > ' ' && c < 0x7f; });
   }
 
-  static std::optional<UrlParts> parse(const std::string& text) {
+  static SharedUrlParts parse(const std::string& text) {
     CURLU* url = curl_url();
-    if (!url) return std::nullopt;
-    std::optional<UrlParts> parts;
+    if (!url) return nullptr;
+    SharedUrlParts parts;
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
@@ -194,7 +195,8 @@ class UrlSplitter {
         curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-      parts = UrlParts{std::string(scheme) + "://" + host + ":" + port, host, scheme};
+      parts = std::make_shared<const UrlParts>(
+          UrlParts{std::string(scheme) + "://" + host + ":" + port, host, scheme});
     curl_free(scheme);
     curl_free(host);
     curl_free(port);
@@ -203,8 +205,7 @@ class UrlSplitter {
   }
 
   std::string m_lastStart;  // the last origin's "scheme://authority", as written in its URL
-  std::optional<UrlParts> m_lastParts;
-  std::optional<UrlParts> m_parsed;  // of the last URL parsed whole
+  SharedUrlParts m_lastParts;
 };
 
 // What a connection heard from libcurl, handed to its delegate once libcurl has returned.
@@ -389,7 +390,7 @@ class CurlSession final : public engines::HttpSession {
   CURL* newHandle(Connection& connection);
   std::unique_ptr<Connection> takeConnection();
   void releaseConnection(std::unique_ptr<Connection> connection);
-  bool addHop(Connection& connection, const UrlParts& parts);
+  bool addHop(Connection& connection, SharedUrlParts parts);
   // Sets the handle's method options for the current request, unless they are set for it already.
   static void setMethod(Connection& connection);
   // Sets the deadline timer to fire by at, unless it fires by then already.
@@ -425,8 +426,8 @@ struct CurlSession::Connection {
   ConnectionId id;
   HttpConnectionDelegate* delegate;
   HttpRequest request;      // of the current hop
-  std::string origin;       // of the first URL: where ORIGIN_ONLY headers may go
-  UrlParts hop;             // of the current hop's URL
+  SharedUrlParts first;     // of the first URL, whose origin ORIGIN_ONLY headers go to
+  SharedUrlParts hop;       // of the current hop's URL
   CURL* easy = nullptr;     // made for this connection and kept with it, pointing at it
   bool hopRunning = false;  // easy is in the multi handle
   HeaderLines headerLines;  // of the current hop, set on easy
@@ -488,7 +489,7 @@ CurlSession::~CurlSession() {
 }
 
 ConnectionId CurlSession::start(HttpRequest&& request, HttpConnectionDelegate* delegate) {
-  const UrlParts* parts = m_urls.split(request.url);
+  SharedUrlParts parts = m_urls.split(request.url);
   if (!parts) return 0;
   const int64_t now = Clock::now();
   const int64_t deadline = now + int64_t(request.limits.deadlineSeconds) * 1000000;
@@ -497,8 +498,8 @@ ConnectionId CurlSession::start(HttpRequest&& request, HttpConnectionDelegate* d
   connection->id = m_nextId++;
   connection->delegate = delegate;
   connection->request = std::move(request);
-  connection->origin = parts->origin;
-  if (!addHop(*connection, *parts)) {
+  connection->first = parts;
+  if (!addHop(*connection, std::move(parts))) {
     releaseConnection(std::move(connection));
     return 0;
   }
@@ -607,13 +608,16 @@ void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
 // option that a hop may change is set here for every hop, unless the handle's last hop set it the
 // same way (its header lines, a GET's or a HEAD's method options, the size limit): nothing else of
 // the last hop stays.
-bool CurlSession::addHop(Connection& connection, const UrlParts& parts) {
+bool CurlSession::addHop(Connection& connection, SharedUrlParts parts) {
   const HttpRequest& request = connection.request;
-  connection.hop = parts;
+  connection.hop = std::move(parts);
+  // Mostly the parts of the first URL themselves: their origin is not compared then.
+  const bool sameOrigin =
+      connection.hop == connection.first || connection.hop->origin == connection.first->origin;
   const bool freshHandle = !connection.easy;
   if (freshHandle && !(connection.easy = newHandle(connection))) return false;
   CURL* easy = connection.easy;
-  if (connection.headerLines.assign(request.headers, parts.origin == connection.origin) || freshHandle)
+  if (connection.headerLines.assign(request.headers, sameOrigin) || freshHandle)
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, connection.headerLines.list());
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -688,7 +692,7 @@ void CurlSession::socketAction(int fd, int events) {
 }
 
 void CurlSession::finishHop(Connection& connection, int curlResult) {
-  const std::string& host = connection.hop.host;
+  const std::string& host = connection.hop->host;
   if (curlResult == CURLE_COULDNT_RESOLVE_HOST || curlResult == CURLE_COULDNT_CONNECT) {
     Reachability::noteConnectionFailed(host);
   } else if (curlResult == CURLE_OK || curlResult == CURLE_PARTIAL_FILE) {
@@ -729,9 +733,9 @@ const char* CurlSession::followRedirect(Connection& connection, long status, con
   if (location.empty()) return "redirect without a location";
   if (++connection.redirects > HttpClient::MAX_REDIRECTS) return "too many redirects";
   HttpRequest& request = connection.request;
-  const UrlParts* to = m_urls.split(location);
+  SharedUrlParts to = m_urls.split(location);
   if (!to) return "cannot follow the redirect";
-  if (connection.hop.scheme == "https" && to->scheme == "http")
+  if (connection.hop->scheme == "https" && to->scheme == "http")
     return "redirect from https to plain http refused";
   request.url = location;
   queueEvent(connection, HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
@@ -739,7 +743,7 @@ const char* CurlSession::followRedirect(Connection& connection, long status, con
     request.method = "GET";
     request.body.clear();
   }
-  return addHop(connection, *to) ? nullptr : "cannot follow the redirect";
+  return addHop(connection, std::move(to)) ? nullptr : "cannot follow the redirect";
 }
 
 void CurlSession::queueEvent(Connection& connection, HttpClientEvent event) {
