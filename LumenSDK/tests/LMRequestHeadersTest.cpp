@@ -99,13 +99,28 @@ TEST(LMRequestHeadersTest, KeptHeadersFollowEachInputAlone) {
   TestCredentials credentials;
   LMRequestHeaders headers(credentials);
   host::Reachability::reset();
-  const auto sent = [&headers] {
+  // A request whose headers are a shared block alone gets that block and the session's as one.
+  const auto contentType = std::make_shared<const host::HttpRequest::HeaderBlock>(
+      host::HttpRequest::HeaderBlock{{"Content-Type", "application/json", host::HttpRequest::ANY_HOST}});
+  const auto sentWith = [&headers](const std::shared_ptr<const host::HttpRequest::HeaderBlock>& block) {
     host::HttpRequest request = requestFor("https://127.0.0.1/lumen/a");
+    if (block) request.headers.share(block);
     headers.addHeadersToURLRequest(request);
     return request;
   };
+  const auto sent = [&sentWith] { return sentWith(nullptr); };
   const host::HttpRequest first = sent();
   EXPECT_EQ(sent().headers.shared(), first.headers.shared());
+  const host::HttpRequest joined = sentWith(contentType);
+  EXPECT_EQ(sentWith(contentType).headers.shared(), joined.headers.shared());
+  ASSERT_EQ(joined.headers.size(), first.headers.size() + 1);
+  EXPECT_EQ(joined.headers[0].name, "Content-Type");
+  EXPECT_TRUE(joined.headers.own().empty());
+  for (size_t i = 0; i < first.headers.size(); ++i)
+    EXPECT_EQ(joined.headers[i + 1].value, first.headers[i].value);
+  const auto otherType = std::make_shared<const host::HttpRequest::HeaderBlock>(
+      host::HttpRequest::HeaderBlock{{"Content-Type", "text/plain", host::HttpRequest::ANY_HOST}});
+  EXPECT_EQ(sentWith(otherType).header("content-type"), "text/plain");
 
   using Credentials = TestCredentials;
   const struct {
@@ -132,6 +147,7 @@ TEST(LMRequestHeadersTest, KeptHeadersFollowEachInputAlone) {
     const host::HttpRequest after = sent();
     EXPECT_EQ(after.header(c.header), c.expected) << c.header;
     EXPECT_NE(after.headers.shared(), before.headers.shared()) << c.header;
+    EXPECT_EQ(sentWith(contentType).header(c.header), c.expected) << c.header;
   }
   host::Reachability::setState(host::Reachability::ONLINE);
 }

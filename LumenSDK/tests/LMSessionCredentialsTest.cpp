@@ -46,6 +46,7 @@ TEST_F(LMSessionCredentialsTest, RequestsOfTheSessionPassTheServicesCheck) {
     EXPECT_EQ(record["check"], "ok") << record["path"];
     EXPECT_EQ(record["headers"]["x-lumen-udid"], host::Device::uniqueIdentifier());
     EXPECT_EQ(record["headers"]["x-lumen-appversion"], "2.2000");
+    EXPECT_EQ(record["headers"]["content-type"], "application/json");
   }
 
   // Once the session is gone, requests go without the client's headers.

@@ -10,9 +10,12 @@ namespace {
 // The service's login form, posted as a form rather than as JSON.
 constexpr const char* LOGIN_FORM_PATH = "j_spring_security_check";
 
-// Room for a request's own headers, made at once: its content type and an overlay page's view. The
-// session's headers are shared with it, not copied in.
-constexpr size_t HEADER_ROOM = 2;
+// The content type of every GET, one block shared by them all (the session's headers join it).
+const std::shared_ptr<const host::HttpRequest::HeaderBlock>& jsonContentType() {
+  static const auto block = std::make_shared<const host::HttpRequest::HeaderBlock>(
+      host::HttpRequest::HeaderBlock{{"Content-Type", "application/json", host::HttpRequest::ANY_HOST}});
+  return block;
+}
 
 }  // namespace
 
@@ -25,7 +28,7 @@ void LMAbstractServerData::initiateGetWithDelegate(LMServerDataHTTPDelegate* del
   m_transfer.delegate = delegate;
   ++m_networkOpAttemptCount;
   host::HttpRequest request = requestFor("GET");
-  request.setHeader("Content-Type", "application/json");
+  request.headers.share(jsonContentType());
   startConnection(std::move(request), hooks);
 }
 
@@ -60,7 +63,6 @@ host::HttpRequest LMAbstractServerData::requestFor(const char* method) const {
   host::HttpRequest request;
   request.method = method;
   request.url = m_url;
-  request.headers.reserve(HEADER_ROOM);
   request.limits = m_dataType == IMAGE ? IMAGE_LIMITS : DATA_LIMITS;
   return request;
 }

@@ -80,10 +80,28 @@ void LMRequestHeaders::addHeadersToURLRequest(host::HttpRequest& request) {
   const std::string& serviceHost = m_credentials.serviceHost();
   if (!isOnService(request.url, serviceHost)) return;
   const HeaderBlock& headers = sessionHeaders(serviceHost);
-  // Mostly there is none to replace: the block goes as it is, without a search by name.
-  if (!hasLumenHeader(request)) return request.headers.share(headers);
-  for (const host::HttpRequest::Header& header : *headers)
-    request.setHeader(header.name, header.value, header.scope);
+  if (hasLumenHeader(request)) {
+    for (const host::HttpRequest::Header& header : *headers)
+      request.setHeader(header.name, header.value, header.scope);
+    return;
+  }
+  // Mostly there is none to replace: the block goes as it is, without a search by name, and joins a
+  // shared block that is all the request has so far (its content type) as one block.
+  host::HttpRequest::Headers& sent = request.headers;
+  if (!sent.shared() || !sent.own().empty()) return sent.share(headers);
+  const HeaderBlock& joined = joinedHeaders(sent.shared(), headers);
+  sent = host::HttpRequest::Headers();
+  sent.share(joined);
+}
+
+const LMRequestHeaders::HeaderBlock& LMRequestHeaders::joinedHeaders(const HeaderBlock& first,
+                                                                     const HeaderBlock& session) {
+  if (m_joined.first != first || m_joined.session != session) {
+    auto joined = std::make_shared<host::HttpRequest::HeaderBlock>(*first);
+    joined->insert(joined->end(), session->begin(), session->end());
+    m_joined = JoinedHeaders{first, session, std::move(joined)};
+  }
+  return m_joined.headers;
 }
 
 // Every input is looked at per request; only the device identifier, whose look costs most, is

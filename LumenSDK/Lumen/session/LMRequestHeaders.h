@@ -65,7 +65,8 @@ class LMRequestHeaders {
   // Sets the "x-lumen-" headers on a request for the service's own host, replacing values of the
   // same names; they are bound to that host, so a redirect elsewhere does not carry them. A request
   // for any other host gets none: the headers identify the device and the application. A request
-  // with no "x-lumen-" header of its own shares the kept block of them.
+  // with no "x-lumen-" header of its own shares the kept block of them, joined to the request's
+  // shared block when that is all it has so far.
   void addHeadersToURLRequest(host::HttpRequest& request);
 
   // The signature of a request whose signed text starts with prefix: 32 lower-case hex digits.
@@ -116,6 +117,8 @@ class LMRequestHeaders {
   // The session's headers for a request to serviceHost, made again when an input has changed.
   const HeaderBlock& sessionHeaders(const std::string& serviceHost);
   void makeSessionHeaders(HeaderInputs inputs);
+  // A block of first's headers followed by session's, kept while neither changes.
+  const HeaderBlock& joinedHeaders(const HeaderBlock& first, const HeaderBlock& session);
   // The service's host name, without its port.
   const std::string& serviceHostName(const std::string& serviceHost);
 
@@ -123,7 +126,12 @@ class LMRequestHeaders {
   std::string m_deviceSecret;    // empty until the first request
   HeaderBlock m_sessionHeaders;  // null until the first request
   HeaderInputs m_inputs;         // of m_sessionHeaders
-  std::string m_serviceHost;     // whose name m_serviceHostName is
+  struct JoinedHeaders {
+    HeaderBlock first;  // held, so that their addresses stay theirs
+    HeaderBlock session;
+    HeaderBlock headers;
+  } m_joined;
+  std::string m_serviceHost;  // whose name m_serviceHostName is
   std::string m_serviceHostName;
 };
 

@@ -38,9 +38,11 @@ uint64_t LMSessionCredentials::deviceIdentifierVersion() const {
 }
 
 std::optional<LMRequestCredentials::GameCenterPlayer> LMSessionCredentials::gameCenterPlayer() const {
+  // The player id first: it is the cheapest look, and mostly there is none.
+  if (!m_session.gcPlayerID()) return std::nullopt;
   const bool supported = m_session.workaroundSettings().isYes(LMWorkaroundSettings::GAME_CENTER) &&
                          m_session.isGameCenterAvailableOnDevice();
-  if (!supported || !m_session.gcPlayerID()) return std::nullopt;
+  if (!supported) return std::nullopt;
   return GameCenterPlayer{*m_session.gcPlayerID(), m_session.gcPlayerAlias().value_or(""),
                           m_session.gcSecret().value_or("")};
 }
