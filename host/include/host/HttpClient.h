@@ -67,7 +67,6 @@ struct HttpRequest {
     bool empty() const { return size() == 0; }
     const Header& operator[](size_t index) const;
 
-    void reserve(size_t count) { m_own.reserve(count); }
     // Appends header after all the others, whatever its name.
     void push_back(Header header) { m_own.push_back(std::move(header)); }
     // Appends the block's headers after all the others, whatever their names, sharing the block.
