@@ -350,6 +350,10 @@ class CurlSession final : public engines::HttpSession {
   static constexpr long MAX_KEPT_CONNECTIONS = 16;
   // The deadline of a connection that has failed for its deadline, while the failure is delivered.
   static constexpr int64_t EXPIRED = std::numeric_limits<int64_t>::max();
+  // Spare event texts kept, at most: two for each connection kept.
+  static constexpr size_t MAX_SPARE_TEXTS = 2 * MAX_SPARE_CONNECTIONS;
+  // The room of a larger text (a large answer's body) is not kept.
+  static constexpr size_t MAX_SPARE_TEXT_BYTES = 64 * 1024;
 
   RunLoop& m_loop;
   CURLM* m_multi;
@@ -362,6 +366,10 @@ class CurlSession final : public engines::HttpSession {
   std::vector<std::unique_ptr<Connection>> m_connections;
   std::vector<ConnectionId> m_withEvents;  // connections with events to deliver
   std::vector<ConnectionId> m_spareIds;    // empty; its room takes the next delivery's list
+  // The room of delivered events' texts (URLs and bodies), for the next events' texts: every answer
+  // has a URL and a body, which would otherwise be allocated and freed by the page. Kept only up to
+  // MAX_SPARE_TEXT_BYTES each, MAX_SPARE_TEXTS in all.
+  std::vector<std::string> m_spareTexts;
   // Finished connections, at most MAX_SPARE_CONNECTIONS: their easy handles, and the room of their
   // lines and events, are used again.
   std::vector<std::unique_ptr<Connection>> m_spareConnections;
@@ -390,6 +398,8 @@ class CurlSession final : public engines::HttpSession {
   CURL* newHandle(Connection& connection);
   std::unique_ptr<Connection> takeConnection();
   void releaseConnection(std::unique_ptr<Connection> connection);
+  // Ends the running connection at it without a word to its delegate.
+  void endConnection(std::vector<std::unique_ptr<Connection>>::iterator it);
   bool addHop(Connection& connection, SharedUrlParts parts);
   // Sets the handle's method options for the current request, unless they are set for it already.
   static void setMethod(Connection& connection);
@@ -405,10 +415,14 @@ class CurlSession final : public engines::HttpSession {
   std::vector<SocketWatch>::iterator socketPosition(int fd);
   // A watched descriptor is ready (RunLoop events).
   void onReady(int fd, unsigned events);
-  // Keeps an event of the connection for deliverEvents.
-  void queueEvent(Connection& connection, HttpClientEvent event);
+  // Keeps an event of the connection for deliverEvents, its text in the room of a spare one.
+  void queueEvent(Connection& connection, HttpClientEvent::Kind kind, long status, std::string_view text);
   // Hands the kept events to the delegates, connection by connection in the order of their ids.
   void deliverEvents();
+  // Hands the connection's events to its delegate in order, until they or the connection end.
+  void deliverEventsOf(ConnectionId id);
+  // Keeps the room of a delivered event's text for a later event.
+  void keepSpareText(std::string&& text);
   void finishHop(Connection& connection, int curlResult);
   static std::string failureText(const Connection& connection, int curlResult);
   // Starts the hop to a redirect's location; answers why it cannot, or null when the hop runs.
@@ -545,10 +559,9 @@ void CurlSession::expireDue() {
 void CurlSession::expire(Connection& connection) {
   connection.deadline = EXPIRED;
   removeHop(connection);
-  queueEvent(connection,
-             HttpClientEvent{HttpClientEvent::FAIL, 0,
-                             "no whole answer within " +
-                                 std::to_string(connection.request.limits.deadlineSeconds) + " seconds"});
+  queueEvent(
+      connection, HttpClientEvent::FAIL, 0,
+      "no whole answer within " + std::to_string(connection.request.limits.deadlineSeconds) + " seconds");
   deliverEvents();
 }
 
@@ -668,8 +681,11 @@ void CurlSession::removeHop(Connection& connection) {
 }
 
 void CurlSession::cancel(ConnectionId id) {
-  auto it = findConnection(id);
-  if (it == m_connections.end()) return;
+  const auto it = findConnection(id);
+  if (it != m_connections.end()) endConnection(it);
+}
+
+void CurlSession::endConnection(std::vector<std::unique_ptr<Connection>>::iterator it) {
   removeHop(**it);
   releaseConnection(std::move(*it));
   m_connections.erase(it);
@@ -708,13 +724,13 @@ void CurlSession::finishHop(Connection& connection, int curlResult) {
     removeHop(connection);
     const char* failure = followRedirect(connection, status, next);
     if (!failure) return;
-    queueEvent(connection, HttpClientEvent{HttpClientEvent::FAIL, 0, failure});
+    queueEvent(connection, HttpClientEvent::FAIL, 0, failure);
     return;
   }
   if (curlResult == CURLE_OK) {
-    queueEvent(connection, HttpClientEvent{HttpClientEvent::FINISH, 0, ""});
+    queueEvent(connection, HttpClientEvent::FINISH, 0, {});
   } else {
-    queueEvent(connection, HttpClientEvent{HttpClientEvent::FAIL, 0, failureText(connection, curlResult)});
+    queueEvent(connection, HttpClientEvent::FAIL, 0, failureText(connection, curlResult));
   }
   removeHop(connection);
 }
@@ -738,7 +754,7 @@ const char* CurlSession::followRedirect(Connection& connection, long status, con
   if (connection.hop->scheme == "https" && to->scheme == "http")
     return "redirect from https to plain http refused";
   request.url = location;
-  queueEvent(connection, HttpClientEvent{HttpClientEvent::REDIRECT, 0, location});
+  queueEvent(connection, HttpClientEvent::REDIRECT, 0, location);
   if ((status == 301 || status == 302 || status == 303) && request.method == "POST") {
     request.method = "GET";
     request.body.clear();
@@ -746,9 +762,24 @@ const char* CurlSession::followRedirect(Connection& connection, long status, con
   return addHop(connection, std::move(to)) ? nullptr : "cannot follow the redirect";
 }
 
-void CurlSession::queueEvent(Connection& connection, HttpClientEvent event) {
+void CurlSession::queueEvent(Connection& connection, HttpClientEvent::Kind kind, long status,
+                             std::string_view text) {
   if (connection.events.empty()) m_withEvents.push_back(connection.id);
-  connection.events.push_back(std::move(event));
+  std::string& room = connection.events.emplace_back(HttpClientEvent{kind, status, {}}).text;
+  if (!m_spareTexts.empty()) {
+    room = std::move(m_spareTexts.back());
+    m_spareTexts.pop_back();
+    room.clear();
+  }
+  room.append(text);
+}
+
+void CurlSession::keepSpareText(std::string&& text) {
+  // Short texts have no room of their own to keep.
+  if (text.capacity() <= std::string().capacity() || text.capacity() > MAX_SPARE_TEXT_BYTES ||
+      m_spareTexts.size() >= MAX_SPARE_TEXTS)
+    return;
+  m_spareTexts.push_back(std::move(text));
 }
 
 void CurlSession::deliverEvents() {
@@ -757,38 +788,39 @@ void CurlSession::deliverEvents() {
   std::vector<ConnectionId> ids = std::exchange(m_spareIds, {});
   ids.swap(m_withEvents);
   std::sort(ids.begin(), ids.end());
-  for (ConnectionId id : ids) {
-    for (size_t next = 0;; ++next) {
-      auto it = findConnection(id);
-      if (it == m_connections.end() || next >= (*it)->events.size()) break;  // cancelled, or done
-      Connection& connection = **it;
-      const HttpClientEvent event = std::move(connection.events[next]);  // the connection may end below
-      HttpConnectionDelegate* delegate = connection.delegate;
-      switch (event.kind) {
-        case HttpClientEvent::REDIRECT:
-          delegate->willSendRequest(event.text);
-          break;
-        case HttpClientEvent::RESPONSE:
-          delegate->didReceiveResponse(event.status, event.text);
-          break;
-        case HttpClientEvent::DATA:
-          delegate->didReceiveData(event.text.data(), event.text.size());
-          break;
-        case HttpClientEvent::FINISH:
-          cancel(id);
-          delegate->didFinishLoading();
-          break;
-        case HttpClientEvent::FAIL:
-          cancel(id);
-          delegate->didFailWithError(event.text);
-          break;
-      }
-    }
-    auto it = findConnection(id);
-    if (it != m_connections.end()) (*it)->events.clear();
-  }
+  for (ConnectionId id : ids) deliverEventsOf(id);
   ids.clear();
   m_spareIds = std::move(ids);
+}
+
+// The connection is looked up again after each delegate call, which may end it or start others.
+void CurlSession::deliverEventsOf(ConnectionId id) {
+  for (size_t next = 0;; ++next) {
+    const auto it = findConnection(id);
+    if (it == m_connections.end()) return;  // cancelled
+    Connection& connection = **it;
+    if (next == connection.events.size()) return connection.events.clear();
+    HttpClientEvent event = std::move(connection.events[next]);  // the connection may end below
+    HttpConnectionDelegate* delegate = connection.delegate;
+    switch (event.kind) {
+      case HttpClientEvent::REDIRECT:
+        delegate->willSendRequest(event.text);
+        break;
+      case HttpClientEvent::RESPONSE:
+        delegate->didReceiveResponse(event.status, event.text);
+        break;
+      case HttpClientEvent::DATA:
+        delegate->didReceiveData(event.text.data(), event.text.size());
+        break;
+      case HttpClientEvent::FINISH:
+        endConnection(it);
+        return delegate->didFinishLoading();
+      case HttpClientEvent::FAIL:
+        endConnection(it);
+        return delegate->didFailWithError(event.text);
+    }
+    keepSpareText(std::move(event.text));
+  }
 }
 
 std::vector<std::string> CurlSession::cookies() {
@@ -940,8 +972,7 @@ size_t CurlSession::onHeader(char* bytes, size_t size, size_t count, void* data)
     connection->redirecting = status >= 300 && status < 400 && connection->sawLocation;
     if (connection->redirecting) return length;
     curl_easy_getinfo(connection->easy, CURLINFO_EFFECTIVE_URL, &url);
-    connection->client->queueEvent(*connection,
-                                   HttpClientEvent{HttpClientEvent::RESPONSE, status, url ? url : ""});
+    connection->client->queueEvent(*connection, HttpClientEvent::RESPONSE, status, url ? url : "");
     return length;
   } catch (...) {
     connection->client->m_callbackError = std::current_exception();
@@ -963,9 +994,11 @@ size_t CurlSession::onBody(char* bytes, size_t size, size_t count, void* data) {
     connection->bodyBytes += length;
     if (connection->redirecting) return length;
     std::vector<HttpClientEvent>& events = connection->events;
+    const std::string_view chunk(bytes, length);
     if (events.empty() || events.back().kind != HttpClientEvent::DATA)
-      connection->client->queueEvent(*connection, HttpClientEvent{HttpClientEvent::DATA, 0, ""});
-    events.back().text.append(bytes, length);
+      connection->client->queueEvent(*connection, HttpClientEvent::DATA, 0, chunk);
+    else
+      events.back().text.append(chunk);
     return length;
   } catch (...) {
     connection->client->m_callbackError = std::current_exception();
