@@ -28,9 +28,12 @@ auto is(const LMServerDataPtr& object) {
 }
 
 TEST(LMServerDataListTest, RemovesWhatLiesUnderAUrlAndNothingElse) {
+  // More beginnings than a Url keeps: the last ones are found all the same.
+  const std::string DEEP = "deep/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q";
   const std::vector<std::string> listed = {
       "page/p1",     "page/p10", "page/p1/part", "page/p1?cache=x", "page/p1?cache=x&v=2",
-      "page/p1#top", "page/p2",  "page/",        "pages/p1",        "page-old"};
+      "page/p1#top", "page/p2",  "page/",        "pages/p1",        "page-old",
+      DEEP};
   struct Case {
     std::string prefix;
     std::vector<std::string> removed;
@@ -48,6 +51,12 @@ TEST(LMServerDataListTest, RemovesWhatLiesUnderAUrlAndNothingElse) {
       {"page/p", {}},
       {"page/p3", {}},
       {"pages/p1/part", {}},
+      {"deep/a/b", {DEEP}},
+      {"deep/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p", {DEEP}},
+      {"deep/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/", {DEEP}},
+      {"deep/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q", {DEEP}},
+      {"deep/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/", {DEEP}},
+      {"deep/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r", {}},
       {"", listed},
   };
   // A list without the index of beginnings walks to the same answers.

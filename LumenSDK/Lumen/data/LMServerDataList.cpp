@@ -12,34 +12,22 @@ bool beginsWith(const std::string& url, const std::string& start) {
          std::equal(start.rbegin(), start.rend(), std::make_reverse_iterator(url.begin() + start.size()));
 }
 
-// Looked at for every character of every URL listed: a switch, not a search of a string.
-bool isBoundary(char c) {
-  switch (c) {
-    case '/':
-    case '?':
-    case '#':
-    case '&':
-    case '=':
-      return true;
-    default:
-      return false;
+// Looked at for every character of every URL listed: one look in a table, not a search of a string.
+struct BoundaryTable {
+  bool isBoundary[256] = {};
+  constexpr BoundaryTable() {
+    for (char c : {'/', '?', '#', '&', '='}) isBoundary[uint8_t(c)] = true;
   }
+};
+constexpr BoundaryTable BOUNDARIES;
+bool isBoundary(char c) {
+  return BOUNDARIES.isBoundary[uint8_t(c)];
 }
 
 // FNV-1a, taken a character at a time so that every beginning of a URL is hashed in one pass.
 constexpr uint64_t HASH_START = 14695981039346656037ull;
 uint64_t hashed(uint64_t hash, char c) {
   return (hash ^ uint8_t(c)) * 1099511628211ull;
-}
-
-// Calls each(hash) for every beginning of url that a boundary character follows.
-template <class Each>
-void forEachBeginning(const std::string& url, Each each) {
-  uint64_t hash = HASH_START;
-  for (char c : url) {
-    if (isBoundary(c)) each(hash);
-    hash = hashed(hash, c);
-  }
 }
 
 // The index's hash of a whole URL.
@@ -51,14 +39,22 @@ size_t urlHash(const std::string& url) {
 
 LMServerDataList::Url::Url(const std::string& text) : m_text(text), m_hash(urlHash(text)) {}
 
-uint64_t LMServerDataList::Url::beginningHash() const {
-  if (!m_beginningHash) {
-    const size_t length = !m_text.empty() && isBoundary(m_text.back()) ? m_text.size() - 1 : m_text.size();
+// The beginning under a trailing boundary character is the last one that a boundary follows.
+const LMServerDataList::Url::Beginnings& LMServerDataList::Url::beginnings() const {
+  if (!m_beginnings) {
+    Beginnings& found = m_beginnings.emplace();
     uint64_t hash = HASH_START;
-    for (size_t i = 0; i < length; ++i) hash = hashed(hash, m_text[i]);
-    m_beginningHash = hash;
+    for (char c : m_text) {
+      if (isBoundary(c)) {
+        if (found.count < Beginnings::KEPT) found.hashes[found.count] = hash;
+        ++found.count;
+        found.underHash = hash;
+      }
+      hash = hashed(hash, c);
+    }
+    if (m_text.empty() || !isBoundary(m_text.back())) found.underHash = hash;
   }
-  return *m_beginningHash;
+  return *m_beginnings;
 }
 
 void LMServerDataList::add(const LMServerDataPtr& data, const Url& url) {
@@ -66,7 +62,7 @@ void LMServerDataList::add(const LMServerDataPtr& data, const Url& url) {
   refreshIndex();
   m_items.push_back(data);
   ++data->m_listings.count;
-  indexUrl(*data, url.m_hash);
+  indexUrl(*data, url);
 }
 
 void LMServerDataList::addOnce(const LMServerDataPtr& data) {
@@ -155,14 +151,28 @@ void LMServerDataList::clear() {
 void LMServerDataList::rebuildIndex() const {
   m_listingsByUrl.clear();
   m_beginningCounts.clear();
-  for (const LMServerDataPtr& data : m_items) indexUrl(*data, urlHash(data->_url()));
+  for (const LMServerDataPtr& data : m_items) indexUrl(*data, Url(data->_url()));
   m_indexedAtRename = LMAbstractServerData::listedRenames();
 }
 
-void LMServerDataList::indexUrl(LMAbstractServerData& data, size_t hash) const {
-  m_listingsByUrl.emplace(hash, &data);
-  if (m_indexesBeginnings)
-    forEachBeginning(data._url(), [this](uint64_t hash) { ++m_beginningCounts[hash]; });
+void LMServerDataList::indexUrl(LMAbstractServerData& data, const Url& url) const {
+  m_listingsByUrl.emplace(url.m_hash, &data);
+  if (m_indexesBeginnings) forEachBeginning(url, [this](uint64_t hash) { ++m_beginningCounts[hash]; });
+}
+
+// A URL with more beginnings than its Url keeps is hashed again: its beginnings are all needed.
+template <class Each>
+void LMServerDataList::forEachBeginning(const Url& url, Each each) {
+  const Url::Beginnings& beginnings = url.beginnings();
+  if (beginnings.complete()) {
+    std::for_each(beginnings.hashes, beginnings.hashes + beginnings.count, each);
+    return;
+  }
+  uint64_t hash = HASH_START;
+  for (char c : url.text()) {
+    if (isBoundary(c)) each(hash);
+    hash = hashed(hash, c);
+  }
 }
 
 bool LMServerDataList::unlist(LMAbstractServerData& data, const Url& url) {
@@ -173,7 +183,7 @@ bool LMServerDataList::unlist(LMAbstractServerData& data, const Url& url) {
   if (listing == last) return false;
   m_listingsByUrl.erase(listing);
   if (m_indexesBeginnings) {
-    forEachBeginning(data._url(), [this](uint64_t hash) {
+    forEachBeginning(url, [this](uint64_t hash) {
       auto counted = m_beginningCounts.find(hash);
       if (--counted->second == 0) m_beginningCounts.erase(counted);
     });

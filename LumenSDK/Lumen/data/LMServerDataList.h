@@ -36,13 +36,24 @@ class LMServerDataList {
 
    private:
     friend class LMServerDataList;
-    // The hash of the beginnings that what lies under this URL has: the text without a trailing
-    // boundary character. Worked out on first use: only looking for what lies under it needs it.
-    uint64_t beginningHash() const;
+    // The hashes of the text's beginnings that a boundary character follows, as far as there is
+    // room for them, and the hash of what lies under the text has as a beginning (the text without
+    // a trailing boundary character). One pass works them all out, on first use: filing the URL
+    // in an index of beginnings and looking for what lies under it both need them.
+    struct Beginnings {
+      static constexpr size_t KEPT = 16;  // more than the URLs of the service have
+      uint64_t hashes[KEPT];
+      size_t count = 0;  // counted beyond KEPT: then the hashes are not all there
+      uint64_t underHash = 0;
+
+      bool complete() const { return count <= KEPT; }
+    };
+    const Beginnings& beginnings() const;
+    uint64_t beginningHash() const { return beginnings().underHash; }
 
     const std::string& m_text;
     size_t m_hash;
-    mutable std::optional<uint64_t> m_beginningHash;
+    mutable std::optional<Beginnings> m_beginnings;
   };
 
   // The indexes a list keeps: of its URLs always; of their beginnings unless what lies under a URL
@@ -101,7 +112,11 @@ class LMServerDataList {
     if (LMAbstractServerData::listedRenames() != m_indexedAtRename) rebuildIndex();
   }
   void rebuildIndex() const;
-  void indexUrl(LMAbstractServerData& data, size_t hash) const;
+  // Files data, whose URL url is, in the indexes.
+  void indexUrl(LMAbstractServerData& data, const Url& url) const;
+  // Calls each(hash) for every beginning of url that a boundary character follows.
+  template <class Each>
+  static void forEachBeginning(const Url& url, Each each);
   // How many listings have url; a listed object of it in one when there are any.
   size_t listingsOf(const Url& url, LMAbstractServerData** one) const;
   // Whether some listed URL may lie under prefix: false means none does. Without the index of
