@@ -121,6 +121,11 @@ TEST(LMServerDataListTest, RemovingAnObjectTakesEveryListingOfItAndNoOther) {
   list.remove(*first);  // listed no more
   EXPECT_EQ(list.items(), LMServerDataList::Items{other});
   EXPECT_TRUE(list.contains(BASE + "b"));
+  // Listed twice, and the only object of its URL: both listings go.
+  list.add(other);
+  list.remove(*other);
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(list.contains(BASE + "b"));
 }
 
 // A caller hands over the Url it has hashed: an equal text's is used, another text's is not.

@@ -175,11 +175,19 @@ void LMServerDataList::forEachBeginning(const Url& url, Each each) {
   }
 }
 
+// The walk that finds the object's listing also tells whether another listing of its URL stays,
+// so that the index is not looked at twice.
 bool LMServerDataList::unlist(LMAbstractServerData& data, const Url& url) {
   --data.m_listings.count;
   const auto [first, last] = m_listingsByUrl.equal_range(url.m_hash);
-  const auto listing =
-      std::find_if(first, last, [&data](const auto& indexed) { return indexed.second == &data; });
+  auto listing = last;
+  bool urlStillListed = false;
+  for (auto it = first; it != last; ++it) {
+    if (it->second == &data && listing == last)
+      listing = it;
+    else if (it->second->_url() == url.text())
+      urlStillListed = true;
+  }
   if (listing == last) return false;
   m_listingsByUrl.erase(listing);
   if (m_indexesBeginnings) {
@@ -188,7 +196,7 @@ bool LMServerDataList::unlist(LMAbstractServerData& data, const Url& url) {
       if (--counted->second == 0) m_beginningCounts.erase(counted);
     });
   }
-  return listingsOf(url, nullptr) != 0;
+  return urlStillListed;
 }
 
 std::vector<LMServerDataPtr> LMServerDataList::unlisted(std::vector<LMServerDataPtr> removed) {
