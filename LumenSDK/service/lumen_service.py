@@ -25,7 +25,8 @@ Endpoints (all under /lumen/):
   echo                   answers the request's cookie header and body as JSON (200)
   status/CODE            answers CODE: 200 201 202 204 400 404 410 (any number), or "404-cut": a
                          404 whose body stops short of its length before the connection closes
-  redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo")
+  redirect?to=URL&code=N answers N (default 302) with Location URL (default "echo"); &header=NAME
+                         sends URL under the header NAME instead of "Location"
   redirect-loop          redirects to itself
   hostile/NAME           a hostile server's answers (see HOSTILE), also on the plain-HTTP listener
   fetch/page/NAME?cache=WORDS  a page description titled NAME whose "cache" text is WORDS
@@ -822,7 +823,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(302, b"", [("Location", "redirect-loop")])
         if endpoint == "redirect":
             code = int(query.get("code", "302"))
-            return self.answer(code, b"", [("Location", query.get("to", "echo"))])
+            return self.answer(code, b"", [(query.get("header", "Location"), query.get("to", "echo"))])
         if endpoint == "status/404-cut":
             self.send_response(404)
             self.send_header("Content-Length", "1000")

@@ -431,6 +431,8 @@ class CurlSession final : public engines::HttpSession {
   static int onSocket(CURL* easy, curl_socket_t fd, int what, void* client, void* socketData);
   static int onTimer(CURLM* multi, long timeoutMillis, void* client);
   static size_t onHeader(char* bytes, size_t size, size_t count, void* connection);
+  // Notes what a header line of an answer tells before its end.
+  static void noteHeaderLine(Connection& connection, std::string_view line);
   static size_t onBody(char* bytes, size_t size, size_t count, void* connection);
   static CURLcode onSslContext(CURL* easy, void* sslContext, void* client);
 };
@@ -951,6 +953,25 @@ int CurlSession::onTimer(CURLM*, long timeoutMillis, void* client) {
   }
 }
 
+// libcurl resolves the redirect's URL only once the answer is over; here it is enough to know that
+// there is one. Only status lines and Location lines count: the others are passed over at their
+// first character.
+void CurlSession::noteHeaderLine(Connection& connection, std::string_view line) {
+  constexpr std::string_view STATUS_LINE = "HTTP/";
+  constexpr std::string_view LOCATION = "location:";
+  switch (line.empty() ? '\0' : line[0]) {
+    case 'H':
+      if (line.substr(0, STATUS_LINE.size()) == STATUS_LINE) connection.sawLocation = false;
+      break;
+    case 'L':
+    case 'l':
+      if (equalsIgnoringCase(line.substr(0, LOCATION.size()), LOCATION)) connection.sawLocation = true;
+      break;
+    default:
+      break;
+  }
+}
+
 size_t CurlSession::onHeader(char* bytes, size_t size, size_t count, void* data) {
   auto* connection = static_cast<Connection*>(data);
   const size_t length = size * count;
@@ -958,10 +979,7 @@ size_t CurlSession::onHeader(char* bytes, size_t size, size_t count, void* data)
     const std::string_view line(bytes, length);
     const bool endOfHeaders = line == "\r\n" || line == "\n";
     if (!endOfHeaders) {
-      // libcurl resolves the redirect's URL only once the answer is over; here it is enough to
-      // know that there is one.
-      if (line.compare(0, 5, "HTTP/") == 0) connection->sawLocation = false;
-      if (equalsIgnoringCase(line.substr(0, 9), "location:")) connection->sawLocation = true;
+      noteHeaderLine(*connection, line);
       return length;
     }
     long status = 0;

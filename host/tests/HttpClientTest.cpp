@@ -176,6 +176,24 @@ TEST_F(HttpClientTest, PostRedirectedBy302ArrivesAsGetWithoutBody) {
   EXPECT_EQ(records[1]["body"], "");
 }
 
+// A redirect is its Location header's, in any case of its name; a 3xx answer without one is final,
+// even after a redirect that had one.
+TEST_F(HttpClientTest, ARedirectIsFollowedByItsLocationHeaderAlone) {
+  struct Case {
+    std::string query;
+    std::vector<long> statuses;
+  };
+  const std::string unlocated = "redirect?to=echo&header=X-Location";
+  for (const Case& test : {Case{"to=echo&header=Location", {200}}, Case{"to=echo&header=location", {200}},
+                           Case{"to=echo&header=LOCATION", {200}}, Case{"to=echo&header=X-Location", {302}},
+                           Case{"to=echo&header=Content-Location", {302}},
+                           Case{"to=" + host::percentEncodeComponent(unlocated), {302}}}) {
+    const Recorder recorder = get(m_service.origin() + "/plain/redirect?" + test.query);
+    EXPECT_TRUE(recorder.finished) << test.query << ": " << recorder.error;
+    EXPECT_EQ(recorder.statuses, test.statuses) << test.query;
+  }
+}
+
 TEST_F(HttpClientTest, EndlessRedirectsFail) {
   const Recorder recorder = get(m_service.origin() + "/plain/redirect-loop");
   EXPECT_EQ(recorder.error, "too many redirects");
