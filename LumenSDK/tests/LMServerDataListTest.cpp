@@ -75,6 +75,29 @@ TEST(LMServerDataListTest, RemovesWhatLiesUnderAUrlAndNothingElse) {
   }
 }
 
+// A URL's beginnings are hashed on from those it shares with the URL hashed before it: whatever URL
+// came before, each finds what lies under it, and every listing comes out of the index again.
+TEST(LMServerDataListTest, WhatLiesUnderAUrlIsFoundWhateverWasHashedBefore) {
+  const std::vector<std::string> paths = {"a/b/c", "a/b/d/e", "a/bc/d", "a/b?c=1", "a/b",
+                                          "a/b/",  "a/b/c/d", "x/b/c",  "a/b/d",   "a/bcd/e"};
+  for (size_t first = 0; first < paths.size(); ++first) {
+    std::vector<std::string> order = paths;
+    std::rotate(order.begin(), order.begin() + long(first), order.end());
+    for (const std::string& prefix : order) {
+      SCOPED_TRACE("order from \"" + order.front() + "\", prefix \"" + prefix + "\"");
+      LMServerDataList list;
+      std::vector<std::string> under;
+      for (const std::string& path : order) {
+        list.add(objectAt(path));
+        if (LMServerDataList::urlIsUnder(BASE + path, BASE + prefix)) under.push_back(path);
+      }
+      EXPECT_EQ(pathsOf(list.removeUnder(BASE + prefix)), under);
+      list.removeIf([](const LMAbstractServerData&) { return true; });
+      EXPECT_TRUE(list.removeUnder(BASE).empty());
+    }
+  }
+}
+
 TEST(LMServerDataListTest, AUrlStaysListedWhileAnyOfItsObjectsIs) {
   LMServerDataList list;
   const LMServerDataPtr first = objectAt("a"), second = objectAt("a"), other = objectAt("b");

@@ -1,5 +1,6 @@
 #include "LMServerDataList.h"
 
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -30,6 +31,19 @@ uint64_t hashed(uint64_t hash, char c) {
   return (hash ^ uint8_t(c)) * 1099511628211ull;
 }
 
+// How many characters a and b share at their beginning; compared a word at a time.
+size_t sharedLength(const std::string& a, const std::string& b) {
+  const size_t length = std::min(a.size(), b.size());
+  size_t same = 0;
+  for (uint64_t x, y; same + sizeof x <= length; same += sizeof x) {
+    std::memcpy(&x, a.data() + same, sizeof x);
+    std::memcpy(&y, b.data() + same, sizeof y);
+    if (x != y) break;
+  }
+  while (same < length && a[same] == b[same]) ++same;
+  return same;
+}
+
 // The index's hash of a whole URL.
 size_t urlHash(const std::string& url) {
   return std::hash<std::string>()(url);
@@ -39,22 +53,65 @@ size_t urlHash(const std::string& url) {
 
 LMServerDataList::Url::Url(const std::string& text) : m_text(text), m_hash(urlHash(text)) {}
 
-// The beginning under a trailing boundary character is the last one that a boundary follows.
-const LMServerDataList::Url::Beginnings& LMServerDataList::Url::beginnings() const {
-  if (!m_beginnings) {
-    Beginnings& found = m_beginnings.emplace();
-    uint64_t hash = HASH_START;
-    for (char c : m_text) {
-      if (isBoundary(c)) {
-        if (found.count < Beginnings::KEPT) found.hashes[found.count] = hash;
-        ++found.count;
-        found.underHash = hash;
-      }
-      hash = hashed(hash, c);
-    }
-    if (m_text.empty() || !isBoundary(m_text.back())) found.underHash = hash;
+struct LMServerDataList::Url::LastHashed {
+  std::string text;
+  size_t count = 0;  // of the beginnings below
+  size_t ends[Beginnings::KEPT];
+  uint64_t hashes[Beginnings::KEPT];
+
+  // Gives found (and ends) the beginnings that other shares with text, their boundary characters
+  // included; answers how many.
+  size_t share(const std::string& other, Beginnings& found, size_t* foundEnds) const {
+    const size_t shared = sharedLength(text, other);
+    size_t taken = 0;
+    while (taken < count && ends[taken] < shared) ++taken;
+    std::copy(hashes, hashes + taken, found.hashes);
+    std::copy(ends, ends + taken, foundEnds);
+    return taken;
   }
+  void remember(const std::string& other, const Beginnings& found, const size_t* foundEnds) {
+    count = 0;  // until the text is copied
+    text = other;
+    count = std::min(found.count, Beginnings::KEPT);
+    std::copy(found.hashes, found.hashes + count, hashes);
+    std::copy(foundEnds, foundEnds + count, ends);
+  }
+};
+
+const LMServerDataList::Url::Beginnings& LMServerDataList::Url::beginnings() const {
+  if (!m_beginnings) hashBeginnings(m_beginnings.emplace());
   return *m_beginnings;
+}
+
+// The beginning under a trailing boundary character is the last one that a boundary follows. The
+// beginnings that the text shares with the last text hashed are taken as they are; the hash goes on
+// from the boundary character after them.
+void LMServerDataList::Url::hashBeginnings(Beginnings& found) const {
+  static thread_local LastHashed last;
+  size_t ends[Beginnings::KEPT];
+  size_t count = last.share(m_text, found, ends);
+  size_t next = 0;  // the first character not hashed
+  uint64_t hash = HASH_START;
+  if (count > 0) {
+    next = ends[count - 1];
+    found.underHash = found.hashes[count - 1];
+    hash = hashed(found.underHash, m_text[next++]);
+  }
+  for (; next < m_text.size(); ++next) {
+    const char c = m_text[next];
+    if (isBoundary(c)) {
+      if (count < Beginnings::KEPT) {
+        found.hashes[count] = hash;
+        ends[count] = next;
+      }
+      ++count;
+      found.underHash = hash;
+    }
+    hash = hashed(hash, c);
+  }
+  if (m_text.empty() || !isBoundary(m_text.back())) found.underHash = hash;
+  found.count = count;
+  last.remember(m_text, found, ends);
 }
 
 void LMServerDataList::add(const LMServerDataPtr& data, const Url& url) {

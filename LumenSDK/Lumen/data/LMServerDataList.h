@@ -49,6 +49,11 @@ class LMServerDataList {
       bool complete() const { return count <= KEPT; }
     };
     const Beginnings& beginnings() const;
+    // The text and the kept beginnings of the Url whose beginnings were worked out last on this
+    // thread, with where each ends (at its boundary character): a service's URLs share most of their
+    // beginnings, which the next Url takes from there rather than hashing them again.
+    struct LastHashed;
+    void hashBeginnings(Beginnings& found) const;
     uint64_t beginningHash() const { return beginnings().underHash; }
 
     const std::string& m_text;
