@@ -609,10 +609,14 @@ std::unique_ptr<CurlSession::Connection> CurlSession::takeConnection() {
 }
 
 // A kept connection holds nothing of its request or its answer, and is as a new one would be for
-// what start and addHop do not set.
+// what start and addHop do not set. start sets the whole request: only what it held is emptied here
+// (its URL, headers and body may carry credentials), rather than a new request made and moved in.
 void CurlSession::releaseConnection(std::unique_ptr<Connection> connection) {
   if (m_spareConnections.size() >= MAX_SPARE_CONNECTIONS) return;
-  connection->request = HttpRequest();
+  HttpRequest& request = connection->request;
+  request.url.clear();
+  request.headers.clear();
+  request.body.clear();
   connection->events.clear();
   connection->redirects = 0;
   connection->sawLocation = false;

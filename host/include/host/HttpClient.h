@@ -71,6 +71,12 @@ struct HttpRequest {
     void push_back(Header header) { m_own.push_back(std::move(header)); }
     // Appends the block's headers after all the others, whatever their names, sharing the block.
     void share(std::shared_ptr<const HeaderBlock> block);
+    // Removes every header; the own headers' room stays for the next ones.
+    void clear() {
+      m_own.clear();
+      m_shared.reset();
+      m_sharedAt = 0;
+    }
     // The first header named name (compared without case); null when there is none.
     const Header* find(std::string_view name) const;
     // As above, for a change: a header of the shared block is copied into the own ones first.
