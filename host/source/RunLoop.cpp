@@ -132,13 +132,11 @@ RunLoop::WatchId RunLoop::watchDescriptor(int fd, unsigned events, IoHandler han
 }
 
 void RunLoop::changeWatch(WatchId id, unsigned events) {
-  Watch* watch = m_watches.find(id);
-  if (!watch) return;
-  watch->events = events;
-  if (m_pollFdsStale) return;
-  // The ids were listed in increasing order.
-  const auto listed = std::lower_bound(m_pollIds.begin(), m_pollIds.end(), id);
-  m_pollFds[listed - m_pollIds.begin()].events = pollEvents(events);
+  const size_t index = m_watches.indexOf(id);
+  if (index == ById<Watch>::NONE) return;
+  m_watches.at(index).events = events;
+  // Unless a watch came or went since, the descriptor is listed where its watch is.
+  if (!m_pollFdsStale) m_pollFds[index].events = pollEvents(events);
 }
 
 void RunLoop::cancelWatch(WatchId id) {

@@ -122,12 +122,19 @@ class RunLoop {
   class ById {
    public:
     using Entry = std::pair<uint64_t, Value>;
+    static constexpr size_t NONE = size_t(-1);
     void add(uint64_t id, Value value) { m_entries.emplace_back(id, std::move(value)); }
     // Null when there is none.
     Value* find(uint64_t id) {
       const auto it = position(id);
       return it != m_entries.end() && it->first == id ? &it->second : nullptr;
     }
+    // The place of id's entry in a walk over the entries; NONE when there is none.
+    size_t indexOf(uint64_t id) {
+      const auto it = position(id);
+      return it != m_entries.end() && it->first == id ? size_t(it - m_entries.begin()) : NONE;
+    }
+    Value& at(size_t index) { return m_entries[index].second; }
     void erase(uint64_t id) {
       const auto it = position(id);
       if (it != m_entries.end() && it->first == id) m_entries.erase(it);
@@ -157,8 +164,9 @@ class RunLoop {
   ObserverId m_nextObserverId = 1;
   ById<Watch> m_watches;  // touched on the owner thread only
   WatchId m_nextWatchId = 1;
-  // The watched descriptors as poll() takes them, the wake descriptor last (left out of a wait
-  // that is not to be woken), made again only when a watch comes or goes.
+  // The watched descriptors as poll() takes them, in the order of their watches, the wake
+  // descriptor last (left out of a wait that is not to be woken), made again only when a watch
+  // comes or goes.
   std::vector<pollfd> m_pollFds;
   std::vector<WatchId> m_pollIds;  // of m_pollFds, without the wake descriptor
   bool m_pollFdsStale = true;
