@@ -235,13 +235,13 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
   const LMServerDataList::Url url(data._url());
   LMServerDataPtr announced;  // whose URL names the notice
   if (data.updatedDataAvailable()) {
-    const LMServerDataPtr updated = data.serverDataFromUpdatedData(m_links.imageDecoding);
+    LMServerDataPtr updated = data.serverDataFromUpdatedData(m_links.imageDecoding);
     updated->set_sourceUrl(data._sourceUrl());
     updated->set_freshThisSession(true);
     clearUrl(url, m_permanentDataCache);
     clearUrl(url, m_temporaryDataCache);
     fileInCache(updated, url);
-    announced = updated;
+    announced = std::move(updated);
     writeToFile();
   } else if (data.dataAvailable()) {
     // A cached object whose refresh brought no bytes.
