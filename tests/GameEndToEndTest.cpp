@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -322,6 +323,12 @@ TEST_F(GameEndToEndTest, ARecordedThrowWinsTheFirstLevelAndTheBestScoreIsKept) {
   const std::string saved = savedFile(highscores);
   EXPECT_NE(saved.find("score = 13160"), std::string::npos) << saved;
   EXPECT_NE(saved.find("stars = 3"), std::string::npos) << saved;
+
+  // The game service keeps the level's score, the total and the first achievement for its screens.
+  const nlohmann::json service = nlohmann::json::parse(gametest::readFile(folder + "/GameKit.json"));
+  EXPECT_EQ(service["scores"]["toppletown.level_1_1"]["G:1"], 13160) << service;
+  EXPECT_EQ(service["scores"]["toppletown.total"]["G:1"], 13160) << service;
+  EXPECT_EQ(service["achievements"]["G:1"]["toppletown_first_tower"], 100) << service;
 
   const std::string titleTap = folder + "/title-tap.txt", nextLog = folder + "/next.log";
   writeText(titleTap, "ve-touches 1\n10 began 1 160 240\n12 ended 1 160 240\nend 30\n");

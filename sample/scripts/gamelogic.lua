@@ -278,6 +278,58 @@ local function best(levelName)
   end
 end
 
+-- The game service -----------------------------------------------------------------------
+-- The boards and achievements come from start-up tables that may have failed to load. The
+-- engine sends the service one score per board between two sign-ins, and an achievement once.
+
+local function board(name)
+  return type(leaderboards) == "table" and type(leaderboards[name]) == "table" and leaderboards[name].id
+end
+
+local function achievement(name)
+  return type(achievements) == "table" and type(achievements[name]) == "table" and achievements[name]
+end
+
+local function unlock(name)
+  local earned = achievement(name)
+  if earned then
+    unlockAchievement(earned.id, earned.goal)
+  end
+end
+
+-- The sum of the best scores of every level, on the total board once there is one.
+local function postTotal()
+  local total = 0
+  for _, name in ipairs(levelOrder) do
+    local record = best(name)
+    total = total + (record and record.score or 0)
+  end
+  if total > 0 and board("total") then
+    postHighscore(board("total"), total, false)
+  end
+end
+
+local function allStarsEarned()
+  for _, name in ipairs(levelOrder) do
+    local record = best(name)
+    if not record or record.stars < 3 then
+      return false
+    end
+  end
+  return true
+end
+
+local function postWin(name, final)
+  if board(name) then
+    postHighscore(board(name), final, false)
+  end
+  postTotal()
+  unlock("firstTower")
+  if allStarsEarned() then
+    unlock("allStars")
+  end
+end
+
 -- The title screen -----------------------------------------------------------------------
 
 -- The fonts are made for a phone's screen of 480 x 320 points. The menus grow with the screen, so
@@ -733,13 +785,7 @@ local function finishLevel(won)
     saveLuaFile("highscores.lua", "highscores", true)
   end
   playSound("win", MUSIC_TRACK)
-  -- The boards and achievements come from start-up tables that may have failed to load.
-  if type(leaderboards) == "table" and leaderboards[name] then
-    postHighscore(leaderboards[name].id, final, false)
-  end
-  if type(achievements) == "table" and achievements.firstTower then
-    unlockAchievement(achievements.firstTower.id, achievements.firstTower.goal)
-  end
+  postWin(name, final)
   logFlurryEventWithParam("level_won", "level", name)
   log("won %s: score %d, %d stars%s", name, final, stars, level.newBest and ", new best" or "")
 end
@@ -957,6 +1003,10 @@ end
 local function countTap()
   if keyPressed.LBUTTON then
     settings.taps = settings.taps + 1
+    local busyFinger = achievement("busyFinger")
+    if busyFinger and settings.taps == busyFinger.taps then
+      unlock("busyFinger")
+    end
   end
 end
 
@@ -1079,7 +1129,8 @@ function blockCollision(first, second, impact, notAbsorbed)
   burst(second, count)
 end
 
--- The game service: the menus show no leaderboards, so the service's news is only noted.
+-- The game service's news: the menus show no leaderboards (the client's screens do), so it is
+-- only noted.
 gameCenterState = "unknown"
 
 function enableGameCenter()
@@ -1102,7 +1153,9 @@ end
 function setIndicatorPositions()
 end
 
+-- The service's boards arrived after a sign-in: the total so far goes to its board.
 function postTotalHighScores()
+  postTotal()
 end
 
 function showAchievementPopUp()

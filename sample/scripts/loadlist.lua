@@ -1,5 +1,7 @@
 -- Level order and the assets each screen needs, read into the game's global table.
 levelOrder = { "level_1_1", "level_1_2", "level_1_3" }
+-- Every level there is: once the game service's boards arrive, their best scores make the total.
+levelOrder_allLevels = levelOrder
 
 -- The level file each level of levelOrder loads, and the text that names it.
 levels = {

@@ -353,6 +353,16 @@ case("start-up tables are readable and consistent", function()
     check(stars[1] < stars[2] and stars[2] < stars[3], "star limits of " .. level .. " do not rise")
     check(leaderboards[level], "no leaderboard for " .. level)
   end
+  -- The game service offers every board and achievement the scripts name, under the same ids.
+  local service = assert(io.open(sampleDir .. "/game-service.json", "rb")):read("*a")
+  local function offered(id) return service:find('"' .. id .. '"', 1, true) ~= nil end
+  for name, board in pairs(leaderboards) do
+    check(offered(board.id) and offered(board.title), "the service lacks the board " .. name)
+  end
+  for name, achievement in pairs(game.achievements) do
+    check(not achievement.id:find(".", 1, true), "a dot in " .. name .. "'s id cannot be a saved key")
+    check(offered(achievement.id) and offered(achievement.goal), "the service lacks the achievement " .. name)
+  end
 end)
 
 case("blocks and particles name known materials and sprites", function()
@@ -707,6 +717,45 @@ case("breaking every gem wins: score, stars, the best saved enciphered and poste
   -- NEXT opens the second level.
   frame(game, registry, nil, { 240, 176 })
   check(natives.named("loadLevel")[2].args[1] == "levels/meadow2", "NEXT did not open level 2")
+end)
+
+case("the game service gets each won level's board, the total and the achievements earned", function()
+  local game, registry, _, natives = newGame({}, nil, nil, {
+    level_1_1 = { score = 20000, stars = 3 }, level_1_2 = { score = 100, stars = 0 },
+    level_1_3 = { score = 30000, stars = 3 },
+  })
+  -- The boards arrived after a sign-in: the total of the best scores so far.
+  game.postTotalHighScores()
+  local posted = natives.named("postHighscore")
+  check(#posted == 1 and posted[1].args[1] == "toppletown.total" and posted[1].args[2] == 50100,
+        "total at sign-in: " .. tostring(posted[1] and posted[1].args[2]))
+  check(posted[1].args[3] == false, "the total skipped the service")
+
+  -- Three stars on the second level earns every achievement the wins can.
+  natives.calls = {}
+  openLevel(game, registry, 2)
+  game.objects.world.gem_low.frozen = true
+  game.objects.world.gem_top.frozen = true
+  throwAndSettle(game, registry, false)
+  check(game.highscores.level_1_2.stars == 3, "not won with three stars")
+  local boards = {}
+  for _, call in ipairs(natives.named("postHighscore")) do boards[#boards + 1] = call.args[1] end
+  check(table.concat(boards, " ") == "toppletown.level_1_2 toppletown.total", "boards: " .. table.concat(boards, " "))
+  local unlocked = {}
+  for _, call in ipairs(natives.named("unlockAchievement")) do unlocked[#unlocked + 1] = call.args[1] end
+  check(table.concat(unlocked, " ") == "toppletown_first_tower toppletown_all_stars",
+        "achievements: " .. table.concat(unlocked, " "))
+end)
+
+case("the fiftieth tap on the title screen earns its achievement, once", function()
+  local game, registry, _, natives = newGame({ taps = 48 })
+  for _ = 1, 3 do
+    frame(game, registry, nil, { 5, 5 })
+    frame(game, registry, nil, nil, true)
+  end
+  local unlocked = natives.named("unlockAchievement")
+  check(#unlocked == 1 and unlocked[1].args[1] == "toppletown_busy_finger",
+        "unlocked " .. #unlocked .. " times at " .. game.settings.taps .. " taps")
 end)
 
 case("a score right at a star limit earns the star; a gem that fell out counts as broken", function()

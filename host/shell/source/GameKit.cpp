@@ -21,26 +21,86 @@ namespace {
 
 using nlohmann::json;
 
-// --game-center-error fails the player's sign-in.
-[[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker(
-    [](const Options& options) { GameKit::shared().setAuthenticationError(options.gameCenterError); });
+// What the game's developer set up on the service: its leaderboards ("categories", pairs of id and
+// title) and achievements ("descriptions"), under the keys the state would keep them. They are the
+// service's, not the player's: they serve where the state has none of its own (tests give theirs
+// through setCategories and setAchievementDescriptions) and are never written into the player's
+// file, so that a newer bundle's reach an older file.
+json s_configuration = json::object();
 
-// The stored state; none when the file is damaged (it is then left alone, never overwritten).
-std::optional<json> readState(const std::string& path) {
+// A JSON object read whole from path: empty when the file is missing, none when it is damaged.
+std::optional<json> readObject(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return json::object();
   std::ostringstream text;
   text << in.rdbuf();
   try {
-    json state = json::parse(text.str());
-    if (state.is_object()) return state;
+    json object = json::parse(text.str());
+    if (object.is_object()) return object;
   } catch (const json::exception&) {
   }
-  log("game service: damaged state file %s left alone", path.c_str());
   return std::nullopt;
 }
 
-bool writeState(const std::string& path, const json& state) {
+bool isCategory(const json& entry) {
+  return entry.is_array() && entry.size() == 2 && entry[0].is_string() && entry[1].is_string();
+}
+
+bool isDescription(const json& entry) {
+  return entry.is_object() && entry.value("identifier", json()).is_string() &&
+         entry.value("title", json()).is_string() && entry.value("achievedDescription", json()).is_string();
+}
+
+// The entries under key when each is one isEntry takes; none when there is no such key.
+std::optional<json> entries(const json& configuration, const char* key, bool (*isEntry)(const json&)) {
+  if (!configuration.contains(key)) return json();
+  const json& list = configuration[key];
+  if (list.is_array() && std::all_of(list.begin(), list.end(), isEntry)) return list;
+  return std::nullopt;
+}
+
+// The bundle's configuration of the service, when it has one; a damaged one is set aside with a
+// line, and the service then offers nothing the game's developer set up.
+void configureFromBundle() {
+  s_configuration = json::object();
+  const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
+  const std::optional<json> configuration = readObject(path);
+  const std::optional<json> categories =
+      configuration ? entries(*configuration, "categories", isCategory) : std::nullopt;
+  const std::optional<json> descriptions =
+      configuration ? entries(*configuration, "descriptions", isDescription) : std::nullopt;
+  if (!categories || !descriptions) {
+    log("game service: damaged configuration %s set aside", path.c_str());
+    return;
+  }
+  if (!categories->is_null()) s_configuration["categories"] = *categories;
+  if (!descriptions->is_null()) s_configuration["descriptions"] = *descriptions;
+}
+
+// --game-center-error fails the player's sign-in; the bundle configures the service.
+[[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker([](const Options& options) {
+  GameKit::shared().setAuthenticationError(options.gameCenterError);
+  configureFromBundle();
+});
+
+// The stored state with what the developer set up; none when the file is damaged (it is then left
+// alone, never overwritten).
+std::optional<json> readState(const std::string& path) {
+  std::optional<json> state = readObject(path);
+  if (!state) {
+    log("game service: damaged state file %s left alone", path.c_str());
+    return std::nullopt;
+  }
+  for (const auto& [key, value] : s_configuration.items()) {
+    if (!state->contains(key)) (*state)[key] = value;
+  }
+  return state;
+}
+
+bool writeState(const std::string& path, json state) {
+  for (const auto& [key, value] : s_configuration.items()) {
+    if (state.value(key, json()) == value) state.erase(key);
+  }
   const std::string text = state.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
   if (io::writeWholeFile(path, text.data(), text.size())) return true;
   log("game service: cannot write %s", path.c_str());

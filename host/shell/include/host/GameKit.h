@@ -31,6 +31,8 @@ class LeaderboardViewController;
 class GameKit {
  public:
   static constexpr const char* FILE_NAME = "GameKit.json";
+  // The leaderboards and achievements the game's developer set up, in the bundle folder.
+  static constexpr const char* CONFIGURATION_FILE_NAME = "game-service.json";
   static constexpr const char* ERROR_DOMAIN = "GKErrorDomain";
   enum ErrorCode { CANCELLED = 2, COMMUNICATIONS_FAILURE = 3, IN_PROGRESS = 7, NOT_SUPPORTED = 16 };
 
