@@ -547,3 +547,44 @@ TEST_F(GameLumenOnTheShellTest, OpeningAfterATurnLocksTheClientToItAndAchievemen
 }
 
 }  // namespace
+
+// Escape, the phone's Back key, goes back in the client's screens as it does in the game: a page
+// back, a dialog answered with its No, and on the first page the screens close.
+TEST_F(GameLumenOnTheShellTest, EscapeGoesBackAPageCancelsADialogAndClosesTheScreens) {
+  const auto pressEscape = [] {
+    for (const uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.key.keysym.sym = SDLK_ESCAPE;
+      host::Window::main()->handleEvent(event);
+    }
+  };
+  runFrames(5);
+  GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
+  run("activateLumenUI()");
+  ASSERT_TRUE(waitForRow("Leaderboard")) << shownRows();
+  tapRow("Leaderboard");
+  ASSERT_TRUE(waitForRow("1.  Moss    18 250")) << shownRows();
+  pressEscape();
+  ASSERT_TRUE(waitForRow("Send feedback")) << shownRows();
+
+  tapRow("Start over");
+  ASSERT_TRUE(waitForRow("Forget my progress")) << shownRows();
+  tapRow("Forget my progress");
+  ASSERT_TRUE(runUntil([this] {
+    LMSkinnedView* question = shownWith("body", "Forget all your progress?");
+    return question && question->presentation().alpha == 1;
+  }));
+  pressEscape();
+  ASSERT_TRUE(runUntil([this] { return !shownWith("body", "Forget all your progress?"); }));
+  for (const nlohmann::json& request : m_service.requests())
+    EXPECT_NE(request["path"], "/lumen/dialog_done.cuid") << "answered No: nothing is asked";
+  EXPECT_NE(shownRow("Forget my progress"), nullptr) << shownRows();
+
+  pressEscape();
+  ASSERT_TRUE(waitForRow("Send feedback")) << shownRows();
+  pressEscape();
+  ASSERT_TRUE(runUntil([this] { return !session().isLumenUIActive(); }));
+  EXPECT_EQ(scriptValue("e2eClosings"), "1");
+  EXPECT_TRUE(m_controller.isUpdating());
+}

@@ -13,6 +13,7 @@
 #include <host/Json.h>
 #include <host/PercentEncoding.h>
 #include <host/WebView.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Window.h>
 
 #include <gtest/gtest.h>
@@ -263,14 +264,18 @@ TEST_F(FacebookTest, EveryEndOfALogInOrDialogReloadsThePage) {
   const struct {
     const char* name;
     int mode;  // 0: a message post's dialog after a log-in
-    // "deny"/"skip" pressed, "close", "fail" (the page does not load) or "crlf" (a token with a line
-    // break)
+    // "deny"/"skip" pressed, "close", "back" (the Back key), "fail" (the page does not load) or
+    // "crlf" (a token with a line break)
     const char* action;
     const char* permission;
   } cases[] = {
-      {"log-in refused", 1, "deny", "NO"},     {"log-in closed", 1, "close", "NO"},
-      {"log-in page fails", 1, "fail", "NO"},  {"log-in answer unfit for a header", 1, "crlf", "NO"},
-      {"publish skipped", 0, "skip", "NO"},    {"publish closed", 0, "close", "NO"},
+      {"log-in refused", 1, "deny", "NO"},
+      {"log-in closed", 1, "close", "NO"},
+      {"log-in backed out of", 1, "back", "NO"},
+      {"log-in page fails", 1, "fail", "NO"},
+      {"log-in answer unfit for a header", 1, "crlf", "NO"},
+      {"publish skipped", 0, "skip", "NO"},
+      {"publish closed", 0, "close", "NO"},
       {"publish page fails", 0, "fail", "NO"},
   };
   for (const auto& c : cases) {
@@ -286,6 +291,8 @@ TEST_F(FacebookTest, EveryEndOfALogInOrDialogReloadsThePage) {
     ASSERT_TRUE(session().userWasAskedForFacebookInput());
     if (std::string(c.action) == "close") {
       dialog()->closeButton()->sendActionsForControlEvents(host::ui::Control::TOUCH_UP_INSIDE);
+    } else if (std::string(c.action) == "back") {
+      EXPECT_TRUE(host::ui::BackKey::press());
     } else if (std::string(c.action) == "fail") {
       m_pagesFail = true;
     } else if (std::string(c.action) == "crlf") {

@@ -369,6 +369,20 @@ TEST_F(LMGlobalNavControllerTest, BackAndCloseButtons) {
   EXPECT_EQ(m_delegate.calls.size(), 1u);
 }
 
+// The Back key goes back one page, and on the first page closes the screens even in the global
+// mode, where the bar's back button is off.
+TEST_F(LMGlobalNavControllerTest, TheBackKeyGoesBackOnePageAndClosesTheScreensOnTheFirst) {
+  LMGlobalNavController& controller = open();
+  controller.pushViewWithNoStackPush(page("a.cuid"), std::nullopt, 0, false);
+  ASSERT_EQ(controller.urlHistoryCount(), 2u);
+  EXPECT_TRUE(controller.goBack());
+  animate();
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+  EXPECT_TRUE(m_delegate.calls.empty());
+  EXPECT_TRUE(controller.goBack());
+  EXPECT_EQ(m_delegate.calls, std::vector<std::string>{"deactivated"});
+}
+
 TEST_F(LMGlobalNavControllerTest, ANavigationDescriptionFetchedFreshFeedsTheBars) {
   LMGlobalNavController& controller = open();
   cache("globalnav.cuid", {{"uidata", Dictionary{{"profiletab", 3}}}});

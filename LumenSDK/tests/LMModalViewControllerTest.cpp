@@ -2,6 +2,7 @@
 #include "SkinTestSupport.h"
 
 #include <host/Device.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Renderer.h>
 #include <host/ui/ScrollView.h>
 
@@ -93,6 +94,24 @@ TEST_F(LMModalViewControllerTest, ReportsThePressedButtonWhenTheClosingAnimation
     EXPECT_EQ(m_window.get(), dialog->view()->superview());
     dialog->view()->removeFromSuperview();
   }
+}
+
+// The Back key presses a two-button dialog's second button (its No), a one-button dialog's only one,
+// and passes over a dialog without buttons; the dialog in front is asked first.
+TEST_F(LMModalViewControllerTest, TheBackKeyPressesTheDialogsCancel) {
+  auto splash = LMModalViewController::create(client(), LMTheming::uiDescriptionForSplashDialog(),
+                                              m_window.get(), true, false, false);
+  auto notice =
+      LMModalViewController::create(client(), LMTheming::uiDescriptionForOneButtonDialog("T", "B", "OK"),
+                                    m_window.get(), true, false, false);
+  notice->setDelegate(&m_answers);
+  auto question = twoButtonDialog(m_window.get());
+  runFor(0.5);
+  EXPECT_TRUE(host::ui::BackKey::press());
+  EXPECT_TRUE(host::ui::BackKey::press()) << "the answered question closes: the notice is in front";
+  runFor(0.3);
+  EXPECT_EQ((std::vector<std::string>{"button2", "button1"}), m_answers.answers);
+  EXPECT_FALSE(host::ui::BackKey::press()) << "a splash has no button to press";
 }
 
 TEST_F(LMModalViewControllerTest, APressDuringTheOpeningClosesTheDialogAllTheSame) {

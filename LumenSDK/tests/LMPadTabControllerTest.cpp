@@ -325,6 +325,18 @@ TEST_F(LMPadTabControllerTest, BackAndCloseButtonsByMode) {
   EXPECT_EQ(m_screens.calls, std::vector<std::string>{"close"});
 }
 
+// The Back key goes back a page in the popover, and from the first page closes the screens (the
+// bar's back button would only close the popover).
+TEST_F(LMPadTabControllerTest, TheBackKeyGoesBackOnePageAndClosesTheScreensOnTheFirst) {
+  LMPadTabController& controller = open();
+  controller.pushViewWithNoStackPush(page("friends.cuid"), std::nullopt, 0, false);
+  EXPECT_TRUE(controller.goBack());
+  EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+  EXPECT_TRUE(m_screens.calls.empty());
+  EXPECT_TRUE(controller.goBack());
+  EXPECT_EQ(m_screens.calls, std::vector<std::string>{"close"});
+}
+
 TEST_F(LMPadTabControllerTest, ATabPressOpensItsPageAfterTheHopAndTheSameTabAgainDoesNothing) {
   LMPadTabController& controller = open(std::nullopt);
   m_window->sendTouch(host::ui::Touch::BEGAN, 1, tabCentre(2));

@@ -4,6 +4,7 @@
 
 #include <host/Device.h>
 #include <host/NotificationCenter.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Picture.h>
 #include <host/ui/Renderer.h>
 
@@ -71,6 +72,10 @@ class TestRoot : public LMNavControllerBase {
   void clearTopTableSelection() override {}
   void blockUserInput(bool) override {}
   void displayDialogWithUiDescription(LMUIDescriptionPtr, LMModalViewDelegate*) override {}
+  bool goBack() override {
+    m_log.push_back("back");
+    return true;
+  }
 
   LMUIDescriptionPtr pushed;
 
@@ -202,6 +207,26 @@ TEST_F(LMScreensTest, ClosingTakesTheScreensAndTheDialogAwayAndAlwaysTellsTheHos
 
   session().deactivateLumenUI();
   EXPECT_EQ((std::vector<std::string>{"deactivated", "deactivated"}), m_delegate.calls);
+}
+
+// While the screens are open the Back key goes to their root controller; a dialog over them answers
+// it first.
+TEST_F(LMScreensTest, TheBackKeyGoesToTheOpenScreens) {
+  EXPECT_FALSE(host::ui::BackKey::press());
+  session().activateLumenUIOnTabId(std::string("profiletab"));
+  m_rootLog.clear();
+  EXPECT_TRUE(host::ui::BackKey::press());
+  EXPECT_EQ(m_rootLog, std::vector<std::string>{"back"});
+
+  session().postChallengeResultForLastChallenge(3, true);
+  ASSERT_TRUE(screens().modalViewController());
+  runFor(0.5);
+  EXPECT_TRUE(host::ui::BackKey::press());
+  EXPECT_EQ(m_rootLog, std::vector<std::string>{"back"}) << "the dialog took it";
+
+  session().deactivateLumenUI();
+  turn();
+  EXPECT_FALSE(host::ui::BackKey::press());
 }
 
 // Without a root controller nothing opens, and the host is not left waiting.

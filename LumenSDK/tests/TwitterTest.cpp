@@ -9,6 +9,7 @@
 #include <host/Application.h>
 #include <host/Screen.h>
 #include <host/WebView.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Window.h>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,7 @@ TEST_F(TwitterLoginTest, EveryFailureEndsInARefresh) {
        [this](host::WebView&) {
          dialog()->webView()->closeButton()->sendActionsForControlEvents(host::ui::Control::TOUCH_UP_INSIDE);
        }},
+      {"Back key", [](host::WebView&) { EXPECT_TRUE(host::ui::BackKey::press()); }},
       {"empty typed PIN", [this](host::WebView&) { session().twitterProcessManualPinEntry(""); }},
       {"page failed",
        [web](host::WebView& page) {

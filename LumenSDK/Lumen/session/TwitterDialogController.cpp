@@ -8,6 +8,7 @@
 #include <host/Screen.h>
 #include <host/Text.h>
 #include <host/URLOpener.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Window.h>
 
 #include <cctype>
@@ -35,6 +36,11 @@ TwitterDialogController::TwitterDialogController(TwitterViewControllerDelegate* 
       m_webOrigin("https://" + session.settings().twitterWebHost()),
       m_mobileOrigin("https://" + session.settings().twitterMobileHost()) {
   if (host::ui::Window* window = host::ui::Window::keyOrMain()) window->addSubview(view());
+  // The Back key cancels the sign-in, as the dialog's close button does.
+  host::ui::BackKey::take(this, [this] {
+    dialogDidCancel();
+    return true;
+  });
   host::NotificationCenter::defaultCenter().addObserver(
       this, POPOVERS_RECREATED_NOTIFICATION, nullptr,
       [this](const host::Notification&) { popoversRecreatedPostOrientation(); });
@@ -188,6 +194,7 @@ void TwitterDialogController::processManualPinEntry(const std::string& pin) {
 }
 
 void TwitterDialogController::closeDialog() {
+  host::ui::BackKey::release(this);
   if (m_activityIndicator) m_activityIndicator->removeFromSuperview();
   m_activityIndicator = nullptr;
   if (m_twitterWebView) {

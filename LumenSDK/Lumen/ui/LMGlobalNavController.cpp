@@ -366,6 +366,16 @@ void LMGlobalNavController::closeScreens() {
   session().deactivateLumenUI();
 }
 
+// While a tab's first page is on its way the key is taken and does nothing, as a bar press would.
+bool LMGlobalNavController::goBack() {
+  if (m_backgroundThreadRunning) return true;
+  if (urlHistoryCount() < 2)
+    closeScreens();
+  else
+    popViewWithAnimation(session().isRunningOniPad() ? ANIMATION_NONE : ANIMATION_BACK);
+  return true;
+}
+
 // --- Bar presses ------------------------------------------------------------------------------------
 
 void LMGlobalNavController::skinnedViewButtonPressedWithId(LMSkinnedView& bar, const std::string& itemId,

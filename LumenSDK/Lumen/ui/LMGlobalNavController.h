@@ -89,6 +89,7 @@ class LMGlobalNavController : public LMNavControllerBase,
   void pushViewWithNoStackPush(LMUIDescriptionPtr page, const std::optional<std::string>& tabId,
                                int animation, bool noStackPush) override;
   void popViewWithAnimation(int animation) override;
+  bool goBack() override;
   void initiateImagePickerWithType(unsigned sourceType, const std::string& urlString, const host::Rect& rect,
                                    host::ui::View* view) override;
   std::optional<std::string> tabUrlStringForTabId(const std::string& tabId) override;

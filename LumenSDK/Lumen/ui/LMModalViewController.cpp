@@ -3,6 +3,7 @@
 #include "LMPrivateSession.h"
 #include "LMTheming.h"
 
+#include <host/ui/BackKey.h>
 #include <host/ui/ScrollView.h>
 #include <host/ui/Window.h>
 
@@ -48,12 +49,14 @@ LMModalViewController::LMModalViewController(LMScreenParts& parts,
 void LMModalViewController::attachToParent() {
   m_parentView->addSubview(view());
   setParentScrolling(false);
+  host::ui::BackKey::take(this, [this] { return cancel(); });
   m_parts.session().observeOrientationNotices(
       this, [this](const host::Notification& notification) { willRotate(notification); },
       [this](const host::Notification& notification) { didRotate(notification); });
 }
 
 LMModalViewController::~LMModalViewController() {
+  host::ui::BackKey::release(this);
   host::NotificationCenter::defaultCenter().removeObserver(this);
   if (m_popoverResizeTimer) host::RunLoop::main().cancelTimer(m_popoverResizeTimer);
   if (m_skinnedView) m_skinnedView->removeFromSuperview();
@@ -126,6 +129,8 @@ void LMModalViewController::animateStep(const char* name, float scale, float alp
 void LMModalViewController::skinnedViewButtonPressedWithId(LMSkinnedView&, const std::string& itemId,
                                                            const std::string&,
                                                            const std::optional<std::string>&) {
+  // Answered, it closes: the key goes to what lies below.
+  host::ui::BackKey::release(this);
   m_pendingButtonId = itemId;
   setParentScrolling(true);
   host::ui::Animation::begin(BUTTON_PRESS_ANIMATION);
@@ -135,6 +140,17 @@ void LMModalViewController::skinnedViewButtonPressedWithId(LMSkinnedView&, const
   view()->setAlpha(0);
   host::ui::Animation::commit();
   m_animationHold.blockBegan();
+}
+
+bool LMModalViewController::cancel() {
+  const std::optional<host::Dictionary>& skin = m_skinnedView->skinDescription();
+  for (const char* button : {"button2", "button1"}) {
+    if (skin && LMSkinnedView::skinItemForId(button, &*skin)) {
+      skinnedViewButtonPressedWithId(*m_skinnedView, button, "", std::nullopt);
+      return true;
+    }
+  }
+  return false;
 }
 
 void LMModalViewController::animationDidStop(const std::string& name, bool, void*) {

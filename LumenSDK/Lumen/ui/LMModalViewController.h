@@ -62,6 +62,10 @@ class LMModalViewController : public host::ui::ViewController,
                                       const std::string& itemType,
                                       const std::optional<std::string>& themeUrl) override;
   void animationDidStop(const std::string& name, bool finished, void* context) override;
+  // The Back key, which the dialog takes until it is answered: a press of its second button (a
+  // two-button dialog's No or Cancel), else of its only one. A dialog without buttons lets the key
+  // go on.
+  bool cancel();
 
   // The session's orientation notices. Only a dialog inside a tablet's popover on a system before
   // 5 follows the turn: half a second later it fits itself to the popover again.

@@ -130,6 +130,9 @@ class LMMainNavControllerInterface {
                                                        host::ui::View& /*view*/) {}
   // The back button of a page's back bar.
   virtual void genericTableViewControllerGotBackNav() {}
+  // The Back key while the screens show: back one page, on the first page the screens close.
+  // Answers whether the key was taken.
+  virtual bool goBack() { return false; }
   virtual void prefetchUrlLoaded() {}
   virtual void noPrefetchUrlsToLoad() {}
 };

@@ -697,6 +697,16 @@ void LMPadTabController::closeScreens() {
   session().deactivateLumenUI();
 }
 
+// While a tab's first page is on its way the key is taken and does nothing, as a bar press would.
+bool LMPadTabController::goBack() {
+  if (m_backgroundThreadRunning) return true;
+  if (urlHistoryCount() < 2)
+    closeScreens();
+  else
+    popViewWithAnimation(POP_NONE);
+  return true;
+}
+
 // --- Page-controller callbacks -------------------------------------------------------------------
 
 void LMPadTabController::genericTableViewControllerFailedToLoadPage(LMGenericTableViewController&) {

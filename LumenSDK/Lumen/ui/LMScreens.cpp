@@ -10,6 +10,7 @@
 
 #include <host/PercentEncoding.h>
 #include <host/Reachability.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Window.h>
 
 #include <memory>
@@ -37,6 +38,7 @@ void LMScreens::installInSession() {
 }
 
 LMScreens::~LMScreens() {
+  host::ui::BackKey::release(this);
   // A popup up, or its host, would outlive the parts it reads; it goes with the screens.
   if (m_popup) m_popup->abandon();
   if (m_popupHost) m_popupHost->abandon();
@@ -97,6 +99,7 @@ void LMScreens::openRootController(const std::optional<std::string>& tabId,
   lumen.startPostQueues();
   window->addSubview(m_rootViewController->view());
   window->makeKeyAndVisible();
+  host::ui::BackKey::take(this, [this] { return m_rootViewController && m_rootViewController->goBack(); });
 }
 
 // The given page, or the tab's own; a text that forms no URL shows nothing.
@@ -124,6 +127,7 @@ void LMScreens::close(std::function<void()> closed) {
 }
 
 void LMScreens::closeSecondStage(const std::function<void()>& closed) {
+  host::ui::BackKey::release(this);
   m_closing = false;
   if (m_rootViewController) {
     m_rootViewController->view()->removeFromSuperview();

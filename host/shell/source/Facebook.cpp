@@ -6,6 +6,7 @@
 #include <host/Screen.h>
 #include <host/SystemLog.h>
 #include <host/Text.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/Window.h>
 
 #include <cstdlib>
@@ -172,14 +173,23 @@ FacebookDialog::FacebookDialog(const std::string& url, const std::string& redire
 }
 
 FacebookDialog::~FacebookDialog() {
+  ui::BackKey::release(this);
   page().setDelegate(nullptr);
 }
 
+// While it shows, the Back key cancels the dialog.
 void FacebookDialog::show() {
-  if (ui::Window* window = ui::Window::keyOrMain()) window->addSubview(ui::Ref<View>(this));
+  ui::Window* window = ui::Window::keyOrMain();
+  if (!window) return;
+  window->addSubview(ui::Ref<View>(this));
+  ui::BackKey::take(this, [this] {
+    cancel();
+    return true;
+  });
 }
 
 void FacebookDialog::dismiss() {
+  ui::BackKey::release(this);
   m_over = true;
   removeFromSuperview();
 }

@@ -13,6 +13,7 @@
 #include <host/Video.h>
 #include <host/Window.h>
 #include <host/ui/AlertView.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/LayerPublisher.h>
 #include <host/ui/TextInput.h>
 #include <host/ui/Window.h>
@@ -606,6 +607,9 @@ void Window::deliver(const TimedInput& input) {
     return;
   }
   if (input.kind == TimedInput::Kind::KEY) {
+    // The Back key goes back in what the UI shows over the game first; the game hears only what
+    // the UI leaves it.
+    if (input.down && input.key == Key::BACK && ui::BackKey::press()) return;
     if (input.down)
       m_keysDown.insert(input.key);
     else

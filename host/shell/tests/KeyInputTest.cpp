@@ -5,6 +5,7 @@
 #include <host/Accelerometer.h>
 #include <host/Application.h>
 #include <host/Window.h>
+#include <host/ui/BackKey.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -96,6 +97,26 @@ TEST_F(KeyInputTest, KeysReachTheViewUnderTheNamesOfThePhone) {
   }
   // A key the phone has no name for reaches nobody.
   EXPECT_EQ(press("Scroll_Lock a", 2), (std::vector<std::string>{"+A", "-A"}));
+}
+
+// What the UI shows over the game takes the Back key first: the game hears neither its press nor its
+// release (the session still records the press, for a replay to go back alike), and hears it again
+// once the UI lets it go.
+TEST_F(KeyInputTest, TheBackKeyGoesToTheUisScreensFirst) {
+  int taken = 0;
+  ui::BackKey::take(this, [&] {
+    ++taken;
+    return true;
+  });
+  EXPECT_EQ(press("Escape F10", 2), (std::vector<std::string>{"+MENU", "-MENU"}));
+  EXPECT_EQ(taken, 1);
+  const std::string recorded = Application::shared().touchSession().recorded().text();
+  EXPECT_NE(recorded.find("0 key down BACK\n"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("0 key up BACK\n"), std::string::npos) << recorded;
+
+  ui::BackKey::release(this);
+  EXPECT_EQ(press("Escape", 2), (std::vector<std::string>{"+BACK", "-BACK"}));
+  EXPECT_EQ(taken, 1);
 }
 
 TEST_F(KeyInputTest, TheWheelTurnsInStepsAndCtrlArrowsTiltTheDevice) {

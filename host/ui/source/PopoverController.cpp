@@ -1,3 +1,4 @@
+#include <host/ui/BackKey.h>
 #include <host/ui/PopoverController.h>
 #include <host/ui/ScreenCover.h>
 #include <host/ui/Touch.h>
@@ -35,7 +36,7 @@ class PopoverCover : public ScreenCover {
   }
   // Touches the box's own views pass up here too: only those that began on the cover are outside.
   void touchesBegan(const TouchSet& touches, Event*) override {
-    if (touches.front()->view() == this) m_controller.touchedOutside();
+    if (touches.front()->view() == this) m_controller.dismissedByUser();
   }
   void touchesMoved(const TouchSet&, Event*) override {}
   void touchesEnded(const TouchSet&, Event*) override {}
@@ -60,6 +61,7 @@ void PopoverView::layoutSubviews() {
 PopoverController::PopoverController(Ref<ViewController> content) : m_content(std::move(content)) {}
 
 PopoverController::~PopoverController() {
+  BackKey::release(this);
   if (m_cover) m_cover->removeFromSuperview();
 }
 
@@ -121,6 +123,7 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* view, uns
   m_popoverView->setFrame(placeBeside(anchor, arrowDirections ? arrowDirections : POPOVER_ARROW_ANY));
   m_popoverView->layoutSubviews();
   m_visible = true;
+  BackKey::take(this, [this] { return dismissedByUser(); });
   m_content->viewWillAppear(animated);
   fade(PRESENTING, 1, animated);
 }
@@ -163,6 +166,7 @@ Rect PopoverController::placeBeside(const Rect& anchor, unsigned arrowDirections
 void PopoverController::dismissPopoverAnimated(bool animated) {
   if (!m_visible) return;
   m_visible = false;
+  BackKey::release(this);
   m_fadingOut = true;
   retain();  // until faded out
   m_content->viewWillDisappear(animated);
@@ -177,12 +181,13 @@ View* PopoverController::passthroughViewAt(Point windowPoint, const Event* event
   return nullptr;
 }
 
-void PopoverController::touchedOutside() {
-  if (!m_visible) return;
-  if (m_delegate && !m_delegate->popoverControllerShouldDismissPopover(*this)) return;
+bool PopoverController::dismissedByUser() {
+  if (!m_visible) return false;
+  if (m_delegate && !m_delegate->popoverControllerShouldDismissPopover(*this)) return false;
   const Ref<PopoverController> keep(this);
   dismissPopoverAnimated(true);
   if (m_delegate) m_delegate->popoverControllerDidDismissPopover(*this);
+  return true;
 }
 
 void PopoverController::fade(const char* step, float alpha, bool animated) {

@@ -2,6 +2,7 @@
 #include <host/Device.h>
 #include <host/Screen.h>
 #include <host/ui/Animation.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/InterfaceTurn.h>
 #include <host/ui/ScreenCover.h>
 #include <host/ui/ViewController.h>
@@ -28,6 +29,7 @@ class ModalPresentation : public Object, private AnimationDelegate {
                    Device::userInterfaceIdiom() != USER_INTERFACE_IDIOM_PAD;
     m_presented->m_presenter = &presenter;
   }
+  ~ModalPresentation() override { BackKey::release(m_presented.get()); }
 
   ViewController& presented() const { return *m_presented; }
 
@@ -42,10 +44,15 @@ class ModalPresentation : public Object, private AnimationDelegate {
       m_cover->setTurnHandler([this] { place(); });
       m_cover->showIn(*window);
     }
+    BackKey::take(m_presented.get(), [presented = m_presented.get()] {
+      presented->cancelPresentation();
+      return true;
+    });
     slide(PRESENTING, animated);
   }
 
   void hide(bool animated) {
+    BackKey::release(m_presented.get());
     m_dismissing = true;
     m_presented->viewWillDisappear(animated);
     if (m_fullScreen) m_presenter->viewWillAppear(animated);

@@ -67,6 +67,7 @@ class LeaderboardViewController : public ViewController {
 
   // The press of "Done".
   void done();
+  void cancelPresentation() override { done(); }
   void loadView() override;
 
  private:
@@ -90,6 +91,7 @@ class AchievementViewController : public ViewController {
 
   // The press of "Done".
   void done();
+  void cancelPresentation() override { done(); }
   void loadView() override;
 
  private:

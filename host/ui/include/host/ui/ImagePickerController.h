@@ -60,6 +60,7 @@ class ImagePickerController : public ViewController {
   // picks nothing (answers false).
   bool pickFile(const std::string& name);
   void cancel();
+  void cancelPresentation() override { cancel(); }
 
   void loadView() override;
 

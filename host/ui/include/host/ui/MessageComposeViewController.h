@@ -40,6 +40,7 @@ class MessageComposeViewController : public ViewController {
 
   // Tells the delegate the result, as the user's cancel or send would.
   void finish(Result result);
+  void cancelPresentation() override { finish(RESULT_CANCELLED); }
 
   void loadView() override;
   void viewWillAppear(bool animated) override;

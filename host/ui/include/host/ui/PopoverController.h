@@ -80,6 +80,7 @@ class PopoverController : public Object, private AnimationDelegate {
   // below the rect, down = above it, left = right of it, right = left of it, in that order) where
   // it fits, else on the first allowed side, kept inside the screen (a null rect counts as the
   // screen's top left corner).
+  // While the box shows, the Back key asks the delegate as a touch outside does.
   void presentPopoverFromRect(const Rect& rect, View* view, unsigned arrowDirections, bool animated);
   void dismissPopoverAnimated(bool animated);
 
@@ -98,7 +99,8 @@ class PopoverController : public Object, private AnimationDelegate {
   friend class PopoverCover;
 
   View* passthroughViewAt(Point windowPoint, const Event* event) const;
-  void touchedOutside();
+  // A touch outside or the Back key: the delegate may keep the box; answers whether it went.
+  bool dismissedByUser();
   Size boxSize() const;
   Rect placeBeside(const Rect& anchor, unsigned arrowDirections);
   void fade(const char* step, float alpha, bool animated);

@@ -70,6 +70,9 @@ class ViewController : public Responder {
   // presented controller itself, it goes to its presenter. modalViewController() is null at once.
   void dismissModalViewControllerAnimated(bool animated);
   ViewController* modalViewController() const;
+  // The Back key while this controller is presented modally: it is dismissed, as a Cancel would
+  // dismiss it. Controllers whose delegate waits for an answer give that answer instead.
+  virtual void cancelPresentation() { dismissModalViewControllerAnimated(true); }
   // The controller presenting this one, if any.
   ViewController* parentViewController() const { return m_presenter; }
 
