@@ -9,6 +9,13 @@ namespace host {
 
 namespace {
 
+const char* const SERVICE_NAME = "org.freedesktop.secrets";
+const char* const SERVICE_PATH = "/org/freedesktop/secrets";
+const char* const SERVICE_INTERFACE = "org.freedesktop.Secret.Service";
+const char* const COLLECTION_INTERFACE = "org.freedesktop.Secret.Collection";
+// The longest a call to the service waits for its answer (the desktop's other services' bound).
+const int CALL_TIMEOUT_MILLIS = 5000;
+
 const SecretSchema* schema() {
   static const SecretSchema credentials = {"ve.host.Credential",
                                            SECRET_SCHEMA_NONE,
@@ -33,63 +40,134 @@ std::string consume(GError* error) {
   return message;
 }
 
+// A service object of the store's own (a session of its own with the service), on GLib's shared
+// connection to the session bus, which libsecret always takes.
+::SecretService* openService(std::string& whyNot) {
+  GError* error = nullptr;
+  // Opening a session for the secrets' transfer tells whether a service answers.
+  ::SecretService* service =
+      secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (!service) {
+    whyNot = consume(error);
+    return nullptr;
+  }
+  g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), CALL_TIMEOUT_MILLIS);
+  return service;
+}
+
+// A locked keyring is never unlocked from here: that asks the user for its password through the
+// desktop's prompt, which a game cannot wait for on its main thread.
 class SecretServiceStore : public CredentialStore {
  public:
-  explicit SecretServiceStore(std::string application) : m_application(std::move(application)) {}
+  SecretServiceStore(::SecretService* service, std::string application)
+      : m_service(service),
+        m_connection(g_dbus_proxy_get_connection(G_DBUS_PROXY(service))),
+        m_application(std::move(application)) {}
 
-  // Whether a service answers a look-up.
-  bool answers() {
+  ~SecretServiceStore() override { g_object_unref(m_service); }
+
+  // Why the default keyring cannot take secrets now (it is locked, or there is none); empty when it can.
+  std::string whyDefaultKeyringUnusable() {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "application",
-                                                m_application.c_str(), "name", "", nullptr);
-    secret_password_free(secret);
-    if (!error) return true;
-    SystemLog::write("Credential store: no Secret Service (" + consume(error) + ")");
-    return false;
+    GVariant* alias =
+        g_dbus_connection_call_sync(m_connection, SERVICE_NAME, SERVICE_PATH, SERVICE_INTERFACE, "ReadAlias",
+                                    g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
+                                    G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MILLIS, nullptr, &error);
+    if (!alias) return consume(error);
+    const gchar* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    const std::string collection = path;
+    g_variant_unref(alias);
+    if (collection == "/") return "it has no default keyring";
+    GVariant* locked = g_dbus_connection_call_sync(
+        m_connection, SERVICE_NAME, collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", COLLECTION_INTERFACE, "Locked"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        CALL_TIMEOUT_MILLIS, nullptr, &error);
+    if (!locked) return consume(error);
+    GVariant* value = nullptr;
+    g_variant_get(locked, "(v)", &value);
+    const bool isLocked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(locked);
+    return isLocked ? "its default keyring is locked" : "";
   }
 
   std::optional<std::string> read(const std::string& name) override {
+    GHashTable* attributes = attributesOf(name);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "application",
-                                                m_application.c_str(), "name", name.c_str(), nullptr);
+    GList* items = secret_service_search_sync(m_service, schema(), attributes, SECRET_SEARCH_LOAD_SECRETS,
+                                              nullptr, &error);
+    g_hash_table_unref(attributes);
     if (error) {
       SystemLog::write("Credential store: cannot read " + name + ": " + consume(error));
       return std::nullopt;
     }
-    if (!secret) return std::nullopt;
-    std::string value = secret;
-    secret_password_free(secret);
-    return value;
+    std::optional<std::string> found;
+    // A locked item comes without its secret.
+    SecretValue* secret = items ? secret_item_get_secret(SECRET_ITEM(items->data)) : nullptr;
+    if (secret) {
+      found = secret_value_get_text(secret);
+      secret_value_unref(secret);
+    }
+    g_list_free_full(items, g_object_unref);
+    return found;
   }
 
   bool write(const std::string& name, const std::string& secret) override {
-    GError* error = nullptr;
+    const std::string unusable = whyDefaultKeyringUnusable();
+    if (!unusable.empty()) {
+      SystemLog::write("Credential store: cannot write " + name + ": " + unusable);
+      return false;
+    }
+    GHashTable* attributes = attributesOf(name);
+    SecretValue* value = secret_value_new(secret.c_str(), -1, "text/plain");
     const std::string label = m_application + " " + name;
-    secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr,
-                               &error, "application", m_application.c_str(), "name", name.c_str(), nullptr);
+    GError* error = nullptr;
+    secret_service_store_sync(m_service, schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                              value, nullptr, &error);
+    secret_value_unref(value);
+    g_hash_table_unref(attributes);
     if (!error) return true;
     SystemLog::write("Credential store: cannot write " + name + ": " + consume(error));
     return false;
   }
 
   bool remove(const std::string& name) override {
+    GHashTable* attributes = attributesOf(name);
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "application", m_application.c_str(), "name",
-                               name.c_str(), nullptr);
+    secret_service_clear_sync(m_service, schema(), attributes, nullptr, &error);
+    g_hash_table_unref(attributes);
     if (!error) return true;
     SystemLog::write("Credential store: cannot remove " + name + ": " + consume(error));
     return false;
   }
 
  private:
+  ::SecretService* const m_service;
+  GDBusConnection* const m_connection;  // the service's
   const std::string m_application;
+
+  GHashTable* attributesOf(const std::string& name) const {
+    return secret_attributes_build(schema(), "application", m_application.c_str(), "name", name.c_str(),
+                                   nullptr);
+  }
 };
 
 class LibsecretService final : public engines::SecretService {
  public:
   std::unique_ptr<CredentialStore> connect(const std::string& applicationName) override {
-    auto store = std::make_unique<SecretServiceStore>(applicationName);
-    if (!store->answers()) return nullptr;
+    std::string whyNot;
+    ::SecretService* service = openService(whyNot);
+    if (!service) {
+      SystemLog::write("Credential store: no Secret Service (" + whyNot + ")");
+      return nullptr;
+    }
+    auto store = std::make_unique<SecretServiceStore>(service, applicationName);
+    whyNot = store->whyDefaultKeyringUnusable();
+    if (!whyNot.empty()) {
+      SystemLog::write("Credential store: the Secret Service is not used (" + whyNot + ")");
+      return nullptr;
+    }
     return store;
   }
 };

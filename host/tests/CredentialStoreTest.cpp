@@ -1,6 +1,8 @@
 #include <host/CredentialStore.h>
+#include <host/Paths.h>
 #include <host/SystemLog.h>
 
+#include "DesktopKeyring.h"
 #include "HostTestSupport.h"
 #include "IoTestSupport.h"
 #include "KillDuringSave.h"
@@ -11,7 +13,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +107,111 @@ TEST_F(CredentialStoreTest, NoSecretServiceWithoutAnAnsweringBus) {
     setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
   else
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// The Secret Service path of the store, against the desktop's own keyring daemon on a private bus.
+class KeyringCredentialStoreTest : public CredentialStoreTest {
+ protected:
+  void SetUp() override {
+    if (!hosttest::DesktopKeyring::installed()) GTEST_SKIP() << "gnome-keyring is not installed";
+    CredentialStoreTest::SetUp();
+    const std::string folder = hosttest::testFolderPath();
+    host::Paths::setUserDataDirectory(folder + "/user");
+    m_keyring = std::make_unique<hosttest::DesktopKeyring>(folder + "/keyring");
+  }
+  void TearDown() override {
+    host::CredentialStore::setShared(nullptr);
+    host::Paths::setUserDataDirectory("");
+    m_keyring.reset();
+    CredentialStoreTest::TearDown();
+  }
+
+  // The store the program chooses; the file store's folder when that is the one.
+  std::string chosenFileStore() {
+    host::CredentialStore::setShared(nullptr);
+    auto* file = dynamic_cast<host::FileCredentialStore*>(&host::CredentialStore::shared());
+    return file ? file->path() : "";
+  }
+
+  bool logged(const std::string& part) const {
+    for (const std::string& line : m_log)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  static constexpr const char* PASSWORD = "login password";
+  const std::string m_secret = "s \"1\"\n/+=";
+  std::unique_ptr<hosttest::DesktopKeyring> m_keyring;
+};
+
+// Kept in the login keyring (not in a file), read back by a store of its own (a session of its own
+// with the service) after the keyring's daemon started again and by another program, apart for
+// each application; removed at log-out.
+TEST_F(KeyringCredentialStoreTest, SecretsAreKeptInTheKeyringAndRemovedAtLogOut) {
+  m_keyring->start(PASSWORD);
+  EXPECT_EQ("", chosenFileStore());
+  std::unique_ptr<host::CredentialStore> store = host::connectSecretService("test-app");
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->read("oauth_token"));
+  ASSERT_TRUE(store->write("oauth_token", "t-1"));
+  ASSERT_TRUE(store->write("oauth_token_secret", m_secret));
+  ASSERT_TRUE(store->write("oauth_token", "t-2"));
+  EXPECT_EQ(1u, m_keyring->itemsWith({{"application", "test-app"}, {"name", "oauth_token"}}));
+  EXPECT_EQ(2u, m_keyring->itemsWith({{"application", "test-app"}}));
+
+  m_keyring->stop();
+  m_keyring->start(PASSWORD);
+  std::unique_ptr<host::CredentialStore> fresh = host::connectSecretService("test-app");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ("t-2", fresh->read("oauth_token").value_or(""));
+  EXPECT_EQ(m_secret, fresh->read("oauth_token_secret").value_or(""));
+  EXPECT_EQ(m_secret, m_keyring->readByAnotherProgram("test-app", "oauth_token_secret"));
+  std::unique_ptr<host::CredentialStore> other = host::connectSecretService("other-app");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->read("oauth_token"));
+
+  for (const char* name : {"oauth_token", "oauth_token_secret", "never kept"})
+    EXPECT_TRUE(fresh->remove(name));
+  EXPECT_EQ(0u, m_keyring->itemsWith({{"application", "test-app"}}));
+  EXPECT_FALSE(host::connectSecretService("test-app")->read("oauth_token"));
+  EXPECT_FALSE(std::filesystem::exists(host::Paths::userDataDirectory() + "/" +
+                                       host::FileCredentialStore::FOLDER_NAME));
+  EXPECT_TRUE(m_log.empty());
+}
+
+// A keyring that is locked, or none, leaves the secrets to the file store, with one line on the
+// log; a keyring locked while in use is never unlocked (that would ask for its password) and
+// neither gives nor takes a secret.
+TEST_F(KeyringCredentialStoreTest, FileStoreServesWhenTheKeyringIsLockedOrAbsent) {
+  const std::string fileStore = host::Paths::userDataDirectory() + "/" +
+                                host::FileCredentialStore::FOLDER_NAME + "/" +
+                                host::FileCredentialStore::FILE_NAME;
+  EXPECT_EQ(fileStore, chosenFileStore()) << "no keyring on the bus";
+  EXPECT_TRUE(logged("no Secret Service"));
+
+  m_keyring->start("");
+  EXPECT_EQ(fileStore, chosenFileStore()) << "no login keyring yet";
+  EXPECT_TRUE(logged("no default keyring"));
+  m_keyring->stop();
+
+  m_keyring->start(PASSWORD);
+  std::unique_ptr<host::CredentialStore> store = host::connectSecretService("test-app");
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->write("oauth_token", "t-1"));
+  m_keyring->lockLoginKeyring();
+  m_log.clear();
+  EXPECT_EQ(fileStore, chosenFileStore()) << "locked through the Secret Service";
+  EXPECT_TRUE(logged("default keyring is locked"));
+  EXPECT_FALSE(store->read("oauth_token"));
+  EXPECT_FALSE(store->write("oauth_token", "t-2"));
+  EXPECT_TRUE(logged("cannot write oauth_token: its default keyring is locked"));
+  m_keyring->stop();
+
+  m_keyring->start("");
+  m_log.clear();
+  EXPECT_EQ(fileStore, chosenFileStore()) << "not unlocked at log-in";
+  EXPECT_TRUE(logged("default keyring is locked"));
+  for (const std::string& line : m_log) EXPECT_EQ(line.find("t-1"), std::string::npos) << line;
 }
 
 }  // namespace
