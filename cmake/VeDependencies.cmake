@@ -33,6 +33,8 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET GLOBAL alsa)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET GLOBAL libmpg123)
 # Full-screen movies: demultiplexing, decoding, picture conversion and resampling.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)
+# The camera: its capture devices through FFmpeg's input devices.
+pkg_check_modules(AVDEVICE REQUIRED IMPORTED_TARGET GLOBAL libavdevice)
 
 # libarchive (7z archives) and minizip (zip archives) for the archive reader; zlib is above.
 find_package(PkgConfig REQUIRED)

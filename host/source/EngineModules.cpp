@@ -19,6 +19,8 @@ const char HTTP_MODULE[] = "libve-http-engine.so";
 const char HTTP_ENTRY[] = "ve_http_engine_3";
 const char SECRET_MODULE[] = "libve-secret-service.so";
 const char SECRET_ENTRY[] = "ve_secret_service_1";
+const char CAMERA_MODULE[] = "libve-camera-engine.so";
+const char CAMERA_ENTRY[] = "ve_camera_engine_1";
 
 namespace {
 

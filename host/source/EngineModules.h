@@ -4,13 +4,14 @@
 // The engines loaded on first use, private to host/: the browser engine (WPE WebKit, and GStreamer
 // and ICU with it), the movie decoders (FFmpeg), the desktop's address books (libebook, and NSS,
 // libphonenumber and SQLite with it), the HTTP client's libcurl (and its TLS, Kerberos and LDAP
-// libraries) and the credential store's Secret Service (libsecret) are modules of their own
-// (host/engines/), opened beside the program the first time a page, a movie, the player's
-// contacts, a request or a kept secret need one, so that a run that never does never maps their
-// libraries. Each module offers one C function, its entry, that answers its engine's interface
-// (web::EngineModule, MovieEngine, AddressBooks, HttpEngine, SecretService); the modules call back
-// into the program's own host functions, which the program exports for them. A program that
-// links an engine in (the start-up benchmark's baseline) uses that one instead of the module.
+// libraries), the credential store's Secret Service (libsecret) and the camera's capture
+// (libavdevice) are modules of their own (host/engines/), opened beside the program the first time
+// a page, a movie, the player's contacts, a request, a kept secret or a photo need one, so that a
+// run that never does never maps their libraries. Each module offers one C function, its entry,
+// that answers its engine's interface (web::EngineModule, MovieEngine, AddressBooks, HttpEngine,
+// SecretService, CameraEngine); the modules call back into the program's own host functions, which
+// the program exports for them. A program that links an engine in (the start-up benchmark's
+// baseline) uses that one instead of the module.
 
 #include <string>
 
@@ -27,6 +28,8 @@ extern const char HTTP_MODULE[];
 extern const char HTTP_ENTRY[];
 extern const char SECRET_MODULE[];
 extern const char SECRET_ENTRY[];
+extern const char CAMERA_MODULE[];
+extern const char CAMERA_ENTRY[];
 
 // What a module's entry answered: its engine's interface, or null with why not.
 struct Entry {

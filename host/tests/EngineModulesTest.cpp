@@ -2,6 +2,7 @@
 #include "MovieTestSupport.h"
 
 #include <host/AddressBook.h>
+#include <host/Camera.h>
 #include <host/CredentialStore.h>
 #include <host/HttpClient.h>
 #include <host/MovieDecoder.h>
@@ -48,7 +49,8 @@ TEST(EngineModulesTest, EachModuleBesideTheProgramAnswersItsEngineOnceLoaded) {
                                       {engines::MOVIE_MODULE, engines::MOVIE_ENTRY},
                                       {engines::ADDRESS_BOOK_MODULE, engines::ADDRESS_BOOK_ENTRY},
                                       {engines::HTTP_MODULE, engines::HTTP_ENTRY},
-                                      {engines::SECRET_MODULE, engines::SECRET_ENTRY}}) {
+                                      {engines::SECRET_MODULE, engines::SECRET_ENTRY},
+                                      {engines::CAMERA_MODULE, engines::CAMERA_ENTRY}}) {
     const engines::Entry first = engines::callEntry(module, entry);
     EXPECT_NE(first.engine, nullptr) << module << ": " << first.failure;
     EXPECT_EQ(engines::callEntry(module, entry).engine, first.engine) << module;
@@ -102,6 +104,13 @@ TEST(EngineModulesAbsentTest, DISABLED_PagesMoviesRequestsAndSecretsFailAndNoEng
     EXPECT_NE(std::string(e.what()).find("the movie decoders cannot be loaded: "), std::string::npos)
         << e.what();
   }
+  try {
+    host::camera::grabPicture("/dev/video0");
+    ADD_FAILURE() << "a photo taken without its module";
+  } catch (const host::MovieError& e) {
+    EXPECT_NE(std::string(e.what()).find("the camera's capture cannot be loaded: "), std::string::npos)
+        << e.what();
+  }
   host::AddressBook::useDesktopBooks();
   EXPECT_TRUE(host::AddressBook::people().empty());
   struct Unheard : host::HttpConnectionDelegate {
@@ -122,6 +131,7 @@ TEST(EngineModulesAbsentTest, DISABLED_PagesMoviesRequestsAndSecretsFailAndNoEng
   EXPECT_EQ(host::connectSecretService("test-app"), nullptr);
   EXPECT_FALSE(isMapped("libWPEWebKit"));
   EXPECT_FALSE(isMapped("libavcodec"));
+  EXPECT_FALSE(isMapped("libavdevice"));
   EXPECT_FALSE(isMapped("libcurl"));  // (libsecret comes with the test support's libebook)
 }
 
