@@ -510,6 +510,8 @@ TEST_F(LMGenericTableViewControllerTest, TheFilterRemovesWhatTheDeviceAndSession
     return texts;
   };
   using Texts = std::vector<std::string>;
+  // A picture library that is no folder: none, whatever the desktop has.
+  host::ui::ImagePickerController::setLibraryFolder("/proc/no such folder");
   EXPECT_EQ(remaining(), (Texts{"plain"}));  // support off, no SMS, no pictures
 
   host::ui::MessageComposeViewController::setCanSendText(true);
@@ -519,6 +521,7 @@ TEST_F(LMGenericTableViewControllerTest, TheFilterRemovesWhatTheDeviceAndSession
   turns();
   EXPECT_EQ(remaining(), (Texts{"achievements", "board", "plain", "sms"}));
   host::ui::MessageComposeViewController::setCanSendText(false);
+  host::ui::ImagePickerController::setLibraryFolder("");
 }
 
 }  // namespace

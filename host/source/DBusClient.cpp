@@ -109,6 +109,11 @@ void ServiceClient::connected(GDBusConnection* connection) {
                                                this, nullptr);
 }
 
+std::string ServiceClient::uniqueName() const {
+  const gchar* name = m_connection ? g_dbus_connection_get_unique_name(m_connection) : nullptr;
+  return name ? name : "";
+}
+
 void ServiceClient::setPresent(bool present) {
   if (m_present == int(present)) return;
   m_present = present;
@@ -164,6 +169,16 @@ void ServiceClient::subscribe(const char* interface, const char* member, const c
   m_subscriptions.push_back(std::make_unique<Subscription>(
       Subscription{interface, member, objectPath ? objectPath : "", std::move(handler)}));
   if (m_connection) activate(*m_subscriptions.back());
+}
+
+bool ServiceClient::isSubscribed(const char* interface, const char* member, const char* objectPath) const {
+  const std::string path = objectPath ? objectPath : "";
+  for (const auto& subscription : m_subscriptions) {
+    if (subscription->interface == interface && subscription->member == member &&
+        subscription->objectPath == path)
+      return true;
+  }
+  return false;
 }
 
 // GDBus calls a subscription's handler only while it is subscribed, so the client's own record serves

@@ -46,6 +46,8 @@ class ServiceClient {
   ServiceClient& operator=(const ServiceClient&) = delete;
 
   const std::string& serviceName() const { return m_serviceName; }
+  // The client's own name on the bus (":1.42"); empty before the connection is open.
+  std::string uniqueName() const;
 
   // Calls method of interface at objectPath with parameters (a tuple, or null for none; a floating
   // reference is taken). replyType (null: any) is the reply's type, e.g. "(o)". Meant for while the
@@ -64,6 +66,8 @@ class ServiceClient {
   // Calls handler with each signal member of interface that the service sends from objectPath (null:
   // from any object), from now on until the client goes, across restarts of the service.
   void subscribe(const char* interface, const char* member, const char* objectPath, SignalHandler handler);
+  // Whether a handler takes member of interface from objectPath (null: from any object).
+  bool isSubscribed(const char* interface, const char* member, const char* objectPath) const;
 
  private:
   struct Subscription;

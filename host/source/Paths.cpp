@@ -1,6 +1,7 @@
 #include <host/Log.h>
 #include <host/Paths.h>
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -20,6 +21,7 @@ struct Folders {
   std::string applicationName = "ve";
   std::string bundle;
   std::string userData;
+  std::string pictures;
   std::atomic<uint64_t> userDataChanges{0};
 };
 
@@ -105,6 +107,18 @@ void Paths::setUserDataDirectory(const std::string& path) {
 
 uint64_t Paths::userDataDirectoryChanges() {
   return folders().userDataChanges.load();
+}
+
+std::string Paths::picturesDirectory() {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  if (!folders().pictures.empty()) return folders().pictures;
+  const gchar* desktops = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  return desktops ? desktops : "";
+}
+
+void Paths::setPicturesDirectory(const std::string& path) {
+  std::lock_guard<std::mutex> lock(folders().mutex);
+  folders().pictures = path;
 }
 
 std::string Paths::documentsDirectory() {

@@ -24,14 +24,18 @@ SessionService::SessionService(std::string serviceName, ServiceClient::Activatio
       m_fallback(std::move(fallback)) {}
 
 void SessionService::use(Use use) {
-  const std::string address = sessionBusAddress();
-  // A client stays on the bus it was made for.
-  if (!m_address || address != *m_address) connectTo(address);
-  if (!m_present) {
+  if (!presence()) {
     m_waiting.push_back(std::move(use));
     return;
   }
   use(*m_present ? m_client.get() : nullptr);
+}
+
+std::optional<bool> SessionService::presence() {
+  const std::string address = sessionBusAddress();
+  // A client stays on the bus it was made for.
+  if (!m_address || address != *m_address) connectTo(address);
+  return m_present;
 }
 
 // What waited for another bus goes without. Without a session bus the service is absent at once.

@@ -28,6 +28,8 @@ class SessionService {
                  std::string fallback);
 
   void use(Use use);
+  // Whether the service is on the bus; unknown until the bus answered (the first ask starts looking).
+  std::optional<bool> presence();
 
  private:
   const std::string m_serviceName;

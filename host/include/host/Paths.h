@@ -28,6 +28,11 @@ class Paths {
   // only when it moves, without a copy of its path per look.
   static uint64_t userDataDirectoryChanges();
 
+  // The user's pictures: the folder set, else the desktop's Pictures folder (XDG user dirs); empty
+  // when the desktop names none.
+  static std::string picturesDirectory();
+  static void setPicturesDirectory(const std::string& path);
+
   // <user data>/Documents, created when missing.
   static std::string documentsDirectory();
 

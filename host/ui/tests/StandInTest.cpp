@@ -79,17 +79,16 @@ class StandInTest : public uitest::ControllerTest {
   }
 };
 
-TEST_F(StandInTest, ImageLibraryIsAFolderAndThereIsNoCamera) {
+// The folder of --photo-library, while it is one, is the library and the album (the desktop's
+// own sources are ImagePickerSourcesTest's).
+TEST_F(StandInTest, ImageLibraryIsTheFolderGiven) {
   using Source = ImagePickerController::SourceType;
-  for (Source source :
-       {Source::SOURCE_PHOTO_LIBRARY, Source::SOURCE_CAMERA, Source::SOURCE_SAVED_PHOTOS_ALBUM})
-    EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(source)) << "no folder set";
   ImagePickerController::setLibraryFolder((folder / "missing").string());
   EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_PHOTO_LIBRARY));
+  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_SAVED_PHOTOS_ALBUM));
   ImagePickerController::setLibraryFolder(folder.string());
   EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_PHOTO_LIBRARY));
   EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_SAVED_PHOTOS_ALBUM));
-  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_CAMERA));
 }
 
 TEST_F(StandInTest, ImagePickerAnswersWithTheChosenPictureOrCancels) {
