@@ -20,8 +20,8 @@ class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
 
-  // The process's store, chosen on first use: the Secret Service when the session has one, else
-  // the file store in <user data>/FileCredentialStore::FOLDER_NAME.
+  // The process's store, chosen on first use: the Secret Service when the session has one with an
+  // open default keyring, else the file store in <user data>/FileCredentialStore::FOLDER_NAME.
   static CredentialStore& shared();
   // Makes store the shared one (tests install a file store of their own); null chooses again.
   static void setShared(std::unique_ptr<CredentialStore> store);
@@ -58,7 +58,9 @@ class FileCredentialStore : public CredentialStore {
 };
 
 // The desktop's Secret Service, items told apart by the application's name and the secret's name;
-// null when the session offers none (no session bus, or no service answers on it).
+// null when the session offers none (no session bus, or no service answers on it) or its default
+// keyring is locked or missing. A keyring locked later is not unlocked (that would prompt for its
+// password): the store then reads nothing and writes fail.
 std::unique_ptr<CredentialStore> connectSecretService(const std::string& applicationName);
 
 }  // namespace host
