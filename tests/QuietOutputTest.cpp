@@ -18,10 +18,11 @@ class QuietOutputTest : public ::testing::Test {
   const std::string output = folder + "/output.txt";
 
   // The text without the lines the game writes once for each of the desktop's services it finds
-  // missing (no NetworkManager, GeoClue2 or accelerometer on a test machine), saying how it does
-  // without: whether they come before the window closes depends on how fast the buses answer.
+  // missing (no NetworkManager, GeoClue2, accelerometer or file chooser portal on a test machine),
+  // saying how it does without: whether they come before the window closes depends on how fast the
+  // buses answer.
   static std::string withoutServiceFallbacks(const std::string& text) {
-    static const std::regex fallback("host: (location|reachability|accelerometer): [^\n]*\n");
+    static const std::regex fallback("host: (location|reachability|accelerometer|file chooser): [^\n]*\n");
     return std::regex_replace(text, fallback, "");
   }
 };

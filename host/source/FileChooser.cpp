@@ -19,10 +19,11 @@ const char RESPONSE[] = "Response";
 const guint32 RESPONSE_SUCCESS = 0;
 const guint32 RESPONSE_CANCELLED = 1;
 
+// Never destroyed: its connection ends with the process.
 dbus::SessionService& portal() {
-  static dbus::SessionService service(PORTAL, dbus::ServiceClient::Activation::START_SERVICE, "File chooser",
-                                      "the program's own picker serves");
-  return service;
+  static auto* service = new dbus::SessionService(PORTAL, dbus::ServiceClient::Activation::START_SERVICE,
+                                                  "file chooser", "the program's own picker serves");
+  return *service;
 }
 
 // The portal's answers go to the open requests by their objects' paths.
@@ -78,7 +79,7 @@ struct FileChooser::Request {
         chosen = file;
         g_free(file);
       } else {
-        log("File chooser: the portal chose %s, which is not a local file", uris[0]);
+        log("file chooser: the portal chose %s, which is not a local file", uris[0]);
       }
     }
     g_free(uris);
@@ -127,7 +128,7 @@ void openDialog(dbus::ServiceClient& client, const std::shared_ptr<FileChooser::
                 auto request = asked.lock();
                 if (!request) return;
                 if (!reply) {
-                  log("File chooser: the portal did not open its dialog (%s)", dbus::reason(error).c_str());
+                  log("file chooser: the portal did not open its dialog (%s)", dbus::reason(error).c_str());
                   request->finish(FileChooser::Outcome::FAILED);
                   return;
                 }

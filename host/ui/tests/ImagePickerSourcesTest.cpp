@@ -145,7 +145,7 @@ TEST_F(ImagePickerSourcesTest, DialogRefusedOrLeftOpen) {
   present(ImagePickerController::SOURCE_PHOTO_LIBRARY);
   ASSERT_TRUE(turnUntil([&] { return !m_answers.log.empty(); }));
   EXPECT_EQ("cancelled ", m_answers.log);
-  EXPECT_TRUE(m_log.contains("File chooser: the portal did not open its dialog (refused)"));
+  EXPECT_TRUE(m_log.contains("file chooser: the portal did not open its dialog (refused)"));
   m_root->dismissModalViewControllerAnimated(false);
   portal->send(PORTAL_PATH, "org.freedesktop.DBus.Mock", "FailOpen", g_variant_new("(s)", ""));
 
@@ -168,7 +168,7 @@ TEST_F(ImagePickerSourcesTest, DialogRefusedOrLeftOpen) {
 TEST_F(ImagePickerSourcesTest, PicturesFolderWithoutThePortal) {
   Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_PHOTO_LIBRARY);
   ASSERT_TRUE(turnUntil([&] { return rows(*picker) == 1; }));
-  EXPECT_EQ(1u, m_log.count("File chooser: org.freedesktop.portal.Desktop is not on the session bus"));
+  EXPECT_EQ(1u, m_log.count("file chooser: org.freedesktop.portal.Desktop is not on the session bus"));
   EXPECT_TRUE(picker->pickFile("photo.png"));
   EXPECT_EQ("picked:12 ", m_answers.log);
   EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM));
