@@ -69,6 +69,12 @@ struct FileChooser::Request {
   }
 
   void responded(GVariant* parameters) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) {
+      log("file chooser: the portal answered %s, which is no answer of its",
+          g_variant_get_type_string(parameters));
+      finish(Outcome::FAILED);
+      return;
+    }
     guint32 response = 0;
     GVariant* results = nullptr;
     g_variant_get(parameters, "(u@a{sv})", &response, &results);

@@ -2,7 +2,7 @@
 the Request object that the caller's handle_token names and answers through its Response signal
 before its own reply (the order a real portal may take too), as SetAnswer said: the response code
 (0 chosen, 1 cancelled, 2 failed) and the URIs; with the code None no answer comes, and the
-Request waits for its Close. FailOpen makes OpenFile itself fail. LastOptions hands back the
+Request waits for its Close; with the code -2 the Response carries a string instead (nonsense). FailOpen makes OpenFile itself fail. LastOptions hands back the
 options and title of the last OpenFile, Closed the paths of the Requests closed.'''
 
 import dbus
@@ -41,7 +41,9 @@ def OpenFile(self, _parent_window, title, options, sender):
     self.AddObject(path, REQUEST_IFACE, {},
                    [('Close', '', '', f'objects["{MAIN_OBJ}"].close_request(self)')])
     response, uris = self.answer
-    if response is not None:
+    if response == -2:
+        dbusmock.get_object(path).EmitSignal(REQUEST_IFACE, 'Response', 's', ['nonsense'])
+    elif response is not None:
         dbusmock.get_object(path).EmitSignal(REQUEST_IFACE, 'Response', 'ua{sv}',
                                              [dbus.UInt32(response), {'uris': dbus.Array(uris, signature='s')}])
     return path
@@ -49,7 +51,7 @@ def OpenFile(self, _parent_window, title, options, sender):
 
 @dbus.service.method(MOCK_IFACE, in_signature='ias', out_signature='')
 def SetAnswer(self, response, uris):
-    self.answer = (None if response < 0 else response, list(uris))
+    self.answer = (None if response == -1 else response, list(uris))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='')

@@ -118,7 +118,8 @@ TEST_F(ImagePickerSourcesTest, DesktopFileChooserGivesThePicture) {
                          {"failed", 2, {}, "cancelled "},
                          {"no file", 0, {}, "cancelled "},
                          {"not a local file", 0, {"https://example.test/a.png"}, "cancelled "},
-                         {"not a picture", 0, {"file://" + m_folder + "/notes.png"}, "cancelled "}}) {
+                         {"not a picture", 0, {"file://" + m_folder + "/notes.png"}, "cancelled "},
+                         {"an answer of another type", -2, {}, "cancelled "}}) {
     SCOPED_TRACE(c.what);
     m_answers.log.clear();
     setAnswer(*portal, c.response, c.uris);
