@@ -24,8 +24,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -62,14 +62,10 @@ bool readEncipheredTable(lua::LuaTable& table, const lang::Array<unsigned char>&
   }
 }
 
-// Renames the damaged file at path to path.damaged-TIME (a free name: one set aside earlier stays)
-// and says so on the standard error, with what the game goes on with: the fields read before the
-// damage, or nothing.
+// Sets the damaged file at path aside (see io::renameAsideDamaged) and says so on the standard
+// error, with what the game goes on with: the fields read before the damage, or nothing.
 void setAside(const std::string& path, const std::string& reason, bool partlyRead) {
-  char time[32];
-  const std::time_t now = std::time(nullptr);
-  std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", std::localtime(&now));
-  const std::string kept = io::renameAside(path, path + ".damaged-" + time);
+  const std::string kept = io::renameAsideDamaged(path);
   const std::string name = host::Paths::applicationName();
   const char* const goingOn = partlyRead ? "going on with what it held before the damage" : "starting afresh";
   if (kept.empty())

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 
 #include "IoTestSupport.h"
@@ -33,6 +35,38 @@ TEST(RegularFileTest, OpensRegularFilesAndRefusesTheRestWithoutBlocking) {
   EXPECT_EQ(whyNot, "No such file or directory");
 }
 
+// Read whole only up to the bound, whatever size the file claims (the kernel's own files claim none).
+TEST(RegularFileTest, ReadsARegularFileWholeUpToItsBound) {
+  const std::string dir = iotest::freshWorkDir("read-regular-file");
+  iotest::writeFile(dir + "/four", "1234");
+  const struct {
+    std::string path;
+    size_t bound;
+    std::optional<std::string> bytes;
+    int error;
+    std::string whyNot;
+  } cases[] = {
+      {dir + "/four", 4, "1234", 0, ""},
+      {dir + "/four", 3, std::nullopt, EFBIG, "larger than 3 bytes"},
+      {"/proc/self/status", 8, std::nullopt, EFBIG, "larger than 8 bytes"},
+      {iotest::makeFifo(dir + "/fifo"), 4, std::nullopt, EINVAL, "not a regular file"},
+      {dir + "/missing", 4, std::nullopt, ENOENT, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " up to " + std::to_string(c.bound));
+    std::string whyNot;
+    const std::optional<std::string> bytes = io::readRegularFile(c.path, c.bound, &whyNot);
+    const int error = errno;
+    EXPECT_EQ(bytes, c.bytes);
+    if (!c.bytes) {
+      EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(whyNot, c.whyNot);
+  }
+  EXPECT_NE(io::readRegularFile("/proc/self/status", 64 * 1024).value_or("").find("Name:"),
+            std::string::npos);
+}
+
 TEST(RegularFileTest, SetAsideKeepsEveryEarlierCopy) {
   const std::string dir = iotest::freshWorkDir("set-aside");
   const std::string path = dir + "/schedule.json";
@@ -46,6 +80,12 @@ TEST(RegularFileTest, SetAsideKeepsEveryEarlierCopy) {
     EXPECT_EQ(iotest::readFile(dir + kept), kept);
   EXPECT_EQ(io::renameAside(path, path + ".damaged"), "");
   EXPECT_EQ(errno, ENOENT);
+
+  // A damaged file is kept under the time it was found damaged.
+  iotest::writeFile(path, "damaged");
+  const std::string kept = io::renameAsideDamaged(path);
+  EXPECT_TRUE(std::regex_match(kept, std::regex(".*/schedule\\.json\\.damaged-[0-9]{8}-[0-9]{6}"))) << kept;
+  EXPECT_EQ(iotest::readFile(kept), "damaged");
 }
 
 }  // namespace

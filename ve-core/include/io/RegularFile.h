@@ -1,7 +1,9 @@
 #ifndef IO_REGULARFILE_H
 #define IO_REGULARFILE_H
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace io {
@@ -12,15 +14,31 @@ namespace io {
 //
 // Plain C++ and errno, no engine types, like io::AtomicFile: host/ and the game use it too.
 
-// The file at path opened for reading ("rb"), or nullptr with errno set and the reason in whyNot
-// (when given): the system's for a name that cannot be opened (ENOENT for a missing one), "not a
-// regular file" (errno EINVAL) for a FIFO, device, socket or folder.
+// The file at path opened for reading as a descriptor (close-on-exec; reads block as usual), or -1
+// with errno set and the reason in whyNot (when given): the system's for a name that cannot be
+// opened (ENOENT for a missing one), "not a regular file" (errno EINVAL) for a FIFO, device, socket
+// or folder.
+int openRegularFileDescriptor(const std::string& path, std::string* whyNot = nullptr);
+
+// The same, opened for reading ("rb"), or nullptr.
 FILE* openRegularFile(const std::string& path, std::string* whyNot = nullptr);
+
+// The bytes of the regular file at path when it holds at most maxBytes: none with errno set and the
+// reason in whyNot otherwise, as openRegularFileDescriptor says for a name that cannot be opened or
+// holds something else, "larger than N bytes" (errno EFBIG) for a larger file, which is not read,
+// and the system's for a read that fails. The size the file claims is not trusted (the kernel's
+// files claim a page or nothing): at most maxBytes + 1 bytes are read.
+std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes,
+                                           std::string* whyNot = nullptr);
 
 // Renames path to aside, or to the first of aside-2, aside-3, ... that is free when that name is
 // taken: a file set aside earlier is never replaced. Answers the name it now has, or an empty
 // string with errno set when it could not be renamed.
 std::string renameAside(const std::string& path, const std::string& aside);
+
+// Sets a damaged file aside for its owner to look at: renames path to path.damaged-TIME (the local
+// time as YYYYmmdd-HHMMSS), or to the first free name after it, as renameAside does.
+std::string renameAsideDamaged(const std::string& path);
 
 }  // namespace io
 

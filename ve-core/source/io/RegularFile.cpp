@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace io {
 
@@ -30,16 +33,30 @@ bool renameToFreeName(const std::string& path, const std::string& name) {
   return std::rename(path.c_str(), name.c_str()) == 0;
 }
 
-FILE* refuse(int fd, int error, std::string* whyNot, const char* reason) {
+// Closes fd (when open) and answers the failure with errno and whyNot set.
+int refuse(int fd, int error, std::string* whyNot, const std::string& reason) {
   if (fd >= 0) close(fd);
   if (whyNot) *whyNot = reason;
   errno = error;
-  return nullptr;
+  return -1;
+}
+
+// Reads from fd into bytes until its end, or until it holds more than maxBytes; false on an error.
+bool readAtMost(int fd, size_t maxBytes, std::string& bytes) {
+  char chunk[64 * 1024];
+  while (bytes.size() <= maxBytes) {
+    const ssize_t count = ::read(fd, chunk, std::min(sizeof chunk, maxBytes + 1 - bytes.size()));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) break;
+    bytes.append(chunk, size_t(count));
+  }
+  return true;
 }
 
 }  // namespace
 
-FILE* openRegularFile(const std::string& path, std::string* whyNot) {
+int openRegularFileDescriptor(const std::string& path, std::string* whyNot) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return refuse(fd, errno, whyNot, std::strerror(errno));
@@ -49,9 +66,34 @@ FILE* openRegularFile(const std::string& path, std::string* whyNot) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     return refuse(fd, errno, whyNot, std::strerror(errno));
+  return fd;
+}
+
+FILE* openRegularFile(const std::string& path, std::string* whyNot) {
+  const int fd = openRegularFileDescriptor(path, whyNot);
+  if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "rb");
-  if (!file) return refuse(fd, errno, whyNot, std::strerror(errno));
+  if (!file) refuse(fd, errno, whyNot, std::strerror(errno));
   return file;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string* whyNot) {
+  const int fd = openRegularFileDescriptor(path, whyNot);
+  if (fd < 0) return std::nullopt;
+  const auto fail = [&](int error, const std::string& reason) {
+    refuse(fd, error, whyNot, reason);
+    return std::nullopt;
+  };
+  const auto tooLarge = [&] { return fail(EFBIG, "larger than " + std::to_string(maxBytes) + " bytes"); };
+  struct stat info;
+  if (fstat(fd, &info) != 0) return fail(errno, std::strerror(errno));
+  if (uintmax_t(info.st_size) > maxBytes) return tooLarge();
+  std::string bytes;
+  bytes.reserve(size_t(info.st_size));
+  if (!readAtMost(fd, maxBytes, bytes)) return fail(errno, std::strerror(errno));
+  if (bytes.size() > maxBytes) return tooLarge();
+  close(fd);
+  return bytes;
 }
 
 std::string renameAside(const std::string& path, const std::string& aside) {
@@ -61,6 +103,14 @@ std::string renameAside(const std::string& path, const std::string& aside) {
     if (errno != EEXIST) return {};
   }
   return {};
+}
+
+std::string renameAsideDamaged(const std::string& path) {
+  char time[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  std::strftime(time, sizeof time, "%Y%m%d-%H%M%S", localtime_r(&now, &local));
+  return renameAside(path, path + ".damaged-" + time);
 }
 
 }  // namespace io
