@@ -50,16 +50,41 @@ bool holdsCookieStore(int fd) {
   return size == 0 || (size == ssize_t(sizeof start) && memcmp(start, HEADER, sizeof start) == 0);
 }
 
+// Why a name of the store cannot be opened (errno), naming a link as one: opened without
+// following it, a link fails with ELOOP, or ENOTDIR where a folder is asked for.
+std::string failureAt(const std::string& path) {
+  const int error = errno;
+  struct stat info;
+  const bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  return path + ": " + (link ? "it is a symbolic link" : strerror(error));
+}
+
 // Makes the store's folder and cookie file when missing, both for the user alone; answers why it
-// cannot be opened, or nothing. A damaged file is left as it is.
+// cannot be opened, or nothing. A damaged file is left as it is. Neither name is followed when it
+// is a link, which could lead out of the user data folder: the store's rights and tables would
+// land on whatever it names.
 std::string openStore(const std::string& folder) {
-  if (!Paths::makeDirectories(folder) || chmod(folder.c_str(), 0700) != 0)
-    return folder + ": " + strerror(errno);
+  const std::string parent = folder.substr(0, folder.rfind('/'));
+  if (!Paths::makeDirectories(parent) || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST))
+    return failureAt(folder);
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd < 0 || fchmod(folderFd, 0700) != 0) {
+    const std::string failure = failureAt(folder);
+    if (folderFd >= 0) close(folderFd);
+    return failure;
+  }
+  // O_NONBLOCK: a FIFO at the name opens at once and is refused below.
+  const int fd = openat(folderFd, COOKIE_FILE, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  close(folderFd);
   const std::string file = cookieFile(folder);
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   std::string failure;
-  if (fd < 0 || fchmod(fd, 0600) != 0)
-    failure = file + ": " + strerror(errno);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0)
+    failure = failureAt(file);
+  else if (!S_ISREG(info.st_mode))
+    failure = file + ": not a regular file";
+  else if (fchmod(fd, 0600) != 0)
+    failure = failureAt(file);
   else if (!holdsCookieStore(fd))
     failure = file + ": it is damaged";
   if (fd >= 0) close(fd);

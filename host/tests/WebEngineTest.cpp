@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -417,23 +418,38 @@ TEST_F(WebEngineProcessTest, CookiesAreKeptAcrossRunsForTheUserAloneUntilDeleted
 }
 
 // A store that cannot be opened leaves the cookies to the run, with one line in the log, and the
-// pages work as before; a damaged store stays as it was.
+// pages work as before; a damaged store stays as it was. A link at either of the store's names is
+// not followed: what it names, a user's file or folder elsewhere, keeps its rights and contents, and
+// nothing is made where a dangling one points.
 TEST_F(WebEngineProcessTest, AStoreThatCannotBeOpenedKeepsTheCookiesForTheRun) {
+  enum class End { FILE, FOLDER, NOTHING };
   const struct {
-    const char* file;  // in the user data folder
-    const char* text;
-    const char* log;  // how the line in the log ends
+    const char* name;  // in the user data folder
+    const char* link;  // where name links to, in the user data folder; none: name itself
+    End end;           // what stands at the end
+    const char* text;  // a file's
+    const char* log;   // how the line in the log ends
   } cases[] = {
-      {"WebData", "a file where the store's folder goes", "/WebData: Not a directory"},
-      {"WebData/cookies.sqlite", "SQLite format 2 and no more", "/WebData/cookies.sqlite: it is damaged"},
+      {"WebData", nullptr, End::FILE, "a file where the store's folder goes", "/WebData: Not a directory"},
+      {"WebData/cookies.sqlite", nullptr, End::FILE, "SQLite format 2 and no more",
+       "/WebData/cookies.sqlite: it is damaged"},
+      {"WebData/cookies.sqlite", "users-file", End::FILE, "",
+       "/WebData/cookies.sqlite: it is a symbolic link"},
+      {"WebData/cookies.sqlite", "elsewhere.sqlite", End::NOTHING, "",
+       "/WebData/cookies.sqlite: it is a symbolic link"},
+      {"WebData", "users-folder", End::FOLDER, "", "/WebData: it is a symbolic link"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
           const std::string folder = hosttest::userDataFolder();
-          const std::string path = folder + "/" + c.file;
+          const std::string path = folder + "/" + c.name;
+          const std::string target = c.link ? folder + "/" + c.link : path;
           host::Paths::makeDirectories(path.substr(0, path.rfind('/')));
-          std::ofstream(path) << c.text;
+          if (c.end == End::FILE) std::ofstream(target) << c.text;
+          if (c.end == End::FOLDER) mkdir(target.c_str(), 0755);
+          chmod(target.c_str(), c.end == End::FILE ? 0644 : 0755);
+          if (c.link) symlink(target.c_str(), path.c_str());
           const std::string log = folder + "/log";  // the engine's processes write theirs there too
           std::freopen(log.c_str(), "w", stderr);
           const std::unique_ptr<WebView> login = pageAt("https://login.test/");
@@ -449,13 +465,21 @@ TEST_F(WebEngineProcessTest, AStoreThatCannotBeOpenedKeepsTheCookiesForTheRun) {
           }
           const std::string expected =
               "host: web view: cookies are kept for this run only: cannot open " + folder + c.log;
-          std::ifstream file(path);
-          const bool unchanged = std::string(std::istreambuf_iterator<char>(file), {}) == c.text;
+          struct stat info;
+          const bool exists = stat(target.c_str(), &info) == 0;
+          std::ifstream file(target);
+          // The store's own file is for the user alone; what a link names keeps its rights.
+          const bool rightsKept = !c.link || (info.st_mode & 0777) == (c.end == End::FILE ? 0644u : 0755u);
+          const bool unchanged =
+              c.end == End::NOTHING ? !exists
+              : c.end == End::FOLDER
+                  ? exists && rightsKept && std::filesystem::is_empty(target)
+                  : exists && rightsKept && std::string(std::istreambuf_iterator<char>(file), {}) == c.text;
           std::exit(kept && deleted && cookieLines == std::vector<std::string>{expected} && unchanged ? 0
                                                                                                       : 1);
         },
         ::testing::ExitedWithCode(0), "")
-        << c.file;
+        << c.name << (c.link ? std::string(" -> ") + c.link : "");
   }
 }
 
