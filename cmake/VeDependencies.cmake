@@ -71,6 +71,8 @@ pkg_check_modules(LIBEBOOK REQUIRED IMPORTED_TARGET GLOBAL libebook-1.2)
 # GDBus, for the desktop's services on D-Bus (NetworkManager, GeoClue2, notifications, the user's
 # systemd).
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET GLOBAL gio-2.0)
+# GIO's streams over file descriptors, for the browser engine's bundle scheme.
+pkg_check_modules(GIO_UNIX REQUIRED IMPORTED_TARGET GLOBAL gio-unix-2.0)
 find_package(JPEG REQUIRED)
 # The UI draws nothing before the game's first frame: cairo, pango and libjpeg, with the fonts,
 # shaping and pixel libraries they bring, are loaded on first use; GLib is loaded at start anyway.

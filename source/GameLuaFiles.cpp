@@ -30,6 +30,11 @@
 
 namespace {
 
+// A player's file holds the scores, stars and choices of a game's levels, a few kilobytes; one
+// larger than this is not the game's and is set aside unread (read whole, deciphered under two keys
+// and run as table text, it would cost several times its size and seconds per megabyte).
+const size_t MAX_PLAYER_FILE_BYTES = 1 << 20;
+
 // Most clips of one track of the audio output that play at once: {track, limit}.
 const int CLIP_COUNT_LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}};
 
@@ -182,16 +187,23 @@ void GameLua::createAssets() {
 // table: the fields a failing text assigned before its error stay. A missing file is an empty
 // table. A file that is there but reads in none of these ways still holds what the player earned:
 // it is reported and set aside, so that the next save cannot bury it, and the game goes on with
-// what was read of it.
+// what was read of it. So is one that is no regular file or larger than MAX_PLAYER_FILE_BYTES,
+// unread.
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
   const std::string path = io::AppDataInputStream::pathOf(file).c_str();
   lua::LuaTable table(luaState());
   std::error_code error;
   if (!std::filesystem::exists(path, error) && !error) return table;
-  std::string reason = "it cannot be read";
+  std::string reason;
+  const std::optional<std::string> read = io::readRegularFile(path, MAX_PLAYER_FILE_BYTES, &reason);
+  if (!read) {
+    setAside(path, reason, false);
+    return table;
+  }
+  lang::Array<unsigned char> bytes;
+  bytes.resize(int(read->size()));
+  std::copy(read->begin(), read->end(), bytes.begin());
   try {
-    io::AppDataInputStream in(file);
-    const lang::Array<unsigned char> bytes = DataFile::readWhole(in);
     for (const lang::Array<unsigned char>* key : {&m_saveKey, &m_deviceKey}) {
       if (readEncipheredTable(table, bytes, *key)) return table;
     }
@@ -206,7 +218,8 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
   return table;
 }
 
-// Enciphered: in the documents folder under the save key (as plain text should the cipher fail).
+// Enciphered: in the documents folder under the save key (as plain text should the cipher fail);
+// a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays.
 // Not enciphered: plain text under the application's data path.
 void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
@@ -222,11 +235,14 @@ void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableNam
   bytes.resize(plain.size());
   std::copy(plain.begin(), plain.end(), bytes.begin());
   lang::Array<unsigned char> cipher;
-  if (encrypt(m_saveKey, bytes, cipher)) {
-    writeAppData(file, cipher.data(), cipher.size());
-  } else {
-    writeAppData(file, plain.data(), plain.size());
-  }
+  const bool ciphered = encrypt(m_saveKey, bytes, cipher);
+  const void* const data = ciphered ? static_cast<const void*>(cipher.data()) : plain.data();
+  const int size = ciphered ? cipher.size() : plain.size();
+  // What is saved is read back: a larger file would be set aside at the next start.
+  if (size_t(size) > MAX_PLAYER_FILE_BYTES)
+    lang::throwError(lua::LuaException(lang::Format("Cannot save {0}: it would be larger than {1} bytes",
+                                                    file, std::to_string(MAX_PLAYER_FILE_BYTES).c_str())));
+  writeAppData(file, data, size);
 }
 
 // The table as plain table text; the stream replaces the file at path only once written whole.

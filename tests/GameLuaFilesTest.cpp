@@ -217,26 +217,48 @@ TEST_F(GameLuaFilesTest, PersistentFilesReadWithSaveKeyThenDeviceKeyThenPlain) {
   EXPECT_EQ(scripts().getTable("lumenAchStatus").size(), 0);
 }
 
-// A FIFO in place of a player's file would block the start for good: it is reported, set aside and
-// the game starts afresh.
-TEST_F(GameLuaFilesTest, PlayerFilesThatAreNoRegularFilesAreSetAsideWithoutBlocking) {
-  for (const char* name : {"/highscores.lua", "/settings.lua"}) iotest::makeFifo(documents + name);
-  testing::internal::CaptureStderr();
-  start();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(scripts().getTable("highscores").size(), 0);
-  for (const std::string name : {"/highscores.lua", "/settings.lua"}) {
-    const std::string path = documents + name;
-    // The reason names the file too, shortened to its end when the path is long.
-    const size_t reported = said.find(path + " is damaged (Failed to open ");
-    EXPECT_NE(reported, std::string::npos) << said;
-    EXPECT_NE(said.find(name + ": not a regular file); kept as " + path + ".damaged-", reported),
+// A FIFO in place of a player's file would block the start for good, and a huge one would cost
+// seconds and hundreds of megabytes to read whole: each is reported, set aside unread, and the game
+// starts afresh.
+TEST_F(GameLuaFilesTest, PlayerFilesThatAreNoRegularFilesOrTooLargeAreSetAsideUnread) {
+  // Plain table text, one byte past the bound.
+  const std::string tooLarge = "level = 4\n--" + std::string((1 << 20) - 11, '-');
+  const struct {
+    const char* name;
+    const char* text;  // none: a FIFO
+    const char* reason;
+  } cases[] = {
+      {"/highscores.lua", nullptr, "not a regular file"},
+      {"/settings.lua", nullptr, "not a regular file"},
+      {"/highscores.lua", tooLarge.c_str(), "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = documents + c.name;
+    SCOPED_TRACE(path);
+    std::filesystem::remove(path);  // what the last case's game saved
+    if (c.text)
+      gametest::writeFile(path, c.text);
+    else
+      iotest::makeFifo(path);
+    testing::internal::CaptureStderr();
+    start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scripts().getTable("highscores").size(), 0);
+    app.reset();
+    EXPECT_NE(said.find(path + " is damaged (" + c.reason + "); kept as " + path + ".damaged-"),
               std::string::npos)
         << said;
-    int fifos = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(documents))
-      fifos += entry.path().string().rfind(path + ".damaged-", 0) == 0 && entry.is_fifo();
-    EXPECT_EQ(fifos, 1) << name;
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+      if (entry.path().string().rfind(path + ".damaged-", 0) != 0) continue;
+      ++kept;
+      EXPECT_EQ(entry.is_fifo(), !c.text);
+      if (c.text) {
+        EXPECT_EQ(gametest::readFile(entry.path().string()), c.text);
+      }
+      std::filesystem::remove(entry.path());
+    }
+    EXPECT_EQ(kept, 1);
   }
 }
 
@@ -280,20 +302,33 @@ TEST_F(GameLuaFilesTest, AFailedSaveKeepsThePreviousFile) {
 
 // Text that would not read back is never written: the save is a script error and the old file, the
 // player's progress in it, stays; so does the save at the end of the game.
-TEST_F(GameLuaFilesTest, ATableTooDeepToReadBackIsNotSaved) {
-  start();
-  run("settings.taps = 777 saveLuaFile('settings.lua', 'settings', true)");
-  const std::string previous = gametest::readFile(documents + "/settings.lua");
-  run("local c = settings for i = 1, 250 do c.deeper = {} c = c.deeper end settings.taps = 0");
-  EXPECT_NE(errorOf("saveLuaFile('settings.lua', 'settings', true)").find("nested more than 100 levels"),
-            std::string::npos);
-  EXPECT_EQ(gametest::readFile(documents + "/settings.lua"), previous);
-  testing::internal::CaptureStdout();
-  app.reset();
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("EXCEPTION: Cannot write tables nested"),
-            std::string::npos);
-  start();
-  EXPECT_EQ(scripts().getTable("settings").getNumber("taps"), 777.0f);
+TEST_F(GameLuaFilesTest, ATableThatWouldNotReadBackIsNotSaved) {
+  const struct {
+    const char* change;
+    const char* error;
+  } cases[] = {
+      {"local c = settings for i = 1, 250 do c.deeper = {} c = c.deeper end",
+       "Cannot write tables nested more than 100 levels"},
+      {"settings.text = _G.string.rep('x', 2^20)",
+       "Cannot save settings.lua: it would be larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    start();
+    run("settings.taps = 777 saveLuaFile('settings.lua', 'settings', true)");
+    const std::string previous = gametest::readFile(documents + "/settings.lua");
+    run(std::string(c.change) + " settings.taps = 0");
+    const std::string error = errorOf("saveLuaFile('settings.lua', 'settings', true)");
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(gametest::readFile(documents + "/settings.lua"), previous);
+    testing::internal::CaptureStdout();
+    app.reset();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(std::string("EXCEPTION: ") + c.error),
+              std::string::npos);
+    start();
+    EXPECT_EQ(scripts().getTable("settings").getNumber("taps"), 777.0f);
+    app.reset();
+  }
 }
 
 TEST_F(GameLuaFilesTest, EndingTheGameSavesSettingsAfterThePlaytimeCallback) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace {
@@ -72,6 +74,19 @@ TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
   EXPECT_EQ("svc:65535", settings.serviceHost());
 }
 
+// Loading path fails as damaged, for reason, without the file's values.
+void expectDamaged(const std::string& path, const std::string& reason) {
+  try {
+    LMClientSettings::load(path);
+    ADD_FAILURE() << "no error";
+  } catch (const LMClientSettings::Damaged& error) {
+    const std::string message = error.what();
+    EXPECT_NE(std::string::npos, message.find(path));
+    EXPECT_NE(std::string::npos, message.find(reason)) << message;
+    EXPECT_EQ(std::string::npos, message.find("s3cr3t")) << message;
+  }
+}
+
 // The messages name the file and the key but never quote the file: it holds the secret.
 TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
   const struct {
@@ -100,18 +115,24 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       {R"({"facebook_api_host": "s3cr3t:"})", "facebook_api_host is not a host name"},
       {R"({"facebook_app_id": 100000000042})", "facebook_app_id is not a string"},
   };
+  // Neither a FIFO, which would hold the start up, nor a file too large is read.
+  const std::string tooLarge = R"({"app_id": "s3cr3t", "padding": ")" + std::string(1 << 20, ' ') + "\"}";
+  const struct {
+    std::string text;
+    const char* reason;
+  } unread[] = {{"", "not a regular file"}, {tooLarge, "larger than 1048576 bytes"}};
+  for (const auto& damaged : unread) {
+    SCOPED_TRACE(damaged.reason);
+    const std::string path = hosttest::testFolder() + "/" + LMClientSettings::FILE_NAME;
+    if (damaged.text.empty())
+      mkfifo(path.c_str(), 0600);
+    else
+      std::ofstream(path) << damaged.text;
+    expectDamaged(path, damaged.reason);
+  }
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);
-    const std::string path = writeSettings(damaged.text);
-    try {
-      LMClientSettings::load(path);
-      ADD_FAILURE() << "no error";
-    } catch (const LMClientSettings::Damaged& error) {
-      const std::string message = error.what();
-      EXPECT_NE(std::string::npos, message.find(path));
-      EXPECT_NE(std::string::npos, message.find(damaged.reason)) << message;
-      EXPECT_EQ(std::string::npos, message.find("s3cr3t")) << message;
-    }
+    expectDamaged(writeSettings(damaged.text), damaged.reason);
   }
 }
 

@@ -10,14 +10,18 @@
 #include <host/Paths.h>
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
+#include <io/RegularFile.h>
 
+#include <gio/gunixinputstream.h>
 #include <wayland-server.h>
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
 #include <wpe/webkit.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -207,25 +211,30 @@ class Engine {
     g_error_free(error);
   }
 
-  // Answers the request with the file at path; false, with error set, when it cannot be read.
+  // Answers the request with the file at path, as a stream the engine reads on its own time; false,
+  // with error set, when it cannot be opened. The bundle is the program's, but what stands in it is
+  // opened without waiting on it: a FIFO there would hold up the main loop for good.
   static bool answerWithFile(WebKitURISchemeRequest* request, const std::string& path, GError** error) {
-    GFile* file = g_file_new_for_path(path.c_str());
-    GFileInputStream* stream = g_file_read(file, nullptr, error);
-    GFileInfo* info =
-        stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, error)
-               : nullptr;
-    const bool answered = info != nullptr;
-    if (answered) {
-      gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
-      gchar* mimeType = g_content_type_get_mime_type(type);
-      webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), g_file_info_get_size(info), mimeType);
-      g_free(mimeType);
-      g_free(type);
-      g_object_unref(info);
+    std::string whyNot;
+    const int fd = io::openRegularFileDescriptor(path, &whyNot);
+    if (fd < 0) {
+      const int failure = errno;
+      if (failure != ENOENT)
+        log("web view: the bundle's file %s cannot be read: %s", path.c_str(), whyNot.c_str());
+      *error = g_error_new(G_IO_ERROR, g_io_error_from_errno(failure), "the bundle's file cannot be read: %s",
+                           whyNot.c_str());
+      return false;
     }
-    if (stream) g_object_unref(stream);
-    g_object_unref(file);
-    return answered;
+    struct stat info;
+    const gint64 size = fstat(fd, &info) == 0 ? info.st_size : -1;  // -1: not known
+    GInputStream* stream = g_unix_input_stream_new(fd, TRUE);
+    gchar* type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+    gchar* mimeType = g_content_type_get_mime_type(type);
+    webkit_uri_scheme_request_finish(request, stream, size, mimeType);
+    g_free(mimeType);
+    g_free(type);
+    g_object_unref(stream);
+    return true;
   }
 
   // The engine finds the accessibility bus through the session bus, and says on the standard error

@@ -1,12 +1,14 @@
 #include <host/Analytics.h>
 
 #include <host/Clock.h>
+#include <host/DamagedFile.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,13 +21,36 @@ namespace {
 
 std::mutex s_logMutex;
 
+// fd when it is open on a regular file; else -1 with errno EINVAL, fd closed.
+int regularOnly(int fd) {
+  if (fd < 0) return fd;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+  ::close(fd);
+  errno = EINVAL;
+  return -1;
+}
+
+// The log at path opened for appending, made when missing; -1 with errno set when it cannot be.
+// Something else at its name is set aside and a log begun afresh.
+int openLog(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO that no one reads fails at once (ENXIO) instead of waiting for one.
+  const auto openAppending = [&] {
+    return regularOnly(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0600));
+  };
+  const int fd = openAppending();
+  if (fd >= 0 || (errno != ENXIO && errno != EINVAL)) return fd;
+  setAsideDamaged("analytics", path, "not a regular file");
+  return openAppending();
+}
+
 // One line in one write, so that a line is never torn by another writer.
 void append(nlohmann::json record) {
   record["time"] = Clock::now();
   const std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::lock_guard<std::mutex> lock(s_logMutex);
   Paths::makeDirectories(Paths::userDataDirectory());
-  const int fd = ::open(Analytics::logFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = openLog(Analytics::logFile());
   const bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == ssize_t(line.size());
   const int error = errno;
   if (fd >= 0) ::close(fd);

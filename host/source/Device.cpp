@@ -1,17 +1,19 @@
+#include <host/DamagedFile.h>
 #include <host/Device.h>
 #include <host/Log.h>
 #include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Screen.h>
 #include <io/AtomicFile.h>
+#include <io/RegularFile.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include <sys/utsname.h>
@@ -21,6 +23,9 @@ namespace host {
 namespace {
 
 const int IDENTIFIER_LENGTH = 40;
+// The identifier's file holds its one line: a larger file is none of ours.
+const size_t MAX_IDENTIFIER_FILE_BYTES = 4096;
+const char SERVICE[] = "device identifier";
 
 std::mutex s_mutex;
 std::string s_systemVersion = "4.1";
@@ -51,11 +56,18 @@ std::string randomIdentifier() {
   return id;
 }
 
+// The identifier stored at path, or "" when there is none; a file that holds none is set aside.
 std::string readIdentifier(const std::string& path) {
-  std::ifstream in(path);
-  std::string text;
-  std::getline(in, text);
-  return text;
+  std::string whyNot;
+  const std::optional<std::string> text = io::readRegularFile(path, MAX_IDENTIFIER_FILE_BYTES, &whyNot);
+  if (!text) {
+    if (errno != ENOENT) setAsideDamaged(SERVICE, path, whyNot);
+    return "";
+  }
+  const std::string id = text->substr(0, text->find('\n'));
+  if (isIdentifier(id)) return id;
+  setAsideDamaged(SERVICE, path, "not an identifier");
+  return "";
 }
 
 // Written whole (see io::AtomicFile), so a crash never leaves half an identifier.
@@ -134,7 +146,7 @@ std::string Device::uniqueIdentifier() {
   if (folder == s_identifierFolder) return s_identifier;
   const std::string path = folder + "/device-identifier";
   std::string id = readIdentifier(path);
-  if (!isIdentifier(id)) {
+  if (id.empty()) {
     id = randomIdentifier();
     Paths::makeDirectories(folder);
     storeIdentifier(path, id);

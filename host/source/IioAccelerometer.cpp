@@ -1,7 +1,8 @@
 #include "IioAccelerometer.h"
 
+#include <io/RegularFile.h>
+
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,27 +23,22 @@ const char DISPLAY_LABEL[] = "accel-display";
 // Where the kernel may put a device's mount matrix, the accelerometer's own first.
 const char* const MOUNT_MATRIX_FILES[] = {"in_accel_mount_matrix", "mount_matrix", "in_mount_matrix"};
 
+// The kernel's attribute files hold at most a page; a larger file is nothing of the kernel's.
+const size_t MAX_ATTRIBUTE_BYTES = 4096;
+
 enum class FileRead { OK, MISSING, FAILED };
 
-// The text of a small sysfs file (they hold a line each).
+// The text of a small sysfs file (they hold a line each). A folder given with --iio-devices may hold
+// anything: what is no regular file is refused without waiting on it.
 FileRead readText(const std::string& path, std::string& text, std::string& problem) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    problem = path + ": " + std::strerror(errno);
-    return errno == ENOENT ? FileRead::MISSING : FileRead::FAILED;
+  std::string whyNot;
+  std::optional<std::string> read = io::readRegularFile(path, MAX_ATTRIBUTE_BYTES, &whyNot);
+  if (!read) {
+    const bool missing = errno == ENOENT;
+    problem = path + ": " + whyNot;
+    return missing ? FileRead::MISSING : FileRead::FAILED;
   }
-  char buffer[256];
-  ssize_t size;
-  do {
-    size = ::read(fd, buffer, sizeof buffer);
-  } while (size < 0 && errno == EINTR);
-  const int readError = errno;
-  close(fd);
-  if (size < 0) {
-    problem = path + ": " + std::strerror(readError);
-    return FileRead::FAILED;
-  }
-  text.assign(buffer, size_t(size));
+  text = std::move(*read);
   return FileRead::OK;
 }
 

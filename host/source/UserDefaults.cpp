@@ -1,7 +1,9 @@
+#include <host/DamagedFile.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/UserDefaults.h>
 #include <io/AtomicFile.h>
+#include <io/RegularFile.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,13 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace host {
 
 namespace {
+
+// The settings are a few short values (the rating prompt's counters, the client's log-in state):
+// a file larger than this is none of ours, and one written larger would not be read.
+const size_t MAX_FILE_BYTES = 1 << 20;
 
 // One line per value: type letter, tab, key, tab, value; backslash escapes keep tabs, line
 // breaks and backslashes of keys and texts on the line.
@@ -221,7 +227,13 @@ bool UserDefaults::synchronize() {
 
 std::map<std::string, UserDefaults::Value> UserDefaults::readFile() const {
   std::map<std::string, Value> values;
-  std::ifstream in(m_file);
+  std::string whyNot;
+  const std::optional<std::string> text = io::readRegularFile(m_file, MAX_FILE_BYTES, &whyNot);
+  if (!text) {
+    if (errno != ENOENT) setAsideDamaged("user defaults", m_file, whyNot);
+    return values;
+  }
+  std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line)) {
     const size_t keyEnd = line.find('\t', 2);
@@ -242,6 +254,10 @@ bool UserDefaults::writeFile(const std::map<std::string, Value>& values) const {
   for (const auto& [key, value] : values)
     out << TYPE_LETTERS[value.type] << '\t' << escape(key) << '\t' << escape(value.text) << '\n';
   const std::string text = out.str();
+  if (text.size() > MAX_FILE_BYTES) {
+    log("cannot write the user defaults %s: larger than %zu bytes", m_file.c_str(), MAX_FILE_BYTES);
+    return false;
+  }
   if (io::writeWholeFile(m_file, text.data(), text.size())) return true;
   log("cannot write the user defaults %s: %s", m_file.c_str(), strerror(errno));
   return false;

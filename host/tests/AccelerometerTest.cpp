@@ -2,6 +2,7 @@
 #include <host/Clock.h>
 
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -172,9 +173,14 @@ TEST_F(IioAccelerometerTest, TheDisplaysAccelerometerIsPreferredAndOtherDevicesA
 TEST_F(IioAccelerometerTest, GarbageOrAGoneSensorLeavesTheDeviceStillWithOneLogLine) {
   struct Case {
     const char* file;
-    const char* text;
+    const char* text;  // none: a FIFO, which must not hold the game up
   };
-  const Case cases[] = {{"in_accel_x_raw", "twelve"},
+  // A number the first 256 bytes would show, in a file larger than an attribute can be.
+  const std::string tooLarge = "1" + std::string(4096, ' ');
+  const Case cases[] = {{"in_accel_x_raw", nullptr},
+                        {"in_accel_scale", nullptr},
+                        {"in_accel_y_raw", tooLarge.c_str()},
+                        {"in_accel_x_raw", "twelve"},
                         {"in_accel_y_raw", ""},
                         {"in_accel_z_raw", "nan"},
                         {"in_accel_z_raw", "1 2"},
@@ -183,10 +189,15 @@ TEST_F(IioAccelerometerTest, GarbageOrAGoneSensorLeavesTheDeviceStillWithOneLogL
                         {"mount_matrix", "1, 0, 0; 0, 1, 0"},
                         {"in_accel_mount_matrix", "1, 0, 0; 0, 1, 0; 0, 0, z"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " holding \"" + c.text + "\"");
+    SCOPED_TRACE(std::string(c.file) + " holding \"" + (c.text ? c.text : "(a FIFO)") + "\"");
     std::filesystem::remove_all(m_folder);
     write({{"iio:device0", ONE_G_ALONG_X}});
-    write({{"iio:device0", {{c.file, c.text}}}});
+    if (c.text) {
+      write({{"iio:device0", {{c.file, c.text}}}});
+    } else {
+      std::filesystem::remove(m_folder + "/iio:device0/" + c.file);
+      iotest::makeFifo(m_folder + "/iio:device0/" + c.file);
+    }
     m_accelerometer.followSensor(m_folder);
     testing::internal::CaptureStderr();
     EXPECT_THAT(next(), IsAcceleration(0, 0, -1));

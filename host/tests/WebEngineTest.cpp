@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
 #include "WebEngineTestSupport.h"
 
 #include <host/Application.h>
@@ -267,6 +268,30 @@ TEST_F(WebEngineTest, ABundlePageLoadsNothingFromOutsideTheBundle) {
       [&] { return view->evaluateJavaScript("count") == std::optional<std::string>("2"); }));
   EXPECT_EQ("refused", view->evaluateJavaScript("results.file").value_or(""));
   EXPECT_EQ("refused", view->evaluateJavaScript("results.bundle").value_or(""));
+}
+
+// What stands in the bundle is opened without waiting on it: a FIFO there, as a page or a picture,
+// fails to load with one line each, and the main loop goes on.
+TEST_F(WebEngineTest, AFifoInTheBundleFailsToLoadWithoutHoldingUpTheMainLoop) {
+  const std::string bundle = folder + "/bundle";
+  ASSERT_TRUE(host::Paths::makeDirectories(bundle));
+  const hosttest::BundleScope bundleScope(bundle);
+  iotest::makeFifo(bundle + "/fifo.html");
+  iotest::makeFifo(bundle + "/fifo.svg");
+  std::ofstream(bundle + "/page.html")
+      << "<img src='fifo.svg' onload=\"document.title = 'loaded'\" onerror=\"document.title = 'refused'\">";
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(load("file://" + bundle + "/fifo.html"));
+  ASSERT_TRUE(load("file://" + bundle + "/page.html"));
+  EXPECT_TRUE(hosttest::runUntil(
+      [&] { return view->evaluateJavaScript("document.title") == std::optional<std::string>("refused"); }));
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (const char* name : {"/fifo.html", "/fifo.svg"}) {
+    const std::string line =
+        "web view: the bundle's file " + bundle + name + " cannot be read: not a regular file";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+  }
 }
 
 TEST_F(WebEngineTest, APageProcessThatDiedIsStartedAgainOnTheNextLoad) {

@@ -4,12 +4,12 @@
 
 #include <host/Application.h>
 #include <host/Paths.h>
+#include <io/RegularFile.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 namespace {
@@ -19,6 +19,9 @@ const char* const DEFAULT_SERVICE_HOST = "lumen.invalid";
 const char* const DEFAULT_TWITTER_HOST = "twitter.invalid";
 const char* const DEFAULT_AFFILIATE_CLICK_HOSTS[] = {"click.affiliate.invalid", "clk.affiliate.invalid"};
 const char* const DEFAULT_FACEBOOK_HOST = "facebook.invalid";
+
+// The settings are a few host names and keys; a file larger than this is none of the build's.
+const size_t MAX_FILE_BYTES = 1 << 20;
 
 const char* const SERVICE_HOST = "service_host";
 const char* const APP_ID = "app_id";
@@ -127,10 +130,12 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error) && !error) return settings;
 
-  std::ifstream file(path);
+  std::string whyNot;
+  const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
+  if (!text) damaged(path, whyNot);
   // No exceptions from the parser: its messages may quote the text, and with it a secret.
-  const nlohmann::json parsed = nlohmann::json::parse(file, nullptr, false);
-  if (!file.is_open() || parsed.is_discarded() || !parsed.is_object()) damaged(path, "not a JSON object");
+  const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) damaged(path, "not a JSON object");
 
   if (auto host = readText(parsed, SERVICE_HOST, path)) {
     if (!isHostAndPort(*host))

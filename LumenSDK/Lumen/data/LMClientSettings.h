@@ -30,7 +30,8 @@ class LMClientSettings {
 
   // The built-in defaults.
   LMClientSettings();
-  // The defaults overridden by the file at path; a missing file keeps the defaults.
+  // The defaults overridden by the file at path; a missing file keeps the defaults. A file that is
+  // no regular file (opened without waiting on it) or larger than 1 MiB is Damaged.
   static LMClientSettings load(const std::string& path);
 
   // The settings of this run: the file the command line names (--client-settings), else the

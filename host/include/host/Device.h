@@ -48,7 +48,8 @@ class Device {
 
   // 40 lower-case hex digits, made at random the first time and kept in the user's data folder
   // (never derived from the machine's own identifier). An unreadable or malformed stored value
-  // is replaced.
+  // (no regular file, larger than 4 KiB, no identifier on its first line) is set aside (see
+  // host/DamagedFile.h) and replaced.
   static std::string uniqueIdentifier();
 };
 

@@ -15,8 +15,9 @@ class UserDefaults {
  public:
   enum Type { NONE, BOOLEAN, INTEGER, REAL, STRING };
 
-  // Reads the file when it exists; a missing or damaged file gives no values (damaged lines are
-  // skipped).
+  // Reads the file when it exists; a missing file gives no values, and so does one that is no
+  // regular file or larger than 1 MiB, which is set aside (host/DamagedFile.h). Damaged lines are
+  // skipped.
   explicit UserDefaults(const std::string& file);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
@@ -42,8 +43,8 @@ class UserDefaults {
   void remove(const std::string& key);
 
   // Writes pending changes into what the file holds (waiting for another writer of the file to
-  // finish first), then takes that in. Answers false, after logging why, when writing failed; the
-  // changes then stay pending.
+  // finish first), then takes that in. Answers false, after logging why, when writing failed or the
+  // file would be larger than 1 MiB; the changes then stay pending.
   bool synchronize();
 
   const std::string& file() const { return m_file; }

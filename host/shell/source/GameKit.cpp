@@ -1,6 +1,7 @@
 #include <host/GameKit.h>
 
 #include <host/Application.h>
+#include <host/DamagedFile.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -8,12 +9,12 @@
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/Window.h>
 #include <io/AtomicFile.h>
+#include <io/RegularFile.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 namespace host {
 
@@ -28,17 +29,20 @@ using nlohmann::json;
 // file, so that a newer bundle's reach an older file.
 json s_configuration = json::object();
 
-// A JSON object read whole from path: empty when the file is missing, none when it is damaged.
-std::optional<json> readObject(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return json::object();
-  std::ostringstream text;
-  text << in.rdbuf();
-  try {
-    json object = json::parse(text.str());
-    if (object.is_object()) return object;
-  } catch (const json::exception&) {
-  }
+const char SERVICE[] = "game service";
+// The local service's categories, descriptions, friends and scores: tens of kilobytes for a game
+// with hundreds of them. A file larger than this is none of ours, and a state that would be written
+// larger is refused, so that what is written is always read.
+const size_t MAX_STATE_BYTES = 1 << 20;
+
+// A JSON object read from path: empty when there is no file; none when the file does not read (no
+// regular file, too large, no JSON object), and why in whyNot.
+std::optional<json> readObject(const std::string& path, std::string& whyNot) {
+  const std::optional<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES, &whyNot);
+  if (!text) return errno == ENOENT ? std::optional<json>(json::object()) : std::nullopt;
+  json object = json::parse(*text, nullptr, false);
+  if (object.is_object()) return object;
+  whyNot = "not a JSON object";
   return std::nullopt;
 }
 
@@ -59,18 +63,19 @@ std::optional<json> entries(const json& configuration, const char* key, bool (*i
   return std::nullopt;
 }
 
-// The bundle's configuration of the service, when it has one; a damaged one is set aside with a
-// line, and the service then offers nothing the game's developer set up.
+// The bundle's configuration of the service, when it has one; a damaged one is not used (one line),
+// and the service then offers nothing the game's developer set up.
 void configureFromBundle() {
   s_configuration = json::object();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
-  const std::optional<json> configuration = readObject(path);
+  std::string whyNot = "not the service's configuration";
+  const std::optional<json> configuration = readObject(path, whyNot);
   const std::optional<json> categories =
       configuration ? entries(*configuration, "categories", isCategory) : std::nullopt;
   const std::optional<json> descriptions =
       configuration ? entries(*configuration, "descriptions", isDescription) : std::nullopt;
   if (!categories || !descriptions) {
-    log("game service: damaged configuration %s set aside", path.c_str());
+    log("game service: the configuration %s is not used: %s", path.c_str(), whyNot.c_str());
     return;
   }
   if (!categories->is_null()) s_configuration["categories"] = *categories;
@@ -83,18 +88,19 @@ void configureFromBundle() {
   configureFromBundle();
 });
 
-// The stored state with what the developer set up; none when the file is damaged (it is then left
-// alone, never overwritten).
-std::optional<json> readState(const std::string& path) {
-  std::optional<json> state = readObject(path);
+// The stored state with what the developer set up: empty when there is no file, or when the file
+// does not read, which is then set aside.
+json readState(const std::string& path) {
+  std::string whyNot;
+  std::optional<json> state = readObject(path, whyNot);
   if (!state) {
-    log("game service: damaged state file %s left alone", path.c_str());
-    return std::nullopt;
+    setAsideDamaged(SERVICE, path, whyNot);
+    state = json::object();
   }
   for (const auto& [key, value] : s_configuration.items()) {
     if (!state->contains(key)) (*state)[key] = value;
   }
-  return state;
+  return *state;
 }
 
 bool writeState(const std::string& path, json state) {
@@ -102,8 +108,12 @@ bool writeState(const std::string& path, json state) {
     if (state.value(key, json()) == value) state.erase(key);
   }
   const std::string text = state.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
-  if (io::writeWholeFile(path, text.data(), text.size())) return true;
-  log("game service: cannot write %s", path.c_str());
+  if (text.size() > MAX_STATE_BYTES)
+    log("game service: cannot write %s: larger than %zu bytes", path.c_str(), MAX_STATE_BYTES);
+  else if (io::writeWholeFile(path, text.data(), text.size()))
+    return true;
+  else
+    log("game service: cannot write %s", path.c_str());
   return false;
 }
 
@@ -203,13 +213,11 @@ void showScreen(GameKit::View view, const GameKit& gameKit) {
   ui::make<ui::ViewController>()->presentModalViewController(s_shownScreen, true);
 }
 
-// What list makes of the state stored at path; nothing when the file is damaged.
+// What list makes of the state stored at path; nothing when the state is of another shape.
 template <class Entries>
 Entries listed(const std::string& path, const std::function<Entries(const json&)>& list) {
-  const std::optional<json> state = readState(path);
-  if (!state) return {};
   try {
-    return list(*state);
+    return list(readState(path));
   } catch (const json::exception& e) {
     log("game service: the state file cannot be listed: %s", e.what());
     return {};
@@ -331,15 +339,15 @@ void GameKit::loadPlayers(
 
 std::optional<GameKit::Error> GameKit::useState(const std::function<void(json&)>& use, bool store) const {
   if (std::optional<Error> failure = requestError()) return failure;
-  std::optional<json> state = readState(file());
+  json state = readState(file());
   try {
-    if (state) use(*state);
+    use(state);
   } catch (const json::exception&) {
+    // A state of a shape this program does not write stays for the user to look at.
     log("game service: damaged state file %s left alone", file().c_str());
-    state.reset();
+    return error(COMMUNICATIONS_FAILURE, "The game service's data is damaged.");
   }
-  if (!state) return error(COMMUNICATIONS_FAILURE, "The game service's data is damaged.");
-  if (store && !writeState(file(), *state))
+  if (store && !writeState(file(), state))
     return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
   return std::nullopt;
 }
@@ -448,32 +456,29 @@ void GameKit::finishPresentedView() {
 }
 
 void GameKit::setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles) {
-  std::optional<json> state = readState(file());
-  if (!state) return;
-  (*state)["categories"] = json::array();
-  for (const auto& [id, title] : idsAndTitles) (*state)["categories"].push_back({id, title});
-  writeState(file(), *state);
+  json state = readState(file());
+  state["categories"] = json::array();
+  for (const auto& [id, title] : idsAndTitles) state["categories"].push_back({id, title});
+  writeState(file(), state);
 }
 
 void GameKit::setAchievementDescriptions(const std::vector<AchievementDescription>& descriptions) {
-  std::optional<json> state = readState(file());
-  if (!state) return;
-  (*state)["descriptions"] = json::array();
+  json state = readState(file());
+  state["descriptions"] = json::array();
   for (const AchievementDescription& d : descriptions)
-    (*state)["descriptions"].push_back(
+    state["descriptions"].push_back(
         {{"identifier", d.identifier}, {"title", d.title}, {"achievedDescription", d.achievedDescription}});
-  writeState(file(), *state);
+  writeState(file(), state);
 }
 
 void GameKit::setFriends(const std::vector<Player>& friends) {
-  std::optional<json> state = readState(file());
-  if (!state) return;
-  json& ids = (*state)["friends"][m_playerID] = json::array();
+  json state = readState(file());
+  json& ids = state["friends"][m_playerID] = json::array();
   for (const Player& player : friends) {
     ids.push_back(player.playerID);
-    (*state)["players"][player.playerID] = player.alias;
+    state["players"][player.playerID] = player.alias;
   }
-  writeState(file(), *state);
+  writeState(file(), state);
 }
 
 void GameKit::reset() {

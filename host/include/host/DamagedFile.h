@@ -1,0 +1,17 @@
+#ifndef HOST_DAMAGEDFILE_H
+#define HOST_DAMAGEDFILE_H
+
+#include <string>
+
+namespace host {
+
+// A file of the user data folder that does not read (no regular file, larger than its reader's
+// bound, not in its form) is not lost to the next write: it is set aside for the user as
+// path.damaged-TIME (see io::renameAsideDamaged) and the service starts afresh, with one line on the
+// log: "SERVICE: PATH is damaged (REASON); kept as NAME, starting afresh", or "... and cannot be set
+// aside (WHY)" when it cannot be renamed.
+void setAsideDamaged(const char* service, const std::string& path, const std::string& reason);
+
+}  // namespace host
+
+#endif
