@@ -1,11 +1,17 @@
 #include "EngineModules.h"
 
 #include <host/Log.h>
+#include <io/RegularFile.h>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace host::engines {
 
@@ -35,6 +41,45 @@ std::string programFolder() {
   return program.substr(0, program.rfind('/') + 1);
 }
 
+// Reads an object of T at offset of fd; false when the file ends before it.
+template <class T>
+bool readAt(int fd, uint64_t offset, T& object) {
+  return pread(fd, &object, sizeof object, off_t(offset)) == ssize_t(sizeof object);
+}
+
+// Why the ELF file open at fd, of size bytes, cannot be mapped whole: the loader maps its loadable
+// segments as the program headers say, and touching a page past the file's end faults (SIGBUS).
+// Empty when the ELF header, the program headers and every loadable segment lie within the file.
+std::string cutShort(int fd, uint64_t size) {
+  Elf64_Ehdr header;
+  if (!readAt(fd, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize < sizeof(Elf64_Phdr))
+    return "not an ELF file of this machine";
+  const std::string past = "cut short: its loadable parts end past its " + std::to_string(size) + " bytes";
+  if (header.e_phoff > size || uint64_t(header.e_phnum) * header.e_phentsize > size - header.e_phoff)
+    return past;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    if (!readAt(fd, header.e_phoff + uint64_t(i) * header.e_phentsize, segment)) return past;
+    if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+      return past;
+  }
+  return "";
+}
+
+// Why the module file at path may not go to the loader, or "" (for a missing file too, which the
+// loader reports in its own words): the loader would wait for good on a FIFO, and a file cut short
+// would end the program at its first use of what is missing.
+std::string unloadable(const std::string& path) {
+  std::string whyNot;
+  const int fd = io::openRegularFileDescriptor(path, &whyNot);
+  if (fd < 0) return errno == ENOENT ? "" : path + ": " + whyNot;
+  struct stat info;
+  whyNot = fstat(fd, &info) == 0 ? cutShort(fd, uint64_t(info.st_size)) : std::strerror(errno);
+  close(fd);
+  return whyNot.empty() ? "" : path + ": " + whyNot;
+}
+
 // The entry of the module file beside the program; null with failure set when it cannot be had.
 EntryFunction moduleEntry(const char* module, const char* entry, std::string& failure) {
   const std::string folder = programFolder();
@@ -42,8 +87,11 @@ EntryFunction moduleEntry(const char* module, const char* entry, std::string& fa
     failure = "the program's folder is unknown";
     return nullptr;
   }
+  const std::string path = folder + module;
+  failure = unloadable(path);
+  if (!failure.empty()) return nullptr;
   // Local: the engine's symbols stay out of the program's and other modules' way.
-  void* library = dlopen((folder + module).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   void* function = library ? dlsym(library, entry) : nullptr;
   if (!function) {
     const char* reason = dlerror();

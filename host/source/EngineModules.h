@@ -38,8 +38,10 @@ struct Entry {
 };
 
 // Calls entry, of the program itself when it links the engine in, else of the module file in the
-// program's folder, which stays open. Logs a failure (the loader's reason included). Callers keep
-// the answer: the engines are loaded once per run.
+// program's folder, which stays open. Logs a failure (the loader's reason included). A module file
+// that is no regular file, or is no ELF file whose header, program headers and loadable segments
+// all lie within it (one cut short), never reaches the loader and fails the same way, with what is
+// wrong with it as the reason. Callers keep the answer: the engines are loaded once per run.
 Entry callEntry(const char* module, const char* entry);
 
 }  // namespace host::engines

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,25 +136,96 @@ TEST(EngineModulesAbsentTest, DISABLED_PagesMoviesRequestsAndSecretsFailAndNoEng
   EXPECT_FALSE(isMapped("libcurl"));  // (libsecret comes with the test support's libebook)
 }
 
-TEST(EngineModulesTest, WithoutTheModulesPagesMoviesRequestsAndSecretsFailAndTheirLibrariesStayOut) {
-  std::string alone = hosttest::testFolder() + "/host-tests";
+// A copy of this program in folder, which has no modules beside it; answers its path.
+std::string copyOfThisProgram(const std::string& folder) {
+  const std::string copy = folder + "/host-tests";
   std::error_code linked;
-  std::filesystem::create_hard_link(programPath(), alone, linked);
-  if (linked) std::filesystem::copy_file(programPath(), alone);
-  std::string filter = "--gtest_filter=EngineModulesAbsentTest.*";
+  std::filesystem::create_hard_link(programPath(), copy, linked);
+  if (linked) std::filesystem::copy_file(programPath(), copy);
+  return copy;
+}
+
+// Whether the program at path passes the (disabled) tests of suite, run as a whole whatever shard
+// this program runs as.
+bool passes(std::string program, const std::string& suite) {
+  std::string filter = "--gtest_filter=" + suite + ".*";
   std::string disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {alone.data(), filter.data(), disabled.data(), nullptr};
-  // The whole test in the copy, whatever shard this program runs as.
+  char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
   std::vector<char*> environment;
   for (char** variable = environ; *variable; ++variable) {
     if (std::string(*variable).rfind("GTEST_", 0) != 0) environment.push_back(*variable);
   }
   environment.push_back(nullptr);
   pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, alone.c_str(), nullptr, nullptr, argv, environment.data()), 0);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy without modules failed its test";
+  return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environment.data()) == 0 &&
+         waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(EngineModulesTest, WithoutTheModulesPagesMoviesRequestsAndSecretsFailAndTheirLibrariesStayOut) {
+  EXPECT_TRUE(passes(copyOfThisProgram(hosttest::testFolder()), "EngineModulesAbsentTest"))
+      << "the copy without modules failed its test";
+}
+
+// Damaged modules in place of each of the five: what the loader would wait on or map past the
+// file's end never reaches it, and each fails as a missing module does, with what is wrong.
+enum class Damage { CUT_TO_4_KIB, FIFO, ELF_HEADER_ALONE, TEXT, FOLDER };
+const struct DamagedModule {
+  const char* module;
+  const char* entry;
+  Damage damage;
+  std::string reason;
+} DAMAGED_MODULES[] = {
+    {engines::WEB_MODULE, engines::WEB_ENTRY, Damage::CUT_TO_4_KIB,
+     "cut short: its loadable parts end past its 4096 bytes"},
+    {engines::MOVIE_MODULE, engines::MOVIE_ENTRY, Damage::FIFO, "not a regular file"},
+    {engines::ADDRESS_BOOK_MODULE, engines::ADDRESS_BOOK_ENTRY, Damage::ELF_HEADER_ALONE,
+     "cut short: its loadable parts end past its 64 bytes"},
+    {engines::HTTP_MODULE, engines::HTTP_ENTRY, Damage::TEXT, "not an ELF file of this machine"},
+    {engines::SECRET_MODULE, engines::SECRET_ENTRY, Damage::FOLDER, "not a regular file"},
+};
+
+// Makes the damaged module at path from a whole one.
+void makeDamaged(const std::string& path, Damage damage, const std::string& whole) {
+  switch (damage) {
+    case Damage::CUT_TO_4_KIB:
+      std::ofstream(path, std::ios::binary) << whole.substr(0, 4096);
+      break;
+    case Damage::FIFO:
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+    case Damage::ELF_HEADER_ALONE:
+      std::ofstream(path, std::ios::binary) << whole.substr(0, 64);
+      break;
+    case Damage::TEXT:
+      std::ofstream(path) << "not a module";
+      break;
+    case Damage::FOLDER:
+      std::filesystem::create_directory(path);
+      break;
+  }
+}
+
+// Run by the test below in a copy of this program with damaged modules beside it. A loader that
+// waits for good is ended by the alarm.
+TEST(EngineModulesDamagedTest, DISABLED_EachFailsAsAMissingModuleWithoutBeingLoaded) {
+  alarm(60);
+  for (const DamagedModule& damaged : DAMAGED_MODULES) {
+    const engines::Entry answer = engines::callEntry(damaged.module, damaged.entry);
+    EXPECT_EQ(answer.engine, nullptr) << damaged.module;
+    EXPECT_EQ(answer.failure, programFolder() + "/" + damaged.module + ": " + damaged.reason);
+  }
+}
+
+TEST(EngineModulesTest, ADamagedModuleFailsAsAMissingOneWithoutReachingTheLoader) {
+  const std::string folder = hosttest::testFolder();
+  std::ifstream whole(programFolder() + "/" + engines::WEB_MODULE, std::ios::binary);
+  const std::string module((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+  ASSERT_GT(module.size(), 4096u);
+  for (const DamagedModule& damaged : DAMAGED_MODULES)
+    makeDamaged(folder + "/" + damaged.module, damaged.damage, module);
+  EXPECT_TRUE(passes(copyOfThisProgram(folder), "EngineModulesDamagedTest"))
+      << "the copy with damaged modules failed its test";
 }
 
 }  // namespace
