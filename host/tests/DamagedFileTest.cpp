@@ -83,4 +83,38 @@ TEST(DamagedFileTest, UserDataFilesThatAreNoRegularFilesOrTooLargeAreSetAsideUnr
   }
 }
 
+// What is written is read back: a state larger than its reader's bound is not written, and the file
+// stays as it was, with a line.
+TEST(DamagedFileTest, NothingIsWrittenLargerThanItsReaderTakes) {
+  const std::string large(1 << 20, 'x');
+  const struct {
+    const char* name;
+    std::function<bool(const std::string& file)> writesLarge;  // answers whether it said it wrote
+  } cases[] = {
+      {"UserDefaults.txt",
+       [&](const std::string& file) {
+         host::UserDefaults defaults(file);
+         defaults.setString("large", large);
+         const bool written = defaults.synchronize();
+         defaults.remove("large");  // not written when it goes either
+         return written;
+       }},
+      {"GameKit.json",
+       [&](const std::string&) {
+         host::GameKit::shared().setCategories({{"large", large}});
+         return false;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = hosttest::testFolder(), file = folder + "/" + c.name;
+    hosttest::useUserDataFolder(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(c.writesLarge(file));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(iotest::readFile(file).find("large"), std::string::npos);
+    EXPECT_NE(log.find(file + ": larger than 1048576 bytes"), std::string::npos) << log;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -32,13 +33,21 @@ TEST(DeviceTest, IdentifierIsMadeOnceAndKeptInTheUserDataFolder) {
   EXPECT_EQ(Device::uniqueIdentifier(), std::string(40, 'b'));
 }
 
+// The malformed file is set aside for the user to look at (see host/DamagedFile.h).
 TEST(DeviceTest, MalformedStoredIdentifierIsReplaced) {
   const std::string folder = hosttest::testFolder();
   host::Paths::setUserDataDirectory(folder);
   std::ofstream(folder + "/device-identifier") << "not-an-identifier\n";
+  testing::internal::CaptureStderr();
   const std::string id = Device::uniqueIdentifier();
+  const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(id.size(), 40u);
   EXPECT_EQ(Device::uniqueIdentifier(), id);
+  EXPECT_NE(log.find("device-identifier is damaged (not an identifier); kept as "), std::string::npos) << log;
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    kept += entry.path().filename().string().rfind("device-identifier.damaged-", 0) == 0;
+  EXPECT_EQ(kept, 1);
 }
 
 TEST(DeviceTest, SystemVersionReadsAsItsLeadingNumber) {
