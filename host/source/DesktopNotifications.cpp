@@ -5,6 +5,8 @@
 #include <host/LocalNotifications.h>
 #include <host/Log.h>
 
+#include <glib.h>
+
 namespace host {
 
 namespace {
@@ -39,11 +41,20 @@ GVariant* soundHints(const std::string& soundName) {
 // There is no icon of the application to give.
 GVariant* notifyParameters(const DesktopNotification& notification) {
   return g_variant_new("(susss@as@a{sv}i)", notification.title.c_str(), 0u, "", notification.title.c_str(),
-                       notification.body.c_str(), g_variant_new_strv(nullptr, 0),
+                       desktopBody(notification.body).c_str(), g_variant_new_strv(nullptr, 0),
                        soundHints(notification.soundName), DEFAULT_EXPIRY);
 }
 
 }  // namespace
+
+std::string desktopBody(const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+  gchar* escaped = g_markup_escape_text(valid, -1);
+  const std::string body = escaped;
+  g_free(escaped);
+  g_free(valid);
+  return body;
+}
 
 std::string desktopSoundName(const std::string& soundName) {
   return soundName == LocalNotification::DEFAULT_SOUND_NAME ? DEFAULT_SOUND : soundName;

@@ -149,7 +149,7 @@ std::vector<std::string> notifySendCommand(const std::string& program,
           sound.empty() ? "--hint=boolean:suppress-sound:true" : "--hint=string:sound-name:" + sound,
           "--",
           title,
-          notification.alertBody};
+          desktopBody(notification.alertBody)};
 }
 
 bool takeMark(const std::string& mark) {

@@ -52,11 +52,13 @@ GVariant* strings(const std::vector<std::string>& texts) {
   return g_variant_builder_end(&array);
 }
 
-// An ExecStart-like property: (path, argv, whether a failure is ignored).
+// An ExecStartEx-like property: (path, argv, flags). Without "no-env-expand" systemd would replace
+// $NAME, ${NAME} and $$ in the arguments; a failure is not ignored.
 GVariant* execProperty(const std::vector<std::string>& command) {
   GVariantBuilder exec;
-  g_variant_builder_init(&exec, G_VARIANT_TYPE("a(sasb)"));
-  g_variant_builder_add(&exec, "(s@asb)", command.front().c_str(), strings(command), FALSE);
+  g_variant_builder_init(&exec, G_VARIANT_TYPE("a(sasas)"));
+  g_variant_builder_add(&exec, "(s@as@as)", command.front().c_str(), strings(command),
+                        strings({"no-env-expand"}));
   return g_variant_builder_end(&exec);
 }
 
@@ -79,9 +81,9 @@ GVariant* serviceUnit(const Timer& timer) {
   g_variant_builder_add(&properties, "(sv)", "Description", g_variant_new_string(timer.description.c_str()));
   // The follow-up runs once the command ended well.
   g_variant_builder_add(&properties, "(sv)", "Type", g_variant_new_string("oneshot"));
-  g_variant_builder_add(&properties, "(sv)", "ExecStart", execProperty(timer.command));
+  g_variant_builder_add(&properties, "(sv)", "ExecStartEx", execProperty(timer.command));
   if (!timer.followUp.empty())
-    g_variant_builder_add(&properties, "(sv)", "ExecStartPost", execProperty(timer.followUp));
+    g_variant_builder_add(&properties, "(sv)", "ExecStartPostEx", execProperty(timer.followUp));
   g_variant_builder_add(&properties, "(sv)", "Environment", strings(timer.environment));
   // Unloaded once it ended, however it ended.
   g_variant_builder_add(&properties, "(sv)", "CollectMode", g_variant_new_string("inactive-or-failed"));

@@ -19,8 +19,9 @@ struct Timer {
   std::string name;
   std::string description;
   int64_t time = 0;  // microseconds since the epoch; the timer elapses at the next whole second
-  // Programs given by absolute path with their arguments, run directly (never by a shell): the
-  // command, then, only when it succeeded, the follow-up.
+  // Programs given by absolute path with their arguments, run directly (never by a shell) and with
+  // their arguments as they are (no $NAME of the environment replaced): the command, then, only
+  // when it succeeded, the follow-up.
   std::vector<std::string> command;
   std::vector<std::string> followUp;
   std::vector<std::string> environment;  // "NAME=value", beside the user's systemd's own

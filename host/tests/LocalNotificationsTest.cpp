@@ -443,20 +443,31 @@ GVariant* unitProperty(GVariant* properties, const char* name) {
   return nullptr;
 }
 
-// An Exec property's one command line: its program and its arguments.
+// An ExecStartEx-like property's one command line: its program, its arguments and its flags (each
+// as "flag:" and its name).
 std::vector<std::string> commandLine(GVariant* properties, const char* name) {
   GVariant* exec = unitProperty(properties, name);
   if (!exec || g_variant_n_children(exec) != 1) return {};
   const char* program = nullptr;
   GVariant* argv = nullptr;
-  gboolean ignoreFailure = TRUE;
-  g_variant_get_child(exec, 0, "(&s@asb)", &program, &argv, &ignoreFailure);
+  GVariant* flags = nullptr;
+  g_variant_get_child(exec, 0, "(&s@as@as)", &program, &argv, &flags);
   std::vector<std::string> command = strings(argv);
   command.insert(command.begin(), program);
-  if (ignoreFailure) command.push_back("(failure ignored)");
+  for (const std::string& flag : strings(flags)) command.push_back("flag:" + flag);
+  g_variant_unref(flags);
   g_variant_unref(argv);
   g_variant_unref(exec);
   return command;
+}
+
+// The service's properties of a StartTransientUnit call.
+GVariant* serviceProperties(const RecordedCall& started) {
+  GVariant* auxiliary = started.value(3);
+  if (g_variant_n_children(auxiliary) != 1) return nullptr;
+  GVariant* properties = nullptr;
+  g_variant_get_child(auxiliary, 0, "(&s@a(sv))", nullptr, &properties);
+  return properties;
 }
 
 TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItLeavesTheList) {
@@ -464,7 +475,7 @@ TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItL
   LocalNotificationScheduler run;
   run.restore(file);
   // Text that a shell would take apart, or a program for an option.
-  const std::string body = "--help $(touch /tmp/x); `id` 'quoted' \"double\" \n*";
+  const std::string body = "--help $(touch /tmp/x); `id` \n*";
   const uint64_t first = run.schedule(named(6000000, body.c_str(), "energy"));
   const auto started = callsOnceThereAre(1, *systemd, SYSTEMD_PATH, "StartTransientUnit");
   ASSERT_EQ(started.size(), 1u);
@@ -491,10 +502,12 @@ TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItL
                                          "--hint=string:sound-name:message-new-instant",
                                          "--",
                                          appName,
-                                         body};
-  EXPECT_EQ(commandLine(properties, "ExecStart"), show);
-  const std::vector<std::string> mark = {"/usr/bin/touch", "/usr/bin/touch", "--", file + ".1.shown"};
-  EXPECT_EQ(commandLine(properties, "ExecStartPost"), mark);
+                                         body,
+                                         "flag:no-env-expand"};
+  EXPECT_EQ(commandLine(properties, "ExecStartEx"), show);
+  const std::vector<std::string> mark = {"/usr/bin/touch", "/usr/bin/touch", "--", file + ".1.shown",
+                                         "flag:no-env-expand"};
+  EXPECT_EQ(commandLine(properties, "ExecStartPostEx"), mark);
   g_variant_unref(properties);
 
   // Cancelled, delivered by the running program or dropped for a sooner one, it is stopped.
@@ -540,6 +553,39 @@ TEST_F(DesktopServicesTest, WhatNoTimerShowedIsShownAtTheNextStart) {
   EXPECT_EQ(recordedCalls(*notifications, NOTIFICATIONS_PATH, "Notify").size(), 3u);
   struct stat mark;
   EXPECT_NE(stat((file + ".1.shown").c_str(), &mark), 0);
+}
+
+// What the desktop shows is the text as the game gave it: nothing of the environment replaced by
+// the user's systemd, no markup rendered, invalid UTF-8 shown as such rather than refused by GLib.
+TEST_F(DesktopServicesTest, TextsReachTheDesktopAsTheyAre) {
+  const auto notifications = startNotificationService();
+  const auto systemd = startSystemd();
+  LocalNotificationScheduler run;
+  run.restore(file);
+  const std::string body =
+      "$HOME x ${DBUS_SESSION_BUS_ADDRESS} y $$ $NAME <b>bold</b> <a href=\"u\">link</a> & \xff.";
+  const std::string shown =
+      "$HOME x ${DBUS_SESSION_BUS_ADDRESS} y $$ $NAME &lt;b&gt;bold&lt;/b&gt; &lt;a href=&quot;u&quot;&gt;"
+      "link&lt;/a&gt; &amp; \xef\xbf\xbd.";
+  run.schedule(named(6000000, body.c_str(), "later"));
+  run.schedule(named(clock.now(), body.c_str(), "now"));
+  RunLoop::main().runPending();
+
+  // The timers of both: the one due now was listed until the run loop's turn.
+  for (const auto& started : callsOnceThereAre(2, *systemd, SYSTEMD_PATH, "StartTransientUnit")) {
+    GVariant* properties = serviceProperties(*started);
+    ASSERT_TRUE(properties);
+    const std::vector<std::string> show = commandLine(properties, "ExecStartEx");
+    ASSERT_GE(show.size(), 2u);
+    EXPECT_EQ(show[show.size() - 2], shown);
+    EXPECT_EQ(show.back(), "flag:no-env-expand");
+    EXPECT_EQ(commandLine(properties, "ExecStartPostEx").back(), "flag:no-env-expand");
+    g_variant_unref(properties);
+  }
+
+  const auto shownNow = callsOnceThereAre(1, *notifications, NOTIFICATIONS_PATH, "Notify");
+  ASSERT_EQ(shownNow.size(), 1u);
+  EXPECT_EQ(shownNow[0]->text(4), shown);
 }
 
 }  // namespace
