@@ -1,6 +1,8 @@
 #include <host/Clock.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 namespace host {
 
@@ -30,6 +32,22 @@ void Clock::install(const Clock* clock) {
 
 bool Clock::isManual() {
   return s_installed.load() != nullptr;
+}
+
+int64_t addMicros(int64_t time, int64_t micros) {
+  int64_t sum;
+  if (!__builtin_add_overflow(time, micros, &sum)) return sum;
+  return micros > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t microsFromSeconds(double seconds) {
+  if (std::isnan(seconds)) return 0;
+  const double micros = std::round(seconds * 1e6);
+  // 2^63, the first value past the range; its negative is the range's first.
+  const double END = 9223372036854775808.0;
+  if (micros >= END) return std::numeric_limits<int64_t>::max();
+  if (micros < -END) return std::numeric_limits<int64_t>::min();
+  return int64_t(micros);
 }
 
 }  // namespace host

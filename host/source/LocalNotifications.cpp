@@ -197,7 +197,7 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
 
 uint64_t LocalNotificationScheduler::schedule(const LocalNotification& notification) {
   LocalNotification scheduled = notification;
-  scheduled.identifier = m_nextIdentifier++;
+  scheduled.identifier = takeIdentifier();
   arm(scheduled);
   if (m_scheduled.size() > MAX_SCHEDULED) dropLatest();
   if (find(scheduled.identifier) != m_scheduled.end()) handOver(scheduled);
@@ -205,9 +205,16 @@ uint64_t LocalNotificationScheduler::schedule(const LocalNotification& notificat
   return scheduled.identifier;
 }
 
+// After the largest identifier, numbering starts again at 1, past those still in the list.
+uint64_t LocalNotificationScheduler::takeIdentifier() {
+  while (m_nextIdentifier == 0 || find(m_nextIdentifier) != m_scheduled.end()) ++m_nextIdentifier;
+  return m_nextIdentifier++;
+}
+
 void LocalNotificationScheduler::arm(const LocalNotification& notification) {
   const uint64_t identifier = notification.identifier;
-  const int64_t delay = std::max<int64_t>(0, notification.fireDate - Clock::now());
+  const int64_t now = Clock::now();
+  const int64_t delay = notification.fireDate > now ? addMicros(notification.fireDate, -now) : 0;
   const RunLoop::TimerId timer =
       RunLoop::main().addTimer(delay, false, [this, identifier] { deliver(identifier); });
   m_scheduled.push_back(Entry{notification, timer});
@@ -287,7 +294,7 @@ void LocalNotificationScheduler::handOver(const LocalNotification& notification)
   systemd::Timer timer;
   timer.name = timerName(notification);
   timer.description = Paths::applicationName() + ": a notification";
-  timer.time = notification.fireDate + TIMER_DELAY_MICROS;
+  timer.time = addMicros(notification.fireDate, TIMER_DELAY_MICROS);
   timer.command = notifySendCommand(notifySendPath(), notification);
   timer.followUp = {"/usr/bin/touch", "--", shownMark(notification)};
   // The desktop that was asked to run it.

@@ -94,7 +94,7 @@ RunLoop::TimerId RunLoop::addTimer(int64_t intervalMicros, bool repeats, Task ta
   const int64_t interval = timerInterval(intervalMicros, repeats);
   std::lock_guard<std::mutex> lock(m_mutex);
   const TimerId id = m_nextTimerId++;
-  m_timers.add(id, Timer{Clock::now() + interval, interval, repeats, std::move(task)});
+  m_timers.add(id, Timer{addMicros(Clock::now(), interval), interval, repeats, std::move(task)});
   m_workArrived.notify_all();
   wake();
   return id;
@@ -105,7 +105,7 @@ bool RunLoop::restartTimer(TimerId id, int64_t intervalMicros) {
   Timer* timer = m_timers.find(id);
   if (!timer) return false;
   timer->interval = timerInterval(intervalMicros, timer->repeats);
-  timer->fireAt = Clock::now() + timer->interval;
+  timer->fireAt = addMicros(Clock::now(), timer->interval);
   m_workArrived.notify_all();
   wake();
   return true;
@@ -290,8 +290,8 @@ RunLoop::Task RunLoop::takeDueTimer(TimerId id, int64_t now) {
     return task;
   }
   // Fires missed while the loop was busy are dropped, not made up in a burst.
-  timer.fireAt += timer.interval;
-  if (timer.fireAt <= now) timer.fireAt = now + timer.interval;
+  timer.fireAt = addMicros(timer.fireAt, timer.interval);
+  if (timer.fireAt <= now) timer.fireAt = addMicros(now, timer.interval);
   return timer.task;
 }
 

@@ -35,6 +35,13 @@ bool isRemoteError(const GError* error, const char* name) {
   return same;
 }
 
+// The times a calendar time of systemd's can name: its calendar takes the years 1970 to 2199.
+const int64_t LATEST_CALENDAR_MICROS = 7258118399LL * 1000000;  // 2199-12-31 23:59:59 UTC
+
+bool isCalendarTime(int64_t micros) {
+  return micros >= 0 && micros <= LATEST_CALENDAR_MICROS;
+}
+
 // A calendar time of systemd's at the first whole second not before micros, in UTC.
 std::string calendarTime(int64_t micros) {
   const time_t seconds = time_t(micros / 1000000 + (micros % 1000000 > 0 ? 1 : 0));
@@ -102,6 +109,12 @@ GVariant* startParameters(const Timer& timer) {
 }  // namespace
 
 void startTimer(const Timer& timer) {
+  if (!isCalendarTime(timer.time)) {
+    log("user timers: %s not started (its time lies outside the years 1970 to 2199 that a timer takes); "
+        "what it would run waits for a later start",
+        timer.name.c_str());
+    return;
+  }
   userSystemd().use([parameters = g_variant_ref_sink(startParameters(timer)),
                      name = timer.name](dbus::ServiceClient* systemd) {
     if (systemd) {

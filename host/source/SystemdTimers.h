@@ -18,7 +18,9 @@ struct Timer {
   // unitNamePart keeps.
   std::string name;
   std::string description;
-  int64_t time = 0;  // microseconds since the epoch; the timer elapses at the next whole second
+  // Microseconds since the epoch; the timer elapses at the next whole second. A time outside the
+  // years 1970 to 2199 (UTC), which systemd's calendar cannot name, is not handed over.
+  int64_t time = 0;
   // Programs given by absolute path with their arguments, run directly (never by a shell) and with
   // their arguments as they are (no $NAME of the environment replaced): the command, then, only
   // when it succeeded, the follow-up.
@@ -27,8 +29,8 @@ struct Timer {
   std::vector<std::string> environment;  // "NAME=value", beside the user's systemd's own
 };
 
-// Hands the timer to the user's systemd (one of the same name that it has already stays); a refusal
-// is logged.
+// Hands the timer to the user's systemd (one of the same name that it has already stays); a refusal,
+// or a time it cannot take, is logged.
 void startTimer(const Timer& timer);
 // Stops the timer of that name, if the user's systemd has it (a timer that is gone has elapsed or
 // was never taken).

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -586,6 +587,47 @@ TEST_F(DesktopServicesTest, TextsReachTheDesktopAsTheyAre) {
   const auto shownNow = callsOnceThereAre(1, *notifications, NOTIFICATIONS_PATH, "Notify");
   ASSERT_EQ(shownNow.size(), 1u);
   EXPECT_EQ(shownNow[0]->text(4), shown);
+}
+
+// An entry of the schedule file, as the program writes it.
+std::string fileEntry(uint64_t identifier, int64_t fireDate) {
+  return "{\"identifier\": " + std::to_string(identifier) + ", \"fireDate\": " + std::to_string(fireDate) +
+         ", \"inDefaultTimeZone\": true, \"alertBody\": \"far\", \"soundName\": \"\", "
+         "\"applicationIconBadgeNumber\": 1}";
+}
+
+// A date beyond what the user's systemd takes (the year 2199) or beyond what counts at all is a
+// notification that waits: no timer, no delivery, still listed at the next start; and the
+// identifiers after the largest start again without taking one in use.
+TEST_F(DesktopServicesTest, AFarFireDateWaitsForALaterStart) {
+  const auto systemd = startSystemd();
+  const hosttest::LogCapture log(folder + "/log.txt");
+  const uint64_t LARGEST = std::numeric_limits<uint64_t>::max();
+  const int64_t YEAR_2200 = 7258118400LL * 1000000;
+  std::ofstream(file, std::ios::trunc)
+      << "{\"version\": 1, \"notifications\": [" << fileEntry(LARGEST, std::numeric_limits<int64_t>::max())
+      << ", " << fileEntry(LARGEST - 1, YEAR_2200) << "]}";
+  {
+    LocalNotificationScheduler firstRun;
+    EXPECT_TRUE(firstRun.restore(file).empty());
+    // Its timer elapses in the last second that a timer takes.
+    EXPECT_EQ(firstRun.schedule(named(YEAR_2200 - 2000000, "in time", "a")), 1u);
+    EXPECT_EQ(firstRun.schedule(named(YEAR_2200, "far", "b")), 2u);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(receiver.received.empty());
+    EXPECT_EQ(log.count("outside the years 1970 to 2199"), 3u);
+  }
+  clock.set(3000000);
+  LocalNotificationScheduler secondRun;
+  EXPECT_TRUE(secondRun.restore(file).empty());
+  RunLoop::main().runPending();
+  EXPECT_TRUE(receiver.received.empty());
+  std::vector<uint64_t> identifiers;
+  for (const LocalNotification& n : secondRun.scheduledNotifications()) identifiers.push_back(n.identifier);
+  EXPECT_EQ(identifiers, (std::vector<uint64_t>{LARGEST, LARGEST - 1, 1, 2}));
+  // In both runs only "in time" had a date that a timer takes.
+  EXPECT_EQ(callsOnceThereAre(2, *systemd, SYSTEMD_PATH, "StartTransientUnit").size(), 2u);
+  EXPECT_EQ(log.count("outside the years 1970 to 2199"), 6u);
 }
 
 }  // namespace

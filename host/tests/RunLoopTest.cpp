@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +161,31 @@ TEST(RunLoopTest, ATimerThatMissedSeveralPeriodsFiresOnceOverSeveralTurns) {
   clock.advance(10);  // one period on: one more fire, however many turns run
   for (int turn = 0; turn < 5; ++turn) loop.runPending();
   EXPECT_EQ(ticks, 2);
+}
+
+// An interval past the end of time is the farthest time, not one long past: added, restarted
+// and repeating, such a timer never comes due.
+TEST(RunLoopTest, ATimerBeyondTheEndOfTimeNeverFires) {
+  const int64_t FOREVER = std::numeric_limits<int64_t>::max();
+  ManualClock clock(1000);
+  ScopedClock installed(clock);
+  RunLoop loop;
+  int fires = 0;
+  loop.addTimer(FOREVER, false, [&] { ++fires; });
+  const RunLoop::TimerId restarted = loop.addTimer(10, false, [&] { ++fires; });
+  EXPECT_TRUE(loop.restartTimer(restarted, FOREVER - 500));
+  const RunLoop::TimerId repeating = loop.addTimer(FOREVER - 2000, true, [&] { ++fires; });
+  loop.runPending();
+  EXPECT_EQ(fires, 0);
+  clock.set(FOREVER - 1000);  // the repeating timer's first fire, and its last
+  loop.runPending();
+  EXPECT_EQ(fires, 1);
+  for (const int64_t now : {FOREVER - 1000, FOREVER - 1}) {
+    clock.set(now);
+    loop.runPending();
+  }
+  EXPECT_EQ(fires, 1);
+  loop.cancelTimer(repeating);
 }
 
 TEST(RunLoopTest, WaitForWorkReturnsAtOnceWhenATimerIsDue) {

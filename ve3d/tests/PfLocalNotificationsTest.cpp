@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using host::LocalNotificationScheduler;
@@ -58,6 +61,23 @@ TEST_F(PfLocalNotificationsTest, SchedulesUnderTheEventName) {
   setSetting("notificationsSound", true);
   notifications.addNotificationAfter("sound", 1, "");
   EXPECT_EQ(scheduled().back().soundName, host::LocalNotification::DEFAULT_SOUND_NAME);
+}
+
+// Seconds past what a date can hold give the farthest date (the notification waits), not one in
+// the past (delivered at once); NaN counts as none.
+TEST_F(PfLocalNotificationsTest, AFarFireDateIsTheFarthest) {
+  const int64_t FARTHEST = std::numeric_limits<int64_t>::max();
+  const struct {
+    float seconds;
+    int64_t fireDate;
+  } cases[] = {{std::numeric_limits<float>::infinity(), FARTHEST},
+               {1e30f, FARTHEST},
+               {9.3e12f, FARTHEST},
+               {std::nanf(""), 1000000000}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(notifications.addNotificationAfter("far", c.seconds, "far"));
+    EXPECT_EQ(scheduled().back().fireDate, c.fireDate) << c.seconds;
+  }
 }
 
 TEST_F(PfLocalNotificationsTest, TheSameNameTwiceLeavesTheLaterOne) {

@@ -22,6 +22,13 @@ class Clock {
   static bool isManual();
 };
 
+// A time moved by micros (either may be any int64_t), saturating instead of overflowing: a time
+// beyond the range stays at its end, the farthest date there is.
+int64_t addMicros(int64_t time, int64_t micros);
+// seconds as whole microseconds (rounded half away from zero), saturating at the int64_t range;
+// NaN gives 0.
+int64_t microsFromSeconds(double seconds);
+
 // A clock that stands still until it is told to move.
 class ManualClock : public Clock {
  public:

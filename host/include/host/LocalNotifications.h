@@ -81,6 +81,7 @@ class LocalNotificationScheduler {
   std::string m_file;  // empty: the list is not kept
 
   std::vector<Entry>::iterator find(uint64_t identifier);
+  uint64_t takeIdentifier();
   void arm(const LocalNotification& notification);
   void dropLatest();
   void deliver(uint64_t identifier);

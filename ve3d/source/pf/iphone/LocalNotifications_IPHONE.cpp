@@ -7,7 +7,6 @@
 #include <host/Device.h>
 #include <host/LocalNotifications.h>
 
-#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -91,7 +90,8 @@ bool LocalNotifications::addNotificationAfter(const lang::String& eventName, flo
   if (!LocalNotificationsImpl::isNotificationSupportAvailable() || !settings.getBoolean("notifications") ||
       !settings.isBoolean("notifications"))
     return false;
-  const int64_t fireDate = host::Clock::now() + std::llround(double(seconds) * 1e6);
+  // A date too far off to count is the farthest one (it waits for a later start).
+  const int64_t fireDate = host::addMicros(host::Clock::now(), host::microsFromSeconds(seconds));
   cancel(findNotification(eventName));
   return LocalNotificationsImpl::addNotification(eventName, fireDate, message);
 }
