@@ -32,6 +32,12 @@ const int FILE_VERSION = 1;
 // A schedule of MAX_SCHEDULED notifications with long texts fits: a larger file is not one this
 // program wrote, and is not read into memory.
 const size_t MAX_FILE_BYTES = 4 << 20;
+// Around the entries save() writes the version and the list's brackets, and between them ",\n".
+const size_t MOST_FRAME_BYTES = 64;
+static_assert(LocalNotificationScheduler::MAX_SCHEDULED * (LocalNotificationScheduler::MAX_ENTRY_BYTES + 2) +
+                      MOST_FRAME_BYTES <=
+                  MAX_FILE_BYTES,
+              "a full schedule is read back");
 
 json toJson(const LocalNotification& n) {
   json entry = {{"identifier", n.identifier},
@@ -43,6 +49,28 @@ json toJson(const LocalNotification& n) {
   if (n.alertAction) entry["alertAction"] = *n.alertAction;
   if (n.userInfo) entry["userInfo"] = *n.userInfo;
   return entry;
+}
+
+// The notification's entry in the file.
+std::string entryText(const LocalNotification& n) {
+  return toJson(n).dump(1, ' ', false, json::error_handler_t::replace);
+}
+
+// Cuts the notification's body to MAX_BODY_BYTES, before the character that would cross it, and
+// answers its entry in the file; nothing when that would take more than MAX_ENTRY_BYTES.
+std::optional<std::string> boundedEntry(LocalNotification& notification) {
+  std::string& body = notification.alertBody;
+  if (body.size() > LocalNotificationScheduler::MAX_BODY_BYTES) {
+    size_t end = LocalNotificationScheduler::MAX_BODY_BYTES;
+    while (end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) --end;  // inside a character
+    log("local notifications: a message of %zu bytes is cut to its first %zu", body.size(), end);
+    body.resize(end);
+  }
+  std::string text = entryText(notification);
+  if (text.size() <= LocalNotificationScheduler::MAX_ENTRY_BYTES) return text;
+  log("local notifications: a notification taking %zu bytes (more than %zu) is not kept", text.size(),
+      LocalNotificationScheduler::MAX_ENTRY_BYTES);
+  return std::nullopt;
 }
 
 // Throws json::exception for an entry that is not one this program wrote.
@@ -180,14 +208,16 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
   keepSoonest(kept, path);
   std::vector<LocalNotification> missed;
   const int64_t now = Clock::now();
-  for (const LocalNotification& notification : kept) {
+  for (LocalNotification& notification : kept) {
     m_nextIdentifier = std::max(m_nextIdentifier, notification.identifier + 1);
+    std::optional<std::string> text = boundedEntry(notification);
+    if (!text) continue;
     if (notification.fireDate <= now) {
       if (!takeMark(shownMark(notification))) showOnDesktop(notification);
       takeBadge(notification);
       missed.push_back(notification);
     } else {
-      arm(notification);
+      arm(notification, std::move(*text));
       handOver(notification);
     }
   }
@@ -198,7 +228,9 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
 uint64_t LocalNotificationScheduler::schedule(const LocalNotification& notification) {
   LocalNotification scheduled = notification;
   scheduled.identifier = takeIdentifier();
-  arm(scheduled);
+  std::optional<std::string> text = boundedEntry(scheduled);
+  if (!text) return 0;
+  arm(scheduled, std::move(*text));
   if (m_scheduled.size() > MAX_SCHEDULED) dropLatest();
   if (find(scheduled.identifier) != m_scheduled.end()) handOver(scheduled);
   save();
@@ -211,13 +243,13 @@ uint64_t LocalNotificationScheduler::takeIdentifier() {
   return m_nextIdentifier++;
 }
 
-void LocalNotificationScheduler::arm(const LocalNotification& notification) {
+void LocalNotificationScheduler::arm(const LocalNotification& notification, std::string text) {
   const uint64_t identifier = notification.identifier;
   const int64_t now = Clock::now();
   const int64_t delay = notification.fireDate > now ? addMicros(notification.fireDate, -now) : 0;
   const RunLoop::TimerId timer =
       RunLoop::main().addTimer(delay, false, [this, identifier] { deliver(identifier); });
-  m_scheduled.push_back(Entry{notification, timer});
+  m_scheduled.push_back(Entry{notification, std::move(text), timer});
 }
 
 // The system keeps the soonest notifications: of the latest, the one scheduled last goes.
@@ -280,11 +312,12 @@ void LocalNotificationScheduler::deliver(uint64_t identifier) {
 
 void LocalNotificationScheduler::save() const {
   if (m_file.empty()) return;
-  json entries = json::array();
-  for (const Entry& entry : m_scheduled) entries.push_back(toJson(entry.notification));
-  const std::string text = json{{"version", FILE_VERSION}, {"notifications", entries}}.dump(
-                               1, ' ', false, json::error_handler_t::replace) +
-                           "\n";
+  std::string text = "{\"version\": " + std::to_string(FILE_VERSION) + ", \"notifications\": [";
+  for (const Entry& entry : m_scheduled) {
+    text += &entry == &m_scheduled.front() ? "\n" : ",\n";
+    text += entry.text;
+  }
+  text += "\n]}\n";
   if (!io::writeWholeFile(m_file, text.data(), text.size()))
     log("local notifications: cannot write the schedule %s", m_file.c_str());
 }

@@ -589,6 +589,45 @@ TEST_F(DesktopServicesTest, TextsReachTheDesktopAsTheyAre) {
   EXPECT_EQ(shownNow[0]->text(4), shown);
 }
 
+// Whatever the game schedules, the file keeps it for the next start and each text fits into a
+// program's argument (at most 128 KiB each).
+TEST_F(DesktopServicesTest, TheScheduleHoldsWhatIsScheduledAndTheTimersCanRunIt) {
+  const auto systemd = startSystemd();
+  const size_t MAX_ARGUMENT_BYTES = 128 * 1024;
+  const size_t MEGABYTE = 1 << 20;
+  {
+    LocalNotificationScheduler firstRun;
+    firstRun.restore(file);
+    // Markup characters grow sixfold as the desktop takes them, control characters in the file.
+    for (const char c : {'x', '"', '\x01', 'y', 'z'})
+      EXPECT_NE(firstRun.schedule(named(5000000, std::string(MEGABYTE, c).c_str(), "big")), 0u);
+    // A character that crosses the bound goes whole.
+    std::string accents = "x";
+    for (size_t i = 0; i < LocalNotificationScheduler::MAX_BODY_BYTES; ++i) accents += "\xc3\xa9";
+    EXPECT_NE(firstRun.schedule(named(5000000, accents.c_str(), "accents")), 0u);
+    // A name that cannot be cut without losing what it names is refused.
+    EXPECT_EQ(firstRun.schedule(named(5000000, "long name", std::string(MEGABYTE, 'n').c_str())), 0u);
+    EXPECT_EQ(firstRun.scheduledNotifications().size(), 6u);
+  }
+  LocalNotificationScheduler secondRun;
+  secondRun.restore(file);
+  const std::vector<LocalNotification> kept = secondRun.scheduledNotifications();
+  ASSERT_EQ(kept.size(), 6u);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(kept[i].alertBody.size(), LocalNotificationScheduler::MAX_BODY_BYTES);
+  EXPECT_EQ(kept[5].alertBody.size(), LocalNotificationScheduler::MAX_BODY_BYTES - 1);
+  EXPECT_EQ(kept[5].alertBody.substr(kept[5].alertBody.size() - 2), "\xc3\xa9");
+
+  // Each notification's timer, in both runs.
+  for (const auto& started : callsOnceThereAre(12, *systemd, SYSTEMD_PATH, "StartTransientUnit")) {
+    GVariant* properties = serviceProperties(*started);
+    ASSERT_TRUE(properties);
+    for (const std::string& argument : commandLine(properties, "ExecStartEx"))
+      EXPECT_LT(argument.size(), MAX_ARGUMENT_BYTES);
+    g_variant_unref(properties);
+  }
+}
+
 // An entry of the schedule file, as the program writes it.
 std::string fileEntry(uint64_t identifier, int64_t fireDate) {
   return "{\"identifier\": " + std::to_string(identifier) + ", \"fireDate\": " + std::to_string(fireDate) +

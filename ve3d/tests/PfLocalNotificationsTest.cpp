@@ -80,6 +80,16 @@ TEST_F(PfLocalNotificationsTest, AFarFireDateIsTheFarthest) {
   }
 }
 
+// The game's texts are bounded as the scheduler bounds them: a long message is cut, a long event
+// name refused.
+TEST_F(PfLocalNotificationsTest, LongTextsAreBounded) {
+  const std::string megabyte(1 << 20, 'x');
+  EXPECT_FALSE(notifications.addNotificationAfter(megabyte.c_str(), 10, "long name"));
+  EXPECT_TRUE(scheduled().empty());
+  EXPECT_TRUE(notifications.addNotificationAfter("long message", 10, megabyte.c_str()));
+  EXPECT_EQ(scheduled().back().alertBody.size(), LocalNotificationScheduler::MAX_BODY_BYTES);
+}
+
 TEST_F(PfLocalNotificationsTest, TheSameNameTwiceLeavesTheLaterOne) {
   notifications.addNotificationAfter("lives", 10, "first");
   notifications.addNotificationAfter("other", 10, "other");

@@ -34,6 +34,11 @@ struct LocalNotification {
 // is not active it is also shown on the desktop (see DesktopNotifications.h) and its badge number
 // becomes the application's.
 //
+// What the list keeps of a notification is bounded, so that the file always holds what it is to
+// hold and every text fits on a command line: an alertBody longer than MAX_BODY_BYTES is cut there
+// (before the character that would cross it), and a notification that would still take more than
+// MAX_ENTRY_BYTES of the file (a long event name, say) is refused; each is logged.
+//
 // A kept list's notifications still to come are also handed to the user's systemd as timers
 // (TIMER_DELAY_MICROS after their time, so that a running program delivers them first and stops the
 // timer) that show them on the desktop with notify-send when the program is not running, and then
@@ -46,6 +51,8 @@ class LocalNotificationScheduler {
   static constexpr const char* FILE_NAME = "LocalNotifications.json";
   static constexpr size_t MAX_SCHEDULED = 64;
   static constexpr int64_t TIMER_DELAY_MICROS = 1000000;
+  static constexpr size_t MAX_BODY_BYTES = 4096;
+  static constexpr size_t MAX_ENTRY_BYTES = 64000;
 
   static LocalNotificationScheduler& shared();
   LocalNotificationScheduler() = default;
@@ -58,12 +65,14 @@ class LocalNotificationScheduler {
   // the list and shown on the desktop unless their timers did, those that came due in between (of a
   // file holding more than MAX_SCHEDULED, only the soonest count). A damaged file, or anything but
   // a regular file at path, is reported and set aside (renamed with ".damaged" after it, or
-  // ".damaged-2" and on when that name is taken) and the list starts empty. Changes are written to
-  // path from then on.
+  // ".damaged-2" and on when that name is taken) and the list starts empty; of a file that an
+  // earlier version wrote, bodies are cut and notifications dropped as schedule() would. Changes are
+  // written to path from then on.
   std::vector<LocalNotification> restore(const std::string& path);
 
-  // Answers the identifier given to the scheduled copy; with MAX_SCHEDULED scheduled already, the
-  // latest to come is dropped (which may be this one).
+  // Answers the identifier given to the scheduled copy, or 0 when the notification is refused (see
+  // above); with MAX_SCHEDULED scheduled already, the latest to come is dropped (which may be this
+  // one).
   uint64_t schedule(const LocalNotification& notification);
   // In the order they were scheduled.
   std::vector<LocalNotification> scheduledNotifications() const;
@@ -74,6 +83,7 @@ class LocalNotificationScheduler {
  private:
   struct Entry {
     LocalNotification notification;
+    std::string text;  // in the file
     RunLoop::TimerId timer;
   };
   std::vector<Entry> m_scheduled;
@@ -82,7 +92,7 @@ class LocalNotificationScheduler {
 
   std::vector<Entry>::iterator find(uint64_t identifier);
   uint64_t takeIdentifier();
-  void arm(const LocalNotification& notification);
+  void arm(const LocalNotification& notification, std::string text);
   void dropLatest();
   void deliver(uint64_t identifier);
   void save() const;

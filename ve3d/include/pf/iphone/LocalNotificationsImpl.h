@@ -24,7 +24,8 @@ class LocalNotificationsImpl : public lang::Object {
   // Local notifications need system 4.0 or later.
   static bool isNotificationSupportAvailable();
 
-  // Schedules the notification at fireDate (microseconds since the epoch); answers true.
+  // Schedules the notification at fireDate (microseconds since the epoch); answers false when it is
+  // refused for its size (see host::LocalNotificationScheduler).
   static bool addNotification(const lang::String& eventName, int64_t fireDate, const lang::String& message);
 
   static lang::Array<LocalNotificationsListener*> sm_listeners;

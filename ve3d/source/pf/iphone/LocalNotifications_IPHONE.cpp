@@ -67,8 +67,7 @@ bool LocalNotificationsImpl::addNotification(const lang::String& eventName, int6
     notification.soundName = host::LocalNotification::DEFAULT_SOUND_NAME;
   notification.applicationIconBadgeNumber = 1;
   notification.userInfo = std::map<std::string, std::string>{{EVENT_NAME_KEY, eventName.c_str()}};
-  host::LocalNotificationScheduler::shared().schedule(notification);
-  return true;
+  return host::LocalNotificationScheduler::shared().schedule(notification) != 0;
 }
 
 LocalNotifications::LocalNotifications() : m_impl(new LocalNotificationsImpl) {}
