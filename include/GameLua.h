@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class FilesBinding;
 class GameCenter;
 class GameHost;
 
@@ -91,18 +92,12 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable& keyHoldTable() { return m_keyHoldTable; }
   lua::LuaTable& cursorTable() { return m_cursorTable; }
 
-  // Data files (enciphered under the content key) and persistent files (in the documents folder,
-  // enciphered under the save key). File names from scripts must be relative and stay below their
-  // folder: "..", or a leading '/', is refused with lua::LuaException.
+  // Data files and persistent files (see FilesBinding). createAssets reads blocks.lua and runs the
+  // scripts' createStartUpAssets.
   void loadLuaFile(const lang::String& file, const lang::String& global);
   void compile(const lang::String& path);
   void createAssets();
   lua::LuaTable loadPersistentFile(const lang::String& file);
-  void saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered);
-  int loadLuaFileToObject(lua::LuaState* state);
-  bool checkForLuaFile(const lang::String& file);
-  void createDirectory(const lang::String& path);
-  bool checkDirectory(const lang::String& path);
 
   // Script functions of the application and the view.
   void requestExit();
@@ -289,7 +284,6 @@ class GameLua : public lua::LuaObject,
   bool m_physicsEnabled;
   bool m_loadingLevel;
   bool m_editing;
-  bool m_scriptsCompiled;
   float m_topLeftX;
   float m_topLeftY;
   float m_worldScale;
@@ -317,6 +311,8 @@ class GameLua : public lua::LuaObject,
   };
   std::unordered_map<DamageFactorsKey, DamageFactors, DamageFactorsKeyHash> m_damageFactors;
   lua::LuaTable m_damageFactorNames;
+  // The pieces of the script function table, on the members above.
+  std::unique_ptr<FilesBinding> m_filesBinding;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -324,11 +320,6 @@ class GameLua : public lua::LuaObject,
   void loadPersistentTables();
   void savePersistentTables();
 
-  lang::String dataPath(const lang::String& file) const;
-  // A file name from a script must stay inside the folder it is joined to: absolute names and
-  // ".." components are refused with lua::LuaException before anything is opened.
-  static void checkScriptFileName(const lang::String& file);
-  lua::LuaTable newDataTable();
   void publishTouches();
   void startAudioIfAllowed();
 
@@ -364,9 +355,6 @@ class GameLua : public lua::LuaObject,
   void readThemeLayers(const lua::LuaTable& entries, bool background);
   Theme::View themeView() const;
   void useThemeColor();
-
-  // Levels.
-  void writeTextFile(const lang::String& path, const lua::LuaTable& table);
 
   // Joints.
   lua::LuaTable jointsTable();

@@ -1,10 +1,12 @@
 #include <GameLua.h>
 
 #include <Cipher.h>
+#include <FilesBinding.h>
 #include <GameHost.h>
 #include <GameSettings.h>
 #include <UniqueID.h>
 
+#include <audio/AudioOutput.h>
 #include <framework/OSInterface.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
@@ -23,6 +25,9 @@
 namespace {
 
 const int KEY_SIZE = 32;
+
+// Most clips of one track of the audio output that play at once: {track, limit}.
+const int CLIP_COUNT_LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}};
 
 // The player's persistent tables: file in the documents folder and the global that holds it.
 const std::pair<const char*, const char*> PERSISTENT_TABLES[] = {
@@ -48,13 +53,13 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_physicsEnabled(false),
       m_loadingLevel(false),
       m_editing(false),
-      m_scriptsCompiled(false),
       m_topLeftX(0),
       m_topLeftY(0),
       m_worldScale(1.0f),
       m_maskedImage(new MaskedImage(context)),
       m_gameCenter(nullptr),
-      m_webViewInterface(state) {
+      m_webViewInterface(state),
+      m_filesBinding(std::make_unique<FilesBinding>(*this, host, m_contentKey, m_saveKey, m_deviceKey)) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -90,8 +95,8 @@ void GameLua::buildKeys() {
     m_deviceKey[i] = static_cast<unsigned char>(id[i]) ^ m_contentKey[i];
 }
 
-// In the scripts' table order; functions that other parts of the game bring take their places
-// between these.
+// In the scripts' table order, each on the object that does its work: GameLua itself or the binding
+// of its piece. Functions that other parts of the game bring take their places between these.
 void GameLua::publishScriptFunctions() {
   registerMethod("requestExit", this, &GameLua::requestExit);
   registerMethod("print", this, &GameLua::print);
@@ -126,10 +131,10 @@ void GameLua::publishScriptFunctions() {
   registerLuaMethod("setRenderState", this, &GameLua::setRenderState);
   registerMethod("loadLevel", this, &GameLua::loadLevel);
   registerMethod("saveLevel", this, &GameLua::saveLevel);
-  registerMethod("saveLuaFile", this, &GameLua::saveLuaFile);
-  registerMethod("createDirectory", this, &GameLua::createDirectory);
-  registerMethod("checkDirectory", this, &GameLua::checkDirectory);
-  registerLuaMethod("loadLuaFileToObject", this, &GameLua::loadLuaFileToObject);
+  registerMethod("saveLuaFile", m_filesBinding.get(), &FilesBinding::saveLuaFile);
+  registerMethod("createDirectory", m_filesBinding.get(), &FilesBinding::createDirectory);
+  registerMethod("checkDirectory", m_filesBinding.get(), &FilesBinding::checkDirectory);
+  registerLuaMethod("loadLuaFileToObject", m_filesBinding.get(), &FilesBinding::loadLuaFileToObject);
   registerMethod("drawGameNative", this, &GameLua::drawGame);
   registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
   registerMethod("drawLayer", this, &GameLua::drawLayer);
@@ -150,7 +155,7 @@ void GameLua::publishScriptFunctions() {
   registerMethod("setLevelLimits", this, &GameLua::setLevelLimits);
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
-  registerMethod("checkForLuaFile", this, &GameLua::checkForLuaFile);
+  registerMethod("checkForLuaFile", m_filesBinding.get(), &FilesBinding::checkForLuaFile);
   registerMethod("activateLumenUI", this, &GameLua::activateLumenUI);
   registerMethod("activateLumenUIAtProfile", this, &GameLua::activateLumenUIAtProfile);
   registerMethod("deactivateLumenUI", this, &GameLua::deactivateLumenUI);
@@ -189,6 +194,27 @@ void GameLua::publishScriptFunctions() {
   registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
 }
 
+void GameLua::loadLuaFile(const lang::String& file, const lang::String& global) {
+  m_filesBinding->loadLuaFile(file, global);
+}
+
+void GameLua::compile(const lang::String& path) {
+  m_filesBinding->compile(path);
+}
+
+lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
+  return m_filesBinding->loadPersistentFile(file);
+}
+
+void GameLua::createAssets() {
+  loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
+  m_blockTable = getTable("blockTable");
+  call("createStartUpAssets");
+  audio::AudioOutput* output = m_resources->getAudioOutput();
+  if (!output) return;
+  for (const auto& [track, limit] : CLIP_COUNT_LIMITS) output->setClipCountLimit(track, limit);
+}
+
 void GameLua::publishTables() {
   setTable("keyPressed", m_keyPressedTable);
   setTable("keyReleased", m_keyReleasedTable);
@@ -211,7 +237,7 @@ void GameLua::savePersistentTables() {
     e.showExceptionDialog();
   }
   try {
-    saveLuaFile("settings.lua", "settings", true);
+    m_filesBinding->saveLuaFile("settings.lua", "settings", true);
   } catch (const lang::Exception& e) {
     e.showExceptionDialog();
   }
@@ -264,7 +290,7 @@ void GameLua::publishTouches() {
 }
 
 void GameLua::activate(bool active) {
-  if (!m_scriptsCompiled) return;
+  if (!m_filesBinding->scriptsCompiled()) return;
   if (m_appSettings->isBoolean("notifications") && !m_appSettings->getBoolean("notifications"))
     m_localNotifications->removeAllNotifications();
   call(active ? "gameResumed" : "gamePaused");
@@ -365,8 +391,8 @@ void GameLua::printGlobals() {
 
 // Frames and sound stop while the movie plays; videoPlayEnded brings them back.
 void GameLua::playVideo(const lang::String& file) {
-  checkScriptFileName(file);
-  if (!m_videoPlayer->playFullscreen(dataPath(file), this)) return;
+  FilesBinding::checkScriptFileName(file);
+  if (!m_videoPlayer->playFullscreen(m_filesBinding->dataPath(file), this)) return;
   m_host.os()->stopUpdate();
   m_host.activateAudio(false);
 }

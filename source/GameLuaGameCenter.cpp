@@ -3,6 +3,7 @@
 
 #include <GameLua.h>
 
+#include <FilesBinding.h>
 #include <GameCenter.h>
 #include <GameHost.h>
 #include <GameLumen.h>
@@ -110,7 +111,7 @@ void GameLua::tellLumenOfAchievement(const lang::String& identifier, const lang:
 // cannot hold at its top level: the record then lasts for this run only, and the scripts go on.
 void GameLua::saveLumenAchievements() {
   try {
-    saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
+    m_filesBinding->saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
   } catch (const lua::LuaException& e) {
     lang::Debug::printf("Unable to save %s: %s\n", LUMEN_ACHIEVEMENTS_FILE, e.getMessage().format().c_str());
   }

@@ -6,6 +6,7 @@
 #include <WorldSettings.h>
 
 #include <DataFile.h>
+#include <FilesBinding.h>
 
 #include <io/PathName.h>
 #include <lang/Debug.h>
@@ -73,9 +74,9 @@ void GameLua::loadLevel(const lang::String& name) {
 
   lang::Debug::printf("Loading level from file...\n");
   try {
-    checkScriptFileName(name);
+    FilesBinding::checkScriptFileName(name);
     lua::LuaTable level(luaState());
-    const io::PathName path(dataPath(name + ".lua"));
+    const io::PathName path(m_filesBinding->dataPath(name + ".lua"));
     lang::Ptr<io::InputStream> entry = DataFile::open(path.path(), m_contentKey);
     level.read(entry);
     // A level is only taken under the name it was made for.
@@ -90,7 +91,7 @@ void GameLua::loadLevel(const lang::String& name) {
 // The level's settings and object placements from objects, as plain table text under the data
 // path; the file is replaced only once the new text is all written.
 void GameLua::saveLevel(const lang::String& name) {
-  checkScriptFileName(name);
+  FilesBinding::checkScriptFileName(name);
   lua::LuaTable level(luaState());
   if (m_objectsTable.isString("theme")) level.setString("theme", m_objectsTable.getString("theme"));
   copyTable(m_objectsTable, level, "birdCameraData");
@@ -120,5 +121,5 @@ void GameLua::saveLevel(const lang::String& name) {
     }
   }
   level.setTable("world", entries);
-  writeTextFile(dataPath(name + ".lua"), level);
+  m_filesBinding->writeTextFile(m_filesBinding->dataPath(name + ".lua"), level);
 }

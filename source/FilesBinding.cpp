@@ -2,14 +2,12 @@
 // under the content key) and the player's persistent tables (in the documents folder, enciphered
 // under the save key).
 
-#include <GameLua.h>
+#include <FilesBinding.h>
 
 #include <Cipher.h>
 #include <DataFile.h>
 #include <GameHost.h>
 
-#include <audio/AudioOutput.h>
-#include <game/Resources.h>
 #include <host/Paths.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
@@ -19,6 +17,7 @@
 #include <io/FileOutputStream.h>
 #include <io/RegularFile.h>
 #include <lua/LuaException.h>
+#include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 
 #include <cerrno>
@@ -34,9 +33,6 @@ namespace {
 // larger than this is not the game's and is set aside unread (read whole, deciphered under two keys
 // and run as table text, it would cost several times its size and seconds per megabyte).
 const size_t MAX_PLAYER_FILE_BYTES = 1 << 20;
-
-// Most clips of one track of the audio output that play at once: {track, limit}.
-const int CLIP_COUNT_LIMITS[][2] = {{1, 4}, {2, 6}, {3, 3}};
 
 bool isSeparator(char c) {
   return c == '/' || c == '\\';
@@ -89,7 +85,18 @@ void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
 
 }  // namespace
 
-void GameLua::checkScriptFileName(const lang::String& file) {
+FilesBinding::FilesBinding(lua::LuaObject& scripts, GameHost& host,
+                           const lang::Array<unsigned char>& contentKey,
+                           const lang::Array<unsigned char>& saveKey,
+                           const lang::Array<unsigned char>& deviceKey)
+    : m_scripts(scripts),
+      m_host(host),
+      m_contentKey(contentKey),
+      m_saveKey(saveKey),
+      m_deviceKey(deviceKey),
+      m_scriptsCompiled(false) {}
+
+void FilesBinding::checkScriptFileName(const lang::String& file) {
   const char* name = file.c_str();
   bool refused = isSeparator(name[0]);
   for (const char* component = name; !refused && *component;) {
@@ -103,33 +110,33 @@ void GameLua::checkScriptFileName(const lang::String& file) {
         lang::Format("Refused file name \"{0}\": it must be relative and must not contain \"..\"", file)));
 }
 
-lang::String GameLua::dataPath(const lang::String& file) const {
+lang::String FilesBinding::dataPath(const lang::String& file) const {
   return m_host.path(file);
 }
 
 // The game's own start-up tables run as its scripts do, with the table they fill as their
 // environment: an unnamed one sees (and adds to) the globals the files before it set. The player's
 // files and levels are outside input and keep the isolated, bounded read of lua::LuaTable::read.
-void GameLua::loadLuaFile(const lang::String& file, const lang::String& global) {
+void FilesBinding::loadLuaFile(const lang::String& file, const lang::String& global) {
   try {
     lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
     if (global.length() == 0) {
-      luaState()->compile(entry, entry->available(), entry->toString(), this);
+      m_scripts.luaState()->compile(entry, entry->available(), entry->toString(), &m_scripts);
       return;
     }
-    lua::LuaTable table(luaState());
-    luaState()->compile(entry, entry->available(), entry->toString(), &table);
-    setTable(global, table);
+    lua::LuaTable table(m_scripts.luaState());
+    m_scripts.luaState()->compile(entry, entry->available(), entry->toString(), &table);
+    m_scripts.setTable(global, table);
   } catch (const lang::Exception& e) {
     reportUnloadedFile(file, e);
   }
 }
 
-void GameLua::compile(const lang::String& path) {
+void FilesBinding::compile(const lang::String& path) {
   try {
     lang::Ptr<io::InputStream> entry = DataFile::open(path, m_contentKey);
-    luaState()->compile(entry, entry->available(), path, this);
-    call("updateValues");
+    m_scripts.luaState()->compile(entry, entry->available(), path, &m_scripts);
+    m_scripts.call("updateValues");
     m_scriptsCompiled = true;
   } catch (const lang::Exception& e) {
     reportUnloadedFile(path, e);
@@ -138,7 +145,7 @@ void GameLua::compile(const lang::String& path) {
 
 // loadLuaFileToObject(file, target, key): target[key] = the file's table, which also holds
 // gamelua = the scripts' global table.
-int GameLua::loadLuaFileToObject(lua::LuaState* state) {
+int FilesBinding::loadLuaFileToObject(lua::LuaState* state) {
   const lang::String file(state->toString(1));
   lua::LuaTable target = state->toTable(2);
   const lang::String key(state->toString(3));
@@ -146,7 +153,7 @@ int GameLua::loadLuaFileToObject(lua::LuaState* state) {
   try {
     lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
     lua::LuaTable object = newDataTable();
-    object.setTable("gamelua", *this);
+    object.setTable("gamelua", m_scripts);
     object.read(entry);
     target.setTable(key, object);
   } catch (const lang::Exception& e) {
@@ -156,15 +163,15 @@ int GameLua::loadLuaFileToObject(lua::LuaState* state) {
 }
 
 // A table made the way native objects make theirs.
-lua::LuaTable GameLua::newDataTable() {
-  lua::LuaTable table(luaState());
-  table.setTable("_G", luaState()->globals());
+lua::LuaTable FilesBinding::newDataTable() {
+  lua::LuaTable table(m_scripts.luaState());
+  table.setTable("_G", m_scripts.luaState()->globals());
   table.setTable("this", table);
   return table;
 }
 
 // Whether the file (or bundle member) opens; nothing is read.
-bool GameLua::checkForLuaFile(const lang::String& file) {
+bool FilesBinding::checkForLuaFile(const lang::String& file) {
   checkScriptFileName(file);
   try {
     io::FileInputStream in(dataPath(file));
@@ -174,24 +181,15 @@ bool GameLua::checkForLuaFile(const lang::String& file) {
   }
 }
 
-void GameLua::createAssets() {
-  loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-  m_blockTable = getTable("blockTable");
-  call("createStartUpAssets");
-  audio::AudioOutput* output = m_resources->getAudioOutput();
-  if (!output) return;
-  for (const auto& [track, limit] : CLIP_COUNT_LIMITS) output->setClipCountLimit(track, limit);
-}
-
 // Under the save key, else under the device key, else as plain text, every attempt into the same
 // table: the fields a failing text assigned before its error stay. A missing file is an empty
 // table. A file that is there but reads in none of these ways still holds what the player earned:
 // it is reported and set aside, so that the next save cannot bury it, and the game goes on with
 // what was read of it. So is one that is no regular file or larger than MAX_PLAYER_FILE_BYTES,
 // unread.
-lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
+lua::LuaTable FilesBinding::loadPersistentFile(const lang::String& file) {
   const std::string path = io::AppDataInputStream::pathOf(file).c_str();
-  lua::LuaTable table(luaState());
+  lua::LuaTable table(m_scripts.luaState());
   std::error_code error;
   if (!std::filesystem::exists(path, error) && !error) return table;
   std::string reason;
@@ -221,15 +219,15 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail);
 // a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays.
 // Not enciphered: plain text under the application's data path.
-void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
+void FilesBinding::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
-  if (!isTable(tableName)) return;
+  if (!m_scripts.isTable(tableName)) return;
   if (!enciphered) {
-    writeTextFile(dataPath(file), getTable(tableName));
+    writeTextFile(dataPath(file), m_scripts.getTable(tableName));
     return;
   }
   io::ByteArrayOutputStream text;
-  getTable(tableName).write(&text, 0, false);
+  m_scripts.getTable(tableName).write(&text, 0, false);
   const lang::Array<char>& plain = text.toByteArray();
   lang::Array<unsigned char> bytes;
   bytes.resize(plain.size());
@@ -246,14 +244,14 @@ void GameLua::saveLuaFile(const lang::String& file, const lang::String& tableNam
 }
 
 // The table as plain table text; the stream replaces the file at path only once written whole.
-void GameLua::writeTextFile(const lang::String& path, const lua::LuaTable& table) {
+void FilesBinding::writeTextFile(const lang::String& path, const lua::LuaTable& table) {
   io::FileOutputStream out(path);
   table.write(&out, 0, false);
   out.close();
 }
 
-void GameLua::createDirectory(const lang::String&) {}
+void FilesBinding::createDirectory(const lang::String&) {}
 
-bool GameLua::checkDirectory(const lang::String&) {
+bool FilesBinding::checkDirectory(const lang::String&) {
   return false;
 }
