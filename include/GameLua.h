@@ -30,6 +30,7 @@
 class FilesBinding;
 class GameCenter;
 class GameHost;
+class JointsBinding;
 
 namespace game {
 class Resources;
@@ -205,12 +206,6 @@ class GameLua : public lua::LuaObject,
   void loadLevel(const lang::String& name);
   void saveLevel(const lang::String& name);
 
-  // Joints.
-  int createJointLua(lua::LuaState* state);
-  int setJointParameters(lua::LuaState* state);
-  void checkJointLimits(const lang::String& name);
-  void destroyJointLua(const lang::String& name);
-
   // The language of the texts, and a text broken into lines of a width (into clippedText).
   void getCurrentLocale();
   void clipText(const lang::String& set, const lang::String& id, float maxWidth);
@@ -313,6 +308,7 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable m_damageFactorNames;
   // The pieces of the script function table, on the members above.
   std::unique_ptr<FilesBinding> m_filesBinding;
+  std::unique_ptr<JointsBinding> m_jointsBinding;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -326,7 +322,6 @@ class GameLua : public lua::LuaObject,
   // Objects.
   struct ObjectTable;
   static lua::LuaTable& tableOf(const WorldObject& object);
-  void checkWorldUnlocked(const char* operation) const;
   using PointConversion = math::float2 (LevelWorld::*)(const WorldObject&, math::float2) const;
   int pushPoint(lua::LuaState* state, PointConversion convert);
   const WorldObject& createObject(const LevelWorld::Shape& shape, const char* type, float width, float height,
@@ -355,11 +350,6 @@ class GameLua : public lua::LuaObject,
   void readThemeLayers(const lua::LuaTable& entries, bool background);
   Theme::View themeView() const;
   void useThemeColor();
-
-  // Joints.
-  lua::LuaTable jointsTable();
-  WorldJoint::Description readJoint(lua::LuaState* state, const lua::LuaTable& description);
-  void forgetJoints(const std::vector<WorldJoint>& joints);
 
   // The icon of the achievement in the scripts' achievements list; "" when it names none.
   lang::String iconOf(const lua::LuaTable& list, const lang::String& identifier);

@@ -4,6 +4,7 @@
 #include <FilesBinding.h>
 #include <GameHost.h>
 #include <GameSettings.h>
+#include <JointsBinding.h>
 #include <UniqueID.h>
 
 #include <audio/AudioOutput.h>
@@ -47,6 +48,7 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_bgColor(-1),
       m_theme(*resources, context),
       m_rollingSounds{-1, -1, -1},
+      m_world(std::make_unique<LevelWorld>(static_cast<LevelWorld::Listener&>(*this))),
       m_objectsTable(state),
       m_clippedTextTable(state),
       m_physicsScale(1.0f),
@@ -59,14 +61,14 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_maskedImage(new MaskedImage(context)),
       m_gameCenter(nullptr),
       m_webViewInterface(state),
-      m_filesBinding(std::make_unique<FilesBinding>(*this, host, m_contentKey, m_saveKey, m_deviceKey)) {
+      m_filesBinding(std::make_unique<FilesBinding>(*this, host, m_contentKey, m_saveKey, m_deviceKey)),
+      m_jointsBinding(std::make_unique<JointsBinding>(*m_world, m_objectsTable)) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
   setNumber("screenWidth", float(m_context->width()));
   setNumber("screenHeight", float(m_context->height()));
   publishTables();
-  m_world = std::make_unique<LevelWorld>(static_cast<LevelWorld::Listener&>(*this));
   loadPersistentTables();
   m_particles = std::make_unique<Particles>(m_resources, [this](const lang::String& name) {
     return ParticlesBinding::readDefinition(*this, name);
@@ -104,10 +106,10 @@ void GameLua::publishScriptFunctions() {
   registerMethod("createBox", this, &GameLua::createBoxLua);
   registerMethod("createCircle", this, &GameLua::createCircleLua);
   registerMethod("createPolygon", this, &GameLua::createPolygonLua);
-  registerLuaMethod("createJoint", this, &GameLua::createJointLua);
-  registerLuaMethod("setJointParameters", this, &GameLua::setJointParameters);
-  registerMethod("checkJointLimits", this, &GameLua::checkJointLimits);
-  registerMethod("destroyJoint", this, &GameLua::destroyJointLua);
+  registerLuaMethod("createJoint", m_jointsBinding.get(), &JointsBinding::createJointLua);
+  registerLuaMethod("setJointParameters", m_jointsBinding.get(), &JointsBinding::setJointParameters);
+  registerMethod("checkJointLimits", m_jointsBinding.get(), &JointsBinding::checkJointLimits);
+  registerMethod("destroyJoint", m_jointsBinding.get(), &JointsBinding::destroyJointLua);
   registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
   registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
   registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);

@@ -14,6 +14,8 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
+#include "WorldLock.h"
+
 namespace {
 
 // Sets the flag for its lifetime, so that no way out of a level load leaves contacts ignored.
@@ -48,7 +50,7 @@ void copyTable(const lua::LuaTable& from, lua::LuaTable& to, const char* key) {
 }  // namespace
 
 void GameLua::loadLevel(const lang::String& name) {
-  checkWorldUnlocked("Loading a level");
+  checkWorldUnlocked(*m_world, "Loading a level");
   for (int& sound : m_rollingSounds) sound = -1;
   const FlagWhileAlive loading(m_loadingLevel);
 

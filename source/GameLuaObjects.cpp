@@ -2,6 +2,7 @@
 // the scripts' object table objects.world[name], kept in step; their setters, queries and removal.
 
 #include <GameLua.h>
+#include <JointsBinding.h>
 #include <WorldSettings.h>
 
 #include <game/Resources.h>
@@ -10,6 +11,8 @@
 #include <lang/Format.h>
 #include <lang/Integer.h>
 #include <lua/LuaException.h>
+
+#include "WorldLock.h"
 
 namespace {
 
@@ -27,14 +30,6 @@ struct GameLua::ObjectTable : WorldObject::Attachment {
 
 lua::LuaTable& GameLua::tableOf(const WorldObject& object) {
   return static_cast<ObjectTable&>(*object.attachment).table;
-}
-
-// Box2D ignores these calls on a locked world, or leaves records pointing at freed bodies: a
-// collision callback that asks for them gets a script error instead.
-void GameLua::checkWorldUnlocked(const char* operation) const {
-  if (m_world->isLocked())
-    lang::throwError(lua::LuaException(lang::Format(
-        "{0} is not allowed while the physics world steps (from a collision callback)", operation)));
 }
 
 void GameLua::createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y,
@@ -73,9 +68,9 @@ const WorldObject& GameLua::createObject(const LevelWorld::Shape& shape, const c
                                          float height, const lang::String& name, const lang::String& sprite,
                                          float x, float y, float density, float friction, float restitution,
                                          float zOrder) {
-  checkWorldUnlocked("Creating an object");
+  checkWorldUnlocked(*m_world, "Creating an object");
   lua::LuaTable world = m_objectsTable.getTable("world");
-  if (m_world->find(name)) forgetJoints(m_world->destroyObject(name));
+  if (m_world->find(name)) m_jointsBinding->forgetJoints(m_world->destroyObject(name));
   lua::LuaTable table(luaState());
   WorldObject& object = m_world->createObject(shape, name, x, y, density, friction, restitution, zOrder);
   object.attachment = std::make_unique<ObjectTable>(table);
@@ -212,16 +207,18 @@ int GameLua::pushPoint(lua::LuaState* state, PointConversion convert) {
 // The object's joints go too; removing the first object of a timed joint starts the second one's
 // destroy timer, as the joint's table says. The object table stays for the scripts to remove.
 void GameLua::removeObject(const lang::String& name) {
-  checkWorldUnlocked("Removing an object");
+  checkWorldUnlocked(*m_world, "Removing an object");
   const std::vector<WorldJoint> physicsJoints = m_world->destroyObject(name);
   for (const WorldJoint& joint : m_world->takeTimedJointsOf(name)) {
     if (joint.end1 == name) {
       if (WorldObject* second = m_world->find(joint.end2))
-        m_world->startDestroyTimer(*second, jointsTable().getTable(joint.name).getNumber("destroyTimer"));
+        m_world->startDestroyTimer(
+            *second,
+            JointsBinding::jointsTable(m_objectsTable).getTable(joint.name).getNumber("destroyTimer"));
     }
-    jointsTable().remove(joint.name);
+    JointsBinding::jointsTable(m_objectsTable).remove(joint.name);
   }
-  forgetJoints(physicsJoints);
+  m_jointsBinding->forgetJoints(physicsJoints);
 }
 
 void GameLua::setEditing(bool editing) {

@@ -4,6 +4,7 @@
 // blockCollision from inside a step.
 
 #include <GameLua.h>
+#include <JointsBinding.h>
 #include <WorldSettings.h>
 
 #include "ScriptTableReads.h"
@@ -144,7 +145,7 @@ void GameLua::objectMoved(WorldObject& object, bool frozen) {
 // Joint tables whose anchors are body points keep them as the scripts gave them.
 void GameLua::publishJointAnchors() {
   if (m_world->joints().empty()) return;
-  lua::LuaTable joints = jointsTable();
+  lua::LuaTable joints = JointsBinding::jointsTable(m_objectsTable);
   for (const WorldJoint& record : m_world->joints()) {
     if (record.coordType == WorldJoint::BODY_POINTS) continue;
     const WorldJoint::Anchors anchors = m_world->worldAnchors(record);

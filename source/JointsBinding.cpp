@@ -1,14 +1,16 @@
 // The scripts' side of the level's joints: each has a record in the LevelWorld and the scripts'
 // joint table objects.joints[name], which shows what it was made with.
 
-#include <GameLua.h>
+#include <JointsBinding.h>
 #include <WorldSettings.h>
 
 #include <lang/Format.h>
 #include <lang/Math.h>
 #include <lua/LuaException.h>
+#include <lua/LuaState.h>
 
 #include "ScriptTableReads.h"
+#include "WorldLock.h"
 
 #include <cmath>
 
@@ -82,18 +84,21 @@ void writeDriveChange(lua::LuaTable& table, const WorldJoint::DriveChange& chang
 
 }  // namespace
 
-lua::LuaTable GameLua::jointsTable() {
-  return m_objectsTable.getTable("joints");
+JointsBinding::JointsBinding(LevelWorld& world, const lua::LuaTable& objects)
+    : m_world(world), m_objectsTable(objects) {}
+
+lua::LuaTable JointsBinding::jointsTable(const lua::LuaTable& objects) {
+  return objects.getTable("joints");
 }
 
 // createJoint(..., t): t, the topmost value, describes the joint. A physics joint needs two
 // different objects; a type outside 1 to 5 makes nothing.
-int GameLua::createJointLua(lua::LuaState* state) {
+int JointsBinding::createJointLua(lua::LuaState* state) {
   const lua::LuaTable description = state->toTable(state->top());
-  checkWorldUnlocked("Creating a joint");
+  checkWorldUnlocked(m_world, "Creating a joint");
   const WorldJoint::Description joint = readJoint(state, description);
-  lua::LuaTable joints = jointsTable();
-  const Anchors shown = m_world->createJoint(joint);
+  lua::LuaTable joints = jointsTable(m_objectsTable);
+  const Anchors shown = m_world.createJoint(joint);
 
   lua::LuaTable table(state);
   table.setString("name", joint.name);
@@ -135,7 +140,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
 }
 
 // The joint a description asks for, refused when the world cannot make it.
-WorldJoint::Description GameLua::readJoint(lua::LuaState* state, const lua::LuaTable& description) {
+WorldJoint::Description JointsBinding::readJoint(lua::LuaState* state, const lua::LuaTable& description) {
   const float type = numberOr(description, "type", 0);
   WorldJoint::Description joint{};
   joint.name = description.getString("name");
@@ -148,8 +153,8 @@ WorldJoint::Description GameLua::readJoint(lua::LuaState* state, const lua::LuaT
     refuseJoint(joint.name, "has a type other than 1 to 5");
   joint.type = WorldJoint::Type(type);
   if (joint.type != WorldJoint::TIMED) {
-    const WorldObject* first = m_world->find(joint.end1);
-    const WorldObject* second = m_world->find(joint.end2);
+    const WorldObject* first = m_world.find(joint.end1);
+    const WorldObject* second = m_world.find(joint.end2);
     if (!first || !second) refuseJoint(joint.name, "names an object that does not exist");
     if (first == second) refuseJoint(joint.name, "has the same object at both ends");
   }
@@ -178,23 +183,23 @@ WorldJoint::Description GameLua::readJoint(lua::LuaState* state, const lua::LuaT
 }
 
 // setJointParameters(..., t): changes the motor, limits or spring of the first joint named t.name.
-int GameLua::setJointParameters(lua::LuaState* state) {
+int JointsBinding::setJointParameters(lua::LuaState* state) {
   const lua::LuaTable changes = state->toTable(state->top());
   const lang::String name = changes.getString("name");
-  WorldJoint* joint = m_world->findJoint(name);
+  WorldJoint* joint = m_world.findJoint(name);
   if (!joint) return 0;
-  lua::LuaTable table = jointsTable().getTable(name);
+  lua::LuaTable table = jointsTable(m_objectsTable).getTable(name);
   switch (joint->type) {
     case WorldJoint::REVOLUTE:
     case WorldJoint::PRISMATIC: {
       const WorldJoint::DriveChange change = readDriveChange(changes);
-      m_world->changeDrive(*joint, change);
+      m_world.changeDrive(*joint, change);
       writeDriveChange(table, change);
       break;
     }
     case WorldJoint::DISTANCE:
-      m_world->tuneSpring(*joint, numberOr(changes, "frequency", joint->frequency),
-                          numberOr(changes, "dampingRatio", joint->dampingRatio));
+      m_world.tuneSpring(*joint, numberOr(changes, "frequency", joint->frequency),
+                         numberOr(changes, "dampingRatio", joint->dampingRatio));
       if (changes.isNumber("frequency")) table.setNumber("frequency", joint->frequency);
       if (changes.isNumber("dampingRatio")) table.setNumber("dampingRatio", joint->dampingRatio);
       break;
@@ -205,16 +210,16 @@ int GameLua::setJointParameters(lua::LuaState* state) {
 }
 
 // Sends a motor that reached a limit back the other way; the joint table's speed stays.
-void GameLua::checkJointLimits(const lang::String& name) {
-  m_world->reverseMotorsAtLimits(name);
+void JointsBinding::checkJointLimits(const lang::String& name) {
+  m_world.reverseMotorsAtLimits(name);
 }
 
-void GameLua::destroyJointLua(const lang::String& name) {
-  checkWorldUnlocked("Destroying a joint");
-  if (m_world->destroyJoint(name)) jointsTable().remove(name);
+void JointsBinding::destroyJointLua(const lang::String& name) {
+  checkWorldUnlocked(m_world, "Destroying a joint");
+  if (m_world.destroyJoint(name)) jointsTable(m_objectsTable).remove(name);
 }
 
 // The tables of joints whose records went.
-void GameLua::forgetJoints(const std::vector<WorldJoint>& joints) {
-  for (const WorldJoint& joint : joints) jointsTable().remove(joint.name);
+void JointsBinding::forgetJoints(const std::vector<WorldJoint>& joints) {
+  for (const WorldJoint& joint : joints) jointsTable(m_objectsTable).remove(joint.name);
 }
