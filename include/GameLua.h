@@ -31,6 +31,7 @@ class FilesBinding;
 class GameCenter;
 class GameHost;
 class JointsBinding;
+class ObjectsBinding;
 
 namespace game {
 class Resources;
@@ -167,35 +168,6 @@ class GameLua : public lua::LuaObject,
   Particles& particles() { return *m_particles; }
   MaskedImage& maskedImage() { return *m_maskedImage; }
 
-  // Physics objects. Creating, removing and joining objects is refused with lua::LuaException
-  // while the world steps (from the collision callbacks).
-  void createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
-                    float height, float density, float friction, float restitution, bool collides, bool bird,
-                    float zOrder);
-  void createCircleLua(const lang::String& name, const lang::String& sprite, float x, float y, float radius,
-                       float density, float friction, float restitution, bool bird, float zOrder);
-  void createPolygonLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
-                        float height, float density, float friction, float restitution, bool collides,
-                        bool bird, float zOrder);
-  void addVertex(float x, float y);
-  void clearVertices();
-  void setSprite(const lang::String& name, const lang::String& sprite);
-  void setTexture(const lang::String& name, const lang::String& sheet);
-  void setMaterial(const lang::String& name, const lang::String& material);
-  void setObjectParameter(const lang::String& name, float parameter, float value);
-  void setPosition(const lang::String& name, float x, float y);
-  void setRotation(const lang::String& name, float angle);
-  void setVelocity(const lang::String& name, float vx, float vy);
-  void setAngularVelocity(const lang::String& name, float w);
-  void setSleeping(const lang::String& name, bool sleeping);
-  void applyForce(const lang::String& name, float fx, float fy, float px, float py);
-  void applyImpulse(const lang::String& name, float ix, float iy, float px, float py);
-  float getAngle(const lang::String& name);
-  int getWorldPoint(lua::LuaState* state);
-  int getLocalPoint(lua::LuaState* state);
-  void removeObject(const lang::String& name);
-  void setEditing(bool editing);
-
   // The world step.
   void setPhysicsEnabled(bool enabled);
   bool isPhysicsEnabled();
@@ -267,7 +239,6 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable m_cursorTable;
   int m_bgColor;
   Theme m_theme;
-  lang::Array<math::float2> m_polygonVertices;
   int m_rollingSounds[3];
   std::unique_ptr<LevelWorld> m_world;
   lua::LuaTable m_objectsTable;
@@ -278,7 +249,6 @@ class GameLua : public lua::LuaObject,
   float m_physicsScale;
   bool m_physicsEnabled;
   bool m_loadingLevel;
-  bool m_editing;
   float m_topLeftX;
   float m_topLeftY;
   float m_worldScale;
@@ -309,6 +279,7 @@ class GameLua : public lua::LuaObject,
   // The pieces of the script function table, on the members above.
   std::unique_ptr<FilesBinding> m_filesBinding;
   std::unique_ptr<JointsBinding> m_jointsBinding;
+  std::unique_ptr<ObjectsBinding> m_objectsBinding;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -318,15 +289,6 @@ class GameLua : public lua::LuaObject,
 
   void publishTouches();
   void startAudioIfAllowed();
-
-  // Objects.
-  struct ObjectTable;
-  static lua::LuaTable& tableOf(const WorldObject& object);
-  using PointConversion = math::float2 (LevelWorld::*)(const WorldObject&, math::float2) const;
-  int pushPoint(lua::LuaState* state, PointConversion convert);
-  const WorldObject& createObject(const LevelWorld::Shape& shape, const char* type, float width, float height,
-                                  const lang::String& name, const lang::String& sprite, float x, float y,
-                                  float density, float friction, float restitution, float zOrder);
 
   // The world step and its collisions.
   void stepWorld(float dt);

@@ -5,6 +5,7 @@
 #include <GameHost.h>
 #include <GameSettings.h>
 #include <JointsBinding.h>
+#include <ObjectsBinding.h>
 #include <UniqueID.h>
 
 #include <audio/AudioOutput.h>
@@ -54,7 +55,6 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_physicsScale(1.0f),
       m_physicsEnabled(false),
       m_loadingLevel(false),
-      m_editing(false),
       m_topLeftX(0),
       m_topLeftY(0),
       m_worldScale(1.0f),
@@ -62,7 +62,9 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_gameCenter(nullptr),
       m_webViewInterface(state),
       m_filesBinding(std::make_unique<FilesBinding>(*this, host, m_contentKey, m_saveKey, m_deviceKey)),
-      m_jointsBinding(std::make_unique<JointsBinding>(*m_world, m_objectsTable)) {
+      m_jointsBinding(std::make_unique<JointsBinding>(*m_world, m_objectsTable)),
+      m_objectsBinding(
+          std::make_unique<ObjectsBinding>(*m_world, m_objectsTable, resources, *m_jointsBinding)) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -103,9 +105,9 @@ void GameLua::publishScriptFunctions() {
   registerMethod("requestExit", this, &GameLua::requestExit);
   registerMethod("print", this, &GameLua::print);
   registerMethod("setBGColor", this, &GameLua::setBGColor);
-  registerMethod("createBox", this, &GameLua::createBoxLua);
-  registerMethod("createCircle", this, &GameLua::createCircleLua);
-  registerMethod("createPolygon", this, &GameLua::createPolygonLua);
+  registerMethod("createBox", m_objectsBinding.get(), &ObjectsBinding::createBoxLua);
+  registerMethod("createCircle", m_objectsBinding.get(), &ObjectsBinding::createCircleLua);
+  registerMethod("createPolygon", m_objectsBinding.get(), &ObjectsBinding::createPolygonLua);
   registerLuaMethod("createJoint", m_jointsBinding.get(), &JointsBinding::createJointLua);
   registerLuaMethod("setJointParameters", m_jointsBinding.get(), &JointsBinding::setJointParameters);
   registerMethod("checkJointLimits", m_jointsBinding.get(), &JointsBinding::checkJointLimits);
@@ -113,20 +115,20 @@ void GameLua::publishScriptFunctions() {
   registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
   registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
   registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
-  registerMethod("clearVertices", this, &GameLua::clearVertices);
-  registerMethod("addVertex", this, &GameLua::addVertex);
-  registerMethod("applyImpulse", this, &GameLua::applyImpulse);
-  registerMethod("applyForce", this, &GameLua::applyForce);
-  registerMethod("setPosition", this, &GameLua::setPosition);
-  registerMethod("setRotation", this, &GameLua::setRotation);
-  registerMethod("setVelocity", this, &GameLua::setVelocity);
-  registerMethod("setAngularVelocity", this, &GameLua::setAngularVelocity);
+  registerMethod("clearVertices", m_objectsBinding.get(), &ObjectsBinding::clearVertices);
+  registerMethod("addVertex", m_objectsBinding.get(), &ObjectsBinding::addVertex);
+  registerMethod("applyImpulse", m_objectsBinding.get(), &ObjectsBinding::applyImpulse);
+  registerMethod("applyForce", m_objectsBinding.get(), &ObjectsBinding::applyForce);
+  registerMethod("setPosition", m_objectsBinding.get(), &ObjectsBinding::setPosition);
+  registerMethod("setRotation", m_objectsBinding.get(), &ObjectsBinding::setRotation);
+  registerMethod("setVelocity", m_objectsBinding.get(), &ObjectsBinding::setVelocity);
+  registerMethod("setAngularVelocity", m_objectsBinding.get(), &ObjectsBinding::setAngularVelocity);
   registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
   registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
   registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
   registerMethod("setTopLeft", this, &GameLua::setTopLeft);
-  registerMethod("removeObject", this, &GameLua::removeObject);
-  registerMethod("setEditing", this, &GameLua::setEditing);
+  registerMethod("removeObject", m_objectsBinding.get(), &ObjectsBinding::removeObject);
+  registerMethod("setEditing", m_objectsBinding.get(), &ObjectsBinding::setEditing);
   registerMethod("setWorldScale", this, &GameLua::setWorldScale);
   registerMethod("drawRect", this, &GameLua::drawRect);
   registerMethod("drawTexturedRect", this, &GameLua::drawTexturedRect);
@@ -141,15 +143,15 @@ void GameLua::publishScriptFunctions() {
   registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
   registerMethod("drawLayer", this, &GameLua::drawLayer);
   registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
-  registerMethod("setSprite", this, &GameLua::setSprite);
-  registerMethod("setMaterial", this, &GameLua::setMaterial);
-  registerMethod("setTexture", this, &GameLua::setTexture);
+  registerMethod("setSprite", m_objectsBinding.get(), &ObjectsBinding::setSprite);
+  registerMethod("setMaterial", m_objectsBinding.get(), &ObjectsBinding::setMaterial);
+  registerMethod("setTexture", m_objectsBinding.get(), &ObjectsBinding::setTexture);
   registerMethod("setTheme", this, &GameLua::setTheme);
-  registerMethod("setSleeping", this, &GameLua::setSleeping);
+  registerMethod("setSleeping", m_objectsBinding.get(), &ObjectsBinding::setSleeping);
   registerMethod("drawLine2D", this, &GameLua::drawLine2D);
   registerMethod("drawRectLines", this, &GameLua::drawRectLines);
   registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
-  registerMethod("setObjectParameter", this, &GameLua::setObjectParameter);
+  registerMethod("setObjectParameter", m_objectsBinding.get(), &ObjectsBinding::setObjectParameter);
   registerMethod("clipText", this, &GameLua::clipText);
   registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);
   registerMethod("addToTrajectory", this, &GameLua::addToTrajectory);
@@ -188,9 +190,9 @@ void GameLua::publishScriptFunctions() {
   registerMethod("removeNotification", this, &GameLua::removeNotification);
   registerMethod("removeAllNotifications", this, &GameLua::removeAllNotifications);
   registerMethod("setNotificationCallback", this, &GameLua::setNotificationCallback);
-  registerMethod("getAngle", this, &GameLua::getAngle);
-  registerLuaMethod("getWorldPoint", this, &GameLua::getWorldPoint);
-  registerLuaMethod("getLocalPoint", this, &GameLua::getLocalPoint);
+  registerMethod("getAngle", m_objectsBinding.get(), &ObjectsBinding::getAngle);
+  registerLuaMethod("getWorldPoint", m_objectsBinding.get(), &ObjectsBinding::getWorldPoint);
+  registerLuaMethod("getLocalPoint", m_objectsBinding.get(), &ObjectsBinding::getLocalPoint);
   registerMethod("printGlobals", this, &GameLua::printGlobals);
   registerMethod("playVideo", this, &GameLua::playVideo);
   registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);

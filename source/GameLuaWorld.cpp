@@ -5,6 +5,7 @@
 
 #include <GameLua.h>
 #include <JointsBinding.h>
+#include <ObjectsBinding.h>
 #include <WorldSettings.h>
 
 #include "ScriptTableReads.h"
@@ -125,13 +126,14 @@ void GameLua::stepped() {
 
 void GameLua::destroyTimerEnded(WorldObject& object) {
   m_objectsTable.getTable("world").getTable(object.name()).setNumber("strength", 0);
-  if (!m_deadBlocksTable.isEmpty()) m_deadBlocksTable.setTable(object.name(), tableOf(object));
+  if (!m_deadBlocksTable.isEmpty())
+    m_deadBlocksTable.setTable(object.name(), ObjectsBinding::tableOf(object));
 }
 
 // The pose of a moving object in its table; a bird's velocity and angle too. Frozen is set here,
 // never cleared.
 void GameLua::objectMoved(WorldObject& object, bool frozen) {
-  lua::LuaTable& table = tableOf(object);
+  lua::LuaTable& table = ObjectsBinding::tableOf(object);
   table.setNumber("x", object.x());
   table.setNumber("y", object.y());
   if (frozen) table.setBoolean("frozen", true);
@@ -175,7 +177,7 @@ void GameLua::stopRollingSounds() {
 }
 
 bool GameLua::isImmovable(const WorldObject& object) {
-  return tableOf(object).getString("material") == "immovable";
+  return ObjectsBinding::tableOf(object).getString("material") == "immovable";
 }
 
 // Collisions count once a level is loaded, between objects that both still have their entry in
@@ -202,10 +204,10 @@ void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
   const int blockName = reads.push(hit.block.name());
   const int target = reads.entry(world, blockName);
   if (!reads.isTable(target) || !reads.isTable(reads.entry(world, birdName))) return;
-  const int bird = reads.push(tableOf(hit.bird));
+  const int bird = reads.push(ObjectsBinding::tableOf(hit.bird));
   const DamageFactors& factors =
       damageFactors(reads.text(reads.entry(bird, "damageFactors")),
-                    reads.text(reads.entry(reads.push(tableOf(hit.block)), "material")));
+                    reads.text(reads.entry(reads.push(ObjectsBinding::tableOf(hit.block)), "material")));
   // Any boolean selects the older rule, whatever its value.
   const bool legacy = reads.isBoolean(reads.entry(bird, "useLegacyCollisionPath"));
   const float damage = hit.damage * factors.damageMultiplier;
@@ -277,7 +279,7 @@ void GameLua::blocksCollide(WorldObject& a, WorldObject& b, float impact) {
 // True when the block's defence absorbs the whole impact; a block without a strength absorbs
 // nothing and takes no damage.
 bool GameLua::takeImpact(WorldObject& block, float impact, float& damage) {
-  lua::LuaTable& table = tableOf(block);
+  lua::LuaTable& table = ObjectsBinding::tableOf(block);
   if (!table.isNumber("strength")) return false;
   const float defence = numberOr(table, "defence", 0);
   if (impact < defence) return true;

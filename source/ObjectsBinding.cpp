@@ -1,7 +1,8 @@
 // The scripts' side of the level's named physics objects: each has a record in the LevelWorld and
 // the scripts' object table objects.world[name], kept in step; their setters, queries and removal.
 
-#include <GameLua.h>
+#include <ObjectsBinding.h>
+
 #include <JointsBinding.h>
 #include <WorldSettings.h>
 
@@ -11,6 +12,7 @@
 #include <lang/Format.h>
 #include <lang/Integer.h>
 #include <lua/LuaException.h>
+#include <lua/LuaState.h>
 
 #include "WorldLock.h"
 
@@ -23,34 +25,42 @@ enum ObjectParameter { DRAW_WITH_BIRDS = 1, BODY_TYPE = 2 };
 }  // namespace
 
 // The scripts' table of an object, kept with its record.
-struct GameLua::ObjectTable : WorldObject::Attachment {
+struct ObjectsBinding::ObjectTable : WorldObject::Attachment {
   explicit ObjectTable(const lua::LuaTable& table) : table(table) {}
   lua::LuaTable table;
 };
 
-lua::LuaTable& GameLua::tableOf(const WorldObject& object) {
+ObjectsBinding::ObjectsBinding(LevelWorld& world, const lua::LuaTable& objects, game::Resources* resources,
+                               JointsBinding& joints)
+    : m_world(world),
+      m_objectsTable(objects),
+      m_resources(resources),
+      m_jointsBinding(joints),
+      m_editing(false) {}
+
+lua::LuaTable& ObjectsBinding::tableOf(const WorldObject& object) {
   return static_cast<ObjectTable&>(*object.attachment).table;
 }
 
-void GameLua::createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y,
-                           float width, float height, float density, float friction, float restitution,
-                           bool collides, bool bird, float zOrder) {
+void ObjectsBinding::createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y,
+                                  float width, float height, float density, float friction, float restitution,
+                                  bool collides, bool bird, float zOrder) {
   createObject(LevelWorld::Shape::box(width, height, collides, bird), "box", width, height, name, sprite, x,
                y, density, friction, restitution, zOrder);
 }
 
-void GameLua::createCircleLua(const lang::String& name, const lang::String& sprite, float x, float y,
-                              float radius, float density, float friction, float restitution, bool bird,
-                              float zOrder) {
+void ObjectsBinding::createCircleLua(const lang::String& name, const lang::String& sprite, float x, float y,
+                                     float radius, float density, float friction, float restitution,
+                                     bool bird, float zOrder) {
   const bool ignoresImmovable = lang::Integer::saturate(zOrder) == WorldSettings::LAYER_IGNORING_IMMOVABLE;
   createObject(LevelWorld::Shape::circle(radius, bird, ignoresImmovable), "circle", 0, 0, name, sprite, x, y,
                density, friction, restitution, zOrder);
 }
 
 // The polygon takes the vertex list as it stands; the list stays for the next polygon.
-void GameLua::createPolygonLua(const lang::String& name, const lang::String& sprite, float x, float y,
-                               float width, float height, float density, float friction, float restitution,
-                               bool collides, bool bird, float zOrder) {
+void ObjectsBinding::createPolygonLua(const lang::String& name, const lang::String& sprite, float x, float y,
+                                      float width, float height, float density, float friction,
+                                      float restitution, bool collides, bool bird, float zOrder) {
   const int count = m_polygonVertices.size();
   if (count < MIN_POLYGON_VERTICES || count > LevelWorld::MAX_POLYGON_VERTICES)
     lang::throwError(lua::LuaException(
@@ -64,15 +74,15 @@ void GameLua::createPolygonLua(const lang::String& name, const lang::String& spr
 
 // An object made under a name already in use replaces the earlier one, whose body goes first.
 // Boxes and polygons show their width and height in their table, circles their radius.
-const WorldObject& GameLua::createObject(const LevelWorld::Shape& shape, const char* type, float width,
-                                         float height, const lang::String& name, const lang::String& sprite,
-                                         float x, float y, float density, float friction, float restitution,
-                                         float zOrder) {
-  checkWorldUnlocked(*m_world, "Creating an object");
+const WorldObject& ObjectsBinding::createObject(const LevelWorld::Shape& shape, const char* type, float width,
+                                                float height, const lang::String& name,
+                                                const lang::String& sprite, float x, float y, float density,
+                                                float friction, float restitution, float zOrder) {
+  checkWorldUnlocked(m_world, "Creating an object");
   lua::LuaTable world = m_objectsTable.getTable("world");
-  if (m_world->find(name)) m_jointsBinding->forgetJoints(m_world->destroyObject(name));
-  lua::LuaTable table(luaState());
-  WorldObject& object = m_world->createObject(shape, name, x, y, density, friction, restitution, zOrder);
+  if (m_world.find(name)) m_jointsBinding.forgetJoints(m_world.destroyObject(name));
+  lua::LuaTable table(m_objectsTable.luaState());
+  WorldObject& object = m_world.createObject(shape, name, x, y, density, friction, restitution, zOrder);
   object.attachment = std::make_unique<ObjectTable>(table);
   table.setString("name", name);
   table.setString("sprite", sprite);
@@ -100,105 +110,105 @@ const WorldObject& GameLua::createObject(const LevelWorld::Shape& shape, const c
   return object;
 }
 
-void GameLua::addVertex(float x, float y) {
+void ObjectsBinding::addVertex(float x, float y) {
   m_polygonVertices.add(math::float2(x, y));
 }
 
-void GameLua::clearVertices() {
+void ObjectsBinding::clearVertices() {
   m_polygonVertices.clear();
 }
 
-void GameLua::setSprite(const lang::String& name, const lang::String& sprite) {
-  if (WorldObject* object = m_world->find(name)) object->sprite = m_resources->getSprite(sprite);
+void ObjectsBinding::setSprite(const lang::String& name, const lang::String& sprite) {
+  if (WorldObject* object = m_world.find(name)) object->sprite = m_resources->getSprite(sprite);
 }
 
 // A sheet the registry does not hold leaves the object without a texture.
-void GameLua::setTexture(const lang::String& name, const lang::String& sheet) {
-  WorldObject* object = m_world->find(name);
+void ObjectsBinding::setTexture(const lang::String& name, const lang::String& sheet) {
+  WorldObject* object = m_world.find(name);
   if (!object) return;
   const game::SpriteSheet* spriteSheet = m_resources->getSpriteSheet(sheet);
   object->texture = spriteSheet ? spriteSheet->getImage() : nullptr;
 }
 
-void GameLua::setMaterial(const lang::String& name, const lang::String& material) {
-  WorldObject* object = m_world->find(name);
+void ObjectsBinding::setMaterial(const lang::String& name, const lang::String& material) {
+  WorldObject* object = m_world.find(name);
   if (!object) return;
   const char* const materials[] = {"wood", "rock", "light"};
   for (int i = 0; i < 3; ++i)
     if (material == materials[i]) object->material = i + 1;
 }
 
-void GameLua::setObjectParameter(const lang::String& name, float parameter, float value) {
-  WorldObject* object = m_world->find(name);
+void ObjectsBinding::setObjectParameter(const lang::String& name, float parameter, float value) {
+  WorldObject* object = m_world.find(name);
   if (!object) return;
   switch (lang::Integer::saturate(parameter)) {
     case DRAW_WITH_BIRDS:
       object->drawWithBirds = lang::Integer::saturate(value) == 1;
       break;
     case BODY_TYPE:
-      m_world->setStatic(*object, value == 0);
+      m_world.setStatic(*object, value == 0);
       break;
     default:
       break;
   }
 }
 
-void GameLua::setPosition(const lang::String& name, float x, float y) {
-  WorldObject* object = m_world->find(name);
+void ObjectsBinding::setPosition(const lang::String& name, float x, float y) {
+  WorldObject* object = m_world.find(name);
   if (!object) return;
   lua::LuaTable table = m_objectsTable.getTable("world").getTable(name);
-  m_world->setPosition(*object, x, y);
+  m_world.setPosition(*object, x, y);
   table.setNumber("x", x);
   table.setNumber("y", y);
 }
 
-void GameLua::setRotation(const lang::String& name, float angle) {
-  WorldObject* object = m_world->find(name);
+void ObjectsBinding::setRotation(const lang::String& name, float angle) {
+  WorldObject* object = m_world.find(name);
   if (!object) return;
   lua::LuaTable table = m_objectsTable.getTable("world").getTable(name);
-  table.setNumber("angle", m_world->setRotation(*object, angle));
+  table.setNumber("angle", m_world.setRotation(*object, angle));
 }
 
-void GameLua::setVelocity(const lang::String& name, float vx, float vy) {
-  if (WorldObject* object = m_world->find(name)) m_world->setVelocity(*object, {vx, vy});
+void ObjectsBinding::setVelocity(const lang::String& name, float vx, float vy) {
+  if (WorldObject* object = m_world.find(name)) m_world.setVelocity(*object, {vx, vy});
 }
 
-void GameLua::setAngularVelocity(const lang::String& name, float w) {
-  if (WorldObject* object = m_world->find(name)) m_world->setAngularVelocity(*object, w);
+void ObjectsBinding::setAngularVelocity(const lang::String& name, float w) {
+  if (WorldObject* object = m_world.find(name)) m_world.setAngularVelocity(*object, w);
 }
 
-void GameLua::setSleeping(const lang::String& name, bool sleeping) {
-  if (WorldObject* object = m_world->find(name)) m_world->setSleeping(*object, sleeping);
+void ObjectsBinding::setSleeping(const lang::String& name, bool sleeping) {
+  if (WorldObject* object = m_world.find(name)) m_world.setSleeping(*object, sleeping);
 }
 
-void GameLua::applyForce(const lang::String& name, float fx, float fy, float px, float py) {
-  if (WorldObject* object = m_world->find(name)) m_world->applyForce(*object, {fx, fy}, {px, py});
+void ObjectsBinding::applyForce(const lang::String& name, float fx, float fy, float px, float py) {
+  if (WorldObject* object = m_world.find(name)) m_world.applyForce(*object, {fx, fy}, {px, py});
 }
 
-void GameLua::applyImpulse(const lang::String& name, float ix, float iy, float px, float py) {
-  if (WorldObject* object = m_world->find(name)) m_world->applyImpulse(*object, {ix, iy}, {px, py});
+void ObjectsBinding::applyImpulse(const lang::String& name, float ix, float iy, float px, float py) {
+  if (WorldObject* object = m_world.find(name)) m_world.applyImpulse(*object, {ix, iy}, {px, py});
 }
 
 // 0 for a name without an object.
-float GameLua::getAngle(const lang::String& name) {
-  const WorldObject* object = m_world->find(name);
+float ObjectsBinding::getAngle(const lang::String& name) {
+  const WorldObject* object = m_world.find(name);
   return object ? object->angle() : 0.0f;
 }
 
 // getWorldPoint(name, x, y) and getLocalPoint(name, x, y): (0, 0) for a name without an object.
-int GameLua::getWorldPoint(lua::LuaState* state) {
+int ObjectsBinding::getWorldPoint(lua::LuaState* state) {
   return pushPoint(state, &LevelWorld::worldPoint);
 }
 
-int GameLua::getLocalPoint(lua::LuaState* state) {
+int ObjectsBinding::getLocalPoint(lua::LuaState* state) {
   return pushPoint(state, &LevelWorld::localPoint);
 }
 
 // The named object's point (arguments 2 and 3) carried through convert.
-int GameLua::pushPoint(lua::LuaState* state, PointConversion convert) {
-  const WorldObject* object = m_world->find(state->toString(1));
+int ObjectsBinding::pushPoint(lua::LuaState* state, PointConversion convert) {
+  const WorldObject* object = m_world.find(state->toString(1));
   const math::float2 point(state->toNumber(2), state->toNumber(3));
-  const math::float2 converted = object ? ((*m_world).*convert)(*object, point) : math::float2();
+  const math::float2 converted = object ? (m_world.*convert)(*object, point) : math::float2();
   state->pushNumber(converted.x);
   state->pushNumber(converted.y);
   return 2;
@@ -206,21 +216,21 @@ int GameLua::pushPoint(lua::LuaState* state, PointConversion convert) {
 
 // The object's joints go too; removing the first object of a timed joint starts the second one's
 // destroy timer, as the joint's table says. The object table stays for the scripts to remove.
-void GameLua::removeObject(const lang::String& name) {
-  checkWorldUnlocked(*m_world, "Removing an object");
-  const std::vector<WorldJoint> physicsJoints = m_world->destroyObject(name);
-  for (const WorldJoint& joint : m_world->takeTimedJointsOf(name)) {
+void ObjectsBinding::removeObject(const lang::String& name) {
+  checkWorldUnlocked(m_world, "Removing an object");
+  const std::vector<WorldJoint> physicsJoints = m_world.destroyObject(name);
+  for (const WorldJoint& joint : m_world.takeTimedJointsOf(name)) {
     if (joint.end1 == name) {
-      if (WorldObject* second = m_world->find(joint.end2))
-        m_world->startDestroyTimer(
+      if (WorldObject* second = m_world.find(joint.end2))
+        m_world.startDestroyTimer(
             *second,
             JointsBinding::jointsTable(m_objectsTable).getTable(joint.name).getNumber("destroyTimer"));
     }
     JointsBinding::jointsTable(m_objectsTable).remove(joint.name);
   }
-  m_jointsBinding->forgetJoints(physicsJoints);
+  m_jointsBinding.forgetJoints(physicsJoints);
 }
 
-void GameLua::setEditing(bool editing) {
+void ObjectsBinding::setEditing(bool editing) {
   m_editing = editing;
 }
