@@ -32,6 +32,7 @@ class GameCenter;
 class GameHost;
 class JointsBinding;
 class ObjectsBinding;
+class WorldBinding;
 
 namespace game {
 class Resources;
@@ -47,10 +48,7 @@ class LuaState;
 // The game's script interface and level world. Its own script table is the scripts' global table:
 // the native functions, the per-frame input tables, the device and screen values and the player's
 // persistent tables live there, and the game's data files run with it as their environment.
-class GameLua : public lua::LuaObject,
-                private LevelWorld::Listener,
-                public pf::VideoPlayerObserver,
-                public pf::LocalNotificationsListener {
+class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf::LocalNotificationsListener {
  public:
   // One achievement as the game service passes it: a description, or the player's state.
   struct AchievementData {
@@ -86,7 +84,7 @@ class GameLua : public lua::LuaObject,
   void activate(bool active);
   int getBGColor() const { return m_bgColor; }
   // The level's physics objects and joints.
-  LevelWorld& world() { return *m_world; }
+  LevelWorld& world();
 
   // The input tables the application object fills every frame and on mouse events.
   lua::LuaTable& keyPressedTable() { return m_keyPressedTable; }
@@ -168,12 +166,6 @@ class GameLua : public lua::LuaObject,
   Particles& particles() { return *m_particles; }
   MaskedImage& maskedImage() { return *m_maskedImage; }
 
-  // The world step.
-  void setPhysicsEnabled(bool enabled);
-  bool isPhysicsEnabled();
-  void setPhysicsSimulationScale(float scale);
-  void setMaxTranslation(float value);
-
   // Levels: loaded from data files, saved by the editor as plain table text.
   void loadLevel(const lang::String& name);
   void saveLevel(const lang::String& name);
@@ -239,16 +231,8 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable m_cursorTable;
   int m_bgColor;
   Theme m_theme;
-  int m_rollingSounds[3];
-  std::unique_ptr<LevelWorld> m_world;
   lua::LuaTable m_objectsTable;
-  lua::LuaTable m_worldTable;
-  lua::LuaTable m_deadBlocksTable;
-  lua::LuaTable m_blockTable;
   lua::LuaTable m_clippedTextTable;
-  float m_physicsScale;
-  bool m_physicsEnabled;
-  bool m_loadingLevel;
   float m_topLeftX;
   float m_topLeftY;
   float m_worldScale;
@@ -263,21 +247,9 @@ class GameLua : public lua::LuaObject,
   lang::Ptr<pf::LocalNotifications> m_localNotifications;
   lang::String m_notificationCallback;
   lua::WebViewLuaInterface m_webViewInterface;
-  // The damage multipliers of blockTable.damageFactors by factor table and material, kept for the
-  // level (see damageFactors). The keys are the scripts' interned strings, which
-  // m_damageFactorNames holds so that each stays alive, and so the only string of its text.
-  struct DamageFactors {
-    float damageMultiplier;
-    float velocityMultiplier;
-  };
-  using DamageFactorsKey = std::pair<const char*, const char*>;
-  struct DamageFactorsKeyHash {
-    size_t operator()(const DamageFactorsKey& key) const;
-  };
-  std::unordered_map<DamageFactorsKey, DamageFactors, DamageFactorsKeyHash> m_damageFactors;
-  lua::LuaTable m_damageFactorNames;
   // The pieces of the script function table, on the members above.
   std::unique_ptr<FilesBinding> m_filesBinding;
+  std::unique_ptr<WorldBinding> m_worldBinding;
   std::unique_ptr<JointsBinding> m_jointsBinding;
   std::unique_ptr<ObjectsBinding> m_objectsBinding;
 
@@ -289,24 +261,6 @@ class GameLua : public lua::LuaObject,
 
   void publishTouches();
   void startAudioIfAllowed();
-
-  // The world step and its collisions.
-  void stepWorld(float dt);
-  void publishJointAnchors();
-  void playRollingSounds(const float volumes[3]);
-  void stopRollingSounds();
-  bool isImmovable(const WorldObject& object) override;
-  void birdsCollide(WorldObject& a, WorldObject& b, float damage) override;
-  void birdHitsBlock(LevelWorld::BirdHit& hit) override;
-  void blocksCollide(WorldObject& a, WorldObject& b, float impact) override;
-  void stepped() override;
-  void destroyTimerEnded(WorldObject& object) override;
-  void objectMoved(WorldObject& object, bool frozen) override;
-  bool collisionsCount() const;
-  bool bothInWorld(const WorldObject& a, const WorldObject& b) const;
-  const DamageFactors& damageFactors(const char* factors, const char* material);
-  void forgetDamageFactors();
-  bool takeImpact(WorldObject& block, float impact, float& damage);
 
   // Themes.
   void readThemeLayers(const lua::LuaTable& entries, bool background);

@@ -7,6 +7,7 @@
 #include <JointsBinding.h>
 #include <ObjectsBinding.h>
 #include <UniqueID.h>
+#include <WorldBinding.h>
 
 #include <audio/AudioOutput.h>
 #include <framework/OSInterface.h>
@@ -48,13 +49,8 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_cursorTable(state),
       m_bgColor(-1),
       m_theme(*resources, context),
-      m_rollingSounds{-1, -1, -1},
-      m_world(std::make_unique<LevelWorld>(static_cast<LevelWorld::Listener&>(*this))),
       m_objectsTable(state),
       m_clippedTextTable(state),
-      m_physicsScale(1.0f),
-      m_physicsEnabled(false),
-      m_loadingLevel(false),
       m_topLeftX(0),
       m_topLeftY(0),
       m_worldScale(1.0f),
@@ -62,9 +58,10 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_gameCenter(nullptr),
       m_webViewInterface(state),
       m_filesBinding(std::make_unique<FilesBinding>(*this, host, m_contentKey, m_saveKey, m_deviceKey)),
-      m_jointsBinding(std::make_unique<JointsBinding>(*m_world, m_objectsTable)),
+      m_worldBinding(std::make_unique<WorldBinding>(*this, m_objectsTable, resources)),
+      m_jointsBinding(std::make_unique<JointsBinding>(world(), m_objectsTable)),
       m_objectsBinding(
-          std::make_unique<ObjectsBinding>(*m_world, m_objectsTable, resources, *m_jointsBinding)) {
+          std::make_unique<ObjectsBinding>(world(), m_objectsTable, resources, *m_jointsBinding)) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -123,9 +120,9 @@ void GameLua::publishScriptFunctions() {
   registerMethod("setRotation", m_objectsBinding.get(), &ObjectsBinding::setRotation);
   registerMethod("setVelocity", m_objectsBinding.get(), &ObjectsBinding::setVelocity);
   registerMethod("setAngularVelocity", m_objectsBinding.get(), &ObjectsBinding::setAngularVelocity);
-  registerMethod("setPhysicsSimulationScale", this, &GameLua::setPhysicsSimulationScale);
-  registerMethod("setPhysicsEnabled", this, &GameLua::setPhysicsEnabled);
-  registerMethod("isPhysicsEnabled", this, &GameLua::isPhysicsEnabled);
+  registerMethod("setPhysicsSimulationScale", m_worldBinding.get(), &WorldBinding::setPhysicsSimulationScale);
+  registerMethod("setPhysicsEnabled", m_worldBinding.get(), &WorldBinding::setPhysicsEnabled);
+  registerMethod("isPhysicsEnabled", m_worldBinding.get(), &WorldBinding::isPhysicsEnabled);
   registerMethod("setTopLeft", this, &GameLua::setTopLeft);
   registerMethod("removeObject", m_objectsBinding.get(), &ObjectsBinding::removeObject);
   registerMethod("setEditing", m_objectsBinding.get(), &ObjectsBinding::setEditing);
@@ -195,7 +192,7 @@ void GameLua::publishScriptFunctions() {
   registerLuaMethod("getLocalPoint", m_objectsBinding.get(), &ObjectsBinding::getLocalPoint);
   registerMethod("printGlobals", this, &GameLua::printGlobals);
   registerMethod("playVideo", this, &GameLua::playVideo);
-  registerMethod("setMaxTranslation", this, &GameLua::setMaxTranslation);
+  registerMethod("setMaxTranslation", m_worldBinding.get(), &WorldBinding::setMaxTranslation);
 }
 
 void GameLua::loadLuaFile(const lang::String& file, const lang::String& global) {
@@ -212,7 +209,7 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& file) {
 
 void GameLua::createAssets() {
   loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-  m_blockTable = getTable("blockTable");
+  m_worldBinding->takeBlockTable(getTable("blockTable"));
   call("createStartUpAssets");
   audio::AudioOutput* output = m_resources->getAudioOutput();
   if (!output) return;
@@ -247,6 +244,10 @@ void GameLua::savePersistentTables() {
   }
 }
 
+LevelWorld& GameLua::world() {
+  return m_worldBinding->world();
+}
+
 void GameLua::update(float dt) {
   startAudioIfAllowed();
   m_localNotifications->checkForNotifications();
@@ -255,18 +256,18 @@ void GameLua::update(float dt) {
   const double zoomChange = double(m_host.zoom()) - double(m_host.previousZoom());
   if (zoomChange != 0.0) setNumber("zoomLevel", float(double(getNumber("zoomLevel")) + zoomChange * 0.5));
   publishTouches();
-  if (m_physicsEnabled) {
+  if (m_worldBinding->isPhysicsEnabled()) {
     host::FrameStats::Timer physics(host::FrameStats::PHYSICS);
-    stepWorld(dt);
+    m_worldBinding->stepWorld(dt);
   } else {
-    stopRollingSounds();
+    m_worldBinding->stopRollingSounds();
   }
   {
     host::FrameStats::Timer scripts(host::FrameStats::SCRIPTS);
     call("update", dt, dt);
   }
   // The scripts may have switched physics off: the flag is read again.
-  if (m_physicsEnabled) m_particles->update(dt);
+  if (m_worldBinding->isPhysicsEnabled()) m_particles->update(dt);
 }
 
 // An output stopped by a pause comes back once audio is active again and the player allows sound.
@@ -342,7 +343,7 @@ void GameLua::setWorldScale(float scale) {
 }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {
-  m_world->setLevelLimits(lang::Integer::saturate(left), lang::Integer::saturate(right));
+  world().setLevelLimits(lang::Integer::saturate(left), lang::Integer::saturate(right));
 }
 
 void GameLua::setGameOn(bool on) {

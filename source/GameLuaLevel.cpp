@@ -7,6 +7,7 @@
 
 #include <DataFile.h>
 #include <FilesBinding.h>
+#include <WorldBinding.h>
 
 #include <io/PathName.h>
 #include <lang/Debug.h>
@@ -18,16 +19,17 @@
 
 namespace {
 
-// Sets the flag for its lifetime, so that no way out of a level load leaves contacts ignored.
-class FlagWhileAlive {
+// Marks the level as loading for its lifetime, so that no way out of a level load leaves contacts
+// ignored.
+class LoadingWhileAlive {
  public:
-  explicit FlagWhileAlive(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~FlagWhileAlive() { m_flag = false; }
-  FlagWhileAlive(const FlagWhileAlive&) = delete;
-  FlagWhileAlive& operator=(const FlagWhileAlive&) = delete;
+  explicit LoadingWhileAlive(WorldBinding& world) : m_world(world) { m_world.setLoadingLevel(true); }
+  ~LoadingWhileAlive() { m_world.setLoadingLevel(false); }
+  LoadingWhileAlive(const LoadingWhileAlive&) = delete;
+  LoadingWhileAlive& operator=(const LoadingWhileAlive&) = delete;
 
  private:
-  bool& m_flag;
+  WorldBinding& m_world;
 };
 
 // The placement of one object as a level keeps it.
@@ -50,25 +52,22 @@ void copyTable(const lua::LuaTable& from, lua::LuaTable& to, const char* key) {
 }  // namespace
 
 void GameLua::loadLevel(const lang::String& name) {
-  checkWorldUnlocked(*m_world, "Loading a level");
-  for (int& sound : m_rollingSounds) sound = -1;
-  const FlagWhileAlive loading(m_loadingLevel);
+  checkWorldUnlocked(world(), "Loading a level");
+  m_worldBinding->forgetRollingSounds();
+  const LoadingWhileAlive loading(*m_worldBinding);
 
   lang::Debug::printf("Loading blocks...\n");
   const lang::String scriptPath = getString("scriptPath");
   loadLuaFile(scriptPath + "/blocks.lua", "blockTable");
   loadLuaFile(scriptPath + "/particles.lua", "particleTable");
   // All three are taken before any is kept, so a missing one leaves the level tables as they were.
-  const lua::LuaTable world = m_objectsTable.getTable("world");
+  const lua::LuaTable worldTable = m_objectsTable.getTable("world");
   const lua::LuaTable deadBlocks = getTable("deadBlocks");
   const lua::LuaTable blocks = getTable("blockTable");
-  m_worldTable = world;
-  m_deadBlocksTable = deadBlocks;
-  m_blockTable = blocks;
-  forgetDamageFactors();
+  m_worldBinding->takeLevelTables(worldTable, deadBlocks, blocks);
 
   lang::Debug::printf("Removing physics objects...\n");
-  m_world->clear();
+  world().clear();
   m_particles->clearAll();
   m_particles->setSoftLimit(WorldSettings::DEFAULT_SOFT_LIMIT, WorldSettings::DEFAULT_SOFT_LIMIT_RATIO);
   m_particles->setHardLimit(WorldSettings::DEFAULT_HARD_LIMIT);

@@ -60,7 +60,7 @@ void GameLua::drawGame() {
   setView(state, m_topLeftX, m_topLeftY, m_worldScale);
 
   // Pass 1: static low objects; those with a texture are queued as masked quads, drawn above.
-  for (const auto& entry : m_world->objects()) {
+  for (const auto& entry : world().objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
     if (record->texture) {
@@ -75,7 +75,7 @@ void GameLua::drawGame() {
   m_maskedImage->render();
 
   // Pass 2: dynamic low objects that are neither birds nor drawn with them.
-  for (const auto& entry : m_world->objects()) {
+  for (const auto& entry : world().objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || record->isBird() || isStatic(*record) || record->drawWithBirds ||
         !isLow(*record))
@@ -88,7 +88,7 @@ void GameLua::drawGame() {
   m_trajectories.draw(*m_resources);
 
   // Pass 3: low birds and the objects drawn with them, whatever their mass.
-  for (const auto& entry : m_world->objects()) {
+  for (const auto& entry : world().objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || !(record->isBird() || record->drawWithBirds) || !isLow(*record)) continue;
     drawObject(m_context, *record);
@@ -96,7 +96,7 @@ void GameLua::drawGame() {
 
   // Pass 4: high objects. One that ignores the immovable objects is drawn at twice the size, its
   // pivot on the same screen point.
-  for (const auto& entry : m_world->objects()) {
+  for (const auto& entry : world().objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || isLow(*record)) continue;
     if (!record->ignoresImmovable()) {

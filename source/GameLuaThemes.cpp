@@ -2,6 +2,7 @@
 // pass their arguments on with the view they are drawn through.
 
 #include <GameLua.h>
+#include <WorldBinding.h>
 
 #include "ScriptTableReads.h"
 
@@ -62,7 +63,7 @@ void GameLua::removeThemeSprite(const lang::String& name, float layer) {
 }
 
 Theme::View GameLua::themeView() const {
-  return {m_topLeftX, m_topLeftY, m_worldScale, m_physicsScale};
+  return {m_topLeftX, m_topLeftY, m_worldScale, m_worldBinding->physicsScale()};
 }
 
 // The theme's colour becomes the clear colour of the following frames, packed as setBGColor packs.

@@ -3,7 +3,8 @@
 // which deal the damage the scripts' tables say and reach the scripts' birdCollision and
 // blockCollision from inside a step.
 
-#include <GameLua.h>
+#include <WorldBinding.h>
+
 #include <JointsBinding.h>
 #include <ObjectsBinding.h>
 #include <WorldSettings.h>
@@ -95,36 +96,46 @@ class StackReads {
 
 }  // namespace
 
-void GameLua::setPhysicsEnabled(bool enabled) {
+WorldBinding::WorldBinding(lua::LuaObject& scripts, const lua::LuaTable& objects, game::Resources* resources)
+    : m_scripts(scripts),
+      m_objectsTable(objects),
+      m_resources(resources),
+      m_world(static_cast<LevelWorld::Listener&>(*this)),
+      m_rollingSounds{-1, -1, -1},
+      m_physicsScale(1.0f),
+      m_physicsEnabled(false),
+      m_loadingLevel(false) {}
+
+void WorldBinding::setPhysicsEnabled(bool enabled) {
   m_physicsEnabled = enabled;
 }
 
-bool GameLua::isPhysicsEnabled() {
+bool WorldBinding::isPhysicsEnabled() {
   return m_physicsEnabled;
 }
 
-void GameLua::setPhysicsSimulationScale(float scale) {
+void WorldBinding::setPhysicsSimulationScale(float scale) {
   m_physicsScale = scale;
 }
 
-void GameLua::setMaxTranslation(float value) {
+void WorldBinding::setMaxTranslation(float value) {
   LevelWorld::setMaxTranslation(value);
 }
 
-void GameLua::stepWorld(float dt) {
-  const LevelWorld::Motion motion = m_world->advance(dt);
-  setBoolean("hasMovingObjects", motion.moving);
-  setBoolean("hasAwakeObjects", motion.awake);
-  setBoolean("hasMovingObjectsAboveTolerance", motion.aboveTolerance);
+void WorldBinding::stepWorld(float dt) {
+  const LevelWorld::Motion motion = m_world.advance(dt);
+  m_scripts.setBoolean("hasMovingObjects", motion.moving);
+  m_scripts.setBoolean("hasAwakeObjects", motion.awake);
+  m_scripts.setBoolean("hasMovingObjectsAboveTolerance", motion.aboveTolerance);
   publishJointAnchors();
   playRollingSounds(motion.rollingVolumes);
 }
 
-void GameLua::stepped() {
-  call("removeBlocks");
+void WorldBinding::stepped() {
+  m_scripts.call("removeBlocks");
 }
 
-void GameLua::destroyTimerEnded(WorldObject& object) {
+void WorldBinding::destroyTimerEnded(WorldObject& object) {
   m_objectsTable.getTable("world").getTable(object.name()).setNumber("strength", 0);
   if (!m_deadBlocksTable.isEmpty())
     m_deadBlocksTable.setTable(object.name(), ObjectsBinding::tableOf(object));
@@ -132,7 +143,7 @@ void GameLua::destroyTimerEnded(WorldObject& object) {
 
 // The pose of a moving object in its table; a bird's velocity and angle too. Frozen is set here,
 // never cleared.
-void GameLua::objectMoved(WorldObject& object, bool frozen) {
+void WorldBinding::objectMoved(WorldObject& object, bool frozen) {
   lua::LuaTable& table = ObjectsBinding::tableOf(object);
   table.setNumber("x", object.x());
   table.setNumber("y", object.y());
@@ -145,12 +156,12 @@ void GameLua::objectMoved(WorldObject& object, bool frozen) {
 }
 
 // Joint tables whose anchors are body points keep them as the scripts gave them.
-void GameLua::publishJointAnchors() {
-  if (m_world->joints().empty()) return;
+void WorldBinding::publishJointAnchors() {
+  if (m_world.joints().empty()) return;
   lua::LuaTable joints = JointsBinding::jointsTable(m_objectsTable);
-  for (const WorldJoint& record : m_world->joints()) {
+  for (const WorldJoint& record : m_world.joints()) {
     if (record.coordType == WorldJoint::BODY_POINTS) continue;
-    const WorldJoint::Anchors anchors = m_world->worldAnchors(record);
+    const WorldJoint::Anchors anchors = m_world.worldAnchors(record);
     lua::LuaTable table = joints.getTable(record.name);
     table.setNumber("x1", anchors.x1);
     table.setNumber("y1", anchors.y1);
@@ -159,7 +170,7 @@ void GameLua::publishJointAnchors() {
   }
 }
 
-void GameLua::playRollingSounds(const float volumes[3]) {
+void WorldBinding::playRollingSounds(const float volumes[3]) {
   for (int i = 0; i < 3; ++i) {
     const char* sound = ROLLING_SOUNDS[i];
     if (volumes[i] <= 0) {
@@ -172,33 +183,53 @@ void GameLua::playRollingSounds(const float volumes[3]) {
   }
 }
 
-void GameLua::stopRollingSounds() {
+void WorldBinding::stopRollingSounds() {
   for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);
 }
 
-bool GameLua::isImmovable(const WorldObject& object) {
+void WorldBinding::forgetRollingSounds() {
+  for (int& sound : m_rollingSounds) sound = -1;
+}
+
+void WorldBinding::setLoadingLevel(bool loading) {
+  m_loadingLevel = loading;
+}
+
+void WorldBinding::takeLevelTables(const lua::LuaTable& world, const lua::LuaTable& deadBlocks,
+                                   const lua::LuaTable& blocks) {
+  m_worldTable = world;
+  m_deadBlocksTable = deadBlocks;
+  m_blockTable = blocks;
+  forgetDamageFactors();
+}
+
+void WorldBinding::takeBlockTable(const lua::LuaTable& blocks) {
+  m_blockTable = blocks;
+}
+
+bool WorldBinding::isImmovable(const WorldObject& object) {
   return ObjectsBinding::tableOf(object).getString("material") == "immovable";
 }
 
 // Collisions count once a level is loaded, between objects that both still have their entry in
 // the level's world table.
-bool GameLua::collisionsCount() const {
+bool WorldBinding::collisionsCount() const {
   return !m_loadingLevel && !m_worldTable.isEmpty();
 }
 
-bool GameLua::bothInWorld(const WorldObject& a, const WorldObject& b) const {
+bool WorldBinding::bothInWorld(const WorldObject& a, const WorldObject& b) const {
   return collisionsCount() && m_worldTable.isTable(a.name()) && m_worldTable.isTable(b.name());
 }
 
-void GameLua::birdsCollide(WorldObject& a, WorldObject& b, float damage) {
-  if (bothInWorld(a, b)) call("birdCollision", a.name(), b.name(), damage, 0.0f);
+void WorldBinding::birdsCollide(WorldObject& a, WorldObject& b, float damage) {
+  if (bothInWorld(a, b)) m_scripts.call("birdCollision", a.name(), b.name(), damage, 0.0f);
 }
 
 // A block with a strength takes the damage above its defence; a bird that breaks it passes through,
 // slowed down. The entries are read once each, on the stack, where the names stay for the call.
-void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
+void WorldBinding::birdHitsBlock(LevelWorld::BirdHit& hit) {
   if (!collisionsCount()) return;
-  StackReads reads(luaState());
+  StackReads reads(m_scripts.luaState());
   const int world = reads.push(m_worldTable);
   const int birdName = reads.push(hit.bird.name());
   const int blockName = reads.push(hit.block.name());
@@ -224,19 +255,19 @@ void GameLua::birdHitsBlock(LevelWorld::BirdHit& hit) {
       if (left <= 0) {
         m_deadBlocksTable.setTable(hit.block.name(), block);
         if (legacy)
-          m_world->passThrough(
+          m_world.passThrough(
               hit, std::min(-left / (damage * hit.mass) * WorldSettings::LEGACY_SLOW_DOWN, 1.0f), true);
         else
-          m_world->passThrough(hit, std::min((damage - strength) / damage * factors.velocityMultiplier, 1.0f),
-                               false);
+          m_world.passThrough(hit, std::min((damage - strength) / damage * factors.velocityMultiplier, 1.0f),
+                              false);
         dealt = strength;
       }
     }
   }
-  reads.call(*this, "birdCollision", {birdName, blockName}, damage, std::floor(dealt));
+  reads.call(m_scripts, "birdCollision", {birdName, blockName}, damage, std::floor(dealt));
 }
 
-size_t GameLua::DamageFactorsKeyHash::operator()(const DamageFactorsKey& key) const {
+size_t WorldBinding::DamageFactorsKeyHash::operator()(const DamageFactorsKey& key) const {
   const std::hash<const void*> hash;
   return hash(key.first) * 31 + hash(key.second);
 }
@@ -245,7 +276,7 @@ size_t GameLua::DamageFactorsKeyHash::operator()(const DamageFactorsKey& key) co
 // hit after the level loaded and kept for the level. A missing table fails as it would when read,
 // and is read again at the next hit. So many pairs that the scripts must be making up names start
 // the keeping over.
-const GameLua::DamageFactors& GameLua::damageFactors(const char* factors, const char* material) {
+const WorldBinding::DamageFactors& WorldBinding::damageFactors(const char* factors, const char* material) {
   const DamageFactorsKey key(factors, material);
   auto kept = m_damageFactors.find(key);
   if (kept != m_damageFactors.end()) return kept->second;
@@ -259,26 +290,26 @@ const GameLua::DamageFactors& GameLua::damageFactors(const char* factors, const 
   return m_damageFactors.emplace(key, read).first->second;
 }
 
-void GameLua::forgetDamageFactors() {
+void WorldBinding::forgetDamageFactors() {
   m_damageFactors.clear();
-  m_damageFactorNames = lua::LuaTable(luaState());
+  m_damageFactorNames = lua::LuaTable(m_scripts.luaState());
 }
 
 // The score grows by the damage done, whatever the callback wrote to it meanwhile.
-void GameLua::blocksCollide(WorldObject& a, WorldObject& b, float impact) {
+void WorldBinding::blocksCollide(WorldObject& a, WorldObject& b, float impact) {
   if (!bothInWorld(a, b)) return;
-  lua::LuaTable blocks = getTable("scoreTable").getTable("blocks");
+  lua::LuaTable blocks = m_scripts.getTable("scoreTable").getTable("blocks");
   const float score = blocks.getNumber("score");
   float damage = 0;
   const bool absorbedA = takeImpact(a, impact, damage);
   const bool absorbedB = takeImpact(b, impact, damage);
-  call("blockCollision", a.name(), b.name(), impact, !(absorbedA && absorbedB));
+  m_scripts.call("blockCollision", a.name(), b.name(), impact, !(absorbedA && absorbedB));
   if (damage > 0) blocks.setNumber("score", score + std::floor(damage) * WorldSettings::SCORE_PER_DAMAGE);
 }
 
 // True when the block's defence absorbs the whole impact; a block without a strength absorbs
 // nothing and takes no damage.
-bool GameLua::takeImpact(WorldObject& block, float impact, float& damage) {
+bool WorldBinding::takeImpact(WorldObject& block, float impact, float& damage) {
   lua::LuaTable& table = ObjectsBinding::tableOf(block);
   if (!table.isNumber("strength")) return false;
   const float defence = numberOr(table, "defence", 0);
