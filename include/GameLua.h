@@ -32,6 +32,7 @@ class GameCenter;
 class GameHost;
 class JointsBinding;
 class ObjectsBinding;
+class ThemesBinding;
 class WorldBinding;
 
 namespace game {
@@ -134,19 +135,8 @@ class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf
   // setRenderState(tx, ty, sx, sy, angle, px, py): writes the leading parts given, in pairs.
   int setRenderState(lua::LuaState* state);
 
-  // Themes: the scenery of blockTable.themes[name] (see Theme), drawn into the frame under the view.
-  void setTheme(const lang::String& name);
-  void createThemeSprite(const lang::String& name, const lang::String& spriteName, float x, float y,
-                         float scaleX, float scaleY, float angle, float layer);
-  void modifyThemeSprite(const lang::String& name, float x, float y, float scaleX, float scaleY, float angle,
-                         float layer);
-  void removeThemeSprite(const lang::String& name, float layer);
-  // The theme's clear colour for the next frame, then every background layer with its sprites.
-  void drawBackground();
-  // One layer with its sprites; a foreground layer after the ground fill.
-  void drawLayer(float layer);
-  // The ground fill, then every foreground layer without its sprites.
-  void drawForegroundNative();
+  // Themes: the scenery of blockTable.themes[name] (see Theme), drawn into the frame under the view
+  // (see ThemesBinding).
   const Theme& theme() const { return m_theme; }
 
   // Trajectories: the current one (three lists chosen by kind 1 to 3) and the previous one.
@@ -252,6 +242,7 @@ class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf
   std::unique_ptr<WorldBinding> m_worldBinding;
   std::unique_ptr<JointsBinding> m_jointsBinding;
   std::unique_ptr<ObjectsBinding> m_objectsBinding;
+  std::unique_ptr<ThemesBinding> m_themesBinding;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -261,11 +252,6 @@ class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf
 
   void publishTouches();
   void startAudioIfAllowed();
-
-  // Themes.
-  void readThemeLayers(const lua::LuaTable& entries, bool background);
-  Theme::View themeView() const;
-  void useThemeColor();
 
   // The icon of the achievement in the scripts' achievements list; "" when it names none.
   lang::String iconOf(const lua::LuaTable& list, const lang::String& identifier);

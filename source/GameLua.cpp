@@ -6,6 +6,7 @@
 #include <GameSettings.h>
 #include <JointsBinding.h>
 #include <ObjectsBinding.h>
+#include <ThemesBinding.h>
 #include <UniqueID.h>
 #include <WorldBinding.h>
 
@@ -61,7 +62,13 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_worldBinding(std::make_unique<WorldBinding>(*this, m_objectsTable, resources)),
       m_jointsBinding(std::make_unique<JointsBinding>(world(), m_objectsTable)),
       m_objectsBinding(
-          std::make_unique<ObjectsBinding>(world(), m_objectsTable, resources, *m_jointsBinding)) {
+          std::make_unique<ObjectsBinding>(world(), m_objectsTable, resources, *m_jointsBinding)),
+      m_themesBinding(std::make_unique<ThemesBinding>(
+          *this, m_theme, *m_filesBinding,
+          [this] {
+            return Theme::View{m_topLeftX, m_topLeftY, m_worldScale, m_worldBinding->physicsScale()};
+          },
+          [this](float r, float g, float b) { setBGColor(r, g, b); })) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -109,9 +116,9 @@ void GameLua::publishScriptFunctions() {
   registerLuaMethod("setJointParameters", m_jointsBinding.get(), &JointsBinding::setJointParameters);
   registerMethod("checkJointLimits", m_jointsBinding.get(), &JointsBinding::checkJointLimits);
   registerMethod("destroyJoint", m_jointsBinding.get(), &JointsBinding::destroyJointLua);
-  registerMethod("createThemeSprite", this, &GameLua::createThemeSprite);
-  registerMethod("removeThemeSprite", this, &GameLua::removeThemeSprite);
-  registerMethod("modifyThemeSprite", this, &GameLua::modifyThemeSprite);
+  registerMethod("createThemeSprite", m_themesBinding.get(), &ThemesBinding::createThemeSprite);
+  registerMethod("removeThemeSprite", m_themesBinding.get(), &ThemesBinding::removeThemeSprite);
+  registerMethod("modifyThemeSprite", m_themesBinding.get(), &ThemesBinding::modifyThemeSprite);
   registerMethod("clearVertices", m_objectsBinding.get(), &ObjectsBinding::clearVertices);
   registerMethod("addVertex", m_objectsBinding.get(), &ObjectsBinding::addVertex);
   registerMethod("applyImpulse", m_objectsBinding.get(), &ObjectsBinding::applyImpulse);
@@ -137,17 +144,17 @@ void GameLua::publishScriptFunctions() {
   registerMethod("checkDirectory", m_filesBinding.get(), &FilesBinding::checkDirectory);
   registerLuaMethod("loadLuaFileToObject", m_filesBinding.get(), &FilesBinding::loadLuaFileToObject);
   registerMethod("drawGameNative", this, &GameLua::drawGame);
-  registerMethod("drawBackgroundNative", this, &GameLua::drawBackground);
-  registerMethod("drawLayer", this, &GameLua::drawLayer);
+  registerMethod("drawBackgroundNative", m_themesBinding.get(), &ThemesBinding::drawBackground);
+  registerMethod("drawLayer", m_themesBinding.get(), &ThemesBinding::drawLayer);
   registerMethod("drawParticlesNative", this, &GameLua::drawParticles);
   registerMethod("setSprite", m_objectsBinding.get(), &ObjectsBinding::setSprite);
   registerMethod("setMaterial", m_objectsBinding.get(), &ObjectsBinding::setMaterial);
   registerMethod("setTexture", m_objectsBinding.get(), &ObjectsBinding::setTexture);
-  registerMethod("setTheme", this, &GameLua::setTheme);
+  registerMethod("setTheme", m_themesBinding.get(), &ThemesBinding::setTheme);
   registerMethod("setSleeping", m_objectsBinding.get(), &ObjectsBinding::setSleeping);
   registerMethod("drawLine2D", this, &GameLua::drawLine2D);
   registerMethod("drawRectLines", this, &GameLua::drawRectLines);
-  registerMethod("drawForegroundNative", this, &GameLua::drawForegroundNative);
+  registerMethod("drawForegroundNative", m_themesBinding.get(), &ThemesBinding::drawForegroundNative);
   registerMethod("setObjectParameter", m_objectsBinding.get(), &ObjectsBinding::setObjectParameter);
   registerMethod("clipText", this, &GameLua::clipText);
   registerMethod("startNewTrajectory", this, &GameLua::startNewTrajectory);

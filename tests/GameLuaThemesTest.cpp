@@ -186,7 +186,7 @@ TEST_F(GameLuaThemesTest, FailingThemeKeepsWhatWasSetBefore) {
               "Tried to get value " + c.error + " from table, but type was " + found + " instead of TABLE");
     EXPECT_EQ(scripts().theme().backgroundLayers().size(), c.backgroundCount);
     EXPECT_EQ(scripts().theme().foregroundLayers().size(), c.foregroundCount);
-    scripts().drawBackground();
+    run("drawBackgroundNative()");
     EXPECT_EQ(scripts().getBGColor(), c.themeColor);
     drawFrame("drawForegroundNative()");
     EXPECT_EQ(surface.pixel(0, 479), c.groundColor);

@@ -1,10 +1,15 @@
 // The theme's script functions: setTheme reads the theme table into the level's Theme, the others
 // pass their arguments on with the view they are drawn through.
 
-#include <GameLua.h>
-#include <WorldBinding.h>
+#include <ThemesBinding.h>
+
+#include <FilesBinding.h>
+
+#include <lua/LuaObject.h>
 
 #include "ScriptTableReads.h"
+
+#include <utility>
 
 namespace {
 
@@ -15,11 +20,20 @@ Theme::Color readColor(const lua::LuaTable& color) {
 
 }  // namespace
 
+ThemesBinding::ThemesBinding(lua::LuaObject& scripts, Theme& theme, FilesBinding& files, ViewSource view,
+                             ClearColor clearColor)
+    : m_scripts(scripts),
+      m_theme(theme),
+      m_filesBinding(files),
+      m_view(std::move(view)),
+      m_clearColor(std::move(clearColor)) {}
+
 // A theme that is not there, or a part of it that is not a table, is refused by the table read; what
 // was set before the refused part stays set.
-void GameLua::setTheme(const lang::String& name) {
-  if (!isTable("blockTable")) loadLuaFile(getString("scriptPath") + "/blocks.lua", "blockTable");
-  const lua::LuaTable theme = getTable("blockTable").getTable("themes").getTable(name);
+void ThemesBinding::setTheme(const lang::String& name) {
+  if (!m_scripts.isTable("blockTable"))
+    m_filesBinding.loadLuaFile(m_scripts.getString("scriptPath") + "/blocks.lua", "blockTable");
+  const lua::LuaTable theme = m_scripts.getTable("blockTable").getTable("themes").getTable(name);
   m_theme.setColor(readColor(theme.getTable("color")));
   m_theme.setGroundColor(readColor(theme.getTable("groundColor")));
   m_theme.clearLayers();
@@ -30,7 +44,7 @@ void GameLua::setTheme(const lang::String& name) {
 // Entries are read by position up to the first one that is not a table; a value of the wrong kind
 // keeps its default. Only background layers choose whether they tile and where an untiled one
 // stands.
-void GameLua::readThemeLayers(const lua::LuaTable& entries, bool background) {
+void ThemesBinding::readThemeLayers(const lua::LuaTable& entries, bool background) {
   for (int position = 1; entries.isTable(position); ++position) {
     const lua::LuaTable entry = entries.getTable(position);
     Theme::Layer layer;
@@ -48,40 +62,36 @@ void GameLua::readThemeLayers(const lua::LuaTable& entries, bool background) {
   }
 }
 
-void GameLua::createThemeSprite(const lang::String& name, const lang::String& spriteName, float x, float y,
-                                float scaleX, float scaleY, float angle, float layer) {
+void ThemesBinding::createThemeSprite(const lang::String& name, const lang::String& spriteName, float x,
+                                      float y, float scaleX, float scaleY, float angle, float layer) {
   m_theme.createSprite(name, spriteName, x, y, scaleX, scaleY, angle, layer);
 }
 
-void GameLua::modifyThemeSprite(const lang::String& name, float x, float y, float scaleX, float scaleY,
-                                float angle, float layer) {
+void ThemesBinding::modifyThemeSprite(const lang::String& name, float x, float y, float scaleX, float scaleY,
+                                      float angle, float layer) {
   m_theme.modifySprite(name, x, y, scaleX, scaleY, angle, layer);
 }
 
-void GameLua::removeThemeSprite(const lang::String& name, float layer) {
+void ThemesBinding::removeThemeSprite(const lang::String& name, float layer) {
   m_theme.removeSprite(name, layer);
 }
 
-Theme::View GameLua::themeView() const {
-  return {m_topLeftX, m_topLeftY, m_worldScale, m_worldBinding->physicsScale()};
-}
-
 // The theme's colour becomes the clear colour of the following frames, packed as setBGColor packs.
-void GameLua::useThemeColor() {
+void ThemesBinding::useThemeColor() {
   const Theme::Color& color = m_theme.color();
-  setBGColor(color.r, color.g, color.b);
+  m_clearColor(color.r, color.g, color.b);
 }
 
-void GameLua::drawBackground() {
+void ThemesBinding::drawBackground() {
   useThemeColor();
-  m_theme.drawBackground(themeView());
+  m_theme.drawBackground(m_view());
 }
 
-void GameLua::drawLayer(float layer) {
+void ThemesBinding::drawLayer(float layer) {
   if (m_theme.isBackgroundLayer(layer)) useThemeColor();
-  m_theme.drawLayer(layer, themeView());
+  m_theme.drawLayer(layer, m_view());
 }
 
-void GameLua::drawForegroundNative() {
-  m_theme.drawForeground(themeView());
+void ThemesBinding::drawForegroundNative() {
+  m_theme.drawForeground(m_view());
 }
