@@ -31,6 +31,7 @@ class FilesBinding;
 class GameCenter;
 class GameHost;
 class JointsBinding;
+class LumenBinding;
 class ObjectsBinding;
 class ThemesBinding;
 class WorldBinding;
@@ -170,17 +171,6 @@ class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf
                                const lang::String& parameterValue);
   void logFlurryEventWithParams(const lang::String& name, const lang::String& tableName);
 
-  // The social-network client's screens, splash and background-activity switch for the scripts
-  // (through GameLumen).
-  void activateLumenUI();
-  void activateLumenUIAtProfile();
-  void deactivateLumenUI();
-  void showLumenSplash();
-  bool isLumenSplashShowing();
-  bool isLumenUIShowing();
-  bool userEnabledLumen();
-  void avoidLumenBackgroundActivity(bool avoid);
-
   // The game service for the scripts: their functions, and the results the service brings into
   // the table gameCenter, with the scripts' callbacks.
   void initGameCenter();
@@ -243,6 +233,7 @@ class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf
   std::unique_ptr<JointsBinding> m_jointsBinding;
   std::unique_ptr<ObjectsBinding> m_objectsBinding;
   std::unique_ptr<ThemesBinding> m_themesBinding;
+  std::unique_ptr<LumenBinding> m_lumenBinding;
 
   void buildKeys();
   void publishScriptFunctions();

@@ -5,6 +5,7 @@
 #include <GameHost.h>
 #include <GameSettings.h>
 #include <JointsBinding.h>
+#include <LumenBinding.h>
 #include <ObjectsBinding.h>
 #include <ThemesBinding.h>
 #include <UniqueID.h>
@@ -68,7 +69,8 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
           [this] {
             return Theme::View{m_topLeftX, m_topLeftY, m_worldScale, m_worldBinding->physicsScale()};
           },
-          [this](float r, float g, float b) { setBGColor(r, g, b); })) {
+          [this](float r, float g, float b) { setBGColor(r, g, b); })),
+      m_lumenBinding(std::make_unique<LumenBinding>(host)) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -164,16 +166,17 @@ void GameLua::publishScriptFunctions() {
   registerMethod("goToTaskSwitcherLua", this, &GameLua::goToTaskSwitcherLua);
   registerMethod("setGameOn", this, &GameLua::setGameOn);
   registerMethod("checkForLuaFile", m_filesBinding.get(), &FilesBinding::checkForLuaFile);
-  registerMethod("activateLumenUI", this, &GameLua::activateLumenUI);
-  registerMethod("activateLumenUIAtProfile", this, &GameLua::activateLumenUIAtProfile);
-  registerMethod("deactivateLumenUI", this, &GameLua::deactivateLumenUI);
+  registerMethod("activateLumenUI", m_lumenBinding.get(), &LumenBinding::activateLumenUI);
+  registerMethod("activateLumenUIAtProfile", m_lumenBinding.get(), &LumenBinding::activateLumenUIAtProfile);
+  registerMethod("deactivateLumenUI", m_lumenBinding.get(), &LumenBinding::deactivateLumenUI);
   registerMethod("postHighscore", this, &GameLua::postHighscore);
   registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
-  registerMethod("showLumenSplash", this, &GameLua::showLumenSplash);
-  registerMethod("isLumenSplashShowing", this, &GameLua::isLumenSplashShowing);
-  registerMethod("isLumenUIShowing", this, &GameLua::isLumenUIShowing);
-  registerMethod("userEnabledLumen", this, &GameLua::userEnabledLumen);
-  registerMethod("avoidLumenBackgroundActivity", this, &GameLua::avoidLumenBackgroundActivity);
+  registerMethod("showLumenSplash", m_lumenBinding.get(), &LumenBinding::showLumenSplash);
+  registerMethod("isLumenSplashShowing", m_lumenBinding.get(), &LumenBinding::isLumenSplashShowing);
+  registerMethod("isLumenUIShowing", m_lumenBinding.get(), &LumenBinding::isLumenUIShowing);
+  registerMethod("userEnabledLumen", m_lumenBinding.get(), &LumenBinding::userEnabledLumen);
+  registerMethod("avoidLumenBackgroundActivity", m_lumenBinding.get(),
+                 &LumenBinding::avoidLumenBackgroundActivity);
   registerMethod("initGameCenter", this, &GameLua::initGameCenter);
   registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::getLeaderboardScoresForPlayers);
   registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);

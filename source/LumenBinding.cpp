@@ -1,39 +1,41 @@
 // The social-network client as the scripts see it: each function hands over to GameLumen, the
 // screens' opening and closing through the host, whose frames and sound stop meanwhile.
 
-#include <GameLua.h>
+#include <LumenBinding.h>
 
 #include <GameHost.h>
 #include <GameLumen.h>
 
-void GameLua::activateLumenUI() {
+LumenBinding::LumenBinding(GameHost& host) : m_host(host) {}
+
+void LumenBinding::activateLumenUI() {
   m_host.openLumenUI();
 }
 
-void GameLua::activateLumenUIAtProfile() {
+void LumenBinding::activateLumenUIAtProfile() {
   m_host.openLumenUIAtProfile();
 }
 
-void GameLua::deactivateLumenUI() {
+void LumenBinding::deactivateLumenUI() {
   m_host.closeLumenUI();
 }
 
-void GameLua::showLumenSplash() {
+void LumenBinding::showLumenSplash() {
   GameLumen::showSplash();
 }
 
-bool GameLua::isLumenSplashShowing() {
+bool LumenBinding::isLumenSplashShowing() {
   return GameLumen::isSplashShowing();
 }
 
-bool GameLua::isLumenUIShowing() {
+bool LumenBinding::isLumenUIShowing() {
   return GameLumen::isUIShowing();
 }
 
-bool GameLua::userEnabledLumen() {
+bool LumenBinding::userEnabledLumen() {
   return GameLumen::userEnabledLumen();
 }
 
-void GameLua::avoidLumenBackgroundActivity(bool avoid) {
+void LumenBinding::avoidLumenBackgroundActivity(bool avoid) {
   GameLumen::avoidBackgroundActivity(avoid);
 }
