@@ -6,20 +6,21 @@
 
 #include <memory>
 
-class GameApp;
+class GameCenterListener;
 class GameCenterSessionDelegate;
-class GameLua;
+class GameHost;
 
 // The game's connection to the platform's game service: authenticates the local player, follows
 // the player's authentication, reports scores and achievements, loads categories, score ranges and
 // achievements, and opens the service's leaderboard and achievement views. It keeps no game data:
-// every result goes to GameLua on the main thread. Requests return at once; results come later.
-// Every request from enableGameCenter on (but setOrientation) needs an authenticated player and
-// does nothing otherwise.
+// every result goes to its listener (the game's GameLua) on the main thread. Requests return at
+// once; results come later. Every request from enableGameCenter on (but setOrientation) needs an
+// authenticated player and does nothing otherwise.
 class GameCenter {
  public:
-  // The objects must outlive the service.
-  GameCenter(GameApp* gameApp, GameLua* gameLua, gr::Context* context);
+  // gameApp is the application, whose frames and sound stop while the service's views are open;
+  // gameLua hears of every result. The objects must outlive the service.
+  GameCenter(GameHost* gameApp, GameCenterListener* gameLua, gr::Context* context);
   // Stops following the authentication before the delegate goes; results still on their way are
   // dropped.
   ~GameCenter();
@@ -46,8 +47,8 @@ class GameCenter {
  private:
   friend class GameCenterSessionDelegate;
 
-  GameApp* const m_gameApp;
-  GameLua* const m_gameLua;
+  GameHost* const m_gameApp;
+  GameCenterListener* const m_gameLua;
   gr::Context* const m_context;
   std::unique_ptr<GameCenterSessionDelegate> m_delegate;
   // Expires with the service: a result that arrives later finds it gone and is dropped.

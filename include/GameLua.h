@@ -1,6 +1,7 @@
 #ifndef GAMELUA_H
 #define GAMELUA_H
 
+#include <GameCenterListener.h>
 #include <LevelWorld.h>
 #include <MaskedImage.h>
 #include <Particles.h>
@@ -50,27 +51,11 @@ class LuaState;
 // The game's script interface and level world. Its own script table is the scripts' global table:
 // the native functions, the per-frame input tables, the device and screen values and the player's
 // persistent tables live there, and the game's data files run with it as their environment.
-class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf::LocalNotificationsListener {
+class GameLua : public lua::LuaObject,
+                public GameCenterListener,
+                public pf::VideoPlayerObserver,
+                public pf::LocalNotificationsListener {
  public:
-  // One achievement as the game service passes it: a description, or the player's state.
-  struct AchievementData {
-    lang::String identifier;
-    lang::String title;
-    lang::String description;
-    bool completed;
-    bool hidden;
-    float percentComplete;
-  };
-  // One score of a loaded range.
-  struct ScoreData {
-    lang::String playerID;
-    lang::String alias;
-    int rank;
-    int score;
-    lang::String formattedValue;
-    lang::String category;
-  };
-
   // Builds the keys, publishes the native functions and tables, makes the physics world and reads
   // the persistent tables. host, resources and context must outlive the object.
   GameLua(GameHost& host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
@@ -183,21 +168,22 @@ class GameLua : public lua::LuaObject, public pf::VideoPlayerObserver, public pf
   // The social-network client hears of each achievement once (recorded in lumenAchStatus).
   void tellLumenOfAchievement(const lang::String& identifier, const lang::String& description);
   void saveLumenAchievements();
-  void prepareGameCenter(GameCenter* service, const lang::String& playerID, const lang::String& alias);
-  void removeGameCenter();
-  void removeSupport();
-  void hideLoadingInitGameCenter();
-  void showAchievementPopUp(const lang::String& identifier);
-  void stopMainMenuAnimation(const lang::String& which);
+  void prepareGameCenter(GameCenter* service, const lang::String& playerID,
+                         const lang::String& alias) override;
+  void removeGameCenter() override;
+  void removeSupport() override;
+  void hideLoadingInitGameCenter() override;
+  void showAchievementPopUp(const lang::String& identifier) override;
+  void stopMainMenuAnimation(const lang::String& which) override;
   void getAchievements();
   void getLeaderboardCategories();
-  void setAchievements(lang::Array<AchievementData> records);
-  void setAchievementMetaData(lang::Array<AchievementData> records);
+  void setAchievements(lang::Array<AchievementData> records) override;
+  void setAchievementMetaData(lang::Array<AchievementData> records) override;
   void setLeaderboardScores(lang::Array<ScoreData> scores, const lang::String& category, int range,
-                            int localRank, int localScore);
+                            int localRank, int localScore) override;
   void setLeaderboardCategories(
-      lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories);
-  void highScoresPosted(const lang::String& category);
+      lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories) override;
+  void highScoresPosted(const lang::String& category) override;
 
  private:
   gr::Context* m_context;

@@ -1,7 +1,7 @@
 #include <GameCenter.h>
 
-#include <GameApp.h>
-#include <GameLua.h>
+#include <GameCenterListener.h>
+#include <GameHost.h>
 
 #include <framework/OSInterface.h>
 #include <host/AlertView.h>
@@ -127,7 +127,7 @@ class GameCenterSessionDelegate {
   GameCenter* const m_gc;
 };
 
-GameCenter::GameCenter(GameApp* gameApp, GameLua* gameLua, gr::Context* context)
+GameCenter::GameCenter(GameHost* gameApp, GameCenterListener* gameLua, gr::Context* context)
     : m_gameApp(gameApp),
       m_gameLua(gameLua),
       m_context(context),
@@ -253,7 +253,7 @@ void GameCenter::getLeaderboardScoresForRange(const lang::String& category, int 
       whileAlive(
           [this, category](const GameKit::ScoreRange& range, const std::optional<GameKit::Error>& error) {
             if (error || range.scores.empty()) return;
-            lang::Array<GameLua::ScoreData> records;
+            lang::Array<GameCenterListener::ScoreData> records;
             for (const GameKit::Score& score : range.scores)
               records.add(
                   {text(score.playerID), "", score.rank, int32_t(uint32_t(uint64_t(score.value))), "", ""});
@@ -286,7 +286,7 @@ void GameCenter::loadAchievementMetaData() {
       whileAlive([this](const std::vector<GameKit::AchievementDescription>& descriptions,
                         const std::optional<GameKit::Error>& error) {
         if (error) return;  // the stand-in brings no descriptions with an error
-        lang::Array<GameLua::AchievementData> records;
+        lang::Array<GameCenterListener::AchievementData> records;
         for (const GameKit::AchievementDescription& d : descriptions)
           records.add({text(d.identifier), text(d.title), text(d.achievedDescription), false, false, 0.0f});
         m_gameLua->setAchievementMetaData(records);
@@ -298,7 +298,7 @@ void GameCenter::loadAchievements() {
   GameKit::shared().loadAchievements(whileAlive([this](const std::vector<GameKit::Achievement>& achievements,
                                                        const std::optional<GameKit::Error>& error) {
     if (error) return;
-    lang::Array<GameLua::AchievementData> records;
+    lang::Array<GameCenterListener::AchievementData> records;
     for (const GameKit::Achievement& a : achievements)
       records.add({text(a.identifier), "", "", a.completed, a.hidden, float(a.percentComplete)});
     m_gameLua->setAchievements(records);
