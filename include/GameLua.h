@@ -30,6 +30,7 @@
 
 class FilesBinding;
 class GameCenter;
+class GameCenterBinding;
 class GameHost;
 class JointsBinding;
 class LumenBinding;
@@ -156,18 +157,8 @@ class GameLua : public lua::LuaObject,
                                const lang::String& parameterValue);
   void logFlurryEventWithParams(const lang::String& name, const lang::String& tableName);
 
-  // The game service for the scripts: their functions, and the results the service brings into
-  // the table gameCenter, with the scripts' callbacks.
-  void initGameCenter();
-  void showAchievements();
-  void showLeaderboards();
-  void getLeaderboardScoresForRange(const lang::String& category, float start, float length);
-  // A score that is not a finite number is refused.
-  void postHighscore(const lang::String& category, float score, bool skipGameCenter);
-  void unlockAchievement(const lang::String& identifier, const lang::String& description);
-  // The social-network client hears of each achievement once (recorded in lumenAchStatus).
-  void tellLumenOfAchievement(const lang::String& identifier, const lang::String& description);
-  void saveLumenAchievements();
+  // The game service's results, which the scripts see in the table gameCenter and through their
+  // callbacks (see GameCenterBinding).
   void prepareGameCenter(GameCenter* service, const lang::String& playerID,
                          const lang::String& alias) override;
   void removeGameCenter() override;
@@ -207,7 +198,6 @@ class GameLua : public lua::LuaObject,
   lang::Array<unsigned char> m_deviceKey;
   lang::Array<unsigned char> m_saveKey;
   lang::Array<unsigned char> m_contentKey;
-  GameCenter* m_gameCenter;
   lang::Ptr<pf::VideoPlayer> m_videoPlayer;
   lang::Ptr<pf::AppSettings> m_appSettings;
   lang::Ptr<pf::LocalNotifications> m_localNotifications;
@@ -220,6 +210,7 @@ class GameLua : public lua::LuaObject,
   std::unique_ptr<ObjectsBinding> m_objectsBinding;
   std::unique_ptr<ThemesBinding> m_themesBinding;
   std::unique_ptr<LumenBinding> m_lumenBinding;
+  std::unique_ptr<GameCenterBinding> m_gameCenterBinding;
 
   void buildKeys();
   void publishScriptFunctions();
@@ -229,9 +220,6 @@ class GameLua : public lua::LuaObject,
 
   void publishTouches();
   void startAudioIfAllowed();
-
-  // The icon of the achievement in the scripts' achievements list; "" when it names none.
-  lang::String iconOf(const lua::LuaTable& list, const lang::String& identifier);
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <Cipher.h>
 #include <FilesBinding.h>
+#include <GameCenterBinding.h>
 #include <GameHost.h>
 #include <GameSettings.h>
 #include <JointsBinding.h>
@@ -57,7 +58,6 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
       m_topLeftY(0),
       m_worldScale(1.0f),
       m_maskedImage(new MaskedImage(context)),
-      m_gameCenter(nullptr),
       m_webViewInterface(state),
       m_filesBinding(std::make_unique<FilesBinding>(*this, host, m_contentKey, m_saveKey, m_deviceKey)),
       m_worldBinding(std::make_unique<WorldBinding>(*this, m_objectsTable, resources)),
@@ -70,7 +70,8 @@ GameLua::GameLua(GameHost& host, game::Resources* resources, lua::LuaState* stat
             return Theme::View{m_topLeftX, m_topLeftY, m_worldScale, m_worldBinding->physicsScale()};
           },
           [this](float r, float g, float b) { setBGColor(r, g, b); })),
-      m_lumenBinding(std::make_unique<LumenBinding>(host)) {
+      m_lumenBinding(std::make_unique<LumenBinding>(host)),
+      m_gameCenterBinding(std::make_unique<GameCenterBinding>(*this, host, *m_filesBinding)) {
   buildKeys();
   publishScriptFunctions();
   setString("uniqueDeviceId", lang::Ptr<pf::DeviceID>(new pf::DeviceID())->getDeviceIDHash());
@@ -169,19 +170,20 @@ void GameLua::publishScriptFunctions() {
   registerMethod("activateLumenUI", m_lumenBinding.get(), &LumenBinding::activateLumenUI);
   registerMethod("activateLumenUIAtProfile", m_lumenBinding.get(), &LumenBinding::activateLumenUIAtProfile);
   registerMethod("deactivateLumenUI", m_lumenBinding.get(), &LumenBinding::deactivateLumenUI);
-  registerMethod("postHighscore", this, &GameLua::postHighscore);
-  registerMethod("unlockAchievement", this, &GameLua::unlockAchievement);
+  registerMethod("postHighscore", m_gameCenterBinding.get(), &GameCenterBinding::postHighscore);
+  registerMethod("unlockAchievement", m_gameCenterBinding.get(), &GameCenterBinding::unlockAchievement);
   registerMethod("showLumenSplash", m_lumenBinding.get(), &LumenBinding::showLumenSplash);
   registerMethod("isLumenSplashShowing", m_lumenBinding.get(), &LumenBinding::isLumenSplashShowing);
   registerMethod("isLumenUIShowing", m_lumenBinding.get(), &LumenBinding::isLumenUIShowing);
   registerMethod("userEnabledLumen", m_lumenBinding.get(), &LumenBinding::userEnabledLumen);
   registerMethod("avoidLumenBackgroundActivity", m_lumenBinding.get(),
                  &LumenBinding::avoidLumenBackgroundActivity);
-  registerMethod("initGameCenter", this, &GameLua::initGameCenter);
+  registerMethod("initGameCenter", m_gameCenterBinding.get(), &GameCenterBinding::initGameCenter);
   registerMethod("getLeaderboardScoresForPlayers", this, &GameLua::getLeaderboardScoresForPlayers);
-  registerMethod("getLeaderboardScoresForRange", this, &GameLua::getLeaderboardScoresForRange);
-  registerMethod("showLeaderboards", this, &GameLua::showLeaderboards);
-  registerMethod("showAchievements", this, &GameLua::showAchievements);
+  registerMethod("getLeaderboardScoresForRange", m_gameCenterBinding.get(),
+                 &GameCenterBinding::getLeaderboardScoresForRange);
+  registerMethod("showLeaderboards", m_gameCenterBinding.get(), &GameCenterBinding::showLeaderboards);
+  registerMethod("showAchievements", m_gameCenterBinding.get(), &GameCenterBinding::showAchievements);
   registerMethod("showAdvertisement", this, &GameLua::showAdvertisement);
   registerMethod("hideAdvertisement", this, &GameLua::hideAdvertisement);
   registerMethod("showVideoAdvertisement", this, &GameLua::showVideoAdvertisement);
@@ -410,4 +412,59 @@ void GameLua::playVideo(const lang::String& file) {
   if (!m_videoPlayer->playFullscreen(m_filesBinding->dataPath(file), this)) return;
   m_host.os()->stopUpdate();
   m_host.activateAudio(false);
+}
+
+void GameLua::prepareGameCenter(GameCenter* service, const lang::String& playerID,
+                                const lang::String& alias) {
+  m_gameCenterBinding->prepareGameCenter(service, playerID, alias);
+}
+
+void GameLua::removeGameCenter() {
+  m_gameCenterBinding->removeGameCenter();
+}
+
+void GameLua::removeSupport() {
+  m_gameCenterBinding->removeSupport();
+}
+
+void GameLua::hideLoadingInitGameCenter() {
+  m_gameCenterBinding->hideLoadingInitGameCenter();
+}
+
+void GameLua::showAchievementPopUp(const lang::String& identifier) {
+  m_gameCenterBinding->showAchievementPopUp(identifier);
+}
+
+void GameLua::stopMainMenuAnimation(const lang::String& which) {
+  m_gameCenterBinding->stopMainMenuAnimation(which);
+}
+
+void GameLua::getAchievements() {
+  m_gameCenterBinding->getAchievements();
+}
+
+void GameLua::getLeaderboardCategories() {
+  m_gameCenterBinding->getLeaderboardCategories();
+}
+
+void GameLua::setAchievements(lang::Array<AchievementData> records) {
+  m_gameCenterBinding->setAchievements(std::move(records));
+}
+
+void GameLua::setAchievementMetaData(lang::Array<AchievementData> records) {
+  m_gameCenterBinding->setAchievementMetaData(std::move(records));
+}
+
+void GameLua::setLeaderboardScores(lang::Array<ScoreData> scores, const lang::String& category, int range,
+                                   int localRank, int localScore) {
+  m_gameCenterBinding->setLeaderboardScores(std::move(scores), category, range, localRank, localScore);
+}
+
+void GameLua::setLeaderboardCategories(
+    lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories) {
+  m_gameCenterBinding->setLeaderboardCategories(categories);
+}
+
+void GameLua::highScoresPosted(const lang::String& category) {
+  m_gameCenterBinding->highScoresPosted(category);
 }

@@ -1,7 +1,7 @@
 // The game service as the scripts see it: their functions, the table gameCenter that the
 // service's results fill, and the scripts' callbacks.
 
-#include <GameLua.h>
+#include <GameCenterBinding.h>
 
 #include <FilesBinding.h>
 #include <GameCenter.h>
@@ -11,6 +11,7 @@
 #include <lang/Debug.h>
 #include <lang/Integer.h>
 #include <lua/LuaException.h>
+#include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -29,22 +30,26 @@ bool isTrue(const lua::LuaTable& table, const char* key) {
 
 }  // namespace
 
-void GameLua::initGameCenter() {
+GameCenterBinding::GameCenterBinding(lua::LuaObject& scripts, GameHost& host, FilesBinding& files)
+    : m_scripts(scripts), m_host(host), m_filesBinding(files), m_gameCenter(nullptr) {}
+
+void GameCenterBinding::initGameCenter() {
   if (GameCenter* service = m_host.getGameCenter()) service->init();
 }
 
-void GameLua::showAchievements() {
+void GameCenterBinding::showAchievements() {
   lang::Debug::printf("GameLua showAchievements \n");
   if (m_gameCenter) m_gameCenter->showAchievement();
 }
 
-void GameLua::showLeaderboards() {
+void GameCenterBinding::showLeaderboards() {
   lang::Debug::printf("GameLua showLeaderboards \n");
   if (m_gameCenter) m_gameCenter->showLeaderboards();
 }
 
-void GameLua::getLeaderboardScoresForRange(const lang::String& category, float start, float length) {
-  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+void GameCenterBinding::getLeaderboardScoresForRange(const lang::String& category, float start,
+                                                     float length) {
+  lua::LuaTable leaderboards = m_scripts.getTable("gameCenter").getTable("leaderboards");
   if (!leaderboards.isTable(category)) return;
   leaderboards.getTable(category).setBoolean("loading", true);
   // Truncated toward zero; numbers beyond the integers (or none at all) are held at their limits.
@@ -54,7 +59,7 @@ void GameLua::getLeaderboardScoresForRange(const lang::String& category, float s
 }
 
 // At most one score per category reaches the service between two loads of the categories.
-void GameLua::postHighscore(const lang::String& category, float score, bool skipGameCenter) {
+void GameCenterBinding::postHighscore(const lang::String& category, float score, bool skipGameCenter) {
   lang::Debug::printf("Posting highscore...\n");
   if (!std::isfinite(score)) {
     lang::Debug::printf("Not posting score %f to leaderboard %s: not a number.\n", double(score),
@@ -62,8 +67,8 @@ void GameLua::postHighscore(const lang::String& category, float score, bool skip
     return;
   }
   GameLumen::postHighscore(category, double(score));
-  if (skipGameCenter || !isTrue(*this, ENABLED) || !isTable("gameCenter")) return;
-  const lua::LuaTable gameCenter = getTable("gameCenter");
+  if (skipGameCenter || !isTrue(m_scripts, ENABLED) || !m_scripts.isTable("gameCenter")) return;
+  const lua::LuaTable gameCenter = m_scripts.getTable("gameCenter");
   if (!gameCenter.isTable("leaderboards") || !gameCenter.getTable("leaderboards").isTable(category)) return;
   const lua::LuaTable entry = gameCenter.getTable("leaderboards").getTable(category);
   if (entry.isBoolean("posted") && !entry.getBoolean("posted")) {
@@ -74,11 +79,11 @@ void GameLua::postHighscore(const lang::String& category, float score, bool skip
   }
 }
 
-void GameLua::unlockAchievement(const lang::String& identifier, const lang::String& description) {
+void GameCenterBinding::unlockAchievement(const lang::String& identifier, const lang::String& description) {
   lang::Debug::printf("Unlocking lumen achievement %s %s\n", identifier.c_str(), description.c_str());
   tellLumenOfAchievement(identifier, description);
-  if (!isTrue(*this, ENABLED) || !isTable("gameCenter")) return;
-  const lua::LuaTable gameCenter = getTable("gameCenter");
+  if (!isTrue(m_scripts, ENABLED) || !m_scripts.isTable("gameCenter")) return;
+  const lua::LuaTable gameCenter = m_scripts.getTable("gameCenter");
   if (!gameCenter.isTable("achievements") || !gameCenter.getTable("achievements").isTable(identifier)) return;
   const lua::LuaTable entry = gameCenter.getTable("achievements").getTable(identifier);
   if (entry.isBoolean("completed") && !entry.getBoolean("completed")) {
@@ -90,18 +95,19 @@ void GameLua::unlockAchievement(const lang::String& identifier, const lang::Stri
 
 // Once per identifier over the life of the player's file; while Game Center is on, the client
 // shows no popup of its own.
-void GameLua::tellLumenOfAchievement(const lang::String& identifier, const lang::String& description) {
-  if (!isTable(LUMEN_ACHIEVEMENTS)) {
-    setTable(LUMEN_ACHIEVEMENTS, lua::LuaTable(luaState()));
+void GameCenterBinding::tellLumenOfAchievement(const lang::String& identifier,
+                                               const lang::String& description) {
+  if (!m_scripts.isTable(LUMEN_ACHIEVEMENTS)) {
+    m_scripts.setTable(LUMEN_ACHIEVEMENTS, lua::LuaTable(m_scripts.luaState()));
     lang::Debug::printf("LumenAchStatus -table created\n");
   }
-  lua::LuaTable told = getTable(LUMEN_ACHIEVEMENTS);
+  lua::LuaTable told = m_scripts.getTable(LUMEN_ACHIEVEMENTS);
   const lang::String key = lang::String("a_") + identifier;
   if (told.isBoolean(key) && told.getBoolean(key)) {
     lang::Debug::printf("  achievement already unlocked\n");
     return;
   }
-  GameLumen::unlockAchievement(identifier, description, isTrue(*this, ENABLED));
+  GameLumen::unlockAchievement(identifier, description, isTrue(m_scripts, ENABLED));
   told.setBoolean(key, true);
   saveLumenAchievements();
   lang::Debug::printf("  achievement unlocked first time\n");
@@ -109,77 +115,77 @@ void GameLua::tellLumenOfAchievement(const lang::String& identifier, const lang:
 
 // Identifiers with dots (the usual reverse-domain ones) make keys that the file's table text
 // cannot hold at its top level: the record then lasts for this run only, and the scripts go on.
-void GameLua::saveLumenAchievements() {
+void GameCenterBinding::saveLumenAchievements() {
   try {
-    m_filesBinding->saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
+    m_filesBinding.saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
   } catch (const lua::LuaException& e) {
     lang::Debug::printf("Unable to save %s: %s\n", LUMEN_ACHIEVEMENTS_FILE, e.getMessage().format().c_str());
   }
 }
 
-void GameLua::prepareGameCenter(GameCenter* service, const lang::String& playerID,
-                                const lang::String& alias) {
+void GameCenterBinding::prepareGameCenter(GameCenter* service, const lang::String& playerID,
+                                          const lang::String& alias) {
   m_gameCenter = service;
-  setBoolean(ENABLED, true);
-  lua::LuaTable gameCenter(luaState());
-  gameCenter.setTable("achievements", lua::LuaTable(luaState()));
-  gameCenter.setTable("leaderboards", lua::LuaTable(luaState()));
+  m_scripts.setBoolean(ENABLED, true);
+  lua::LuaTable gameCenter(m_scripts.luaState());
+  gameCenter.setTable("achievements", lua::LuaTable(m_scripts.luaState()));
+  gameCenter.setTable("leaderboards", lua::LuaTable(m_scripts.luaState()));
   gameCenter.setString("localPlayerID", playerID);
   gameCenter.setString("localPlayerAlias", alias);
-  setTable("gameCenter", gameCenter);
+  m_scripts.setTable("gameCenter", gameCenter);
   getLeaderboardCategories();
   getAchievements();
-  call("enableGameCenter");
+  m_scripts.call("enableGameCenter");
 }
 
-void GameLua::removeGameCenter() {
-  setBoolean(ENABLED, false);
-  setNumber("localPlayerID", 0);
-  call("disableGameCenter");
+void GameCenterBinding::removeGameCenter() {
+  m_scripts.setBoolean(ENABLED, false);
+  m_scripts.setNumber("localPlayerID", 0);
+  m_scripts.call("disableGameCenter");
 }
 
-void GameLua::removeSupport() {
-  setBoolean(ENABLED, false);
-  setBoolean("gameCenterSupported", false);
-  setNumber("localPlayerID", 0);
-  call("disableGameCenter");
+void GameCenterBinding::removeSupport() {
+  m_scripts.setBoolean(ENABLED, false);
+  m_scripts.setBoolean("gameCenterSupported", false);
+  m_scripts.setNumber("localPlayerID", 0);
+  m_scripts.call("disableGameCenter");
 }
 
-void GameLua::hideLoadingInitGameCenter() {
-  call("hideLoadingInitGameCenter");
+void GameCenterBinding::hideLoadingInitGameCenter() {
+  m_scripts.call("hideLoadingInitGameCenter");
 }
 
-void GameLua::showAchievementPopUp(const lang::String& identifier) {
-  lua::LuaTable achievements = getTable("gameCenter").getTable("achievements");
+void GameCenterBinding::showAchievementPopUp(const lang::String& identifier) {
+  lua::LuaTable achievements = m_scripts.getTable("gameCenter").getTable("achievements");
   achievements.setString("showPopUpID", identifier);
   if (achievements.isTable(identifier)) achievements.getTable(identifier).setBoolean("completed", true);
-  call("showAchievementPopUp");
+  m_scripts.call("showAchievementPopUp");
 }
 
-void GameLua::stopMainMenuAnimation(const lang::String& which) {
+void GameCenterBinding::stopMainMenuAnimation(const lang::String& which) {
   if (which == "leaderboard") {
-    call("hideLoadingLeaderboards");
+    m_scripts.call("hideLoadingLeaderboards");
   } else if (which == "achievement") {
-    call("hideLoadingAchievements");
+    m_scripts.call("hideLoadingAchievements");
   }
 }
 
-void GameLua::getAchievements() {
-  getTable("gameCenter").getTable("achievements").setBoolean("loading", true);
+void GameCenterBinding::getAchievements() {
+  m_scripts.getTable("gameCenter").getTable("achievements").setBoolean("loading", true);
   m_gameCenter->loadAchievementMetaData();
 }
 
-void GameLua::getLeaderboardCategories() {
-  getTable("gameCenter").getTable("leaderboards").setBoolean("loading", true);
+void GameCenterBinding::getLeaderboardCategories() {
+  m_scripts.getTable("gameCenter").getTable("leaderboards").setBoolean("loading", true);
   m_gameCenter->loadLeaderboardCategories();
 }
 
 // The icon comes from the first entry of the global achievements list with the same id.
-void GameLua::setAchievementMetaData(lang::Array<AchievementData> records) {
-  lua::LuaTable achievements = getTable("gameCenter").getTable("achievements");
-  for (const AchievementData& record : records) {
-    const lua::LuaTable list = getTable("achievements");
-    lua::LuaTable entry(luaState());
+void GameCenterBinding::setAchievementMetaData(lang::Array<GameCenterListener::AchievementData> records) {
+  lua::LuaTable achievements = m_scripts.getTable("gameCenter").getTable("achievements");
+  for (const GameCenterListener::AchievementData& record : records) {
+    const lua::LuaTable list = m_scripts.getTable("achievements");
+    lua::LuaTable entry(m_scripts.luaState());
     entry.setString("title", record.title);
     entry.setString("achievedText", record.description);
     entry.setBoolean("completed", false);
@@ -190,8 +196,8 @@ void GameLua::setAchievementMetaData(lang::Array<AchievementData> records) {
   m_gameCenter->loadAchievements();
 }
 
-lang::String GameLua::iconOf(const lua::LuaTable& list, const lang::String& identifier) {
-  lua::LuaState* state = luaState();
+lang::String GameCenterBinding::iconOf(const lua::LuaTable& list, const lang::String& identifier) {
+  lua::LuaState* state = m_scripts.luaState();
   lua::LuaStackRestore guard(state);
   lua::LuaState::pushTable(state->interpreter(), &list);
   state->pushNil();
@@ -206,9 +212,9 @@ lang::String GameLua::iconOf(const lua::LuaTable& list, const lang::String& iden
   return "";
 }
 
-void GameLua::setAchievements(lang::Array<AchievementData> records) {
-  lua::LuaTable achievements = getTable("gameCenter").getTable("achievements");
-  for (const AchievementData& record : records) {
+void GameCenterBinding::setAchievements(lang::Array<GameCenterListener::AchievementData> records) {
+  lua::LuaTable achievements = m_scripts.getTable("gameCenter").getTable("achievements");
+  for (const GameCenterListener::AchievementData& record : records) {
     if (!achievements.isTable(record.identifier)) continue;
     lua::LuaTable entry = achievements.getTable(record.identifier);
     entry.setBoolean("completed", record.completed);
@@ -218,31 +224,32 @@ void GameLua::setAchievements(lang::Array<AchievementData> records) {
   achievements.setBoolean("loading", false);
 }
 
-void GameLua::setLeaderboardCategories(
+void GameCenterBinding::setLeaderboardCategories(
     lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String> >& categories) {
-  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+  lua::LuaTable leaderboards = m_scripts.getTable("gameCenter").getTable("leaderboards");
   leaderboards.setBoolean("loading", false);
   for (const auto& category : categories) {
-    lua::LuaTable entry(luaState());
+    lua::LuaTable entry(m_scripts.luaState());
     entry.setString("title", category.value);
     entry.setBoolean("posted", false);
     leaderboards.setTable(category.key, entry);
     getLeaderboardScoresForRange(category.key, 1, 1);
   }
-  if (isTable("levelOrder_allLevels")) call("postTotalHighScores");
+  if (m_scripts.isTable("levelOrder_allLevels")) m_scripts.call("postTotalHighScores");
 }
 
-void GameLua::setLeaderboardScores(lang::Array<ScoreData> scores, const lang::String& category, int range,
-                                   int localRank, int localScore) {
-  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+void GameCenterBinding::setLeaderboardScores(lang::Array<GameCenterListener::ScoreData> scores,
+                                             const lang::String& category, int range, int localRank,
+                                             int localScore) {
+  lua::LuaTable leaderboards = m_scripts.getTable("gameCenter").getTable("leaderboards");
   if (!leaderboards.isTable(category)) return;
   lua::LuaTable entry = leaderboards.getTable(category);
   entry.setNumber("range", float(range));
   entry.setNumber("localRank", float(localRank));
   entry.setNumber("localScore", float(localScore));
   entry.setBoolean("loading", false);
-  for (const ScoreData& score : scores) {
-    lua::LuaTable record(luaState());
+  for (const GameCenterListener::ScoreData& score : scores) {
+    lua::LuaTable record(m_scripts.luaState());
     record.setString("playerID", score.playerID);
     record.setString("alias", score.alias);
     record.setNumber("rank", float(score.rank));
@@ -252,18 +259,18 @@ void GameLua::setLeaderboardScores(lang::Array<ScoreData> scores, const lang::St
     entry.setTable(score.rank, record);
   }
   leaderboards.setTable(category, entry);
-  if (isTrue(getTable("gameCenter"), "safeToRefresh")) call("setIndicatorPositions");
+  if (isTrue(m_scripts.getTable("gameCenter"), "safeToRefresh")) m_scripts.call("setIndicatorPositions");
 }
 
 // A score reached the service: the category's top score is loaded again when the edition's
 // leaderboard list names it.
-void GameLua::highScoresPosted(const lang::String& category) {
-  lua::LuaTable leaderboards = getTable("gameCenter").getTable("leaderboards");
+void GameCenterBinding::highScoresPosted(const lang::String& category) {
+  lua::LuaTable leaderboards = m_scripts.getTable("gameCenter").getTable("leaderboards");
   if (!leaderboards.isTable(category)) return;
   leaderboards.getTable(category).setBoolean("posted", true);
-  if (!isTable("leaderboards")) return;
-  const lua::LuaTable list = getTable("leaderboards");
-  lua::LuaState* state = luaState();
+  if (!m_scripts.isTable("leaderboards")) return;
+  const lua::LuaTable list = m_scripts.getTable("leaderboards");
+  lua::LuaState* state = m_scripts.luaState();
   bool listed = false;
   {
     lua::LuaStackRestore guard(state);
