@@ -64,6 +64,7 @@ class GameApp : public framework::App, public GameHost {
   void openLumenUI() override;
   void openLumenUIAtProfile() override;
   void closeLumenUI() override;
+  lua::LuaObject* scripts() const override;
 
  private:
   float m_zoom;

@@ -7,9 +7,14 @@
 
 class GameCenter;
 
-// What the game's script binding (GameLua) asks of the application that runs it: the view zoom,
-// the sound, the frame's touches, the platform, asset paths, the way out, the game service and the
-// social-network client's screens. GameApp implements it and hands itself to its GameLua.
+namespace lua {
+class LuaObject;
+}
+
+// What the game's script binding (GameLua) and the social-network client's glue (GameLumen) ask of
+// the application that runs them: the view zoom, the sound, the frame's touches, the platform,
+// asset paths, the way out, the game service, the social-network client's screens and the scripts.
+// GameApp implements it and hands itself to its GameLua.
 class GameHost {
  public:
   // The view zoom of pinch and wheel, and the zoom before the last wheel step; the game frame
@@ -35,6 +40,8 @@ class GameHost {
   virtual void openLumenUI() = 0;
   virtual void openLumenUIAtProfile() = 0;
   virtual void closeLumenUI() = 0;
+  // The scripts' global table (the GameLua's own), where the glue calls the scripts back.
+  virtual lua::LuaObject* scripts() const = 0;
 
  protected:
   ~GameHost() = default;

@@ -4,7 +4,7 @@
 #include <gr/Context.h>
 #include <lang/String.h>
 
-class GameApp;
+class GameHost;
 class LMClientSettings;
 class LumenClient;
 
@@ -28,10 +28,10 @@ class GameLumen {
   static bool isSplashShowing();
   static void showSplash();
   // Stop the game's frames and sound, then open the client's screens.
-  static void activate(GameApp* app);
-  static void activateAtProfile(GameApp* app);
+  static void activate(GameHost* app);
+  static void activateAtProfile(GameHost* app);
   // Restarts the game's frames and sound, then closes the client's screens.
-  static void deactivate(GameApp* app);
+  static void deactivate(GameHost* app);
   static void postHighscore(const lang::String& leaderboardId, double score);
   // With withoutPopup the client gets no description, and so shows no popup.
   static void unlockAchievement(const lang::String& achievementId, const lang::String& description,

@@ -330,6 +330,10 @@ bool GameApp::activateAudio(bool active) {
   return started;
 }
 
+lua::LuaObject* GameApp::scripts() const {
+  return m_gameLua;
+}
+
 void GameApp::openLumenUI() {
   GameLumen::activate(this);
 }

@@ -1,11 +1,11 @@
 #include <GameLumen.h>
 
-#include <GameApp.h>
-#include <GameLua.h>
+#include <GameHost.h>
 
 #include <framework/OSInterface.h>
 #include <host/UiWindow.h>
 #include <lang/Debug.h>
+#include <lua/LuaObject.h>
 
 #include <LumenClient.h>
 #include <LumenSession.h>
@@ -39,7 +39,7 @@ struct State {
   bool avoidBackgroundActivities = false;
   gr::Context::OrientationType screenOrientation = gr::Context::ORIENTATION_0;
   bool screenOrientationChanged = false;
-  GameApp* app = nullptr;
+  GameHost* app = nullptr;
 };
 
 State s_state;
@@ -60,9 +60,9 @@ class GameLumenSessionDelegate : public LumenSessionDelegate {
   void lumenUiDeactivated() override {
     s_state.uiShowing = false;
     lang::Debug::printf("lumenUiDeactivated\n");
-    GameApp* app = s_state.app;
+    GameHost* app = s_state.app;
     if (!app) return;
-    app->getGameLua()->call("lumenUiDeactivated");
+    app->scripts()->call("lumenUiDeactivated");
     lang::Debug::printf("lumenUiDeactivated(), Starting update\n");
     app->os()->startUpdate();
     app->activateAudio(true);
@@ -105,7 +105,7 @@ void setAvoidBackground(bool avoid) {
   LumenSession::activateLumenSetting(SETTING_AVOID_BACKGROUND, avoid ? "YES" : "NO");
 }
 
-void open(GameApp* app, const char* diagnostic) {
+void open(GameHost* app, const char* diagnostic) {
   lazyInit();
   lockOrientation();
   s_state.uiShowing = true;
@@ -176,16 +176,16 @@ void GameLumen::showSplash() {
   LumenSession::displaySplashScreen();
 }
 
-void GameLumen::activate(GameApp* app) {
+void GameLumen::activate(GameHost* app) {
   open(app, "GameLumen::activate(), Stopping update\n");
 }
 
-void GameLumen::activateAtProfile(GameApp* app) {
+void GameLumen::activateAtProfile(GameHost* app) {
   open(app, "GameLumen::activateAtProfile(), Stopping update\n");
 }
 
 // The screens count as showing until the client reports them gone, which restarts the game again.
-void GameLumen::deactivate(GameApp* app) {
+void GameLumen::deactivate(GameHost* app) {
   lazyInit();
   s_state.app = app;
   lang::Debug::printf("GameLumen::deactivate(), Starting update\n");
