@@ -17,16 +17,12 @@
 #include <lua/LuaObject.h>
 #include <lua/LuaTable.h>
 #include <lua/WebViewLuaInterface.h>
-#include <math/float2.h>
 #include <pf/LocalNotifications.h>
 #include <pf/common/AppSettings.h>
 #include <pf/common/LocalNotifications.h>
 #include <pf/common/VideoPlayer.h>
 
 #include <memory>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 class FilesBinding;
 class GameCenter;
@@ -51,14 +47,17 @@ class LuaState;
 
 // The game's script interface and level world. Its own script table is the scripts' global table:
 // the native functions, the per-frame input tables, the device and screen values and the player's
-// persistent tables live there, and the game's data files run with it as their environment.
+// persistent tables live there, and the game's data files run with it as their environment. The
+// native functions of the files, objects, world step, joints, themes, client and game service are
+// those of binding objects it makes and owns; it registers the whole table in its order.
 class GameLua : public lua::LuaObject,
                 public GameCenterListener,
                 public pf::VideoPlayerObserver,
                 public pf::LocalNotificationsListener {
  public:
-  // Builds the keys, publishes the native functions and tables, makes the physics world and reads
-  // the persistent tables. host, resources and context must outlive the object.
+  // Makes the bindings (the world's makes the physics world), builds the keys, publishes the native
+  // functions and tables and reads the persistent tables. host, resources and context must outlive
+  // the object.
   GameLua(GameHost& host, game::Resources* resources, lua::LuaState* state, gr::Context* context);
   // Lets the scripts account the play time, saves "settings.lua", then releases everything.
   ~GameLua() override;

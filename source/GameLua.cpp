@@ -414,6 +414,7 @@ void GameLua::playVideo(const lang::String& file) {
   m_host.activateAudio(false);
 }
 
+// The game service's results go to the binding that publishes them to the scripts.
 void GameLua::prepareGameCenter(GameCenter* service, const lang::String& playerID,
                                 const lang::String& alias) {
   m_gameCenterBinding->prepareGameCenter(service, playerID, alias);
