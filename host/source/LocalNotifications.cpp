@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -73,15 +74,33 @@ std::optional<std::string> boundedEntry(LocalNotification& notification) {
   return std::nullopt;
 }
 
-// Throws json::exception for an entry that is not one this program wrote.
+// The integer under key as this program writes it: a JSON integer within T's range (the library's
+// own conversion takes a fraction or a number out of range without a word, and converting those is
+// undefined).
+template <class T>
+T integerField(const json& entry, const char* key) {
+  const json& value = entry.at(key);
+  if (value.is_number_unsigned()) {
+    const uint64_t number = value.get<uint64_t>();
+    if (number <= uint64_t(std::numeric_limits<T>::max())) return T(number);
+  } else if (value.is_number_integer()) {
+    const int64_t number = value.get<int64_t>();
+    if (number >= int64_t(std::numeric_limits<T>::min()) &&
+        (number < 0 || uint64_t(number) <= uint64_t(std::numeric_limits<T>::max())))
+      return T(number);
+  }
+  throw std::invalid_argument(std::string(key) + " is no integer this program writes");
+}
+
+// Throws std::exception for an entry that is not one this program wrote.
 LocalNotification fromJson(const json& entry) {
   LocalNotification n;
-  n.identifier = entry.at("identifier").get<uint64_t>();
-  n.fireDate = entry.at("fireDate").get<int64_t>();
+  n.identifier = integerField<uint64_t>(entry, "identifier");
+  n.fireDate = integerField<int64_t>(entry, "fireDate");
   n.inDefaultTimeZone = entry.at("inDefaultTimeZone").get<bool>();
   n.alertBody = entry.at("alertBody").get<std::string>();
   n.soundName = entry.at("soundName").get<std::string>();
-  n.applicationIconBadgeNumber = entry.at("applicationIconBadgeNumber").get<int>();
+  n.applicationIconBadgeNumber = integerField<int>(entry, "applicationIconBadgeNumber");
   if (entry.contains("alertAction")) n.alertAction = entry["alertAction"].get<std::string>();
   if (entry.contains("userInfo")) n.userInfo = entry["userInfo"].get<std::map<std::string, std::string>>();
   if (n.identifier == 0) throw std::invalid_argument("a notification without its identifier");

@@ -147,6 +147,12 @@ std::string scheduleText(int count, int64_t first) {
   return text + "]}";
 }
 
+// A schedule of one notification, with one of its fields written otherwise.
+std::string withField(const std::string& field, const std::string& otherwise) {
+  std::string text = scheduleText(1, 5000000);
+  return text.replace(text.find(field), field.size(), otherwise);
+}
+
 // Each damaged schedule is kept under a name of its own: none replaces one set aside before.
 TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
   const std::string damaged[] = {
@@ -158,6 +164,11 @@ TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
       "true, "
       "\"alertBody\": \"\", \"soundName\": \"\", \"applicationIconBadgeNumber\": 1}]}",
       scheduleText(1, 5000000) + std::string(4 << 20, ' '),  // larger than any schedule written
+      // Numbers no integer of the entry can hold: a fraction, beyond the range, below it.
+      withField("\"fireDate\": 5000000", "\"fireDate\": 1e30"),
+      withField("\"fireDate\": 5000000", "\"fireDate\": 9223372036854775808"),
+      withField("\"identifier\": 1", "\"identifier\": -1"),
+      withField("Number\": 1", "Number\": 2147483648"),
   };
   int setAside = 0;
   for (const std::string& text : damaged) {
