@@ -32,6 +32,9 @@ class GameLumen {
   static void activateAtProfile(GameHost* app);
   // Restarts the game's frames and sound, then closes the client's screens.
   static void deactivate(GameHost* app);
+  // Opens the client's pull-in overlay on the screen's bottom edge, closed, over the running game
+  // (an application embedding the client asks for it; the game itself never does).
+  static void activatePullTab();
   static void postHighscore(const lang::String& leaderboardId, double score);
   // With withoutPopup the client gets no description, and so shows no popup.
   static void unlockAchievement(const lang::String& achievementId, const lang::String& description,

@@ -28,6 +28,7 @@ const int INTERFACE_LANDSCAPE_OTHERWISE = 4;
 const int SETTING_HOST_POPUPS = 1;
 const int SETTING_AVOID_BACKGROUND = 2;
 const int SETTING_CLEAR_WINDOW_DELEGATE = 3;
+const char* const PULL_TAB_EDGE = "bottom";
 
 struct State {
   std::string appId;
@@ -192,6 +193,11 @@ void GameLumen::deactivate(GameHost* app) {
   app->os()->startUpdate();
   app->activateAudio(true);
   LumenSession::deactivateLumenUI();
+}
+
+void GameLumen::activatePullTab() {
+  lazyInit();
+  LumenSession::activateLumenPullTabFromScreenEdge(PULL_TAB_EDGE);
 }
 
 void GameLumen::postHighscore(const lang::String& leaderboardId, double score) {

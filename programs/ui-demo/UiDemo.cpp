@@ -2,6 +2,11 @@
 // its frames with a table of a few rows, one of them selected. Run headless with --frames and
 // --screenshot, it leaves a picture of the toolkit drawing over a running game frame:
 //   ve-ui-demo --headless --bundle DIR --frames 60 --screenshot demo.png
+// Its last row closes the popover and opens the social-network client's pull-in overlay on the
+// bottom edge (its pages come from the service of --client-settings), as an application embedding
+// the client would.
+
+#include <GameLumen.h>
 
 #include <framework/iphone/main.h>
 #include <host/Application.h>
@@ -14,7 +19,9 @@
 #include <host/ui/TableViewController.h>
 #include <host/ui/Window.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,13 +32,14 @@ using host::ui::Ref;
 
 // Where the popover points from and how big its content is, in the interface's points.
 const Rect ANCHOR{20, 40, 40, 40};
-const host::Size CONTENT_SIZE{260, 22 + 5 * 44};
+const host::Size CONTENT_SIZE{260, 22 + 6 * 44};
 const host::ui::IndexPath SELECTED_ROW{0, 1};
 
-// One titled section of rows, each a cell with a label.
+// One titled section of rows, each a cell with a label; the last one runs its operation.
 class DemoListController : public host::ui::TableViewController {
  public:
-  DemoListController() {
+  explicit DemoListController(std::function<void()> lastRowSelected)
+      : m_lastRowSelected(std::move(lastRowSelected)) {
     setTitle("Toolkit");
     setContentSizeForViewInPopover(CONTENT_SIZE);
   }
@@ -50,10 +58,15 @@ class DemoListController : public host::ui::TableViewController {
     static_cast<host::ui::Label&>(*cell->contentView()->subviews().front()).setText(m_rows[path.row]);
     return cell;
   }
+  void didSelectRow(host::ui::TableView&, host::ui::IndexPath path) override {
+    if (path.row == int(m_rows.size()) - 1) m_lastRowSelected();
+  }
 
  private:
-  const std::vector<std::string> m_rows{"Labels and buttons", "Scroll views", "Tables", "Popovers",
-                                        "Alerts and sheets"};
+  const std::vector<std::string> m_rows{
+      "Labels and buttons", "Scroll views",      "Tables",
+      "Popovers",           "Alerts and sheets", "The client's pull-in overlay"};
+  std::function<void()> m_lastRowSelected;
 };
 
 // The UI over the game: a window of the toolkit on the program's window, a root turned with the
@@ -70,13 +83,18 @@ class Demo {
     m_root->setUserInteractionEnabled(false);
     m_window->addSubview(m_root);
     host::ui::placeTurned(*m_root, m_window->bounds(), host::Application::shared().statusBarOrientation());
-    Ref<DemoListController> list = make<DemoListController>();
+    Ref<DemoListController> list = make<DemoListController>([this] { openPullTab(); });
     m_popover = make<host::ui::PopoverController>(list);
     m_popover->presentPopoverFromRect(ANCHOR, m_root.get(), host::ui::POPOVER_ARROW_LEFT, false);
     list->tableView()->selectRow(SELECTED_ROW, false);
   }
 
  private:
+  void openPullTab() {
+    m_popover->dismissPopoverAnimated(false);
+    GameLumen::activatePullTab();
+  }
+
   Ref<host::ui::Window> m_window;
   Ref<host::ui::View> m_root;
   Ref<host::ui::PopoverController> m_popover;
