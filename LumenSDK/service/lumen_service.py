@@ -35,7 +35,8 @@ Endpoints (all under /lumen/):
   fetch/flaky/NAME       a page description the first time, 500 after that
   fetch/gone             410; fetch/gone/NAME a page description
   fetch/empty/NAME       200 with an empty body
-  challenge_start?challengeID=ID  410 with a page description (a challenge that has ended)
+  challenge_start?challengeID=ID  410 with a page description (a challenge that has ended); for
+                         OPEN_CHALLENGE 410 without one (the challenge starts)
   user_info, achievement_data, leaderboard_data  (the public readers' answers)
                          leaderboard_data answers the lists its flags ask for ("top=1" "top20",
                          "frds=1" "top20_friends", "rand=1" "top20_random", "curUser=1" "user"),
@@ -53,8 +54,17 @@ Endpoints (all under /lumen/):
                          ("splashtab.cuid" and "splash.cuid" welcome, "profiletab.cuid" is home),
                          the pages fetched ahead, a leaderboard, a form that posts back to
                          "feedback_sent.cuid" (which answers with what was posted: the name and
-                         whether a reply was asked for), a page linking out (http and itms), a page
-                         whose link asks a Yes/No question
+                         whether a reply was asked for), a page whose link asks a Yes/No question,
+                         and pages whose rows run the screens' flows: Facebook and Twitter
+                         ("facebook_settings.cuid", "twitter_settings.cuid": signed in as the
+                         player when the identity's token is one the service gave; "twitter_pin.cuid"
+                         the PIN form), the contacts form (answered by "contacts_found.cuid" with
+                         each contact's picture), the picture upload ("picture_posted.cuid" keeps
+                         the posted picture and shows it, from "posted_picture/N"), a text message
+                         (its report, posted to "friends.cuid", is answered with whether it went),
+                         a challenge, Game Center, the guest and basic screens, and links out (the
+                         browser, the store, a redirect through the plain listener, a page that
+                         does not exist)
   profile.cuid, pulltab_second.cuid
                          the pull-in overlay's pages (PULL_TAB_PAGES): its first tab's page,
                          whose rows lead to the second
@@ -76,6 +86,7 @@ A third listener speaks plain HTTP ("http_port" in service.json) for remote them
   theme/PATH             the file PATH of the THEME folder (404 when missing or outside it)
   cut/NAME               200 whose body stops short of its length before the connection closes
   redirect?to=URL        302 with Location URL (a POST is recorded with its body)
+  offer                  the page the sample's redirect ends on (text/html)
   hostile/NAME           as on the HTTPS listeners
 
 Usage: lumen_service.py WORK CREDENTIALS.json [THEME]
@@ -197,8 +208,9 @@ class TwitterService:
 
     PATHS = ("/oauth/request_token", "/oauth/access_token", "/1/statuses/update.json")
     PIN = "7654321"
-    # The sign-in page takes any user name with this password.
+    # The sign-in page takes any user name with this password; this one is shown the PIN to type in.
     PASSWORD = "quill-password"
+    BY_HAND_USER = "pin-by-hand"
     REFUSED_PIN = "0000000"
     HALF_PIN = "1111111"
     USER_ID = "4242"
@@ -249,6 +261,11 @@ class TwitterService:
         key = self.encode(self.consumer_secret) + "&" + self.encode(token_secret)
         expected = base64.b64encode(hmac.new(key.encode(), base.encode(), hashlib.sha1).digest()).decode()
         return None if hmac.compare_digest(expected, fields.get("oauth_signature", "")) else "wrong signature"
+
+    def knows(self, token, secret):
+        """Whether token and secret are an access token this service gave."""
+        with self.lock:
+            return token is not None and self.access_tokens.get(token) == secret
 
     def token(self, kind):
         self.counter += 1
@@ -330,6 +347,11 @@ class FacebookService:
         self.tokens = set()
         self.counter = 0
         self.lock = threading.Lock()
+
+    def knows(self, token):
+        """Whether token is an access token of a signed-in player."""
+        with self.lock:
+            return token in self.tokens
 
     @classmethod
     def owns(cls, path):
@@ -483,17 +505,19 @@ PHONE_PAGES = {
 }
 
 
-# The pull-in overlay's pages: the first tab's page of the theme's "lumen" strip, whose rows lead to
-# a second page.
-PULL_TAB_PAGES = {
-    "profile.cuid": {"uitype": "plaintable", "title": "Profile",
-                     "groups": rows("Your games", "Your friends", href="pulltab_second.cuid")},
-    "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
-}
-
-
 def row(text, **extra):
     return dict({"type": "row", "text": text}, **extra)
+
+
+# The pull-in overlay's pages: the first tab's page of the theme's "lumen" strip, whose first rows
+# lead to a second page and the others to the sample pages' flows.
+PULL_TAB_PAGES = {
+    "profile.cuid": {"uitype": "plaintable", "title": "Profile", "groups": [{"title": "", "items": [
+        row("Your games", href="pulltab_second.cuid"), row("Your friends", href="pulltab_second.cuid"),
+        row("Friends", href="friends.cuid"), row("Game Center", href="gamecenter.cuid"),
+        row("Elsewhere", href="links_out.cuid")]}]},
+    "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
+}
 
 
 def table(title, groups, cache="", uitype="groupedtable"):
@@ -508,15 +532,38 @@ LEADERBOARD = table("Leaderboard", [("This week", [row("1.  Moss    18 250"), ro
 CHALLENGES = table("Challenges", [("", [row("No challenges yet")])])
 GIFTS = table("Gifts", [("", [row("No gifts yet")])])
 ACHIEVEMENTS = table("Achievements", [("", [row("No achievements yet")])])
-WELCOME = table("Welcome", [("", [row("Play with friends", href="profiletab.cuid")])])
+WELCOME = table("Welcome", [("", [row("Play with friends", href="profiletab.cuid"),
+                                  row("Play as a guest", href="lumen://activateuiasguest")])])
+
+# The challenge the sample's friends page starts: the service answers its start without a page, as
+# for a challenge still open (any other challenge has ended, see Handler.route_fetch).
+OPEN_CHALLENGE = "moss-1"
+# The number the sample's text message goes to.
+SMS_RECIPIENT = "5550100"
+# Where the sample's outside link leads (it needs the internet).
+OUTSIDE_HOST = "example.org"
+# The plain listener's page that the sample's redirect ends on, for the browser.
+OFFER_PATH = "/offer"
+OFFER_PAGE = (b"<html><head><title>Partner offer</title></head>"
+              b"<body><p>Our partner's offer, reached through a redirect.</p></body></html>")
+
+
+def flows_page(title, rows_):
+    return table(title, [("", rows_)])
+
 
 # The sample pages by name, the phone tabs' pages ("href" of the theme's bar items) among them; the
-# "cache" words say how the client keeps each.
+# "cache" words say how the client keeps each. Their rows lead to every flow of the screens: pages,
+# a form, a question, Facebook and Twitter, the player's contacts and picture, a text message, a
+# challenge, Game Center, the guest and basic navigation, a redirect, the browser and a page that
+# cannot load.
 SAMPLE_PAGES = {
     "splash.cuid": WELCOME,
     "splashtab.cuid": WELCOME,
     "profiletab.cuid": table("Home", [("Your game", [row("Leaderboard", href="leaderboard.cuid"),
                                                      row("Send feedback", href="feedback.cuid"),
+                                                     row("Friends", href="friends.cuid"),
+                                                     row("Game Center", href="gamecenter.cuid"),
                                                      row("Elsewhere", href="links_out.cuid"),
                                                      row("Start over", href="dialog.cuid")])]),
     "leaderboardtab.cuid": LEADERBOARD,
@@ -533,31 +580,107 @@ SAMPLE_PAGES = {
         # A tap anywhere on the row turns the switch, as a tap on the switch itself does.
         {"type": "form_switch", "text": "Reply", "formid": "reply", "href": "lumen://selectitem"},
         row("Send", href="feedback_sent.cuid", formid="submit")])]),
-    "links_out.cuid": table("Elsewhere", [("Outside the game", [
-        row("News", href="http://news.lumen.test/today"),
-        row("Store", href="itms://store.lumen.test/app/quillon")])]),
     "dialog.cuid": table("Start over", [("", [
-        row("Forget my progress", href="dialog_done.cuid", yesnoconfirm="Forget all your progress?")])]),
+        row("Forget my progress", href="dialog_done.cuid", yesnoconfirm="Forget all your progress?"),
+        row("Sign out", href="lumen://deactivateui")])]),
     "dialog_done.cuid": table("Start over", [("", [row("Your progress is forgotten")])], cache="no_cache"),
+    "friends.cuid": flows_page("Friends", [
+        row("Facebook", href="facebook_settings.cuid"),
+        row("Twitter", href="twitter_settings.cuid"),
+        row("Find friends in your contacts", href="contacts.cuid"),
+        row("Your picture", href="picture.cuid"),
+        row("Invite Moss by text message", href="lumen://create-sms/" + SMS_RECIPIENT,
+            **{"sms-text": "Come and topple towers with me"}),
+        row("Accept Moss's challenge",
+            href="lumen://startchallenge?challengeID=%s&gameConfigID=level1" % OPEN_CHALLENGE)]),
+    "gamecenter.cuid": flows_page("Game Center", [
+        row("Sign in to Game Center", href="lumen://gamecenterlogin"),
+        row("Game Center leaderboards", href="lumen://gamecenterleaderboards"),
+        row("Game Center achievements", href="lumen://gamecenterachievements"),
+        row("Sync with Game Center", href="lumen://gamecentersync")]),
+    "contacts.cuid": flows_page("Find friends", [
+        row("Your contacts stay on your device until you send them"),
+        row("Send my contacts", href="contacts_found.cuid", formid="submitcontactsext")]),
+    # Each source the device has: the client leaves out the rows of the sources it lacks.
+    "picture.cuid": flows_page("Your picture", [
+        row("Choose a picture", href="picture_posted.cuid", formid="imagesubmitlibrary"),
+        row("Choose from the album", href="picture_posted.cuid", formid="imagesubmitalbum"),
+        row("Take a picture", href="picture_posted.cuid", formid="imagesubmitcamera")]),
+    "twitter_pin.cuid": flows_page("Twitter", [
+        {"type": "form_textinput", "text": "PIN", "formid": "pinCode"},
+        row("Send the PIN", href="lumen://twitterpin")]),
 }
 
 
-def sample_page(name, method, body):
-    """The sample page NAME, or None. The form's target answers with what was posted to it."""
-    if name == "feedback_sent.cuid":
-        if method != "POST":
-            return None
-        try:
-            form = json.loads(body.decode("utf-8"))
-        except ValueError:
-            form = {}
-        if not isinstance(form, dict):
-            form = {}
-        name_given = form.get("name")
-        thanks = "Thank you, %s" % name_given if isinstance(name_given, str) and name_given else "Thank you"
-        answer = "We will write back" if form.get("reply") == 1 else "No reply asked for"
-        return table("Feedback", [("", [row(thanks), row(answer)])], cache="no_cache")
+def links_out_page(http_port):
+    """The links leaving the screens: the browser, the store, a redirect through the plain
+    listener (to its offer page, which the browser shows in the end) and a page that does not
+    exist."""
+    return flows_page("Elsewhere", [
+        row("Our website", href="lumen-http://%s/" % OUTSIDE_HOST),
+        row("Store", href="itms://store.lumen.test/app/quillon"),
+        row("Partner offer", href="lumen-affiliate://127.0.0.1:%d/redirect?to=%s" % (http_port, OFFER_PATH)),
+        row("A page that is gone", href="gone.cuid")])
+
+
+def posted_json(body):
+    """The JSON dictionary a form posted; empty when the body is none."""
+    try:
+        form = json.loads(body.decode("utf-8"))
+    except ValueError:
+        return {}
+    return form if isinstance(form, dict) else {}
+
+
+def feedback_sent_page(form):
+    name_given = form.get("name")
+    thanks = "Thank you, %s" % name_given if isinstance(name_given, str) and name_given else "Thank you"
+    answer = "We will write back" if form.get("reply") == 1 else "No reply asked for"
+    return table("Feedback", [("", [row(thanks), row(answer)])], cache="no_cache")
+
+
+def contacts_found_page(form):
+    """The contacts a form sent (e-mail address -> {"name", "image"}), each drawn with its
+    picture, by name."""
+    contacts = form.get("contacts")
+    people = sorted((entry for entry in contacts.values() if isinstance(entry, dict)),
+                    key=lambda entry: str(entry.get("name", ""))) if isinstance(contacts, dict) else []
+    rows_ = [dict({"type": "form_switchwithimage", "text": str(person.get("name", ""))},
+                  **({"picture": person["image"]} if isinstance(person.get("image"), str) else {}))
+             for person in people]
+    return table("Find friends", [("Your contacts", rows_ or [row("No contacts were sent")])], cache="no_cache")
+
+
+def text_message_page(form):
+    """The answer to the text-message report the client posts after its composer closed."""
+    sent = form.get("smsSent") if isinstance(form.get("smsSent"), dict) else {}
+    recipients = ", ".join(r for r in sent.get("recipients", []) if isinstance(r, str))
+    said = "Your message to %s was sent" if sent.get("result") == 1 else "Your message to %s was not sent"
+    return table("Friends", [("", [row(said % recipients), row("Back to your friends", href="friends.cuid")])],
+                 cache="no_cache")
+
+
+def sample_page(name, method, body, http_port=0):
+    """The sample page NAME, or None. A form's target answers with what was posted to it."""
+    posted = {"feedback_sent.cuid": feedback_sent_page, "contacts_found.cuid": contacts_found_page,
+              "friends.cuid": text_message_page}
+    if name in posted and method == "POST":
+        return posted[name](posted_json(body))
+    if name == "feedback_sent.cuid" or name == "contacts_found.cuid":
+        return None
+    if name == "links_out.cuid":
+        return links_out_page(http_port)
     return SAMPLE_PAGES.get(name)
+
+
+def social_page(network, signed_in_as, link, signed_in_rows):
+    """A social network's settings page: signed in as someone, with signed_in_rows and a sign-out
+    row, or a sign-in row."""
+    if signed_in_as is None:
+        return table(network, [("", [row("Sign in with " + network, href="lumen://%slogin" % link)])],
+                     cache="no_cache")
+    return table(network, [("Signed in as " + signed_in_as, signed_in_rows + [
+        row("Sign out of " + network, href="lumen://%slogout" % link)])], cache="no_cache")
 
 
 def with_service_links(page, base):
@@ -769,7 +892,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         """Twitter's sign-in page for a request token: a form for a user name and password, whose
         right answer gives the page that shows the PIN."""
         fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace")))
-        if self.command == "POST" and fields.get("username") and fields.get("password") == TwitterService.PASSWORD:
+        signed_in = fields.get("username") and fields.get("password") == TwitterService.PASSWORD
+        if self.command == "POST" and signed_in and fields["username"] == TwitterService.BY_HAND_USER:
+            # The PIN in two groups, which the client cannot read: the player types it in.
+            pin = TwitterService.PIN
+            page = ("<html><head><title>Authorized</title></head><body><p>You authorized the game. "
+                    "Your PIN: %s %s. Type it in the game.</p><a id=\"done\" href=\"/oauth/done\">Done</a>"
+                    "</body></html>" % (pin[:3], pin[3:]))
+        elif self.command == "POST" and signed_in:
             page = ("<html><head><title>Authorized</title></head><body><p>You authorized the game. "
                     "Your PIN: <code>%s</code>. Return to the game.</p></body></html>" % TwitterService.PIN)
         else:
@@ -837,10 +967,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(code, b"" if code == 204 else envelope("nullpost", {"status": code}))
         if self.route_session_posts(endpoint):
             return
-        page = sample_page(endpoint, self.command, body)
+        if self.route_flow_pages(endpoint, query, body):
+            return
+        page = sample_page(endpoint, self.command, body, self.server.http_port)
         if page is not None:
             return self.answer_page(page)
         return self.answer(404, b"")
+
+    def route_flow_pages(self, endpoint, query, body):
+        """The sample pages that answer what the service knows: a linked Facebook or Twitter
+        identity, a posted picture; answers whether endpoint was one."""
+        base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
+        if endpoint == "facebook_settings.cuid":
+            token = query.get("facebookAccessToken")
+            signed_in = token is not None and self.server.facebook.knows(token)
+            self.answer_page(social_page("Facebook", "Quill Tester" if signed_in else None, "facebook", [
+                row("Share your best score", href="lumen://facebookpublish",
+                    publishinfo={"name": "Topple Town", "caption": "A new best score"})]))
+        elif endpoint == "twitter_settings.cuid":
+            signed_in = self.server.twitter.knows(query.get("twitterToken"), query.get("twitterSecretToken"))
+            self.answer_page(social_page("Twitter", "@" + TwitterService.SCREEN_NAME if signed_in else None,
+                                         "twitter", []))
+        elif endpoint == "picture_posted.cuid" and self.command == "POST" and body:
+            number = self.server.keep_picture(body)
+            self.answer_page(table("Your picture", [("", [
+                {"type": "form_switchwithimage", "text": "Your new picture",
+                 "picture": base + "posted_picture/%d" % number}])], cache="no_cache"))
+        elif endpoint.startswith("posted_picture/"):
+            picture = self.server.picture(endpoint[len("posted_picture/"):])
+            self.answer(200 if picture else 404, picture or b"", content_type="image/jpeg")
+        else:
+            return False
+        return True
 
     def answer_page(self, page):
         base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
@@ -924,6 +1082,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(410, b"")
         elif endpoint.startswith("fetch/gone/"):
             self.answer(200, envelope("uidesc", {"title": endpoint}))
+        elif endpoint == "challenge_start" and query.get("challengeID") == OPEN_CHALLENGE:
+            self.answer(410, b"")  # without a page: the challenge starts
         elif endpoint == "challenge_start":
             ended = {"title": "challenge " + query.get("challengeID", ""), "cache": ""}
             self.answer(410, envelope("uidesc", ended))
@@ -970,6 +1130,8 @@ class ThemeHandler(http.server.BaseHTTPRequestHandler):
             return self.answer_cut_short()
         if url.path == "/redirect":
             return self.answer(302, b"", [("Location", query.get("to", "/theme/"))])
+        if url.path == OFFER_PATH:
+            return self.answer(200, OFFER_PAGE, [("Content-Type", "text/html; charset=utf-8")])
         self.answer(404, b"")
 
     def do_POST(self):
@@ -1023,6 +1185,18 @@ class Server(http.server.ThreadingHTTPServer):
         self.record = record
         self.fetch_lock = threading.Lock()
         self.fetch_answered = set()  # the flaky pages answered once
+        self.pictures = []  # the pictures posted, in order
+        self.http_port = 0  # the plain listener's, once it listens
+
+    def keep_picture(self, data):
+        """Keeps a posted picture; answers its number."""
+        with self.fetch_lock:
+            self.pictures.append(data)
+            return len(self.pictures) - 1
+
+    def picture(self, number):
+        with self.fetch_lock:
+            return self.pictures[int(number)] if number.isdigit() and int(number) < len(self.pictures) else None
 
 
 def main():
@@ -1053,6 +1227,7 @@ def main():
                Server(rogue, checker, twitter, facebook, record), ThemeServer(theme_folder, record)]
     for server in servers:
         server.work = work
+    servers[0].http_port = servers[1].http_port = servers[2].server_address[1]
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     port = servers[0].server_address[1]

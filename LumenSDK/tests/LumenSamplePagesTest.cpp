@@ -48,9 +48,9 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
     const char* rows;
   };
   const Case cases[] = {
-      {"splash.cuid", "Welcome", "Play with friends;"},
-      {"splashtab.cuid", "Welcome", "Play with friends;"},
-      {"profiletab.cuid", "Home", "Leaderboard;Send feedback;Elsewhere;Start over;"},
+      {"splash.cuid", "Welcome", "Play with friends;Play as a guest;"},
+      {"splashtab.cuid", "Welcome", "Play with friends;Play as a guest;"},
+      {"profiletab.cuid", "Home", "Leaderboard;Send feedback;Friends;Game Center;Elsewhere;Start over;"},
       {"leaderboardtab.cuid", "Leaderboard",
        "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;"},
       {"leaderboard.cuid", "Leaderboard",
@@ -62,9 +62,23 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
       {"challenges.cuid", "Challenges", "No challenges yet;"},
       {"gifts_and_market.cuid", "Gifts", "No gifts yet;"},
       {"feedback.cuid", "Feedback", "Name;Reply;Send;"},
-      {"links_out.cuid", "Elsewhere", "News;Store;"},
-      {"dialog.cuid", "Start over", "Forget my progress;"},
+      {"links_out.cuid", "Elsewhere", "Our website;Store;Partner offer;A page that is gone;"},
+      {"dialog.cuid", "Start over", "Forget my progress;Sign out;"},
       {"dialog_done.cuid", "Start over", "Your progress is forgotten;"},
+      {"friends.cuid", "Friends",
+       "Facebook;Twitter;Find friends in your contacts;Your picture;Invite Moss by text message;"
+       "Accept Moss's challenge;"},
+      {"gamecenter.cuid", "Game Center",
+       "Sign in to Game Center;Game Center leaderboards;Game Center achievements;Sync with Game Center;"},
+      {"contacts.cuid", "Find friends",
+       "Your contacts stay on your device until you send them;Send my contacts;"},
+      {"picture.cuid", "Your picture", "Choose a picture;Choose from the album;Take a picture;"},
+      {"twitter_pin.cuid", "Twitter", "PIN;Send the PIN;"},
+      // Without a linked identity the settings pages offer the sign-in.
+      {"facebook_settings.cuid?facebookID=100042&facebookAccessToken=forged", "Facebook",
+       "Sign in with Facebook;"},
+      {"twitter_settings.cuid?twitterToken=forged&twitterSecretToken=forged", "Twitter",
+       "Sign in with Twitter;"},
   };
   for (const Case& c : cases) {
     const std::shared_ptr<LMUIDescription> page = fetch(c.name);
@@ -85,21 +99,87 @@ TEST_F(LumenSamplePagesTest, ThePagesCarryTheirLinksFormAndQuestion) {
 
   const std::shared_ptr<LMUIDescription> out = fetch("links_out.cuid");
   ASSERT_TRUE(out);
-  EXPECT_EQ(out->elementForItem(0, 0)["href"].stringValue().rfind("http://", 0), 0u);
+  EXPECT_EQ(out->elementForItem(0, 0)["href"].stringValue(), "lumen-http://example.org/");
   EXPECT_EQ(out->elementForItem(1, 0)["href"].stringValue().rfind("itms://", 0), 0u);
+  // The redirect goes through the service's plain listener.
+  EXPECT_EQ(out->elementForItem(2, 0)["href"].stringValue(),
+            "lumen-affiliate://127.0.0.1:" + std::to_string(m_service.httpPort()) + "/redirect?to=/offer");
+  EXPECT_EQ(out->elementForItem(3, 0)["href"].stringValue(), m_base + "gone.cuid");
 
   const std::shared_ptr<LMUIDescription> dialog = fetch("dialog.cuid");
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->elementForItem(0, 0)["yesnoconfirm"].stringValue(), "Forget all your progress?");
 }
 
-TEST_F(LumenSamplePagesTest, TheFormsTargetAnswersWithWhatWasPosted) {
-  const std::shared_ptr<LMUIDescription> sent =
-      fetch("feedback_sent.cuid", nlohmann::json{{"name", "Moss"}, {"reply", 1}}.dump());
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(rowTexts(*sent), "Thank you, Moss;We will write back;");
-  EXPECT_EQ(m_service.requests().back()["method"], "POST");
-  EXPECT_EQ(m_service.requests().back()["check"], "ok");
+TEST_F(LumenSamplePagesTest, TheFormsTargetsAnswerWithWhatWasPosted) {
+  struct Case {
+    const char* page;
+    nlohmann::json form;
+    const char* rows;
+  };
+  const nlohmann::json contacts = {
+      {"tarn@lumen.test", {{"name", "Tarn"}, {"image", "lumen-contactimage://2"}}},
+      {"fenn@lumen.test", {{"name", "Fenn"}}},
+      {"odd@lumen.test", "not a person"}};
+  const Case cases[] = {
+      {"feedback_sent.cuid", {{"name", "Moss"}, {"reply", 1}}, "Thank you, Moss;We will write back;"},
+      {"feedback_sent.cuid", nlohmann::json::array(), "Thank you;No reply asked for;"},
+      {"contacts_found.cuid", {{"contacts", contacts}}, "Fenn;Tarn;"},
+      {"contacts_found.cuid", {{"contacts", "none"}}, "No contacts were sent;"},
+      {"friends.cuid",
+       {{"smsSent", {{"result", 1}, {"recipients", {"5550100"}}}}},
+       "Your message to 5550100 was sent;Back to your friends;"},
+      {"friends.cuid",
+       {{"smsSent", {{"result", 0}, {"recipients", {"5550100"}}}}},
+       "Your message to 5550100 was not sent;Back to your friends;"},
+  };
+  for (const Case& c : cases) {
+    const std::shared_ptr<LMUIDescription> sent = fetch(c.page, c.form.dump());
+    ASSERT_TRUE(sent) << c.page;
+    EXPECT_EQ(rowTexts(*sent), c.rows) << c.form;
+    EXPECT_EQ(m_service.requests().back()["method"], "POST");
+    EXPECT_EQ(m_service.requests().back()["check"], "ok");
+  }
+  // Each contact is drawn with the picture the form named.
+  const std::shared_ptr<LMUIDescription> found =
+      fetch("contacts_found.cuid", nlohmann::json{{"contacts", contacts}}.dump());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->elementForItem(1, 0)["picture"].stringValue(), "lumen-contactimage://2");
+  EXPECT_TRUE(found->elementForItem(0, 0)["picture"].isNull());
+}
+
+// A picture posted comes back on the page that answers the post, from the service's own address.
+TEST_F(LumenSamplePagesTest, APostedPictureIsShownBack) {
+  const std::string jpeg = "\xFF\xD8\xFF\xE0 a picture";
+  const std::shared_ptr<LMUIDescription> posted = fetch("picture_posted.cuid", jpeg);
+  ASSERT_TRUE(posted);
+  const std::string picture = posted->elementForItem(0, 0)["picture"].stringValue();
+  EXPECT_EQ(picture, m_base + "posted_picture/0");
+  const nlohmann::json kept = m_service.requests().back();
+  EXPECT_EQ(kept["path"], "/lumen/picture_posted.cuid");
+  EXPECT_EQ(kept["check"], "ok");
+}
+
+// The sample's challenge is open: its start is answered without a page, which starts it; another
+// challenge has ended and its page says so.
+TEST_F(LumenSamplePagesTest, TheSampleChallengeStartsAndAnotherHasEnded) {
+  LMFetchManager& manager = LMFetchManager::sharedInstance();
+  // A challenge's start stays queued once answered; a page that came with the answer is held.
+  const auto answered = [&](const std::string& name) {
+    auto request = std::make_shared<LMUIDescription>(m_base + name, LMFetchManager::PRIORITY_PAGE, 0);
+    manager.queueServerData(request, LMFetchManager::PRIORITY_PAGE, 0);
+    EXPECT_TRUE(runMainUntil([&] {
+      const std::vector<nlohmann::json> requests = m_service.requests();
+      return !requests.empty() && requests.back()["query"] == name.substr(name.find('?') + 1) &&
+             !request->_networkOpInProgress();
+    })) << name;
+    return std::dynamic_pointer_cast<LMUIDescription>(manager.serverDataForURL(m_base + name));
+  };
+  const std::shared_ptr<LMUIDescription> started = answered("challenge_start?challengeID=moss-1");
+  EXPECT_FALSE(started && started->_mainDataDictionary());
+  const std::shared_ptr<LMUIDescription> ended = answered("challenge_start?challengeID=c1");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->viewTitle(), host::Value("challenge c1"));
 }
 
 }  // namespace
