@@ -51,7 +51,8 @@ Endpoints (all under /lumen/):
                          envelopes); only for a request that names a Game Center player
   NAME.cuid              the sample pages the game opens the client's screens on (see
                          SAMPLE_PAGES): each tab's page of the phone's and the tablet's bars
-                         ("splashtab.cuid" and "splash.cuid" welcome, "profiletab.cuid" is home),
+                         ("splashtab.cuid" and "splash.cuid" welcome, "profiletab.cuid" is home,
+                         "logout" the basic screens' page after signing out),
                          the pages fetched ahead, a leaderboard, a form that posts back to
                          "feedback_sent.cuid" (which answers with what was posted: the name and
                          whether a reply was asked for), a page whose link asks a Yes/No question,
@@ -560,6 +561,8 @@ def flows_page(title, rows_):
 SAMPLE_PAGES = {
     "splash.cuid": WELCOME,
     "splashtab.cuid": WELCOME,
+    # The page the basic screens open on after the player signed out.
+    "logout": table("Signed out", [("You are signed out", WELCOME["groups"][0]["items"])], cache="no_cache"),
     "profiletab.cuid": table("Home", [("Your game", [row("Leaderboard", href="leaderboard.cuid"),
                                                      row("Send feedback", href="feedback.cuid"),
                                                      row("Friends", href="friends.cuid"),
@@ -896,9 +899,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command == "POST" and signed_in and fields["username"] == TwitterService.BY_HAND_USER:
             # The PIN in two groups, which the client cannot read: the player types it in.
             pin = TwitterService.PIN
-            page = ("<html><head><title>Authorized</title></head><body><p>You authorized the game. "
-                    "Your PIN: %s %s. Type it in the game.</p><a id=\"done\" href=\"/oauth/done\">Done</a>"
-                    "</body></html>" % (pin[:3], pin[3:]))
+            page = ("<html><head><title>Authorized</title></head><body style=\"margin:0\">"
+                    "<a id=\"done\" href=\"/oauth/done\">Done</a><p>You authorized the game. "
+                    "Your PIN: %s %s. Type it in the game.</p></body></html>" % (pin[:3], pin[3:]))
         elif self.command == "POST" and signed_in:
             page = ("<html><head><title>Authorized</title></head><body><p>You authorized the game. "
                     "Your PIN: <code>%s</code>. Return to the game.</p></body></html>" % TwitterService.PIN)

@@ -50,6 +50,7 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
   const Case cases[] = {
       {"splash.cuid", "Welcome", "Play with friends;Play as a guest;"},
       {"splashtab.cuid", "Welcome", "Play with friends;Play as a guest;"},
+      {"logout", "Signed out", "Play with friends;Play as a guest;"},
       {"profiletab.cuid", "Home", "Leaderboard;Send feedback;Friends;Game Center;Elsewhere;Start over;"},
       {"leaderboardtab.cuid", "Leaderboard",
        "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;"},
