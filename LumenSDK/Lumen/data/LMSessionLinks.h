@@ -144,6 +144,8 @@ class LMPullTabLink {
   virtual void resetLumenPullTabState() = 0;
   // Another player signed in: the overlay starts again on its first tab.
   virtual void userSignedInChange() = 0;
+  // The overlay's controller, which presents the game service's screens while no screens are open.
+  virtual host::ui::ViewController* viewController() const { return nullptr; }
 };
 
 // What the session asks an overlay to be; it goes into the application's top window.

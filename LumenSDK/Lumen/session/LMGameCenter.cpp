@@ -351,9 +351,13 @@ void LMGameCenter::markHistoryPosted(const char* key) {
 
 // --- The system screens --------------------------------------------------------------------------
 
+// The open screens' root controller; without screens, the pull-in overlay's (its Game Center rows
+// show the service's screens over the running game).
 host::ui::ViewController* LMGameCenter::presentingController() const {
   LMScreensLink* screens = m_links.screens;
-  return screens ? screens->rootViewController() : nullptr;
+  if (host::ui::ViewController* root = screens ? screens->rootViewController() : nullptr) return root;
+  LMPullTabLink* overlay = m_session.pullTabController();
+  return overlay ? overlay->viewController() : nullptr;
 }
 
 void LMGameCenter::displayGKLeaderboardViewControllerWithCategory(const std::string& category) {

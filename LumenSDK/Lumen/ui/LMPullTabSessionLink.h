@@ -20,6 +20,7 @@ class LMPullTabSessionLink : public LMPullTabLink, public LMPullTabViewControlle
   void deactivateWithAnimation(bool animated) override { m_controller->deactivateWithAnimation(animated); }
   void resetLumenPullTabState() override { m_controller->resetLumenPullTabState(); }
   void userSignedInChange() override { m_controller->userSignedInChange(); }
+  host::ui::ViewController* viewController() const override { return m_controller.get(); }
   void onPullTabViewControllerDeactivated() override;
 
   LMPullTabViewController& controller() const { return *m_controller; }
