@@ -54,7 +54,9 @@ LumenTestService::~LumenTestService() {
 std::vector<nlohmann::json> LumenTestService::requests() const {
   std::vector<nlohmann::json> records;
   std::ifstream file(m_folder + "/requests.jsonl");
-  for (std::string line; std::getline(file, line);) records.push_back(nlohmann::json::parse(line));
+  // A line the service is still writing has no line break yet: it is read next time.
+  for (std::string line; std::getline(file, line) && !file.eof();)
+    records.push_back(nlohmann::json::parse(line));
   return records;
 }
 

@@ -55,7 +55,7 @@ class LumenTestService {
   std::string origin() const { return "https://127.0.0.1:" + std::to_string(m_port); }
   std::string baseUrl() const { return origin() + "/lumen/"; }
 
-  // What the service received, in order.
+  // What the service received, in order (as far as the service has written it down).
   std::vector<nlohmann::json> requests() const;
 
   // A port on 127.0.0.1 that nothing listens on (as far as can be known).
