@@ -13,7 +13,9 @@
 #include <LMGenericTableViewController.h>
 #include <LMGlobalNavController.h>
 #include <LMPadTabController.h>
+#include <LMPullTabSessionLink.h>
 #include <LMPullTabViewController.h>
+#include <LMRedirectViewController.h>
 #include <LMScreens.h>
 #include <LumenSession.h>
 
@@ -230,17 +232,20 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     tap(*page, host::Rect{2, 2, 8, 8});
   }
 
-  // The view of a stand-in screen of the toolkit (picker, composer, game service) on the screen.
+  // The view of a Controller on the screen; null without one.
+  template <class Controller>
+  host::ui::View* showing() {
+    std::vector<host::ui::View*> views;
+    collect(window(), views);
+    for (host::ui::View* view : views)
+      if (dynamic_cast<Controller*>(view->nextResponder()) && onScreen(*view)) return view;
+    return nullptr;
+  }
+  // The view of a stand-in screen of the toolkit (picker, composer, game service), once it shows.
   template <class Controller>
   host::ui::View* standInShowing() {
     host::ui::View* found = nullptr;
-    EXPECT_TRUE(runUntil([&] {
-      std::vector<host::ui::View*> views;
-      collect(window(), views);
-      for (host::ui::View* view : views)
-        if (dynamic_cast<Controller*>(view->nextResponder()) && onScreen(*view)) found = view;
-      return found != nullptr;
-    })) << "no stand-in screen";
+    EXPECT_TRUE(runUntil([&] { return (found = showing<Controller>()) != nullptr; })) << "no stand-in screen";
     return found;
   }
   // Its bar's button (0) or a row (1 on).
@@ -272,8 +277,9 @@ class FriendsWalk : public GameLumenOnTheShellTest {
 
   // --- The flows -----------------------------------------------------------------------------------
 
-  // FRIENDS on the title screen (the window shows the game's landscape screen as it is).
-  void openFromTheTitleScreen() {
+  // Opens the screens (again): FRIENDS on the title screen (the window shows the game's landscape
+  // screen as it is).
+  virtual void open() {
     GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
     const host::Point friends{0.875f, 0.37f};
     mouse(SDL_MOUSEBUTTONDOWN, friends);
@@ -436,6 +442,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     waitForRequest("/offer");
     const std::string offer = "http://127.0.0.1:" + std::to_string(m_service.httpPort()) + "/offer";
     ASSERT_TRUE(runUntil([&] { return opened() == "http://example.org/\n" + offer + "\n"; })) << opened();
+    // The redirect's cover keeps touches from the page until it has gone.
+    ASSERT_TRUE(runUntil([this] { return !showing<LMRedirectViewController>(); }));
 
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("A page that is gone"));
     waitForRequest("/lumen/gone.cuid");
@@ -459,17 +467,20 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
   }
 
-  // Every flow, in a player's order; the challenge last, as it closes the screens.
+  // Every flow, in a player's order. The challenge closes the screens, which open again for the
+  // text message, the last: on the tablet no touch leads back from its answer's page.
   void walk() {
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(facebook());
     ASSERT_NO_FATAL_FAILURE(twitter());
     ASSERT_NO_FATAL_FAILURE(contacts());
     ASSERT_NO_FATAL_FAILURE(picture());
-    ASSERT_NO_FATAL_FAILURE(textMessage());
     ASSERT_NO_FATAL_FAILURE(gameCenter());
     ASSERT_NO_FATAL_FAILURE(leavingLinks());
     ASSERT_NO_FATAL_FAILURE(guestAndBasic());
     ASSERT_NO_FATAL_FAILURE(challenge());
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(textMessage());
   }
 
   std::string name() const {
@@ -491,7 +502,6 @@ class FriendsWalkPhone : public FriendsWalk {
 
 TEST_F(FriendsWalkPhone, EveryFlowFromFriends) {
   runFrames(10);
-  ASSERT_NO_FATAL_FAILURE(openFromTheTitleScreen());
   walk();
 }
 
@@ -528,7 +538,6 @@ class FriendsWalkTablet : public FriendsWalk {
 
 TEST_F(FriendsWalkTablet, EveryFlowFromFriends) {
   runFrames(10);
-  ASSERT_NO_FATAL_FAILURE(openFromTheTitleScreen());
   walk();
 }
 
@@ -537,7 +546,8 @@ TEST_F(FriendsWalkTablet, EveryFlowFromFriends) {
 class FriendsWalkOverlay : public FriendsWalk {
  protected:
   LMPullTabViewController* overlay() {
-    return dynamic_cast<LMPullTabViewController*>(session().pullTabController());
+    auto* link = dynamic_cast<LMPullTabSessionLink*>(session().pullTabController());
+    return link ? &link->controller() : nullptr;
   }
   LMSkinnedView* homeBar() override {
     LMPullTabViewController* pull = overlay();
@@ -547,6 +557,15 @@ class FriendsWalkOverlay : public FriendsWalk {
     return nullptr;
   }
   std::string homeRow() const override { return "Your games"; }
+  // The demonstration's row: the overlay comes closed, and its tab pulls it in.
+  void open() override {
+    GameLumen::activatePullTab();
+    LMSkinnedView* strip = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (strip = homeBar()) != nullptr && stillScreen(); }));
+    tapItem(*strip, "profiletab");
+    ASSERT_TRUE(runUntil([this] { return overlay()->_state() == LMPullTabViewController::STATE_EXPANDED; }));
+    ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
+  }
   // The open strip's own tab would push it out: another tab first, then the home tab.
   void goHome() override {
     if (shownRow(homeRow())) return;
@@ -561,12 +580,6 @@ class FriendsWalkOverlay : public FriendsWalk {
 
 TEST_F(FriendsWalkOverlay, EveryFlowFromTheDemonstrationsRow) {
   runFrames(10);
-  GameLumen::activatePullTab();
-  LMSkinnedView* strip = nullptr;
-  ASSERT_TRUE(runUntil([&] { return (strip = homeBar()) != nullptr; }));
-  tapItem(*strip, "profiletab");
-  ASSERT_TRUE(runUntil([this] { return overlay()->_state() == LMPullTabViewController::STATE_EXPANDED; }));
-  ASSERT_TRUE(waitForStillRow("Your games")) << shownRows();
   walk();
 }
 

@@ -516,7 +516,7 @@ PULL_TAB_PAGES = {
     "profile.cuid": {"uitype": "plaintable", "title": "Profile", "groups": [{"title": "", "items": [
         row("Your games", href="pulltab_second.cuid"), row("Your friends", href="pulltab_second.cuid"),
         row("Friends", href="friends.cuid"), row("Game Center", href="gamecenter.cuid"),
-        row("Elsewhere", href="links_out.cuid")]}]},
+        row("Elsewhere", href="links_out.cuid"), row("Start over", href="dialog.cuid")]}]},
     "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
 }
 
