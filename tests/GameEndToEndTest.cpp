@@ -266,8 +266,9 @@ TEST_F(GameEndToEndTest, UiDemoDrawsATableInAPopoverOverTheGame) {
   ASSERT_EQ(demo.height, game.height);
   ASSERT_GT(demo.width, demo.height) << "the landscape interface";
 
-  // In the interface's points: the popover's box, and its content 8 points inside.
-  const host::Rect box{60, 10, 276, 258}, content{68, 18, 260, 242};
+  // In the interface's points: the popover's box, and its content 8 points inside (a header and six
+  // rows).
+  const host::Rect box{60, 10, 276, 302}, content{68, 18, 260, 286};
   const float scale = demo.width / 480.0f;
   auto pixel = [&](const hosttest::RgbaPicture& picture, int x, int y) {
     return &picture.pixels[(size_t(y) * picture.width + x) * 4];
