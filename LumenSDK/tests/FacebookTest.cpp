@@ -5,6 +5,7 @@
 
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
+#include "LMSessionFacebook.h"
 #include "SessionTestSupport.h"
 #include "TwitterDialogController.h"
 #include "TwitterTestSupport.h"
@@ -112,7 +113,9 @@ class FacebookTest : public TwitterServiceTest {
     session().setFacebookDelegate(&m_delegate);
   }
 
-  LMFacebook& facebook() { return session().getFacebook(); }
+  // The session's Facebook part, which does the work the session passes on.
+  LMSessionFacebook& facebookPart() { return client().sessionFacebook(); }
+  LMFacebook& facebook() { return facebookPart().getFacebook(); }
   host::FacebookDialog* dialog() { return facebook().openDialog(); }
   std::string permission() {
     return LMDataStore::sharedInstance()->valueForKey(LMDataStore::FB_PERMISSION).stringValue();
@@ -153,7 +156,7 @@ class FacebookTest : public TwitterServiceTest {
   }
   // Logs in in mode 1 and waits for the identity page.
   void logIn() {
-    session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+    session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
     press("allow");
     ASSERT_TRUE(delegateCalls(1));
     m_delegate.calls.clear();
@@ -177,18 +180,18 @@ class FacebookTest : public TwitterServiceTest {
 };
 
 TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   EXPECT_EQ("NO", permission());
-  EXPECT_TRUE(session().userWasAskedForFacebookInput());
+  EXPECT_TRUE(facebookPart().userWasAskedForFacebookInput());
   host::FacebookDialog* first = dialog();
   const auto login = queryOf(dialogPage());
   EXPECT_EQ("100000000042", login.at("client_id"));
   EXPECT_EQ("publish_stream,offline_access", login.at("scope"));
 
   // A second request while the first is open does nothing.
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
   EXPECT_EQ(first, dialog());
-  EXPECT_EQ(LMPrivateSession::FACEBOOK_MODE_LOGIN, session().facebookRequestMode());
+  EXPECT_EQ(LMSessionFacebook::FACEBOOK_MODE_LOGIN, facebookPart().facebookRequestMode());
 
   press("allow");
   ASSERT_TRUE(delegateCalls(1));
@@ -199,7 +202,7 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
             m_delegate.calls);
   EXPECT_EQ(FIRST_TOKEN, facebook().accessToken());
   EXPECT_FALSE(facebook().expirationDate());  // offline access
-  EXPECT_FALSE(session().userWasAskedForFacebookInput());
+  EXPECT_FALSE(facebookPart().userWasAskedForFacebookInput());
   EXPECT_EQ((std::vector<std::string>{"/dialog/oauth ok", "/me ok"}), facebookRequests());
   // The graph request carried the token in its header only (which the service read as Latin-1).
   const nlohmann::json me = twitterRequests().back();
@@ -218,23 +221,23 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
 // the page leads to the redirect with the token, and the service hears of the identity.
 TEST_F(FacebookTest, SignInTypedIntoTheRealLogInPageTellsTheServiceOfTheIdentity) {
   host::WebView::setScriptedPages(false);
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   ASSERT_TRUE(dialog());
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
   const std::string expected =
       std::string("login ") + BASE + "facebook_settings.cuid?facebookID=100042&facebookAccessToken=";
   EXPECT_EQ(0u, m_delegate.calls[0].rfind(expected, 0)) << m_delegate.calls[0];
-  EXPECT_FALSE(session().userWasAskedForFacebookInput());
+  EXPECT_FALSE(facebookPart().userWasAskedForFacebookInput());
 }
 
 TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
   const host::Dictionary publish{{"name", "Level 3"}, {"href", "https://ex.test/l3"}};
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH,
-                                              {{LMPrivateSession::FACEBOOK_PUBLISH_INFO, publish}});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH,
+                                              {{LMSessionFacebook::FACEBOOK_PUBLISH_INFO, publish}});
   press("allow");
   ASSERT_TRUE(run([&] { return m_pagesLoaded.size() == 2; }));
-  EXPECT_TRUE(session().userWasAskedForFacebookInput());
+  EXPECT_TRUE(facebookPart().userWasAskedForFacebookInput());
   const auto parameters = queryOf(dialogPage());
   EXPECT_EQ(*host::writeJson(publish), parameters.at("attachment"));
   EXPECT_EQ("", parameters.at("action_links"));
@@ -246,13 +249,13 @@ TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
   press("publish");
   EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
   EXPECT_EQ("YES", permission());
-  EXPECT_FALSE(session().userWasAskedForFacebookInput());
+  EXPECT_FALSE(facebookPart().userWasAskedForFacebookInput());
   EXPECT_EQ("/dialog/stream.publish ok", facebookRequests().back());
 }
 
 // A log-in that succeeds after a dialog already gave permission only tells the service.
 TEST_F(FacebookTest, LogInWithPermissionGivenOnlyTellsTheService) {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
   LMDataStore::sharedInstance()->setValue(LMDataStore::FB_PERMISSION, host::Value("YES"));
   press("allow");
   ASSERT_TRUE(delegateCalls(1));
@@ -284,11 +287,11 @@ TEST_F(FacebookTest, EveryEndOfALogInOrDialogReloadsThePage) {
     m_pagesFail = false;
     if (c.mode == 0) {
       if (facebook().accessToken().empty()) logIn();
-      session().facebookPostMessage("Hi", "", "", "", "", "", {});
+      facebookPart().facebookPostMessage("Hi", "", "", "", "", "", {});
     } else {
       session().facebookDisplayLoginDialogForMode(c.mode, {});
     }
-    ASSERT_TRUE(session().userWasAskedForFacebookInput());
+    ASSERT_TRUE(facebookPart().userWasAskedForFacebookInput());
     if (std::string(c.action) == "close") {
       dialog()->closeButton()->sendActionsForControlEvents(host::ui::Control::TOUCH_UP_INSIDE);
     } else if (std::string(c.action) == "back") {
@@ -304,7 +307,7 @@ TEST_F(FacebookTest, EveryEndOfALogInOrDialogReloadsThePage) {
     ASSERT_TRUE(delegateCalls(1));
     EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
     EXPECT_EQ(c.permission, permission());
-    EXPECT_FALSE(session().userWasAskedForFacebookInput());
+    EXPECT_FALSE(facebookPart().userWasAskedForFacebookInput());
     settle();
     EXPECT_EQ(nullptr, dialog());
   }
@@ -327,9 +330,9 @@ TEST_F(FacebookTest, MessagePostsCarryTheirAttachmentAndActionLinks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message + c.actionName + c.actionUrl);
     m_pagesLoaded.clear();
-    session().facebookPostMessage(c.message, c.title, c.titleUrl, c.caption, c.actionName, c.actionUrl,
-                                  c.media);
-    EXPECT_TRUE(session().userWasAskedForFacebookInput());
+    facebookPart().facebookPostMessage(c.message, c.title, c.titleUrl, c.caption, c.actionName, c.actionUrl,
+                                       c.media);
+    EXPECT_TRUE(facebookPart().userWasAskedForFacebookInput());
     const auto parameters = queryOf(dialogPage());
     EXPECT_EQ(c.attachment, valueOf(parameters, "attachment"));
     EXPECT_EQ(c.actionLinks, valueOf(parameters, "action_links"));
@@ -355,7 +358,7 @@ TEST_F(FacebookTest, LogOutExpiresTheSessionAndShowsTheLoggedOutPage) {
   // The expired token is refused from now on.
   facebook().setAccessToken(FIRST_TOKEN, std::nullopt);
   m_delegate.calls.clear();
-  session().facebookRequestUserInformation();
+  facebookPart().facebookRequestUserInformation();
   ASSERT_TRUE(delegateCalls(1));
   EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
   EXPECT_EQ("/me unknown access token", facebookRequests().back());
@@ -389,7 +392,7 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   host::WebView::setScriptedPages(false);
   fetch(serviceUrl("/plain/j_spring_security_check"));
   ASSERT_EQ(1u, host::HttpClient::shared().cookies().size());
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   ASSERT_TRUE(dialog());
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
@@ -418,14 +421,14 @@ TEST_F(FacebookTest, FailedUserInformationReloadsThePage) {
     SCOPED_TRACE(c.token);
     m_delegate.calls.clear();
     facebook().setAccessToken(c.token, std::nullopt);
-    session().facebookRequestUserInformation();
+    facebookPart().facebookRequestUserInformation();
     ASSERT_TRUE(run([&] { return facebook().pendingRequests() == 0; }));
     EXPECT_EQ(c.calls, m_delegate.calls);
   }
 }
 
 TEST_F(FacebookTest, DialogsStayOnHttpsPagesAboveRebuiltPopovers) {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   host::WebView& page = dialog()->page();
   dialogPage();
   for (const char* url : {"http://127.0.0.1/dialog/oauth", "javascript:alert(1)", "file:///etc/passwd"}) {

@@ -8,6 +8,7 @@
 #include "LMPrivateSession.h"
 #include "LMPullTabSessionLink.h"
 #include "LMScreens.h"
+#include "LMSessionFacebook.h"
 #include "LMSessionLinks.h"
 #include "LMSkinnedView.h"
 #include "LMTheming.h"
@@ -49,7 +50,13 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_loginHandler([this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session); }),
       m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
       m_playerLink([this] { return make<LumenPlayerLink>(m_player, m_links); }),
-      m_session([this] { return make<LMPrivateSession>(m_settings, m_links, m_dataStore, m_loginHandler); }),
+      m_sessionFacebook([this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
+      m_session(
+          [this] {
+            return make<LMPrivateSession>(m_settings, m_links, m_dataStore, m_loginHandler,
+                                          LMSessionParts{m_sessionFacebook});
+          },
+          [this](LMPrivateSession&) { m_sessionFacebook.release(); }),
       m_player([this] {
         return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
       }),
@@ -103,6 +110,10 @@ LMLoginHandler& LumenClient::loginHandler() {
 
 LMPrivateSession& LumenClient::session() {
   return m_session.get();
+}
+
+LMSessionFacebook& LumenClient::sessionFacebook() {
+  return m_sessionFacebook.get();
 }
 
 LumenPlayer& LumenClient::player() {

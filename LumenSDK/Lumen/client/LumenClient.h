@@ -14,6 +14,7 @@ class LMLoginHandler;
 class LMPostingBuffers;
 class LMPrivateSession;
 class LMScreens;
+class LMSessionFacebook;
 struct LMBufferParts;
 struct LMReaderParts;
 class LMTheming;
@@ -57,6 +58,8 @@ class LumenClient : public LMScreenParts {
   LMTheming& theming() override;
   LMLoginHandler& loginHandler() override;
   LMPrivateSession& session() override;
+  // The parts that do the session's work, made with the session's collaborators.
+  LMSessionFacebook& sessionFacebook();
   LumenPlayer& player();
   LumenPlayerLink& playerLink();
   LumenAchievements& achievements();
@@ -83,6 +86,8 @@ class LumenClient : public LMScreenParts {
   LMClientPart<LMLoginHandler> m_loginHandler;
   LMClientPart<LMPostingBuffers> m_scorePosting;
   LMClientPart<LumenPlayerLink> m_playerLink;
+  // The session's parts go with the session (its end releases them).
+  LMClientPart<LMSessionFacebook> m_sessionFacebook;
   // Held while the session's slot is: what madeSession hands out answers null once it has gone.
   std::shared_ptr<char> m_sessionSlotAlive = std::make_shared<char>();
   LMClientPart<LMPrivateSession> m_session;

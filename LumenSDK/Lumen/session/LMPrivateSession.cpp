@@ -6,6 +6,7 @@
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
 #include "LMServerDataTypes.h"
+#include "LMSessionFacebook.h"
 #include "LMSessionLog.h"
 #include "LMText.h"
 #include "LMUIDescription.h"
@@ -63,11 +64,12 @@ void LMPrivateSession::releaseSharedInstance() {
 // was checked when the settings were read.
 LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
                                    LMPartHandle<LMDataStore> dataStore,
-                                   LMPartHandle<LMLoginHandler> loginHandler)
+                                   LMPartHandle<LMLoginHandler> loginHandler, LMSessionParts parts)
     : m_settings(settings),
       m_links(links),
       m_dataStore(dataStore),
       m_loginHandler(loginHandler),
+      m_parts(parts),
       m_serviceBaseUrl(settings.serviceBaseUrl()),
       m_credentials(*this, settings, links) {
   installTransportHooks();
@@ -82,7 +84,6 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLi
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
   twitterInitialise();
-  facebookInitialise();
   m_gameCenter = std::make_unique<LMGameCenter>(*this, m_links);
   if (!m_links.gameCenterScores) m_links.gameCenterScores = m_gameCenter.get();
 }
@@ -588,6 +589,24 @@ void LMPrivateSession::didRotateFromInterfaceOrientation(int orientation) {
   m_consumeNextDidRotate = false;
   if (isLumenUIActive()) m_links.screens->didRotateFromInterfaceOrientation(orientation);
   host::NotificationCenter::defaultCenter().post(LMOrientationDidChangeNotification, this);
+}
+
+// --- Facebook ----------------------------------------------------------------------------------
+
+void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
+  m_parts.facebook->facebookDisplayLoginDialogForMode(mode, info);
+}
+
+void LMPrivateSession::facebookLogout(bool refresh, bool onClientOnly) {
+  m_parts.facebook->facebookLogout(refresh, onClientOnly);
+}
+
+LMFacebookDelegate* LMPrivateSession::facebookDelegate() const {
+  return m_parts.facebook->facebookDelegate();
+}
+
+void LMPrivateSession::setFacebookDelegate(LMFacebookDelegate* delegate) {
+  m_parts.facebook->setFacebookDelegate(delegate);
 }
 
 // --- Device tests ------------------------------------------------------------------------------

@@ -3,8 +3,6 @@
 
 #include "LMClientPart.h"
 #include "LMError.h"
-#include "LMFacebook.h"
-#include "LMFacebookDelegate.h"
 #include "LMGameCenter.h"
 #include "LMRequestHeaders.h"
 #include "LMSessionCredentials.h"
@@ -25,21 +23,26 @@
 #include <vector>
 
 class LMDataStore;
+class LMFacebookDelegate;
 class LMLoginHandler;
+class LMSessionFacebook;
 class LumenSessionDelegate;
 namespace host {
 class Window;
 }
 
+// The parts of the client that do the session's work on its behalf: the session passes the calls
+// of the client's other parts on to them.
+struct LMSessionParts {
+  LMPartHandle<LMSessionFacebook> facebook;
+};
+
 // The client's session: one object for the process holding what the host gave at start, the
 // workaround settings, the minute clock and the state the client's parts share. The client hands
-// it the client's settings, the data store and the log-in handler; LumenSession forwards to it, the
-// client's other parts are handed it. Main thread only, apart from sharedInstance.
-class LMPrivateSession : public TwitterSessionDelegate,
-                         public host::FacebookSessionDelegate,
-                         public host::FacebookRequestDelegate,
-                         public host::FacebookDialogDelegate,
-                         public host::LocationManagerDelegate {
+// it the client's settings, the data store, the log-in handler and the session's parts;
+// LumenSession forwards to it, the client's other parts are handed it. Main thread only, apart
+// from sharedInstance.
+class LMPrivateSession : public TwitterSessionDelegate, public host::LocationManagerDelegate {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
   // sender, no user information).
@@ -319,55 +322,12 @@ class LMPrivateSession : public TwitterSessionDelegate,
   void twitterRequestPin() override;
 
   // --- Facebook ---------------------------------------------------------------------------------
-  // The modes of a log-in request: log in, or log in and then publish.
-  static constexpr int FACEBOOK_MODE_LOGIN = 1;
-  static constexpr int FACEBOOK_MODE_PUBLISH = 2;
-  // The key of the publish data in a mode-2 request's info.
-  static const char* const FACEBOOK_PUBLISH_INFO;  // "publishinfo"
-
-  // Makes the Facebook object and clears the pending-input and log-out-refresh marks.
-  void facebookInitialise();
-  // The client keeps no token of its own beyond the Facebook object's: these do nothing.
-  void facebookRestoreAccessTokenAndExpirationDate() {}
-  void facebookStoreAccessTokenAndExpirationDate() {}
-  void facebookSyncClientTokenWithServerToken(const std::string&) {
-    facebookStoreAccessTokenAndExpirationDate();
-  }
-  LMFacebook& getFacebook() const { return *m_facebook; }
-  LMFacebookDelegate* facebookDelegate() const { return m_facebookDelegate; }
-  // The navigation controller told of Facebook changes (not owned).
-  void setFacebookDelegate(LMFacebookDelegate* delegate) { m_facebookDelegate = delegate; }
-  int facebookRequestMode() const { return m_facebookRequestMode; }
-  const host::Dictionary& facebookRequestInfo() const { return m_facebookRequestInfo; }
-  // A log-in or dialog the client opened is waiting for the user; new requests are refused.
-  bool userWasAskedForFacebookInput() const { return m_userWasAskedForFacebookInput; }
-  // Opens the log-in for mode (FACEBOOK_MODE_...) keeping info; refused while input is pending.
+  // The link actions' requests, which the session's Facebook part (LMSessionFacebook) carries out.
   void facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info);
-  // The "stream.publish" dialog with the pending info's publish data; refused while input is
-  // pending.
-  void facebookDisplayPublishDialog();
-  // The publish dialog with an attachment and action links made of the non-empty arguments.
-  void facebookPostMessage(const std::string& message, const std::string& title, const std::string& titleUrl,
-                           const std::string& caption, const std::string& actionName,
-                           const std::string& actionUrl, const host::Array& media);
-  // The publish dialog with the JSON texts (each left out when empty), whatever is pending.
-  void facebookPostMessageWithAttachment(const std::string& attachment, const std::string& actionLinks);
-  // refresh: the service's Facebook page is shown logged out afterwards; onClientOnly: Facebook
-  // itself is not told.
   void facebookLogout(bool refresh, bool onClientOnly);
-  // Asks Facebook for the player ("me"); the answer tells the service of the identity.
-  void facebookRequestUserInformation();
-  // host::FacebookSessionDelegate
-  void fbDidLogin() override;
-  void fbDidNotLogin(bool cancelled) override;
-  void fbDidLogout() override;
-  // host::FacebookRequestDelegate
-  void requestDidLoad(host::FacebookRequest& request, const host::Value& result) override;
-  void requestDidFail(host::FacebookRequest& request, const std::string& message) override;
-  // host::FacebookDialogDelegate
-  void dialogDidSucceed(const std::string& url) override;
-  void dialogDidCancel() override;
-  void dialogDidFail(const host::URLError& error) override;
+  // The navigation controller told of Facebook changes (not owned).
+  LMFacebookDelegate* facebookDelegate() const;
+  void setFacebookDelegate(LMFacebookDelegate* delegate);
 
   // --- Device tests -----------------------------------------------------------------------------
   static bool is2dotXOSVersion() { return isOSVersion("2"); }
@@ -378,15 +338,12 @@ class LMPrivateSession : public TwitterSessionDelegate,
   static host::Window* getTopApplicationWindow();
 
  private:
-  // Stores "fbpermission" and writes the data store.
-  void setFacebookPermission(const char* value);
-  // A dialog ended: "fbpermission" as given, and the page reloaded when the answer was pending.
-  void facebookDialogEnded(const char* permission);
   // Only the client makes one.
   friend class LumenClient;
   // settings and links are the client's, which outlive the session.
   LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
-                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler);
+                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler,
+                   LMSessionParts parts);
   static bool isOSVersion(const char* major);
 
   // Every request of the client carries the session's headers; the CA file of the settings is
@@ -418,6 +375,7 @@ class LMPrivateSession : public TwitterSessionDelegate,
   LMSessionLinks& m_links;
   const LMPartHandle<LMDataStore> m_dataStore;
   const LMPartHandle<LMLoginHandler> m_loginHandler;
+  const LMSessionParts m_parts;
   const std::string m_serviceBaseUrl;
   LMSessionCredentials m_credentials;
   LMRequestHeaders m_requestHeaders{m_credentials};
@@ -446,12 +404,6 @@ class LMPrivateSession : public TwitterSessionDelegate,
   std::unique_ptr<Twitter> m_twitter;
   LMTwitterDelegate* m_twitterDelegate = nullptr;  // not owned
   bool m_twitterDoLogoutRefresh = false;
-  std::unique_ptr<LMFacebook> m_facebook;
-  LMFacebookDelegate* m_facebookDelegate = nullptr;  // not owned
-  int m_facebookRequestMode = 0;
-  host::Dictionary m_facebookRequestInfo;
-  bool m_userWasAskedForFacebookInput = false;
-  bool m_facebookDoLogoutRefresh = false;
   std::unique_ptr<host::LocationManager> m_locationManager;  // made at the first opening
   std::optional<host::Location> m_currentLocation;
   std::unique_ptr<LMPullTabLink> m_pullTabController;

@@ -8,6 +8,7 @@
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
+#include "LMSessionFacebook.h"
 #include "LMUIDescription.h"
 
 #include <host/Json.h>
@@ -262,7 +263,7 @@ void LMActionFlows::blockUserInput(bool block) {
 // --- Social log-ins ----------------------------------------------------------------------------------------
 
 void LMActionFlows::initiateFacebookLogin() {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_LOGIN, {});
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
 }
 
 void LMActionFlows::initiateFacebookLogout() {
@@ -270,7 +271,7 @@ void LMActionFlows::initiateFacebookLogout() {
 }
 
 void LMActionFlows::initiateFacebookPublish(const host::Dictionary& info) {
-  session().facebookDisplayLoginDialogForMode(LMPrivateSession::FACEBOOK_MODE_PUBLISH, info);
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, info);
 }
 
 void LMActionFlows::initiateTwitterLogin() {

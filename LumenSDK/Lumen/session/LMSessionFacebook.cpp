@@ -1,17 +1,16 @@
-// The session's Facebook operations: log-in in its two modes, the publish dialog, message posts,
-// log-out and the player's information for the link actions, and the service pages that follow the
-// Facebook client's answers. One request at a time: while the user is asked for input, new log-in
-// and publish requests are refused.
+// One request at a time: while the user is asked for input, new log-in and publish requests are
+// refused.
 
-#include "LMPrivateSession.h"
+#include "LMSessionFacebook.h"
 
+#include "LMClientSettings.h"
 #include "LMDataStore.h"
 
 #include <host/Json.h>
 #include <host/PercentEncoding.h>
 #include <host/SystemLog.h>
 
-const char* const LMPrivateSession::FACEBOOK_PUBLISH_INFO = "publishinfo";
+const char* const LMSessionFacebook::FACEBOOK_PUBLISH_INFO = "publishinfo";
 
 namespace {
 
@@ -32,20 +31,25 @@ std::string jsonText(const host::Value& value) {
 
 }  // namespace
 
-void LMPrivateSession::facebookInitialise() {
+LMSessionFacebook::LMSessionFacebook(const LMClientSettings& settings, LMPartHandle<LMDataStore> dataStore)
+    : m_settings(settings), m_dataStore(dataStore), m_serviceBaseUrl(settings.serviceBaseUrl()) {
+  facebookInitialise();
+}
+
+void LMSessionFacebook::facebookInitialise() {
   m_facebook = std::make_unique<LMFacebook>(m_settings);
   m_userWasAskedForFacebookInput = false;
   m_facebookDoLogoutRefresh = false;
   facebookRestoreAccessTokenAndExpirationDate();
 }
 
-void LMPrivateSession::setFacebookPermission(const char* value) {
+void LMSessionFacebook::setFacebookPermission(const char* value) {
   LMDataStore& store = *m_dataStore;
   store.setValue(LMDataStore::FB_PERMISSION, host::Value(value));
   store.writeToFile();
 }
 
-void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
+void LMSessionFacebook::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
   if (m_userWasAskedForFacebookInput) return;
   m_facebook->authorize(m_settings.facebookAppId(), PERMISSIONS, this);
   setFacebookPermission("NO");
@@ -54,7 +58,7 @@ void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::D
   m_facebookRequestInfo = info;
 }
 
-void LMPrivateSession::facebookDisplayPublishDialog() {
+void LMSessionFacebook::facebookDisplayPublishDialog() {
   if (m_userWasAskedForFacebookInput) return;
   const host::Value& publishInfo = host::Value::lookup(m_facebookRequestInfo, FACEBOOK_PUBLISH_INFO);
   std::map<std::string, std::string> parameters = publishParameters(m_settings.facebookAppId());
@@ -64,10 +68,10 @@ void LMPrivateSession::facebookDisplayPublishDialog() {
   m_userWasAskedForFacebookInput = true;
 }
 
-void LMPrivateSession::facebookPostMessage(const std::string& message, const std::string& title,
-                                           const std::string& titleUrl, const std::string& caption,
-                                           const std::string& actionName, const std::string& actionUrl,
-                                           const host::Array& media) {
+void LMSessionFacebook::facebookPostMessage(const std::string& message, const std::string& title,
+                                            const std::string& titleUrl, const std::string& caption,
+                                            const std::string& actionName, const std::string& actionUrl,
+                                            const host::Array& media) {
   std::string actionLinks;
   if (!actionName.empty() && !actionUrl.empty())
     actionLinks = jsonText(host::Array{host::Dictionary{{"text", actionName}, {"href", actionUrl}}});
@@ -81,8 +85,8 @@ void LMPrivateSession::facebookPostMessage(const std::string& message, const std
   facebookPostMessageWithAttachment(attachment.empty() ? "" : jsonText(attachment), actionLinks);
 }
 
-void LMPrivateSession::facebookPostMessageWithAttachment(const std::string& attachment,
-                                                         const std::string& actionLinks) {
+void LMSessionFacebook::facebookPostMessageWithAttachment(const std::string& attachment,
+                                                          const std::string& actionLinks) {
   std::map<std::string, std::string> parameters = publishParameters(m_settings.facebookAppId());
   if (!attachment.empty()) parameters["attachment"] = attachment;
   if (!actionLinks.empty()) parameters["action_links"] = actionLinks;
@@ -90,18 +94,18 @@ void LMPrivateSession::facebookPostMessageWithAttachment(const std::string& atta
   m_userWasAskedForFacebookInput = true;
 }
 
-void LMPrivateSession::facebookLogout(bool refresh, bool onClientOnly) {
+void LMSessionFacebook::facebookLogout(bool refresh, bool onClientOnly) {
   m_facebookDoLogoutRefresh = refresh;
   m_facebook->logout(this, onClientOnly);
 }
 
-void LMPrivateSession::facebookRequestUserInformation() {
+void LMSessionFacebook::facebookRequestUserInformation() {
   m_facebook->requestWithGraphPath("me", this);
 }
 
 // --- The Facebook client's answers ---------------------------------------------------------------
 
-void LMPrivateSession::fbDidLogin() {
+void LMSessionFacebook::fbDidLogin() {
   const host::Value permission = m_dataStore->valueForKey(LMDataStore::FB_PERMISSION);
   const bool permitted = !permission.isNull() && !(permission.string() && *permission.string() == "NO");
   if (permitted) {
@@ -119,7 +123,7 @@ void LMPrivateSession::fbDidLogin() {
   facebookStoreAccessTokenAndExpirationDate();
 }
 
-void LMPrivateSession::fbDidNotLogin(bool) {
+void LMSessionFacebook::fbDidNotLogin(bool) {
   if (m_userWasAskedForFacebookInput) {
     if (m_facebookDelegate) m_facebookDelegate->facebookSessionRequiredPageRefresh();
     m_userWasAskedForFacebookInput = false;
@@ -127,14 +131,14 @@ void LMPrivateSession::fbDidNotLogin(bool) {
   facebookStoreAccessTokenAndExpirationDate();
 }
 
-void LMPrivateSession::fbDidLogout() {
+void LMSessionFacebook::fbDidLogout() {
   if (m_facebookDoLogoutRefresh && m_facebookDelegate)
     m_facebookDelegate->facebookSessionRequiredPageRefreshWithUrl(m_serviceBaseUrl + SETTINGS_PAGE +
                                                                   "?logout=1");
   facebookStoreAccessTokenAndExpirationDate();
 }
 
-void LMPrivateSession::requestDidLoad(host::FacebookRequest&, const host::Value& result) {
+void LMSessionFacebook::requestDidLoad(host::FacebookRequest&, const host::Value& result) {
   const host::Dictionary* player = result.dictionary();
   const std::string* id = player ? host::Value::lookup(*player, "id").string() : nullptr;
   if (!id || !m_facebookDelegate) return;
@@ -145,11 +149,11 @@ void LMPrivateSession::requestDidLoad(host::FacebookRequest&, const host::Value&
                                         host::percentEncodeComponent(*id) + "&facebookAccessToken=" + token);
 }
 
-void LMPrivateSession::requestDidFail(host::FacebookRequest&, const std::string&) {
+void LMSessionFacebook::requestDidFail(host::FacebookRequest&, const std::string&) {
   if (m_facebookDelegate) m_facebookDelegate->facebookSessionRequiredPageRefresh();
 }
 
-void LMPrivateSession::facebookDialogEnded(const char* permission) {
+void LMSessionFacebook::facebookDialogEnded(const char* permission) {
   setFacebookPermission(permission);
   if (m_userWasAskedForFacebookInput) {
     if (m_facebookDelegate) m_facebookDelegate->facebookSessionRequiredPageRefresh();
@@ -157,16 +161,16 @@ void LMPrivateSession::facebookDialogEnded(const char* permission) {
   }
 }
 
-void LMPrivateSession::dialogDidSucceed(const std::string&) {
+void LMSessionFacebook::dialogDidSucceed(const std::string&) {
   facebookDialogEnded("YES");
 }
 
-void LMPrivateSession::dialogDidCancel() {
+void LMSessionFacebook::dialogDidCancel() {
   facebookDialogEnded("NO");
 }
 
 // A dialog whose page could not load ends as a cancelled one: the user is not left waiting with
 // every later request refused.
-void LMPrivateSession::dialogDidFail(const host::URLError&) {
+void LMSessionFacebook::dialogDidFail(const host::URLError&) {
   facebookDialogEnded("NO");
 }
