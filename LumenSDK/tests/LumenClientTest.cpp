@@ -9,6 +9,7 @@
 #include "LMImageData.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "LMSessionTwitter.h"
 #include "LumenClient.h"
 
 #include <host/KeyedArchive.h>
@@ -62,7 +63,7 @@ TEST(LumenClientTest, EachClientHandsItsOwnSettingsToItsParts) {
     EXPECT_EQ(client.settings().serviceHost(), host);
     const std::string base = "https://" + host + "/lumen/";
     EXPECT_EQ(client.session().serviceBaseUrl(), base);
-    EXPECT_EQ(client.session().twitter().oauth().oauth_consumer_key(), "key-" + host);
+    EXPECT_EQ(client.sessionTwitter().twitter().oauth().oauth_consumer_key(), "key-" + host);
     client.fetchManager().attemptToPrefetchTabs();
     ASSERT_FALSE(client.fetchManager()._fetchQueue().empty());
     EXPECT_EQ(client.fetchManager()._fetchQueue().front()->_url(), base + "profile.cuid");

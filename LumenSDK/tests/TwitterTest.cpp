@@ -3,6 +3,7 @@
 // end a log-in.
 
 #include "LMPrivateSession.h"
+#include "LMSessionTwitter.h"
 #include "SessionTestSupport.h"
 #include "TwitterTestSupport.h"
 
@@ -50,12 +51,12 @@ TEST(TwitterComposeTest, StatusesFitTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.size());
-    EXPECT_EQ(c.status, LMPrivateSession::twitterComposeMessage(c.message, c.url, c.tags));
+    EXPECT_EQ(c.status, LMSessionTwitter::twitterComposeMessage(c.message, c.url, c.tags));
   }
-  EXPECT_EQ("", LMPrivateSession::twitterTrimMessage("abcdef", 3));
-  EXPECT_EQ("a...", LMPrivateSession::twitterTrimMessage("abcdef", 4));
+  EXPECT_EQ("", LMSessionTwitter::twitterTrimMessage("abcdef", 3));
+  EXPECT_EQ("a...", LMSessionTwitter::twitterTrimMessage("abcdef", 4));
   EXPECT_EQ("\xC3\xA9\xC3\xA9...",
-            LMPrivateSession::twitterTrimMessage("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5));
+            LMSessionTwitter::twitterTrimMessage("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5));
 }
 
 struct RecordingTwitterDelegate : LMTwitterDelegate {
@@ -78,7 +79,9 @@ class TwitterLoginTest : public TwitterServiceTest {
     session().setTwitterDelegate(&m_delegate);
   }
 
-  TwitterDialogController* dialog() { return session().twitter().dialogController(); }
+  // The session's Twitter part, which does the work the session passes on.
+  LMSessionTwitter& twitterPart() { return client().sessionTwitter(); }
+  TwitterDialogController* dialog() { return twitterPart().twitter().dialogController(); }
 
   // Starts a log-in and waits for the authorisation page; its text and form count are as given.
   host::WebView* openAuthorisationPage(const std::string& text, const std::string& forms = "0") {
@@ -123,13 +126,13 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   EXPECT_TRUE(m_window.subviews().empty());
 
   // Logged in, and still after a restart.
-  EXPECT_TRUE(session().twitter().isLoggedIn());
+  EXPECT_TRUE(twitterPart().twitter().isLoggedIn());
   EXPECT_EQ(1, host::UserDefaults::standard().integerForKey("oauth_token_authorized"));
   EXPECT_EQ("quill_tester", host::UserDefaults::standard().stringForKey("screen_name"));
   EXPECT_EQ("access-2-token", host::FileCredentialStore(credentialFolder()).read("oauth_token").value_or(""));
   EXPECT_TRUE(Twitter(session()).isLoggedIn());
 
-  session().twitterPostMessage("Level 3 cleared", "https://x.test/s", std::vector<std::string>{"a", "b"});
+  twitterPart().twitterPostMessage("Level 3 cleared", "https://x.test/s", std::vector<std::string>{"a", "b"});
   ASSERT_TRUE(run([&] { return twitterRequests().size() == 3; }));
   const nlohmann::json post = twitterRequests()[2];
   EXPECT_EQ("ok", post["check"]);
@@ -139,13 +142,13 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   session().twitterLogout(true, false);
   ASSERT_EQ(2u, m_delegate.calls.size());
   EXPECT_EQ("refresh " + base + "twitter_settings.cuid?logout=1", m_delegate.calls[1]);
-  EXPECT_FALSE(session().twitter().isLoggedIn());
+  EXPECT_FALSE(twitterPart().twitter().isLoggedIn());
   EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token"));
   EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token_secret"));
   EXPECT_FALSE(Twitter(session()).isLoggedIn());
 
   // Logged out, nothing is posted.
-  session().twitterPostMessage("After");
+  twitterPart().twitterPostMessage("After");
   settle();
   EXPECT_EQ(3u, twitterRequests().size());
 }
@@ -159,7 +162,7 @@ TEST_F(TwitterLoginTest, SignInTypedIntoTheRealPageEndsWithThePinRead) {
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->webView()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
   EXPECT_EQ(0u, m_delegate.calls[0].rfind("login ", 0)) << m_delegate.calls[0];
-  EXPECT_TRUE(session().twitter().isLoggedIn());
+  EXPECT_TRUE(twitterPart().twitter().isLoggedIn());
 }
 
 // Twitter showed the PIN where the dialog cannot read it: the next link sends the user to type it.
@@ -181,7 +184,7 @@ TEST_F(TwitterLoginTest, TypedPinCompletesTheLogIn) {
   ASSERT_TRUE(delegateCalls(2));
   EXPECT_EQ(0u, m_delegate.calls[1].find(
                     "login https://lumen.test/lumen/twitter_settings.cuid?twitterToken=access-"));
-  EXPECT_TRUE(session().twitter().isLoggedIn());
+  EXPECT_TRUE(twitterPart().twitter().isLoggedIn());
 }
 
 TEST_F(TwitterLoginTest, EveryFailureEndsInARefresh) {
@@ -214,7 +217,7 @@ TEST_F(TwitterLoginTest, EveryFailureEndsInARefresh) {
     EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
     settle();
     EXPECT_EQ(nullptr, dialog());
-    EXPECT_FALSE(session().twitter().isLoggedIn());
+    EXPECT_FALSE(twitterPart().twitter().isLoggedIn());
   }
 
   // No request token at all, from a client whose Twitter answers nothing.

@@ -10,6 +10,7 @@
 #include "LMScreens.h"
 #include "LMSessionFacebook.h"
 #include "LMSessionLinks.h"
+#include "LMSessionTwitter.h"
 #include "LMSkinnedView.h"
 #include "LMTheming.h"
 #include "LumenAchievements.h"
@@ -51,12 +52,17 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
       m_playerLink([this] { return make<LumenPlayerLink>(m_player, m_links); }),
       m_sessionFacebook([this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
+      m_sessionTwitter([this] { return make<LMSessionTwitter>(m_settings, m_session); }),
       m_session(
           [this] {
             return make<LMPrivateSession>(m_settings, m_links, m_dataStore, m_loginHandler,
-                                          LMSessionParts{m_sessionFacebook});
+                                          LMSessionParts{m_sessionFacebook, m_sessionTwitter});
           },
-          [this](LMPrivateSession&) { m_sessionFacebook.release(); }),
+          // The Twitter object shows its dialogs for the session it was made with.
+          [this](LMPrivateSession&) {
+            m_sessionTwitter.release();
+            m_sessionFacebook.release();
+          }),
       m_player([this] {
         return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
       }),
@@ -114,6 +120,10 @@ LMPrivateSession& LumenClient::session() {
 
 LMSessionFacebook& LumenClient::sessionFacebook() {
   return m_sessionFacebook.get();
+}
+
+LMSessionTwitter& LumenClient::sessionTwitter() {
+  return m_sessionTwitter.get();
 }
 
 LumenPlayer& LumenClient::player() {

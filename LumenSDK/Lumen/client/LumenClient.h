@@ -15,6 +15,7 @@ class LMPostingBuffers;
 class LMPrivateSession;
 class LMScreens;
 class LMSessionFacebook;
+class LMSessionTwitter;
 struct LMBufferParts;
 struct LMReaderParts;
 class LMTheming;
@@ -60,6 +61,7 @@ class LumenClient : public LMScreenParts {
   LMPrivateSession& session() override;
   // The parts that do the session's work, made with the session's collaborators.
   LMSessionFacebook& sessionFacebook();
+  LMSessionTwitter& sessionTwitter();
   LumenPlayer& player();
   LumenPlayerLink& playerLink();
   LumenAchievements& achievements();
@@ -88,6 +90,7 @@ class LumenClient : public LMScreenParts {
   LMClientPart<LumenPlayerLink> m_playerLink;
   // The session's parts go with the session (its end releases them).
   LMClientPart<LMSessionFacebook> m_sessionFacebook;
+  LMClientPart<LMSessionTwitter> m_sessionTwitter;
   // Held while the session's slot is: what madeSession hands out answers null once it has gone.
   std::shared_ptr<char> m_sessionSlotAlive = std::make_shared<char>();
   LMClientPart<LMPrivateSession> m_session;

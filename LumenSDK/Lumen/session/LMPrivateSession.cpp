@@ -8,6 +8,7 @@
 #include "LMServerDataTypes.h"
 #include "LMSessionFacebook.h"
 #include "LMSessionLog.h"
+#include "LMSessionTwitter.h"
 #include "LMText.h"
 #include "LMUIDescription.h"
 #include "LumenSession.h"
@@ -83,7 +84,6 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLi
   m_everyMinuteTimer = host::RunLoop::main().addTimer(MINUTE_MICROS, true, [this] { everyMinuteMethod(); });
   m_deviceOrientationLockList = {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT,
                                  host::INTERFACE_PORTRAIT, host::INTERFACE_PORTRAIT_UPSIDE_DOWN};
-  twitterInitialise();
   m_gameCenter = std::make_unique<LMGameCenter>(*this, m_links);
   if (!m_links.gameCenterScores) m_links.gameCenterScores = m_gameCenter.get();
 }
@@ -589,6 +589,33 @@ void LMPrivateSession::didRotateFromInterfaceOrientation(int orientation) {
   m_consumeNextDidRotate = false;
   if (isLumenUIActive()) m_links.screens->didRotateFromInterfaceOrientation(orientation);
   host::NotificationCenter::defaultCenter().post(LMOrientationDidChangeNotification, this);
+}
+
+// --- Twitter -----------------------------------------------------------------------------------
+
+void LMPrivateSession::twitterLogin() {
+  m_parts.twitter->twitterLogin();
+}
+
+void LMPrivateSession::twitterProcessManualPinEntry(const std::string& pin) {
+  m_parts.twitter->twitterProcessManualPinEntry(pin);
+}
+
+void LMPrivateSession::twitterLogout(bool refresh, bool onClientOnly) {
+  m_parts.twitter->twitterLogout(refresh, onClientOnly);
+}
+
+void LMPrivateSession::twitterSyncClientTokenWithServerToken(const std::string& token,
+                                                             const std::string& secret) {
+  m_parts.twitter->twitterSyncClientTokenWithServerToken(token, secret);
+}
+
+LMTwitterDelegate* LMPrivateSession::twitterDelegate() const {
+  return m_parts.twitter->twitterDelegate();
+}
+
+void LMPrivateSession::setTwitterDelegate(LMTwitterDelegate* delegate) {
+  m_parts.twitter->setTwitterDelegate(delegate);
 }
 
 // --- Facebook ----------------------------------------------------------------------------------

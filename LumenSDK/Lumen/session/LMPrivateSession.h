@@ -7,9 +7,7 @@
 #include "LMRequestHeaders.h"
 #include "LMSessionCredentials.h"
 #include "LMSessionLinks.h"
-#include "LMTwitterDelegate.h"
 #include "LMWorkaroundSettings.h"
-#include "Twitter.h"
 
 #include <host/AffineTransform.h>
 #include <host/LocationManager.h>
@@ -26,6 +24,8 @@ class LMDataStore;
 class LMFacebookDelegate;
 class LMLoginHandler;
 class LMSessionFacebook;
+class LMSessionTwitter;
+class LMTwitterDelegate;
 class LumenSessionDelegate;
 namespace host {
 class Window;
@@ -35,6 +35,7 @@ class Window;
 // of the client's other parts on to them.
 struct LMSessionParts {
   LMPartHandle<LMSessionFacebook> facebook;
+  LMPartHandle<LMSessionTwitter> twitter;
 };
 
 // The client's session: one object for the process holding what the host gave at start, the
@@ -42,7 +43,7 @@ struct LMSessionParts {
 // it the client's settings, the data store, the log-in handler and the session's parts;
 // LumenSession forwards to it, the client's other parts are handed it. Main thread only, apart
 // from sharedInstance.
-class LMPrivateSession : public TwitterSessionDelegate, public host::LocationManagerDelegate {
+class LMPrivateSession : public host::LocationManagerDelegate {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
   // sender, no user information).
@@ -286,40 +287,15 @@ class LMPrivateSession : public TwitterSessionDelegate, public host::LocationMan
   void didRotateFromInterfaceOrientation(int orientation);
 
   // --- Twitter ----------------------------------------------------------------------------------
-  // The status limit, and the tag composing adds where there is room.
-  static const size_t TWITTER_STATUS_LIMIT = 140;
-  static const char* const TWITTER_TAG;  // "#quillon"
-
-  void twitterInitialise();
-  // The client keeps no token of its own beyond the Twitter object's: these do nothing.
-  void twitterRestoreAccessTokenAndExpirationDate() {}
-  void twitterStoreAccessTokenAndExpirationDate() {}
-  void twitterSyncClientTokenWithServerToken(const std::string&, const std::string&) {
-    twitterStoreAccessTokenAndExpirationDate();
-  }
-  Twitter& twitter() const { return *m_twitter; }
-  LMTwitterDelegate* twitterDelegate() const { return m_twitterDelegate; }
-  // The navigation controller told of Twitter changes (not owned).
-  void setTwitterDelegate(LMTwitterDelegate* delegate) { m_twitterDelegate = delegate; }
+  // The link actions' requests, which the session's Twitter part (LMSessionTwitter) carries out.
   void twitterLogin();
   void twitterProcessManualPinEntry(const std::string& pin);
   void twitterLogout(bool refresh, bool onClientOnly);
-  // The first length - 3 characters and "..."; "" for a length under 4.
-  static std::string twitterTrimMessage(const std::string& message, size_t length);
-  // The status a message, an address and a tag text (empty when none) make within the limit; ""
-  // when nothing is to be posted.
-  static std::string twitterComposeMessage(const std::string& message, const std::string& url,
-                                           const std::string& tags);
-  void twitterPostMessage(const std::string& message, const std::string& url = "");
-  // Each tag becomes " #" and the tag.
-  void twitterPostMessage(const std::string& message, const std::string& url,
-                          const std::vector<std::string>& tagList);
-  void twitterPostMessage(const std::string& message, const std::string& url, const std::string& tags);
-  // TwitterSessionDelegate
-  void twitterDidLogin(OAuth& context) override;
-  void twitterDidNotLogin(bool cancelled) override;
-  void twitterDidLogout() override;
-  void twitterRequestPin() override;
+  // The player reader's tokens: the client keeps none of its own, so nothing happens.
+  void twitterSyncClientTokenWithServerToken(const std::string& token, const std::string& secret);
+  // The navigation controller told of Twitter changes (not owned).
+  LMTwitterDelegate* twitterDelegate() const;
+  void setTwitterDelegate(LMTwitterDelegate* delegate);
 
   // --- Facebook ---------------------------------------------------------------------------------
   // The link actions' requests, which the session's Facebook part (LMSessionFacebook) carries out.
@@ -401,9 +377,6 @@ class LMPrivateSession : public TwitterSessionDelegate, public host::LocationMan
   std::optional<std::string> m_gcPlayerID;
   std::optional<std::string> m_gcPlayerAlias;
   std::optional<std::string> m_gcSecret;
-  std::unique_ptr<Twitter> m_twitter;
-  LMTwitterDelegate* m_twitterDelegate = nullptr;  // not owned
-  bool m_twitterDoLogoutRefresh = false;
   std::unique_ptr<host::LocationManager> m_locationManager;  // made at the first opening
   std::optional<host::Location> m_currentLocation;
   std::unique_ptr<LMPullTabLink> m_pullTabController;

@@ -3,7 +3,9 @@
 
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "LMSessionFacebook.h"
 #include "LMSessionLog.h"
+#include "LMSessionTwitter.h"
 
 #include <host/RunLoop.h>
 
@@ -245,7 +247,8 @@ void LMPrivateSession::pullTabUserSignedInChange() {
 // Called from inside the controller: it is let go on a later turn of the main run loop.
 void LMPrivateSession::onPullTabViewControllerDeactivated() {
   std::shared_ptr<LMPullTabLink> gone = std::move(m_pullTabController);
-  setFacebookDelegate(nullptr);
-  setTwitterDelegate(nullptr);
+  // Only a part that is made can have the overlay as its delegate.
+  if (LMSessionFacebook* facebook = m_parts.facebook.existing()) facebook->setFacebookDelegate(nullptr);
+  if (LMSessionTwitter* twitter = m_parts.twitter.existing()) twitter->setTwitterDelegate(nullptr);
   if (gone) host::RunLoop::main().perform([gone] {});
 }

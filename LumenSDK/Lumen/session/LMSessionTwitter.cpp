@@ -1,17 +1,17 @@
-// The session's Twitter operations: log-in, PIN entry and log-out for the link actions, composing
-// and posting statuses, and the service pages that follow the Twitter object's results.
+#include "LMSessionTwitter.h"
 
+#include "LMClientSettings.h"
 #include "LMPrivateSession.h"
 
 #include <host/PercentEncoding.h>
 
-const char* const LMPrivateSession::TWITTER_TAG = "#quillon";
+const char* const LMSessionTwitter::TWITTER_TAG = "#quillon";
 
 namespace {
 
 const char* const SETTINGS_PAGE = "twitter_settings.cuid";
 const char* const PIN_PAGE = "twitter_pin.cuid";
-const size_t LIMIT = LMPrivateSession::TWITTER_STATUS_LIMIT;
+const size_t LIMIT = LMSessionTwitter::TWITTER_STATUS_LIMIT;
 
 // Characters are counted as Unicode code points of the UTF-8 text, so trimming never splits one.
 size_t characters(const std::string& text) {
@@ -30,34 +30,39 @@ std::string firstCharacters(const std::string& text, size_t count) {
 
 // The message, trimmed to length when it is longer.
 std::string fitted(const std::string& message, size_t length) {
-  return characters(message) > length ? LMPrivateSession::twitterTrimMessage(message, length) : message;
+  return characters(message) > length ? LMSessionTwitter::twitterTrimMessage(message, length) : message;
 }
 
 }  // namespace
 
-void LMPrivateSession::twitterInitialise() {
-  m_twitter = std::make_unique<Twitter>(*this);
+LMSessionTwitter::LMSessionTwitter(const LMClientSettings& settings, LMPartHandle<LMPrivateSession> session)
+    : m_session(session), m_serviceBaseUrl(settings.serviceBaseUrl()) {
+  twitterInitialise();
 }
 
-void LMPrivateSession::twitterLogin() {
+void LMSessionTwitter::twitterInitialise() {
+  m_twitter = std::make_unique<Twitter>(*m_session);
+}
+
+void LMSessionTwitter::twitterLogin() {
   m_twitter->authorizeWithDelegate(this);
 }
 
-void LMPrivateSession::twitterProcessManualPinEntry(const std::string& pin) {
+void LMSessionTwitter::twitterProcessManualPinEntry(const std::string& pin) {
   m_twitter->processManualPinEntry(pin);
 }
 
-void LMPrivateSession::twitterLogout(bool refresh, bool onClientOnly) {
+void LMSessionTwitter::twitterLogout(bool refresh, bool onClientOnly) {
   m_twitterDoLogoutRefresh = refresh;
   m_twitter->logout(this, onClientOnly);
 }
 
-std::string LMPrivateSession::twitterTrimMessage(const std::string& message, size_t length) {
+std::string LMSessionTwitter::twitterTrimMessage(const std::string& message, size_t length) {
   if (length < 4) return "";
   return firstCharacters(message, length - 3) + "...";
 }
 
-std::string LMPrivateSession::twitterComposeMessage(const std::string& message, const std::string& url,
+std::string LMSessionTwitter::twitterComposeMessage(const std::string& message, const std::string& url,
                                                     const std::string& tags) {
   const size_t m = characters(message), u = characters(url), t = characters(tags),
                c = characters(TWITTER_TAG);
@@ -77,24 +82,24 @@ std::string LMPrivateSession::twitterComposeMessage(const std::string& message, 
   return fitted(message, LIMIT);
 }
 
-void LMPrivateSession::twitterPostMessage(const std::string& message, const std::string& url) {
+void LMSessionTwitter::twitterPostMessage(const std::string& message, const std::string& url) {
   twitterPostMessage(message, url, std::string());
 }
 
-void LMPrivateSession::twitterPostMessage(const std::string& message, const std::string& url,
+void LMSessionTwitter::twitterPostMessage(const std::string& message, const std::string& url,
                                           const std::vector<std::string>& tagList) {
   std::string tags;
   for (const std::string& tag : tagList) tags += " #" + tag;
   twitterPostMessage(message, url, tags);
 }
 
-void LMPrivateSession::twitterPostMessage(const std::string& message, const std::string& url,
+void LMSessionTwitter::twitterPostMessage(const std::string& message, const std::string& url,
                                           const std::string& tags) {
   const std::string status = twitterComposeMessage(message, url, tags);
   if (!status.empty()) m_twitter->postMessage(status);
 }
 
-void LMPrivateSession::twitterDidLogin(OAuth& context) {
+void LMSessionTwitter::twitterDidLogin(OAuth& context) {
   if (!m_twitterDelegate) return;
   // Escaped, so that a "+", "&" or "=" in a token reaches the service as it is.
   m_twitterDelegate->twitterUserLogin(
@@ -103,18 +108,18 @@ void LMPrivateSession::twitterDidLogin(OAuth& context) {
       "&twitterSecretToken=" + host::percentEncodeComponent(context.oauth_token_secret()));
 }
 
-void LMPrivateSession::twitterDidNotLogin(bool) {
+void LMSessionTwitter::twitterDidNotLogin(bool) {
   if (m_twitterDelegate) m_twitterDelegate->twitterSessionRequiredPageRefresh();
 }
 
-void LMPrivateSession::twitterDidLogout() {
+void LMSessionTwitter::twitterDidLogout() {
   if (m_twitterDoLogoutRefresh && m_twitterDelegate)
     m_twitterDelegate->twitterSessionRequiredPageRefreshWithUrl(m_serviceBaseUrl + SETTINGS_PAGE +
                                                                 "?logout=1");
   twitterStoreAccessTokenAndExpirationDate();
 }
 
-void LMPrivateSession::twitterRequestPin() {
+void LMSessionTwitter::twitterRequestPin() {
   if (m_twitterDelegate)
     m_twitterDelegate->twitterSessionRequiredPageRefreshWithUrl(m_serviceBaseUrl + PIN_PAGE);
 }
