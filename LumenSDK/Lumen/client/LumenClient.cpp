@@ -9,6 +9,7 @@
 #include "LMPullTabSessionLink.h"
 #include "LMScreens.h"
 #include "LMSessionFacebook.h"
+#include "LMSessionForms.h"
 #include "LMSessionLinks.h"
 #include "LMSessionTwitter.h"
 #include "LMSkinnedView.h"
@@ -53,10 +54,12 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_playerLink([this] { return make<LumenPlayerLink>(m_player, m_links); }),
       m_sessionFacebook([this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
       m_sessionTwitter([this] { return make<LMSessionTwitter>(m_settings, m_session); }),
+      m_sessionForms([this] { return make<LMSessionForms>(m_dataStore, m_session); }),
       m_session(
           [this] {
-            return make<LMPrivateSession>(m_settings, m_links, m_dataStore, m_loginHandler,
-                                          LMSessionParts{m_sessionFacebook, m_sessionTwitter});
+            return make<LMPrivateSession>(
+                m_settings, m_links, m_dataStore, m_loginHandler,
+                LMSessionParts{m_sessionFacebook, m_sessionTwitter, m_sessionForms});
           },
           // The Twitter object shows its dialogs for the session it was made with.
           [this](LMPrivateSession&) {

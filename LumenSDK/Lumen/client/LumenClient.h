@@ -15,6 +15,7 @@ class LMPostingBuffers;
 class LMPrivateSession;
 class LMScreens;
 class LMSessionFacebook;
+class LMSessionForms;
 class LMSessionTwitter;
 struct LMBufferParts;
 struct LMReaderParts;
@@ -88,9 +89,10 @@ class LumenClient : public LMScreenParts {
   LMClientPart<LMLoginHandler> m_loginHandler;
   LMClientPart<LMPostingBuffers> m_scorePosting;
   LMClientPart<LumenPlayerLink> m_playerLink;
-  // The session's parts go with the session (its end releases them).
+  // The session's parts; those with state go with the session (its end releases them).
   LMClientPart<LMSessionFacebook> m_sessionFacebook;
   LMClientPart<LMSessionTwitter> m_sessionTwitter;
+  LMClientPart<LMSessionForms> m_sessionForms;
   // Held while the session's slot is: what madeSession hands out answers null once it has gone.
   std::shared_ptr<char> m_sessionSlotAlive = std::make_shared<char>();
   LMClientPart<LMPrivateSession> m_session;

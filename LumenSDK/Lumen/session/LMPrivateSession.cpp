@@ -7,6 +7,7 @@
 #include "LMLoginHandler.h"
 #include "LMServerDataTypes.h"
 #include "LMSessionFacebook.h"
+#include "LMSessionForms.h"
 #include "LMSessionLog.h"
 #include "LMSessionTwitter.h"
 #include "LMText.h"
@@ -589,6 +590,32 @@ void LMPrivateSession::didRotateFromInterfaceOrientation(int orientation) {
   m_consumeNextDidRotate = false;
   if (isLumenUIActive()) m_links.screens->didRotateFromInterfaceOrientation(orientation);
   host::NotificationCenter::defaultCenter().post(LMOrientationDidChangeNotification, this);
+}
+
+// --- Forms and contacts ------------------------------------------------------------------------
+
+std::optional<std::string> LMPrivateSession::notifyStartChallengeWithUrlString(const std::string& urlString) {
+  return m_parts.forms->notifyStartChallengeWithUrlString(urlString);
+}
+
+void LMPrivateSession::addCommonFieldsToFormModel(host::Dictionary& formModel) const {
+  m_parts.forms->addCommonFieldsToFormModel(formModel);
+}
+
+bool LMPrivateSession::isSMSMessagingSupported() {
+  return LMSessionForms::isSMSMessagingSupported();
+}
+
+host::Array LMPrivateSession::getArrayOfAddressBookEmailAddresses() {
+  return LMSessionForms::getArrayOfAddressBookEmailAddresses();
+}
+
+host::Dictionary LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs() {
+  return LMSessionForms::getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
+}
+
+host::Dictionary LMPrivateSession::getArrayOfContactsWith(unsigned fields, unsigned requiring) {
+  return LMSessionForms::getArrayOfContactsWith(fields, requiring);
 }
 
 // --- Twitter -----------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class LMDataStore;
 class LMFacebookDelegate;
 class LMLoginHandler;
 class LMSessionFacebook;
+class LMSessionForms;
 class LMSessionTwitter;
 class LMTwitterDelegate;
 class LumenSessionDelegate;
@@ -36,6 +37,7 @@ class Window;
 struct LMSessionParts {
   LMPartHandle<LMSessionFacebook> facebook;
   LMPartHandle<LMSessionTwitter> twitter;
+  LMPartHandle<LMSessionForms> forms;
 };
 
 // The client's session: one object for the process holding what the host gave at start, the
@@ -178,10 +180,6 @@ class LMPrivateSession : public host::LocationManagerDelegate {
 
   // --- Challenges -------------------------------------------------------------------------------
   std::string startChallengeURLForChallengeId(const std::string& challengeId) const;
-  // Records the challenge a "lumen://startchallenge" link names by its "challengeID" and
-  // "gameConfigID" query parameters and answers its start page; none (and nothing stored) when
-  // either is missing.
-  std::optional<std::string> notifyStartChallengeWithUrlString(const std::string& urlString);
   // Closes the screens, then tells the delegate the stored game configuration.
   void notifyStartChallengeConfirmed();
   double pendingResult() const { return m_pendingResult; }
@@ -199,22 +197,12 @@ class LMPrivateSession : public host::LocationManagerDelegate {
                                           const std::optional<host::Location>& previous) override;
 
   // --- Forms and contacts -----------------------------------------------------------------------
-  // Fields every form post of the screens carries: "lumen-latitude" and "lumen-longitude" (the
-  // current location's degrees while location services are available and a location is known,
-  // else the string "unavailable") and "_spring_security_remember_me".
+  // The screens' calls, which the session's forms part (LMSessionForms) answers.
+  std::optional<std::string> notifyStartChallengeWithUrlString(const std::string& urlString);
   void addCommonFieldsToFormModel(host::Dictionary& formModel) const;
-  // Whether the text-message composer can send.
   static bool isSMSMessagingSupported();
-  // Every e-mail address of every person, in the book's order.
   static host::Array getArrayOfAddressBookEmailAddresses();
-  // Each person's first e-mail address -> {"name", "image"}; a later person with the same address
-  // replaces an earlier one.
   static host::Dictionary getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
-  // Contact field bits of getArrayOfContactsWith.
-  enum ContactFields : unsigned { CONTACT_EMAILS = 2, CONTACT_PHONES = 4, CONTACT_IMAGE = 8 };
-  // The person's position in the book -> {"name", and by fields "image", "emaildict" (label ->
-  // address), "phonedict" (label -> number)}, for persons with a first or last name that got an
-  // e-mail or a phone dictionary. requiring has no effect.
   static host::Dictionary getArrayOfContactsWith(unsigned fields, unsigned requiring);
 
   // --- Screens ----------------------------------------------------------------------------------

@@ -1,5 +1,4 @@
-// The session's part in the screens' form posts: the common fields, the player's contacts and the
-// challenges that page links start.
+#include "LMSessionForms.h"
 
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
@@ -34,7 +33,10 @@ Dictionary labelledEntries(const std::vector<AddressBookPerson::Entry>& entries)
 
 }  // namespace
 
-std::optional<std::string> LMPrivateSession::notifyStartChallengeWithUrlString(const std::string& urlString) {
+LMSessionForms::LMSessionForms(LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMPrivateSession> session)
+    : m_dataStore(dataStore), m_session(session) {}
+
+std::optional<std::string> LMSessionForms::notifyStartChallengeWithUrlString(const std::string& urlString) {
   const auto params = LMRequestHeaders::paramDictionaryFromUrlString(urlString);
   if (!params) return std::nullopt;
   const auto challengeId = params->find("challengeID");
@@ -44,13 +46,15 @@ std::optional<std::string> LMPrivateSession::notifyStartChallengeWithUrlString(c
   store.setValue(LMDataStore::CHALLENGE_ID, challengeId->second);
   store.setValue(LMDataStore::CHALLENGE_CONFIG, gameConfigId->second);
   store.writeToFile();
-  return startChallengeURLForChallengeId(challengeId->second);
+  return m_session->startChallengeURLForChallengeId(challengeId->second);
 }
 
-void LMPrivateSession::addCommonFieldsToFormModel(Dictionary& formModel) const {
-  if (locationServicesAvailable() && m_currentLocation) {
-    formModel["lumen-latitude"] = m_currentLocation->latitude;
-    formModel["lumen-longitude"] = m_currentLocation->longitude;
+void LMSessionForms::addCommonFieldsToFormModel(Dictionary& formModel) const {
+  const LMPrivateSession& session = *m_session;
+  const std::optional<host::Location>& location = session.currentLocation();
+  if (session.locationServicesAvailable() && location) {
+    formModel["lumen-latitude"] = location->latitude;
+    formModel["lumen-longitude"] = location->longitude;
   } else {
     formModel["lumen-latitude"] = "unavailable";
     formModel["lumen-longitude"] = "unavailable";
@@ -58,11 +62,11 @@ void LMPrivateSession::addCommonFieldsToFormModel(Dictionary& formModel) const {
   formModel["_spring_security_remember_me"] = "true";
 }
 
-bool LMPrivateSession::isSMSMessagingSupported() {
+bool LMSessionForms::isSMSMessagingSupported() {
   return host::ui::MessageComposeViewController::canSendText();
 }
 
-Array LMPrivateSession::getArrayOfAddressBookEmailAddresses() {
+Array LMSessionForms::getArrayOfAddressBookEmailAddresses() {
   Array addresses;
   for (const auto& person : host::AddressBook::people())
     for (const auto& email : person.emails)
@@ -70,7 +74,7 @@ Array LMPrivateSession::getArrayOfAddressBookEmailAddresses() {
   return addresses;
 }
 
-Dictionary LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs() {
+Dictionary LMSessionForms::getArrayOfAddressBookEmailAddressesNamesAndContactIDs() {
   Dictionary contacts;
   for (const auto& person : host::AddressBook::people()) {
     if (person.emails.empty() || !person.emails.front().value) continue;
@@ -82,7 +86,7 @@ Dictionary LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactI
   return contacts;
 }
 
-Dictionary LMPrivateSession::getArrayOfContactsWith(unsigned fields, unsigned /*requiring*/) {
+Dictionary LMSessionForms::getArrayOfContactsWith(unsigned fields, unsigned /*requiring*/) {
   Dictionary contacts;
   const auto& people = host::AddressBook::people();
   const bool phonesReadable = isSMSMessagingSupported();
