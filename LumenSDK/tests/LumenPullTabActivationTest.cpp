@@ -2,6 +2,7 @@
 // that holds the overlay skins it is given and a recording overlay controller.
 
 #include "LMFacebookDelegate.h"
+#include "LMSessionPullTab.h"
 #include "LMTwitterDelegate.h"
 #include "LumenSession.h"
 #include "SessionTestSupport.h"
@@ -100,7 +101,7 @@ class LumenPullTabActivationTest : public lumentest::SessionTest {
   }
 
   void closeOverlay() {
-    LMPrivateSession::sharedInstance().onPullTabViewControllerDeactivated();
+    client().sessionPullTab().onPullTabViewControllerDeactivated();
     while (host::RunLoop::main().runPending()) {
     }
     m_overlays = Overlays();
@@ -221,8 +222,8 @@ TEST_F(LumenPullTabActivationTest, TabIdsNameTheirPagesAndImages) {
       {"challenges", "challenges.cuid", "challenges"},
   };
   for (const auto& tab : tabs) {
-    EXPECT_EQ(tab.page, LMPrivateSession::cuidForTabIdString(tab.tabId)) << tab.tabId;
-    EXPECT_EQ(tab.image, LMPrivateSession::baseImageForTabIdString(tab.tabId)) << tab.tabId;
+    EXPECT_EQ(tab.page, LMSessionPullTab::cuidForTabIdString(tab.tabId)) << tab.tabId;
+    EXPECT_EQ(tab.image, LMSessionPullTab::baseImageForTabIdString(tab.tabId)) << tab.tabId;
   }
 }
 
@@ -431,7 +432,7 @@ TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
 
   // The overlay has gone: the session lets it go on a later turn, with the social delegates.
   m_overlays.made.front().deactivated();
-  EXPECT_EQ(nullptr, session.pullTabController());
+  EXPECT_EQ(nullptr, client().sessionPullTab().pullTabController());
   EXPECT_EQ(nullptr, session.facebookDelegate());
   EXPECT_EQ(nullptr, session.twitterDelegate());
   EXPECT_EQ(1, m_overlays.alive);

@@ -11,6 +11,7 @@
 #include "LMSessionFacebook.h"
 #include "LMSessionForms.h"
 #include "LMSessionLinks.h"
+#include "LMSessionPullTab.h"
 #include "LMSessionTwitter.h"
 #include "LMSkinnedView.h"
 #include "LMTheming.h"
@@ -49,20 +50,27 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_fetchManager([this] { return make<LMFetchManager>(m_settings, m_links, true); },
                      [](LMFetchManager& manager) { manager.retire(); }),
       m_theming([this] { return make<LMTheming>(m_links); }),
-      m_loginHandler([this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session); }),
+      m_loginHandler(
+          [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session, m_sessionPullTab); }),
       m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
       m_playerLink([this] { return make<LumenPlayerLink>(m_player, m_links); }),
       m_sessionFacebook([this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
       m_sessionTwitter([this] { return make<LMSessionTwitter>(m_settings, m_session); }),
       m_sessionForms([this] { return make<LMSessionForms>(m_dataStore, m_session); }),
+      m_sessionPullTab([this] {
+        return make<LMSessionPullTab>(m_links, m_session, m_loginHandler, m_sessionFacebook,
+                                      m_sessionTwitter);
+      }),
       m_session(
           [this] {
             return make<LMPrivateSession>(
                 m_settings, m_links, m_dataStore, m_loginHandler,
-                LMSessionParts{m_sessionFacebook, m_sessionTwitter, m_sessionForms});
+                LMSessionParts{m_sessionFacebook, m_sessionTwitter, m_sessionForms, m_sessionPullTab});
           },
-          // The Twitter object shows its dialogs for the session it was made with.
+          // The overlay goes first, while the social parts whose delegate it may be are still there;
+          // the Twitter object shows its dialogs for the session it was made with.
           [this](LMPrivateSession&) {
+            m_sessionPullTab.release();
             m_sessionTwitter.release();
             m_sessionFacebook.release();
           }),
@@ -127,6 +135,10 @@ LMSessionFacebook& LumenClient::sessionFacebook() {
 
 LMSessionTwitter& LumenClient::sessionTwitter() {
   return m_sessionTwitter.get();
+}
+
+LMSessionPullTab& LumenClient::sessionPullTab() {
+  return m_sessionPullTab.get();
 }
 
 LumenPlayer& LumenClient::player() {

@@ -16,6 +16,7 @@ class LMPrivateSession;
 class LMScreens;
 class LMSessionFacebook;
 class LMSessionForms;
+class LMSessionPullTab;
 class LMSessionTwitter;
 struct LMBufferParts;
 struct LMReaderParts;
@@ -63,6 +64,7 @@ class LumenClient : public LMScreenParts {
   // The parts that do the session's work, made with the session's collaborators.
   LMSessionFacebook& sessionFacebook();
   LMSessionTwitter& sessionTwitter();
+  LMSessionPullTab& sessionPullTab();
   LumenPlayer& player();
   LumenPlayerLink& playerLink();
   LumenAchievements& achievements();
@@ -93,6 +95,7 @@ class LumenClient : public LMScreenParts {
   LMClientPart<LMSessionFacebook> m_sessionFacebook;
   LMClientPart<LMSessionTwitter> m_sessionTwitter;
   LMClientPart<LMSessionForms> m_sessionForms;
+  LMClientPart<LMSessionPullTab> m_sessionPullTab;
   // Held while the session's slot is: what madeSession hands out answers null once it has gone.
   std::shared_ptr<char> m_sessionSlotAlive = std::make_shared<char>();
   LMClientPart<LMPrivateSession> m_session;

@@ -131,7 +131,7 @@ class LMPlayerLink {
   virtual void facebookLogoutOnClientOnly() = 0;
 };
 
-// The pull-in overlay's controller while the session owns it.
+// The pull-in overlay's controller while the session's pull-in part owns it.
 class LMPullTabLink {
  public:
   virtual ~LMPullTabLink() = default;
@@ -148,7 +148,8 @@ class LMPullTabLink {
   virtual host::ui::ViewController* viewController() const { return nullptr; }
 };
 
-// What the session asks an overlay to be; it goes into the application's top window.
+// What the session's pull-in part asks an overlay to be; it goes into the application's top
+// window.
 struct LMPullTabRequest {
   // The theme's skin names for each screen shape ("pulltab/<edge>/<skin>").
   std::string landscapeSkin;

@@ -3,6 +3,7 @@
 #include "LMClientPart.h"
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
+#include "LMSessionPullTab.h"
 
 #include <host/Clock.h>
 
@@ -37,8 +38,8 @@ bool LMLoginHandler::checkForSharedInstance() {
 }
 
 LMLoginHandler::LMLoginHandler(LMSessionLinks& links, LMPartHandle<LMDataStore> dataStore,
-                               LMPartHandle<LMPrivateSession> session)
-    : m_links(links), m_dataStore(dataStore), m_session(session) {
+                               LMPartHandle<LMPrivateSession> session, LMPartHandle<LMSessionPullTab> pullTab)
+    : m_links(links), m_dataStore(dataStore), m_session(session), m_pullTab(pullTab) {
   if (LMFetchManagerLink* fetchManager = m_links.fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", fetchManager->noticeSender(),
@@ -110,7 +111,7 @@ void LMLoginHandler::userWasSignedOut() {
 void LMLoginHandler::forgetPlayer() {
   setTosAcceptedProxy(false);
   if (LMPlayerLink* player = m_links.player) player->updatePlayerInfo();
-  if (LMPrivateSession* session = m_session.existing()) session->pullTabUserSignedInChange();
+  if (LMSessionPullTab* pullTab = m_pullTab.existing()) pullTab->pullTabUserSignedInChange();
 }
 
 bool LMLoginHandler::isFirstUiActivationToday() {

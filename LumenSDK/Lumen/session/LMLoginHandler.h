@@ -7,13 +7,15 @@
 #include <host/NotificationCenter.h>
 
 class LMPrivateSession;
+class LMSessionPullTab;
 struct LMSessionLinks;
 
 // The player's standing with the service, kept in the data store across runs: whether the client's
 // screens were ever opened on this device (which counts as logged in), whether the player accepted
 // the terms of service, and when the screens were first opened in the current 12-hour window.
 // Each flag is read from the store once per run and then answered from its cache. The client
-// hands it the session's links, its data store and its session. Main thread.
+// hands it the session's links, its data store, its session and the session's pull-in part.
+// Main thread.
 class LMLoginHandler {
  public:
   // Seconds in the window of the first activation of the day.
@@ -70,13 +72,14 @@ class LMLoginHandler {
  private:
   friend class LumenClient;
   LMLoginHandler(LMSessionLinks& links, LMPartHandle<LMDataStore> dataStore,
-                 LMPartHandle<LMPrivateSession> session);
+                 LMPartHandle<LMPrivateSession> session, LMPartHandle<LMSessionPullTab> pullTab);
   // What both a change of player and a sign-out reset.
   void forgetPlayer();
 
   LMSessionLinks& m_links;
   const LMPartHandle<LMDataStore> m_dataStore;
   const LMPartHandle<LMPrivateSession> m_session;
+  const LMPartHandle<LMSessionPullTab> m_pullTab;
   int m_activatedUiCache = 0;
   int m_tosAcceptedCache = 0;
 };

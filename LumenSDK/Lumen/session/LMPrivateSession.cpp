@@ -9,6 +9,7 @@
 #include "LMSessionFacebook.h"
 #include "LMSessionForms.h"
 #include "LMSessionLog.h"
+#include "LMSessionPullTab.h"
 #include "LMSessionTwitter.h"
 #include "LMText.h"
 #include "LMUIDescription.h"
@@ -90,8 +91,6 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLi
 }
 
 LMPrivateSession::~LMPrivateSession() {
-  deactivateLumenPullTabWithAnimation(false);
-  m_pullTabController.reset();
   if (m_links.gameCenterScores == m_gameCenter.get()) m_links.gameCenterScores = nullptr;
   m_gameCenter.reset();
   m_links.httpHooks = {};
@@ -590,6 +589,35 @@ void LMPrivateSession::didRotateFromInterfaceOrientation(int orientation) {
   m_consumeNextDidRotate = false;
   if (isLumenUIActive()) m_links.screens->didRotateFromInterfaceOrientation(orientation);
   host::NotificationCenter::defaultCenter().post(LMOrientationDidChangeNotification, this);
+}
+
+// --- Pull-in overlay ----------------------------------------------------------------------------
+
+std::string LMPrivateSession::edgeStringFromEdge(int edge) {
+  return LMSessionPullTab::edgeStringFromEdge(edge);
+}
+
+void LMPrivateSession::activateLumenPullTabOn(const std::string& tabId, int edge, bool closed) {
+  m_parts.pullTab->activateLumenPullTabOn(tabId, edge, closed);
+}
+
+void LMPrivateSession::activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge,
+                                                               bool closed) {
+  m_parts.pullTab->activateLumenPullTabOnLeaderboardWithId(leaderboardId, edge, closed);
+}
+
+void LMPrivateSession::activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
+                                                  const std::optional<std::string>& leaderboardId, int edge,
+                                                  bool closed) {
+  m_parts.pullTab->activateLumenPullTabOnTabs(tabIds, leaderboardId, edge, closed);
+}
+
+void LMPrivateSession::deactivateLumenPullTab() {
+  m_parts.pullTab->deactivateLumenPullTab();
+}
+
+void LMPrivateSession::resetLumenPullTabState() {
+  m_parts.pullTab->resetLumenPullTabState();
 }
 
 // --- Forms and contacts ------------------------------------------------------------------------

@@ -25,6 +25,7 @@ class LMFacebookDelegate;
 class LMLoginHandler;
 class LMSessionFacebook;
 class LMSessionForms;
+class LMSessionPullTab;
 class LMSessionTwitter;
 class LMTwitterDelegate;
 class LumenSessionDelegate;
@@ -38,6 +39,7 @@ struct LMSessionParts {
   LMPartHandle<LMSessionFacebook> facebook;
   LMPartHandle<LMSessionTwitter> twitter;
   LMPartHandle<LMSessionForms> forms;
+  LMPartHandle<LMSessionPullTab> pullTab;
 };
 
 // The client's session: one object for the process holding what the host gave at start, the
@@ -79,6 +81,8 @@ class LMPrivateSession : public host::LocationManagerDelegate {
                                  const std::string& secretKey);
   // True, or false with error set: code 1 without an application id, 2 without a current theme.
   bool validateSession(LMError* error) const;
+  // The session, then the theme; what every opening of the screens and the overlay checks first.
+  bool validateSessionAndTheme(LMError* error) const;
   // Makes the service's post queue once and starts it; starts Game Center's report queue every
   // time, making it when Game Center support is on.
   void startPostManager();
@@ -231,29 +235,14 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   void tellClientiPadPopoversActivated(bool activated);
 
   // --- Pull-in overlay --------------------------------------------------------------------------
-  // Screen edges by number: 0 bottom, 1 right, 2 top, 3 left.
+  // The public operations, which the session's pull-in part (LMSessionPullTab) carries out.
   static std::string edgeStringFromEdge(int edge);
-  // The edge number of a name ("bottom", "right", "top", "left", case sensitive); none for any
-  // other name.
-  static std::optional<int> edgeFromEdgeString(const std::string& name);
-  // The page description path and the base image name of a tab id.
-  static std::string cuidForTabIdString(const std::string& tabId);
-  static std::string baseImageForTabIdString(const std::string& tabId);
-  // Opens an overlay on one page; nothing while one is up.
   void activateLumenPullTabOn(const std::string& tabId, int edge, bool closed);
-  // Opens an overlay on one leaderboard's global page.
   void activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge, bool closed);
-  // Opens an overlay whose tab strip shows these tabs, in order.
   void activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
                                   const std::optional<std::string>& leaderboardId, int edge, bool closed);
-  void deactivateLumenPullTab() { deactivateLumenPullTabWithAnimation(true); }
-  void deactivateLumenPullTabWithAnimation(bool animated);
+  void deactivateLumenPullTab();
   void resetLumenPullTabState();
-  // After a change of player.
-  void pullTabUserSignedInChange();
-  // The overlay has gone: it is dropped, and with it the social delegates it may have been.
-  void onPullTabViewControllerDeactivated();
-  LMPullTabLink* pullTabController() const { return m_pullTabController.get(); }
 
   // --- Orientation ------------------------------------------------------------------------------
   void lockToOrientation(int orientation) { lockToOrientationList({orientation}); }
@@ -315,19 +304,9 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   void installTransportHooks();
 
   void readLastSession();
-  bool validateSessionAndTheme(LMError* error) const;
   void activateMainUIFromPendingUrl(const std::optional<std::string>& tabId);
   void activateSplashDialog(bool fullScreen);
   bool isLockedTo(int orientation) const;
-  // Validation, the existing overlay and the log-in common to every overlay; false: no overlay.
-  bool prepareForPullTab();
-  struct PullTabSkins;
-  // The three skin descriptions of the edge; none, after the message naming what, when a shape is
-  // missing.
-  std::optional<PullTabSkins> readPullTabSkins(int edge, const char* landscape, const char* portrait,
-                                               const std::string& what);
-  void fillCustomTabs(PullTabSkins& skins, const std::vector<std::string>& tabIds, int edge);
-  void createPullTab(const PullTabSkins& skins, int edge, int state);
   // On the service's post queue, once there is one.
   void scheduleDataForPost(LMServerDataPtr data);
   void startGameCenterPosting();
@@ -367,7 +346,6 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   std::optional<std::string> m_gcSecret;
   std::unique_ptr<host::LocationManager> m_locationManager;  // made at the first opening
   std::optional<host::Location> m_currentLocation;
-  std::unique_ptr<LMPullTabLink> m_pullTabController;
   std::unique_ptr<LMGameCenter> m_gameCenter;  // made last: it follows the player at once
 };
 

@@ -4,6 +4,7 @@
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
+#include "LMSessionPullTab.h"
 #include "LumenSession.h"
 
 #include <cctype>
@@ -20,7 +21,7 @@ void logUsage(const std::string& type) {
 
 // The edge number of a name; an unknown name is logged whatever the log switch.
 std::optional<int> checkedEdge(const std::string& name) {
-  const std::optional<int> edge = LMPrivateSession::edgeFromEdgeString(name);
+  const std::optional<int> edge = LMSessionPullTab::edgeFromEdgeString(name);
   if (!edge) LMSessionLog::error("Invalid screen edge requested for Lumen tab overlay");
   return edge;
 }

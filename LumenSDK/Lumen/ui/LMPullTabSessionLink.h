@@ -4,8 +4,8 @@
 #include "LMPullTabViewController.h"
 #include "LMSessionLinks.h"
 
-// The pull-in overlay's controller as the session owns it: made from the session's request on the
-// top window, it passes the session's calls on and tells the session when the overlay has gone.
+// The pull-in overlay's controller as the session's pull-in part owns it: made from the part's
+// request on the top window, it passes the part's calls on and tells it when the overlay has gone.
 class LMPullTabSessionLink : public LMPullTabLink, public LMPullTabViewControllerDelegate {
  public:
   // Makes overlays the session's (before the session is made), made with the client's parts.

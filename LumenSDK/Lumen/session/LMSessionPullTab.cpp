@@ -1,5 +1,4 @@
-// The session's side of the pull-in overlay: the edges, the tab table, the skins an overlay is
-// drawn with, the tabs of a custom strip, and the one overlay controller the session owns.
+#include "LMSessionPullTab.h"
 
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
@@ -88,7 +87,22 @@ std::string tabImagePath(const std::string& edgeName, const std::string& baseIma
 
 }  // namespace
 
-struct LMPrivateSession::PullTabSkins {
+LMSessionPullTab::LMSessionPullTab(LMSessionLinks& links, LMPartHandle<LMPrivateSession> session,
+                                   LMPartHandle<LMLoginHandler> loginHandler,
+                                   LMPartHandle<LMSessionFacebook> facebook,
+                                   LMPartHandle<LMSessionTwitter> twitter)
+    : m_links(links),
+      m_session(session),
+      m_loginHandler(loginHandler),
+      m_facebook(facebook),
+      m_twitter(twitter) {}
+
+LMSessionPullTab::~LMSessionPullTab() {
+  deactivateLumenPullTabWithAnimation(false);
+  m_pullTabController.reset();
+}
+
+struct LMSessionPullTab::PullTabSkins {
   std::string landscapeName;
   std::string portraitName;
   host::Dictionary landscape;
@@ -96,30 +110,30 @@ struct LMPrivateSession::PullTabSkins {
   std::optional<host::Dictionary> position;
 };
 
-std::string LMPrivateSession::edgeStringFromEdge(int edge) {
+std::string LMSessionPullTab::edgeStringFromEdge(int edge) {
   return edge >= 1 && edge <= 3 ? EDGE_NAMES[edge] : EDGE_NAMES[0];
 }
 
-std::optional<int> LMPrivateSession::edgeFromEdgeString(const std::string& name) {
+std::optional<int> LMSessionPullTab::edgeFromEdgeString(const std::string& name) {
   for (int edge = 0; edge < 4; ++edge) {
     if (name == EDGE_NAMES[edge]) return edge;
   }
   return std::nullopt;
 }
 
-std::string LMPrivateSession::cuidForTabIdString(const std::string& tabId) {
+std::string LMSessionPullTab::cuidForTabIdString(const std::string& tabId) {
   const TabEntry* entry = tabEntry(tabId);
   return entry ? entry->page : tabId + ".cuid";
 }
 
-std::string LMPrivateSession::baseImageForTabIdString(const std::string& tabId) {
+std::string LMSessionPullTab::baseImageForTabIdString(const std::string& tabId) {
   const TabEntry* entry = tabEntry(tabId);
   return entry ? entry->baseImage : tabId;
 }
 
-bool LMPrivateSession::prepareForPullTab() {
+bool LMSessionPullTab::prepareForPullTab() {
   LMError error;
-  if (!validateSessionAndTheme(&error)) {
+  if (!m_session->validateSessionAndTheme(&error)) {
     LMSessionLog::error("Unable to show Lumen tab overlay - %s", error.localizedDescription.c_str());
     return false;
   }
@@ -128,7 +142,7 @@ bool LMPrivateSession::prepareForPullTab() {
   return true;
 }
 
-std::optional<LMPrivateSession::PullTabSkins> LMPrivateSession::readPullTabSkins(int edge,
+std::optional<LMSessionPullTab::PullTabSkins> LMSessionPullTab::readPullTabSkins(int edge,
                                                                                  const char* landscape,
                                                                                  const char* portrait,
                                                                                  const std::string& what) {
@@ -153,7 +167,7 @@ std::optional<LMPrivateSession::PullTabSkins> LMPrivateSession::readPullTabSkins
   return skins;
 }
 
-void LMPrivateSession::createPullTab(const PullTabSkins& skins, int edge, int state) {
+void LMSessionPullTab::createPullTab(const PullTabSkins& skins, int edge, int state) {
   if (!m_links.makePullTab) return;
   LMPullTabRequest request;
   request.landscapeSkin = skins.landscapeName;
@@ -165,7 +179,7 @@ void LMPrivateSession::createPullTab(const PullTabSkins& skins, int edge, int st
   m_pullTabController = m_links.makePullTab(std::move(request));
 }
 
-void LMPrivateSession::activateLumenPullTabOn(const std::string& tabId, int edge, bool closed) {
+void LMSessionPullTab::activateLumenPullTabOn(const std::string& tabId, int edge, bool closed) {
   if (!prepareForPullTab()) return;
   // The news banner at the bottom edge has one stage only and opens at once.
   const bool twoStage = !(tabId == "news" && edge == 0);
@@ -178,7 +192,7 @@ void LMPrivateSession::activateLumenPullTabOn(const std::string& tabId, int edge
   if (m_pullTabController) m_pullTabController->setTwoStageMode(twoStage);
 }
 
-void LMPrivateSession::activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge,
+void LMSessionPullTab::activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge,
                                                                bool closed) {
   if (!prepareForPullTab()) return;
   const std::optional<PullTabSkins> skins =
@@ -190,7 +204,7 @@ void LMPrivateSession::activateLumenPullTabOnLeaderboardWithId(const std::string
   m_pullTabController->setLeaderboardId(leaderboardId);
 }
 
-void LMPrivateSession::activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
+void LMSessionPullTab::activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
                                                   const std::optional<std::string>& leaderboardId, int edge,
                                                   bool closed) {
   if (!prepareForPullTab()) return;
@@ -207,7 +221,7 @@ void LMPrivateSession::activateLumenPullTabOnTabs(const std::vector<std::string>
 
 // The strip's tab items, in order, take the tabs' pages, images and ids; the theme keeps the
 // changed skins, which is where the overlay reads them.
-void LMPrivateSession::fillCustomTabs(PullTabSkins& skins, const std::vector<std::string>& tabIds, int edge) {
+void LMSessionPullTab::fillCustomTabs(PullTabSkins& skins, const std::vector<std::string>& tabIds, int edge) {
   const std::string edgeName = edgeStringFromEdge(edge);
   const auto fill = [&](host::Dictionary& skin) {
     host::Array* items = skin["items"].array();
@@ -232,23 +246,23 @@ void LMPrivateSession::fillCustomTabs(PullTabSkins& skins, const std::vector<std
   m_links.themeManager->replaceCachedSkinDescription(skins.portraitName, skins.portrait);
 }
 
-void LMPrivateSession::deactivateLumenPullTabWithAnimation(bool animated) {
+void LMSessionPullTab::deactivateLumenPullTabWithAnimation(bool animated) {
   if (m_pullTabController) m_pullTabController->deactivateWithAnimation(animated);
 }
 
-void LMPrivateSession::resetLumenPullTabState() {
+void LMSessionPullTab::resetLumenPullTabState() {
   if (m_pullTabController) m_pullTabController->resetLumenPullTabState();
 }
 
-void LMPrivateSession::pullTabUserSignedInChange() {
+void LMSessionPullTab::pullTabUserSignedInChange() {
   if (m_pullTabController) m_pullTabController->userSignedInChange();
 }
 
 // Called from inside the controller: it is let go on a later turn of the main run loop.
-void LMPrivateSession::onPullTabViewControllerDeactivated() {
+void LMSessionPullTab::onPullTabViewControllerDeactivated() {
   std::shared_ptr<LMPullTabLink> gone = std::move(m_pullTabController);
   // Only a part that is made can have the overlay as its delegate.
-  if (LMSessionFacebook* facebook = m_parts.facebook.existing()) facebook->setFacebookDelegate(nullptr);
-  if (LMSessionTwitter* twitter = m_parts.twitter.existing()) twitter->setTwitterDelegate(nullptr);
+  if (LMSessionFacebook* facebook = m_facebook.existing()) facebook->setFacebookDelegate(nullptr);
+  if (LMSessionTwitter* twitter = m_twitter.existing()) twitter->setTwitterDelegate(nullptr);
   if (gone) host::RunLoop::main().perform([gone] {});
 }
