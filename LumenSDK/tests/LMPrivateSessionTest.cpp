@@ -1,5 +1,7 @@
 #include "SessionTestSupport.h"
 
+#include "LMFacebookDelegate.h"
+#include "LMTwitterDelegate.h"
 #include "LMUIDescription.h"
 
 #include <host/Application.h>
@@ -97,6 +99,26 @@ TEST_F(LMPrivateSessionTest, ReleasingTheSessionStopsItsClock) {
   advance(MINUTE_MICROS);
   EXPECT_FALSE(LMPrivateSession::checkForSharedInstance());
   EXPECT_EQ(host::Value(0), stored("currentsessionmins"));
+}
+
+// The session's Facebook and Twitter state goes with it: a new session starts without the social
+// delegates the screens had named.
+TEST_F(LMPrivateSessionTest, ReleasingTheSessionLetsItsSocialDelegatesGo) {
+  struct SocialDelegate : LMFacebookDelegate, LMTwitterDelegate {
+    void facebookSessionRequiredPageRefresh() override {}
+    void facebookSessionRequiredPageRefreshWithUrl(const std::string&) override {}
+    void facebookUserLogin(const std::string&) override {}
+    void twitterSessionRequiredPageRefresh() override {}
+    void twitterSessionRequiredPageRefreshWithUrl(const std::string&) override {}
+    void twitterUserLogin(const std::string&) override {}
+  } screens;
+  LMPrivateSession& first = LMPrivateSession::sharedInstance();
+  first.setFacebookDelegate(&screens);
+  first.setTwitterDelegate(&screens);
+  LMPrivateSession::releaseSharedInstance();
+  LMPrivateSession& next = LMPrivateSession::sharedInstance();
+  EXPECT_EQ(nullptr, next.facebookDelegate());
+  EXPECT_EQ(nullptr, next.twitterDelegate());
 }
 
 // --- Start and validation -----------------------------------------------------------------------
