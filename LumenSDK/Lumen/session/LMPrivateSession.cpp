@@ -665,8 +665,10 @@ void LMPrivateSession::twitterSyncClientTokenWithServerToken(const std::string& 
   m_parts.twitter->twitterSyncClientTokenWithServerToken(token, secret);
 }
 
+// A part not made yet has no delegate: asking does not make it (controllers ask as they go).
 LMTwitterDelegate* LMPrivateSession::twitterDelegate() const {
-  return m_parts.twitter->twitterDelegate();
+  const LMSessionTwitter* twitter = m_parts.twitter.existing();
+  return twitter ? twitter->twitterDelegate() : nullptr;
 }
 
 void LMPrivateSession::setTwitterDelegate(LMTwitterDelegate* delegate) {
@@ -684,7 +686,8 @@ void LMPrivateSession::facebookLogout(bool refresh, bool onClientOnly) {
 }
 
 LMFacebookDelegate* LMPrivateSession::facebookDelegate() const {
-  return m_parts.facebook->facebookDelegate();
+  const LMSessionFacebook* facebook = m_parts.facebook.existing();
+  return facebook ? facebook->facebookDelegate() : nullptr;
 }
 
 void LMPrivateSession::setFacebookDelegate(LMFacebookDelegate* delegate) {
