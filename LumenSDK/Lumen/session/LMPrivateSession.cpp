@@ -666,6 +666,11 @@ void LMPrivateSession::twitterSyncClientTokenWithServerToken(const std::string& 
 }
 
 // A part not made yet has no delegate: asking does not make it (controllers ask as they go).
+LMPullTabLink* LMPrivateSession::pullTabController() const {
+  const LMSessionPullTab* pullTab = m_parts.pullTab.existing();
+  return pullTab ? pullTab->pullTabController() : nullptr;
+}
+
 LMTwitterDelegate* LMPrivateSession::twitterDelegate() const {
   const LMSessionTwitter* twitter = m_parts.twitter.existing();
   return twitter ? twitter->twitterDelegate() : nullptr;

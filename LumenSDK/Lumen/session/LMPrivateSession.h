@@ -23,6 +23,7 @@
 class LMDataStore;
 class LMFacebookDelegate;
 class LMLoginHandler;
+class LMPullTabLink;
 class LMSessionFacebook;
 class LMSessionForms;
 class LMSessionPullTab;
@@ -243,6 +244,8 @@ class LMPrivateSession : public host::LocationManagerDelegate {
                                   const std::optional<std::string>& leaderboardId, int edge, bool closed);
   void deactivateLumenPullTab();
   void resetLumenPullTabState();
+  // The overlay's controller while it is up; asking makes no pull-in part.
+  LMPullTabLink* pullTabController() const;
 
   // --- Orientation ------------------------------------------------------------------------------
   void lockToOrientation(int orientation) { lockToOrientationList({orientation}); }
