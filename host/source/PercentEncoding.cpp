@@ -70,10 +70,11 @@ std::string percentEncode(const std::string& text) {
   return percentEncodeExcept(text, isURLCharacter);
 }
 
-std::string percentEncodeComponent(const std::string& text) {
-  return percentEncodeExcept(text, [](unsigned char c) {
+std::string percentEncodeComponent(const std::string& text, const char* alsoKept) {
+  return percentEncodeExcept(text, [alsoKept](unsigned char c) {
+    // strchr finds the terminating NUL too: a NUL byte is escaped, never kept.
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::strchr("-._~", c);
+           (c != 0 && (std::strchr("-._~", c) || std::strchr(alsoKept, c)));
   });
 }
 

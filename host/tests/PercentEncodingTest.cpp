@@ -18,6 +18,22 @@ TEST(PercentEncodingTest, EncodesWhatAURLCannotHold) {
   for (const auto& [text, encoded] : cases) EXPECT_EQ(host::percentEncode(text), encoded) << text;
 }
 
+TEST(PercentEncodingTest, EncodesAComponentToItsUnreservedCharactersAndThoseAlsoKept) {
+  const struct {
+    std::string text;
+    const char* alsoKept;
+    std::string encoded;
+  } cases[] = {
+      {"a-Z_0.9~", "", "a-Z_0.9~"},
+      {"a b&c=d+e/f%", "", "a%20b%26c%3Dd%2Be%2Ff%25"},
+      {std::string("a\0b", 3), "", "a%00b"},
+      {std::string("+1 (555)\0", 9), "+()", "+1%20(555)%00"},
+      {"\xC3\xA4", "", "%C3%A4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::percentEncodeComponent(c.text, c.alsoKept), c.encoded) << c.text;
+}
+
 TEST(PercentEncodingTest, DecodesOnlyWellFormedEscapesOfUTF8Text) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"showScore(1,%20'a')", "showScore(1, 'a')"},

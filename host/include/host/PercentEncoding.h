@@ -11,8 +11,9 @@ namespace host {
 std::string percentEncode(const std::string& text);
 
 // The text as one component of a URL or of a form body: every byte other than the letters, the
-// digits and "-._~" becomes %XX (so "&", "=", "+", "/" and the space are escaped too).
-std::string percentEncodeComponent(const std::string& text);
+// digits, "-._~" and those of alsoKept becomes %XX (so "&", "=", "+", "/" and the space are escaped
+// unless alsoKept has them).
+std::string percentEncodeComponent(const std::string& text, const char* alsoKept = "");
 
 // Each %XX replaced by its byte. Nothing when an escape is malformed or the result is not UTF-8.
 std::optional<std::string> percentDecodeUTF8(const std::string& text);
