@@ -1,10 +1,10 @@
 #ifndef HOST_TESTS_DBUSTESTSUPPORT_H
 #define HOST_TESTS_DBUSTESTSUPPORT_H
 
-// A private system or session bus for a test, and python3-dbusmock services on it: the code under
-// test finds the bus through DBUS_SYSTEM_BUS_ADDRESS or DBUS_SESSION_BUS_ADDRESS, as it finds the
-// real one. Every wait is bounded; a bus or
-// a service that does not come fails the test.
+// A private system or session bus for a test, and python3-dbusmock services or services' own
+// daemons on it: the code under test finds the bus through DBUS_SYSTEM_BUS_ADDRESS or
+// DBUS_SESSION_BUS_ADDRESS, as it finds the real one. Every wait is bounded; a bus or a service
+// that does not come fails the test.
 
 #include "IoTestSupport.h"
 #include "XvfbServer.h"
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hosttest {
 
@@ -103,34 +104,17 @@ class PrivateSessionBus : public PrivateBus {
   explicit PrivateSessionBus(const std::string& folder) : PrivateBus(folder, G_BUS_TYPE_SESSION) {}
 };
 
-// A python3-dbusmock service on a private bus, made from one of dbusmock's templates or a template
-// file of ours; it owns busName once made.
-class MockService {
+// A service on a private bus: a process of the test's own that owns busName once started, asked
+// through a connection of the test's own.
+class BusService {
  public:
-  MockService(const PrivateBus& bus, const std::string& folder, const std::string& templateName,
-              const std::string& busName)
-      : m_busName(busName), m_log(folder + "/" + busName + ".log") {
-    GError* error = nullptr;
-    m_connection = g_dbus_connection_new_for_address_sync(
-        bus.address().c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!m_connection) {
-      ADD_FAILURE() << "cannot connect to the private bus: " << error->message;
-      g_error_free(error);
-      return;
-    }
-    start(templateName, bus.type() == G_BUS_TYPE_SYSTEM ? "--system" : "--session");
-  }
-
-  ~MockService() {
+  ~BusService() {
     if (m_pid > 0) resume();
     dbustest::end(m_pid);
     if (m_connection) g_object_unref(m_connection);
   }
-  MockService(const MockService&) = delete;
-  MockService& operator=(const MockService&) = delete;
+  BusService(const BusService&) = delete;
+  BusService& operator=(const BusService&) = delete;
 
   // The service leaves the bus; answers once its name has no owner.
   void stop() {
@@ -170,22 +154,41 @@ class MockService {
     return value;
   }
 
+  // What the service wrote to its standard output and error.
+  std::string log() const { return iotest::readFile(m_log); }
+
+ protected:
+  BusService(const PrivateBus& bus, std::string busName, std::string log)
+      : m_busName(std::move(busName)), m_log(std::move(log)) {
+    GError* error = nullptr;
+    m_connection = g_dbus_connection_new_for_address_sync(
+        bus.address().c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!m_connection) {
+      ADD_FAILURE() << "cannot connect to the private bus: " << error->message;
+      g_error_free(error);
+    }
+  }
+
+  // Starts the service's process with args and waits until it owns its name.
+  void start(const std::vector<std::string>& args) {
+    if (!m_connection) return;
+    m_pid = spawn(args, "", m_log, m_log);
+    ASSERT_GT(m_pid, 0) << "cannot start " << args.front();
+    waitFor([this] {
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+      return m_pid <= 0 || hasOwner();
+    });
+    ASSERT_TRUE(hasOwner()) << m_busName << " did not start: " << log();
+  }
+
  private:
   std::string m_busName;
   std::string m_log;
   GDBusConnection* m_connection = nullptr;
   pid_t m_pid = -1;
-
-  void start(const std::string& templateName, const char* busOption) {
-    m_pid =
-        spawn({dbustest::PYTHON, "-m", "dbusmock", busOption, "--template", templateName}, "", m_log, m_log);
-    ASSERT_GT(m_pid, 0) << "cannot start " << dbustest::PYTHON;
-    waitFor([this] {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
-      return m_pid <= 0 || hasOwner();
-    });
-    ASSERT_TRUE(hasOwner()) << "the mock of " << m_busName << " did not start: " << iotest::readFile(m_log);
-  }
 
   bool hasOwner() const {
     GVariant* reply = g_dbus_connection_call_sync(
@@ -198,6 +201,28 @@ class MockService {
       g_variant_unref(reply);
     }
     return owned;
+  }
+};
+
+// A python3-dbusmock service on a private bus, made from one of dbusmock's templates or a template
+// file of ours; it owns busName once made.
+class MockService : public BusService {
+ public:
+  MockService(const PrivateBus& bus, const std::string& folder, const std::string& templateName,
+              const std::string& busName)
+      : BusService(bus, busName, folder + "/" + busName + ".log") {
+    start({dbustest::PYTHON, "-m", "dbusmock", bus.type() == G_BUS_TYPE_SYSTEM ? "--system" : "--session",
+           "--template", templateName});
+  }
+};
+
+// A service's own daemon on a private bus, started with args; it owns busName once made.
+class DaemonService : public BusService {
+ public:
+  DaemonService(const PrivateBus& bus, const std::string& folder, const std::string& busName,
+                const std::vector<std::string>& args)
+      : BusService(bus, busName, folder + "/" + busName + ".log") {
+    start(args);
   }
 };
 

@@ -27,6 +27,8 @@ namespace audio {
 class AudioOutputImpl : public lang::Object {
  public:
   enum { BUFFER_COUNT = 6 };
+  // The refill thread's name, as the system's tools list the process's threads.
+  static constexpr const char* REFILL_THREAD_NAME = "audio-refill";
 
   // Throws lang::Exception "Unsupported ... while creating AudioOutput" for a format the device
   // cannot play, before any device is opened.

@@ -2,10 +2,13 @@
 
 #include <host/AudioSession.h>
 #include <host/OpenALThreadContext.h>
+#include <host/ThreadPriority.h>
 #include <lang/Functor.h>
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alext.h>
+
+#include <pthread.h>
 
 #include <mutex>
 
@@ -82,6 +85,8 @@ bool AudioOutputImpl::startOutput() {
   }
   m_thread = new lang::Thread(
       lang::Functor(new lang::Func1<AudioOutputImpl>(this, &AudioOutputImpl::threadFunc)), true);
+  // Taken under a real-time policy; the default scheduler refuses it, and the thread then lowers its
+  // nice level instead (threadFunc).
   m_thread->setPriority(m_thread->priority() + REFILL_PRIORITY_BOOST);
   return true;
 }
@@ -100,6 +105,8 @@ void AudioOutputImpl::setMasterVolume(float volume) {
 }
 
 void AudioOutputImpl::threadFunc() {
+  pthread_setname_np(pthread_self(), REFILL_THREAD_NAME);
+  host::raiseCallingThreadNiceLevel(REFILL_PRIORITY_BOOST);
   host::OpenALThreadContext bound(m_device->context());
   while (m_running) {
     m_device->awaitPlayback();
