@@ -29,12 +29,13 @@ class LMContactsTest : public SkinTest {
     DesktopAddressBooks::running();
     host::AddressBook::useDesktopBooks();
     // Phone numbers are read only where text messages can be sent.
-    host::ui::MessageComposeViewController::setCanSendText(true);
+    host::ui::MessageComposeViewController::setSender(
+        host::ui::MessageComposeViewController::Sender::STAND_IN);
   }
 
   void TearDown() override {
     if (IsSkipped()) return;
-    host::ui::MessageComposeViewController::setCanSendText(false);
+    host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
     SkinTest::TearDown();
   }
 };

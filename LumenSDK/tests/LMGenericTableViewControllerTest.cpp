@@ -514,13 +514,13 @@ TEST_F(LMGenericTableViewControllerTest, TheFilterRemovesWhatTheDeviceAndSession
   host::ui::ImagePickerController::setLibraryFolder("/proc/no such folder");
   EXPECT_EQ(remaining(), (Texts{"plain"}));  // support off, no SMS, no pictures
 
-  host::ui::MessageComposeViewController::setCanSendText(true);
+  host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::STAND_IN);
   LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
   EXPECT_EQ(remaining(), (Texts{"login", "plain", "sms"}));
   LMPrivateSession::sharedInstance().gameCenter().authenticateLocalPlayer([](const auto&) {});
   turns();
   EXPECT_EQ(remaining(), (Texts{"achievements", "board", "plain", "sms"}));
-  host::ui::MessageComposeViewController::setCanSendText(false);
+  host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
   host::ui::ImagePickerController::setLibraryFolder("");
 }
 

@@ -513,9 +513,11 @@ TEST_F(LMGlobalNavControllerTest, ATextMessageResultIsPostedAndItsAnswerShownInP
 // message stays on the window.
 TEST_F(LMGlobalNavControllerTest, AControllerEndingWithTheComposerUpTakesItDown) {
   struct Restore {
-    ~Restore() { host::ui::MessageComposeViewController::setCanSendText(false); }
+    ~Restore() {
+      host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
+    }
   } restore;
-  host::ui::MessageComposeViewController::setCanSendText(true);
+  host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::STAND_IN);
   cachePage("profiletab.cuid");
   LMGlobalNavController& controller = open();
   const size_t windowViews = m_window->subviews().size();
@@ -534,7 +536,7 @@ TEST_F(LMGlobalNavControllerTest, ATextMessageReportCarriesTheContactsThePageAsk
   struct Restore {
     ~Restore() {
       host::AddressBook::setPeople({});
-      host::ui::MessageComposeViewController::setCanSendText(false);
+      host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
     }
   } restore;
   const host::AddressBookPerson ann{7, "Ann", "Lee", {{"home", "ann@example.test"}}, {{"mobile", "5550100"}},
@@ -564,9 +566,10 @@ TEST_F(LMGlobalNavControllerTest, ATextMessageReportCarriesTheContactsThePageAsk
     LMGlobalNavController& controller = open();
     controller.initiateSendSMSMessage(std::string("Play with me"), {"5550100"});
     // Phone numbers are readable only where text messages can be sent; no composer is shown then.
-    host::ui::MessageComposeViewController::setCanSendText(true);
+    host::ui::MessageComposeViewController::setSender(
+        host::ui::MessageComposeViewController::Sender::STAND_IN);
     controller.SMSCompletedWithResult(LMSMSDelegate::RESULT_SENT);
-    host::ui::MessageComposeViewController::setCanSendText(false);
+    host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
     const auto report = controller.currentDisplayedUiDescription();
     ASSERT_TRUE(report->_postData());
     const host::Value form =

@@ -43,14 +43,15 @@ class LMSMSViewControllerTest : public SessionTest {
     m_smsDelegate.smsViewController = nullptr;
     host::ui::Animation::setEnabled(false);
     host::ui::Animation::setEnabled(true);
-    MessageComposeViewController::setCanSendText(false);
+    MessageComposeViewController::setSender(MessageComposeViewController::Sender::NONE);
     host::Screen::main().configure(320, 480, 2);
     SessionTest::TearDown();
   }
 
   LMSMSViewController& open(bool canSendText,
                             std::vector<std::string> recipients = {"+15550100", "+15550199"}) {
-    MessageComposeViewController::setCanSendText(canSendText);
+    MessageComposeViewController::setSender(canSendText ? MessageComposeViewController::Sender::STAND_IN
+                                                        : MessageComposeViewController::Sender::NONE);
     m_smsDelegate.smsViewController = host::ui::make<LMSMSViewController>(
         client().session(), &m_smsDelegate, "Beat my score!", std::move(recipients));
     return *m_smsDelegate.smsViewController;

@@ -28,7 +28,7 @@ struct Options {
   bool offline = false;               // --offline: the network counts as unreachable
   std::string alertAnswer;            // --alert-answer TITLE: answers alerts when headless
   std::string photoLibrary;           // --photo-library DIR: the image picker's pictures
-  bool textMessages = false;          // --text-messages: the text-message composer can send
+  bool textMessages = false;          // --text-messages: the composer's stand-in sends (nothing)
   std::optional<Location> location;   // --location LAT,LON: where the location service says we are
   int gameCenterError = 0;            // --game-center-error CODE: the player's sign-in fails so
   std::optional<Acceleration> tilt;   // --tilt X,Y,Z: the sample in g, instead of the sensor's

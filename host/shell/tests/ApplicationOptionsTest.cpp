@@ -23,7 +23,8 @@ TEST(ApplicationOptionsTest, TheServicesAboveTheCoreTakeTheirOptions) {
   application.applyOptions(options);
 
   EXPECT_EQ("/pictures", host::ui::ImagePickerController::libraryFolder());
-  EXPECT_TRUE(host::ui::MessageComposeViewController::canSendText());
+  EXPECT_EQ(host::ui::MessageComposeViewController::Sender::STAND_IN,
+            host::ui::MessageComposeViewController::sender());
   int answer = -1;
   host::AlertView("Like it?", "", "Later", {"Rate"}).show([&](int index) { answer = index; });
   std::optional<host::GameKit::Error> signInError;
@@ -41,5 +42,6 @@ TEST(ApplicationOptionsTest, TheServicesAboveTheCoreTakeTheirOptions) {
   options.headless = true;
   application.applyOptions(options);
   EXPECT_EQ("", host::ui::ImagePickerController::libraryFolder());
-  EXPECT_FALSE(host::ui::MessageComposeViewController::canSendText());
+  EXPECT_EQ(host::ui::MessageComposeViewController::Sender::DESKTOP,
+            host::ui::MessageComposeViewController::sender());
 }

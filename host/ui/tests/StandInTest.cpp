@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "SmsHandler.h"
 
 #include <host/ui/BitmapContext.h>
 #include <host/ui/GameCenterViewControllers.h>
@@ -64,7 +65,7 @@ class StandInTest : public uitest::ControllerTest {
   }
   void TearDown() override {
     ImagePickerController::setLibraryFolder("");
-    MessageComposeViewController::setCanSendText(false);
+    MessageComposeViewController::setSender(MessageComposeViewController::Sender::NONE);
     std::filesystem::remove_all(folder);
     ControllerTest::TearDown();
   }
@@ -118,7 +119,7 @@ TEST_F(StandInTest, ImagePickerAnswersWithTheChosenPictureOrCancels) {
 }
 
 TEST_F(StandInTest, ComposerAnswersByItsButtonsOrFailsWithoutTextMessages) {
-  MessageComposeViewController::setCanSendText(true);
+  MessageComposeViewController::setSender(MessageComposeViewController::Sender::STAND_IN);
   for (size_t button : {0, 3}) {
     Ref<MessageComposeViewController> composer = make<MessageComposeViewController>();
     composer->setMessageComposeDelegate(&answers);
@@ -133,7 +134,7 @@ TEST_F(StandInTest, ComposerAnswersByItsButtonsOrFailsWithoutTextMessages) {
   EXPECT_EQ(answers.log, "composed:0 composed:1 ");
 
   answers.log.clear();
-  MessageComposeViewController::setCanSendText(false);
+  MessageComposeViewController::setSender(MessageComposeViewController::Sender::NONE);
   EXPECT_FALSE(MessageComposeViewController::canSendText());
   Ref<MessageComposeViewController> composer = make<MessageComposeViewController>();
   composer->setMessageComposeDelegate(&answers);
@@ -142,6 +143,50 @@ TEST_F(StandInTest, ComposerAnswersByItsButtonsOrFailsWithoutTextMessages) {
   EXPECT_EQ(answers.log, "");
   turn();
   EXPECT_EQ(answers.log, "composed:2 ");
+}
+
+// By default the composer sends through the desktop's program for sms: URIs (SmsHandler.h), asked in
+// a process of the test's own: SENT once the program has the message, FAILED when it cannot start.
+class DesktopComposerTest : public StandInTest {
+ protected:
+  const hosttest::SmsHandler handler{hosttest::testFolder()};
+
+  void SetUp() override {
+    StandInTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    handler.install();
+    MessageComposeViewController::setSender(MessageComposeViewController::Sender::DESKTOP);
+  }
+
+  // Presses Send, once the handler's program went when programGone, and exits with the answer.
+  void composeAndSend(bool programGone) {
+    const bool offered = MessageComposeViewController::canSendText();
+    Ref<MessageComposeViewController> composer = make<MessageComposeViewController>();
+    composer->setMessageComposeDelegate(&answers);
+    composer->setRecipients({"+15550100", "+15550199"});
+    composer->setBody("Join me");
+    root->presentModalViewController(composer, false);
+    turn();
+    if (programGone) handler.removeProgram();
+    tap(pressPoint(*composer, 3));
+    _exit(!offered ? 9 : answers.log == "composed:1 " ? 0 : answers.log == "composed:2 " ? 2 : 1);
+  }
+};
+
+TEST_F(DesktopComposerTest, SendHandsTheMessageToTheDesktopsProgramForSmsUris) {
+  EXPECT_EXIT(composeAndSend(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ("sms:+15550100,+15550199?body=Join%20me\n", handler.handed());
+}
+
+TEST_F(DesktopComposerTest, SendFailsWhenTheProgramCannotStart) {
+  EXPECT_EXIT(composeAndSend(true), ::testing::ExitedWithCode(2), "text message not sent");
+}
+
+TEST_F(StandInTest, ComposerIsNotOfferedWithoutTheDesktopsProgramForSmsUris) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const hosttest::SmsHandler noHandler(hosttest::testFolder());
+  MessageComposeViewController::setSender(MessageComposeViewController::Sender::DESKTOP);
+  EXPECT_EXIT(_exit(MessageComposeViewController::canSendText() ? 1 : 0), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StandInTest, GameCenterScreensFinishWithDone) {
