@@ -2,13 +2,17 @@
 """Builds the sample game's non-script assets from the readable sources in sample/art.
 
     make_assets.py OUT_DATA_DIR VE3DPACK_PATH
+    make_assets.py --icon OUT_PNG
 
-Writes under OUT_DATA_DIR:
+The first form writes under OUT_DATA_DIR:
     images/sprites.png, images/sprites.dat          the sprite sheet (art/sprites.txt)
     fonts/title.png, fonts/title.dat                the pixel font of art/font.txt, large
     fonts/small.png, fonts/small.dat                the same font, small
     localization/TEXTS_BASIC.dat                    the localized texts (art/texts.txt)
     audio/*.wav                                     the synthesised sounds (SOUNDS)
+
+The second writes the program's icon for the desktop: the sky with a wooden block and the pebble
+(art/sprites.txt's), ICON_SIZE pixels square.
 
 The output is the same bytes on every run. Each file is written to a temporary name in its
 own folder and renamed over the old one only when complete; a file whose bytes have not
@@ -402,6 +406,22 @@ def draw_sprite(canvas, sprite, x, y):
         repeat_edges(canvas, x, y, width, height, SPRITE_PADDING[sprite["shape"]])
 
 
+ICON_SIZE = 64
+
+
+def build_icon(path):
+    sprites = {sprite["name"]: sprite for sprite in read_sprites()}
+    canvas = Canvas(ICON_SIZE, ICON_SIZE)
+    # name, then the box it is drawn into: left, top, width, height
+    for name, box in (("sky", (0, 0, 64, 64)), ("grass", (0, 52, 64, 12)), ("block_wood", (34, 20, 26, 32)),
+                      ("pebble", (6, 24, 28, 28))):
+        if name not in sprites:
+            raise AssetError(f"art/sprites.txt has no sprite '{name}' for the icon")
+        left, top, width, height = box
+        draw_sprite(canvas, dict(sprites[name], size=(width, height)), left, top)
+    write_if_changed(path, canvas.png())
+
+
 def build_sprite_sheet(out_dir, ve3dpack):
     canvas = Canvas(SHEET_SIZE, SHEET_SIZE)
     packer = ShelfPacker(SHEET_SIZE, SHEET_SIZE, "art/sprites.txt")
@@ -605,20 +625,26 @@ def build_sounds(out_dir):
 # ---------------------------------------------------------------------------------------------
 
 
+def build_data(out_dir, ve3dpack):
+    if not (os.path.isfile(ve3dpack) and os.access(ve3dpack, os.X_OK)):
+        raise AssetError(f"{ve3dpack} is not an executable file")
+    glyphs = read_glyph_table()
+    build_sprite_sheet(out_dir, ve3dpack)
+    for name in FONTS:
+        build_font(out_dir, ve3dpack, name, glyphs)
+    build_texts(out_dir, ve3dpack, glyphs)
+    build_sounds(out_dir)
+
+
 def main(argv):
     if len(argv) != 3:
-        print("usage: make_assets.py OUT_DATA_DIR VE3DPACK_PATH", file=sys.stderr)
+        print("usage: make_assets.py OUT_DATA_DIR VE3DPACK_PATH | --icon OUT_PNG", file=sys.stderr)
         return 2
-    out_dir, ve3dpack = argv[1], os.path.abspath(argv[2])
     try:
-        if not (os.path.isfile(ve3dpack) and os.access(ve3dpack, os.X_OK)):
-            raise AssetError(f"{ve3dpack} is not an executable file")
-        glyphs = read_glyph_table()
-        build_sprite_sheet(out_dir, ve3dpack)
-        for name in FONTS:
-            build_font(out_dir, ve3dpack, name, glyphs)
-        build_texts(out_dir, ve3dpack, glyphs)
-        build_sounds(out_dir)
+        if argv[1] == "--icon":
+            build_icon(argv[2])
+        else:
+            build_data(argv[1], os.path.abspath(argv[2]))
     except (AssetError, OSError) as error:
         print(f"make_assets: error: {error}", file=sys.stderr)
         return 1
