@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace host {
 
@@ -28,19 +32,59 @@ std::string takeReason(GError* error) {
   return text;
 }
 
-// Asks RealtimeKit to set thread's nice level, on a connection of this call's own: the caller may
-// be any thread, and GLib's shared connection would end the process if the bus went away. Answers
-// "" once done, else why not.
+// Cancels cancellable once millis have passed, unless it goes first.
+class Deadline {
+ public:
+  Deadline(GCancellable* cancellable, int millis)
+      : m_timer([this, cancellable, millis] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (!m_ended.wait_for(lock, std::chrono::milliseconds(millis), [this] { return m_over; }))
+            g_cancellable_cancel(cancellable);
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_over = true;
+    }
+    m_ended.notify_one();
+    m_timer.join();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_ended;
+  bool m_over = false;
+  std::thread m_timer;
+};
+
+// A connection of this call's own to the system bus (the caller may be any thread, and GLib's
+// shared connection would end the process if the bus went away), or null with the reason in
+// error. The bus's answer is waited for at most the call's bound: a bus that hangs would otherwise
+// hold the thread for good.
+GDBusConnection* connectToSystemBus(GError** error) {
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, error);
+  if (!address) return nullptr;
+  GCancellable* cancellable = g_cancellable_new();
+  GDBusConnection* connection = nullptr;
+  {
+    const Deadline deadline(cancellable, dbus::CALL_TIMEOUT_MILLIS);
+    connection = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable, error);
+  }
+  g_object_unref(cancellable);
+  g_free(address);
+  return connection;
+}
+
+// Asks RealtimeKit to set thread's nice level. Answers "" once done, else why not.
 std::string askRealtimeKit(pid_t thread, int niceLevel) {
   GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-  if (!address) return takeReason(error);
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      address,
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  g_free(address);
+  GDBusConnection* connection = connectToSystemBus(&error);
   if (!connection) return takeReason(error);
   GVariant* reply = g_dbus_connection_call_sync(
       connection, REALTIME_KIT, REALTIME_KIT_PATH, REALTIME_KIT, "MakeThreadHighPriority",

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "DBusTestSupport.h"
 #include "HostTestSupport.h"
@@ -31,14 +32,25 @@ int niceLevel(pid_t thread) {
   return getpriority(PRIO_PROCESS, thread);
 }
 
-// The kernel's id of the output's refill thread, once it runs (0 when none came).
-pid_t refillThread() {
+// The kernel's ids of the threads that carry the refill thread's name: the refill thread and,
+// while they live, the threads it starts.
+std::vector<pid_t> refillThreads() {
+  std::vector<pid_t> named;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name == audio::AudioOutputImpl::REFILL_THREAD_NAME)
+      named.push_back(std::stoi(task.path().filename()));
+  }
+  return named;
+}
+
+// The id of the refill thread once it runs at level (0 when it did not within the bound).
+pid_t refillThreadAt(int level) {
   pid_t found = 0;
   hosttest::waitFor([&] {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      std::string name;
-      std::getline(std::ifstream(task.path() / "comm"), name);
-      if (name == audio::AudioOutputImpl::REFILL_THREAD_NAME) found = std::stoi(task.path().filename());
+    for (pid_t thread : refillThreads()) {
+      if (niceLevel(thread) == level) found = thread;
     }
     return found != 0;
   });
@@ -121,10 +133,8 @@ TEST_F(RefillThreadPriority, RealtimeKitRaisesTheRefillThreadFiveLevels) {
   audio::AudioOutput output(STEREO16);
   for (int start = 1; start <= 2; ++start) {  // each start has a new refill thread
     output.startOutput();
-    const pid_t refill = refillThread();
-    ASSERT_NE(0, refill);
-    EXPECT_TRUE(hosttest::waitFor([&] { return niceLevel(refill) == m_startingLevel - RAISE; }))
-        << realtimeKit.daemon->log();
+    const pid_t refill = refillThreadAt(m_startingLevel - RAISE);
+    ASSERT_NE(0, refill) << realtimeKit.daemon->log();
     EXPECT_NE(std::string::npos,
               realtimeKit.daemon->log().find("Successfully made thread " + std::to_string(refill) + " "));
     output.stopOutput();
@@ -141,9 +151,7 @@ TEST_F(RefillThreadPriority, WithoutRealtimeKitTheThreadLowersItsOwnLevel) {
     if (refusing) realtimeKit = std::make_unique<RealtimeKit>(m_bus, m_folder, false);
     audio::AudioOutput output(STEREO16);
     output.startOutput();
-    const pid_t refill = refillThread();
-    ASSERT_NE(0, refill);
-    EXPECT_TRUE(hosttest::waitFor([&] { return niceLevel(refill) == m_startingLevel - RAISE; }));
+    EXPECT_NE(0, refillThreadAt(m_startingLevel - RAISE));
     output.stopOutput();
   }
   EXPECT_FALSE(m_log.contains(NOT_RAISED));
@@ -153,15 +161,28 @@ TEST_F(RefillThreadPriority, WhenNeitherCanTheThreadStaysAsItWasWithOneLogLine) 
   const NoRightToRaise noRight;  // and no RealtimeKit on the bus
   audio::AudioOutput output(STEREO16);
   output.startOutput();
-  const pid_t refill = refillThread();
-  ASSERT_NE(0, refill);
   ASSERT_TRUE(hosttest::waitFor([&] { return m_log.contains(NOT_RAISED); }));
   EXPECT_EQ(1u, m_log.count(NOT_RAISED));
-  EXPECT_TRUE(m_log.contains("thread " + std::to_string(refill) + " stays at nice level " +
-                             std::to_string(m_startingLevel)))
+  EXPECT_TRUE(m_log.contains("stays at nice level " + std::to_string(m_startingLevel) + ", not " +
+                             std::to_string(m_startingLevel - RAISE)))
       << m_log.text();
-  EXPECT_EQ(m_startingLevel, niceLevel(refill));
+  const std::vector<pid_t> refill = refillThreads();
+  ASSERT_FALSE(refill.empty());
+  for (pid_t thread : refill) EXPECT_EQ(m_startingLevel, niceLevel(thread));
   EXPECT_TRUE(output.isStarted());
+}
+
+// The thread gives up on a bus that does not answer after the call's bound, so that the output
+// still stops.
+TEST_F(RefillThreadPriority, ABusThatDoesNotAnswerIsGivenUpOn) {
+  const NoRightToRaise noRight;
+  audio::AudioOutput output(STEREO16);
+  m_bus.pause();
+  output.startOutput();
+  const bool gaveUp = hosttest::waitFor([&] { return m_log.contains(NOT_RAISED); });
+  m_bus.resume();
+  EXPECT_TRUE(gaveUp) << "the refill thread still waits for the bus";
+  output.stopOutput();
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ class PrivateBus {
   }
 
   ~PrivateBus() {
+    resume();
     dbustest::end(m_pid);
     if (m_previousAddress)
       setenv(m_variable, m_previousAddress->c_str(), 1);
@@ -85,6 +86,12 @@ class PrivateBus {
 
   GBusType type() const { return m_type; }
   const std::string& address() const { return m_address; }
+
+  // The bus stops answering, until resume(): nobody connects to it or hears from it meanwhile.
+  void pause() { kill(m_pid, SIGSTOP); }
+  void resume() {
+    if (m_pid > 0) kill(m_pid, SIGCONT);
+  }
 
  private:
   const GBusType m_type;
