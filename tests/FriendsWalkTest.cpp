@@ -58,7 +58,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     GameLumenOnTheShellTest::TearDown();
     setenv("PATH", m_path.c_str(), 1);
     host::ui::ImagePickerController::setLibraryFolder("");
-    host::ui::MessageComposeViewController::setCanSendText(false);
+    host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
     m_display.reset();
   }
 
