@@ -22,9 +22,13 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace host::web {
@@ -87,18 +91,53 @@ std::string ownerUrl(const std::string& url) {
   return FILE_SCHEME + url.substr(std::char_traits<char>::length(BUNDLE_SCHEME));
 }
 
-// A page process measures itself only between the page's script runs, so one that allocates inside
-// a script that never ends is ended from here, once its resident memory is half as large again as
-// its limit (which counts only what the page process holds of its own).
-void endOversizedPageProcesses() {
-  const uint64_t limit = uint64_t(pageMemoryLimit()) * 3 / 2 << 20;
-  for (int pid : descendantProcesses(PAGE_PROGRAM)) {
-    const uint64_t resident = residentBytes(pid);
-    if (resident <= limit) continue;
-    log("web view: a page process holds %u MB, past its limit, and is ended", unsigned(resident >> 20));
-    kill(pid, SIGKILL);
+// Ends the page processes that hold more than limitBytes resident, every MEMORY_POLL_SECONDS on a
+// thread of its own while it lives. A page process measures itself only between the page's script
+// runs, so one that allocates inside a script that never ends is ended from here; and from a thread,
+// so that it is ended whatever the program's main thread does meanwhile (waiting for a page's answer
+// to a script, a long frame). The limit is half as large again as the page's own (which counts only
+// what the page process holds of its own). The kernel offers nothing sounder: the engine reserves
+// far more address space than it uses, so an address-space limit ends healthy pages, the
+// resident-set limit is not enforced, and a memory cgroup of our own is not granted everywhere.
+class MemoryWatch {
+ public:
+  explicit MemoryWatch(uint64_t limitBytes) : m_thread([this, limitBytes] { watch(limitBytes); }) {}
+  ~MemoryWatch() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
   }
-}
+  MemoryWatch(const MemoryWatch&) = delete;
+  MemoryWatch& operator=(const MemoryWatch&) = delete;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stopping = false;  // under m_mutex
+  std::thread m_thread;     // last: it starts once the rest is made
+
+  void watch(uint64_t limitBytes) {
+    const auto interval = std::chrono::duration<double>(MEMORY_POLL_SECONDS);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_wake.wait_for(lock, interval, [this] { return m_stopping; })) {
+      lock.unlock();
+      endOversizedPageProcesses(limitBytes);
+      lock.lock();
+    }
+  }
+
+  static void endOversizedPageProcesses(uint64_t limitBytes) {
+    for (int pid : descendantProcesses(PAGE_PROGRAM)) {
+      const uint64_t resident = residentBytes(pid);
+      if (resident <= limitBytes) continue;
+      log("web view: a page process holds %u MB, past its limit, and is ended", unsigned(resident >> 20));
+      kill(pid, SIGKILL);
+    }
+  }
+};
 
 template <typename Body>
 void guarded(const char* where, Body body) {
@@ -124,20 +163,19 @@ class Engine {
   void pageAdded() {
     if (m_pages++ > 0) return;
     m_pump.emplace();
-    m_memoryWatch =
-        RunLoop::main().addTimer(int64_t(MEMORY_POLL_SECONDS * 1e6), true, endOversizedPageProcesses);
+    m_memoryWatch.emplace(uint64_t(pageMemoryLimit()) * 3 / 2 << 20);
   }
   void pageRemoved() {
     if (--m_pages > 0) return;
     m_pump.reset();
-    RunLoop::main().cancelTimer(m_memoryWatch);
+    m_memoryWatch.reset();
   }
 
  private:
   WebKitWebContext* m_context = nullptr;
   int m_pages = 0;
   std::optional<glib::EventPump> m_pump;
-  RunLoop::TimerId m_memoryWatch = 0;
+  std::optional<MemoryWatch> m_memoryWatch;
 
   static std::string& instanceFailure() {
     static std::string failure;

@@ -407,6 +407,33 @@ TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedAsCrashed) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The program here does nothing but wait for the page's answers to scripts, as a game calling a page
+// every few seconds would: its run loop never turns meanwhile. The page allocates inside a script that
+// never ends, at a pace that reaches its limit in seconds and keeps a build that never ends it from
+// filling the machine before the test gives up.
+TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedWhileTheProgramWaitsForItsAnswer) {
+  EXPECT_EXIT(
+      {
+        host::web::setPageMemoryLimit(200);
+        RecordingDelegate delegate;
+        WebView view({0, 0, 50, 50});
+        view.setDelegate(&delegate);
+        view.loadHTMLString("<title>t</title>", "");
+        hosttest::runUntil([&] { return delegate.finished > 0; }, 120);
+        const std::vector<int> processes = webtest::pageProcesses();
+        view.evaluateJavaScript(
+            "setTimeout(function() { var a = []; for (;;) { a.push(new Array(1e6).fill(1.5));"
+            "  for (var t = Date.now(); Date.now() - t < 200;) {} } }, 0); 1");
+        const auto ended = [&] {
+          return std::none_of(processes.begin(), processes.end(), webtest::isRunning);
+        };
+        // Each wait gives up after 5 s without an answer: 40 s in all.
+        for (int wait = 0; wait < 8 && !ended(); ++wait) view.evaluateJavaScript("1");
+        std::exit(!processes.empty() && ended() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(WebEngineProcessTest, CookiesAreKeptAcrossRunsForTheUserAloneUntilDeleted) {
   // Made afresh by the first run; the second run finds what it left.
   const std::string folder = hosttest::testFolderPath();
