@@ -1,7 +1,11 @@
 #include "DBusClient.h"
 
+#include <host/Clock.h>
+#include <host/Log.h>
 #include <host/RunLoop.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 namespace host::dbus {
@@ -204,6 +208,26 @@ std::string reason(const GError* error) {
   std::string text = copy->message;
   g_error_free(copy);
   return text;
+}
+
+void ServiceLog::write(const char* format, ...) {
+  const int64_t now = Clock::now();
+  const int64_t since = m_lastMicros ? now - *m_lastMicros : LOG_INTERVAL_MICROS;
+  if (since >= 0 && since < LOG_INTERVAL_MICROS) {
+    ++m_leftOut;
+    return;
+  }
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (m_leftOut > 0)
+    log("%s (%u lines about it left out before this one)", line, m_leftOut);
+  else
+    log("%s", line);
+  m_lastMicros = now;
+  m_leftOut = 0;
 }
 
 }  // namespace host::dbus

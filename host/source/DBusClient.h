@@ -13,8 +13,10 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,23 @@ class ServiceClient {
 
 // The reason of error for a log line (without the D-Bus error name GDBus puts before it).
 std::string reason(const GError* error);
+
+// The least time between two lines about one service in the log.
+constexpr int64_t LOG_INTERVAL_MICROS = 5000000;
+
+// The log's lines about one service, at most one every LOG_INTERVAL_MICROS (by Clock; a clock set
+// back counts as time gone by): a service that comes and goes, or answers nonsense, many times a
+// second would otherwise fill the log. Each such line says what the program does without the
+// service, which is the same every time, so that only repeats are left out; the next line that goes
+// says how many were. Main thread only.
+class ServiceLog {
+ public:
+  void write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+ private:
+  std::optional<int64_t> m_lastMicros;  // of the last line written
+  unsigned m_leftOut = 0;               // since then
+};
 
 }  // namespace host::dbus
 

@@ -65,7 +65,7 @@ void GeoClue::presenceChanged(bool present) {
     fail(LocationError::LOCATION_UNKNOWN, "GeoClue2 left the system bus");
     return;
   }
-  log("location: GeoClue2 %s the system bus; %s", m_wasPresent ? "left" : "is not on", FALLBACK);
+  m_log.write("location: GeoClue2 %s the system bus; %s", m_wasPresent ? "left" : "is not on", FALLBACK);
 }
 
 void GeoClue::startClient() {
@@ -121,7 +121,7 @@ void GeoClue::locationUpdated(const char* clientPath, GVariant* parameters) {
   m_client.getProperties(location, LOCATION_INTERFACE, [this, attempt](GVariant* reply, const GError* error) {
     if (attempt != m_attempt) return;
     if (!reply) {
-      log("location: GeoClue2 gave no position (%s)", dbus::reason(error).c_str());
+      m_log.write("location: GeoClue2 gave no position (%s)", dbus::reason(error).c_str());
       return;
     }
     GVariant* properties = g_variant_get_child_value(reply, 0);
@@ -144,7 +144,7 @@ void GeoClue::readLocation(GVariant* properties) {
 }
 
 void GeoClue::fail(LocationError::Code code, const std::string& reason) {
-  log("location: %s; %s", reason.c_str(), FALLBACK);
+  m_log.write("location: %s; %s", reason.c_str(), FALLBACK);
   m_handlers.failed(LocationError{code, reason});
 }
 

@@ -38,6 +38,7 @@ class GeoClue {
   std::string m_desktopId;
   Handlers m_handlers;
   dbus::ServiceClient m_client;
+  dbus::ServiceLog m_log;
   bool m_present = false;
   bool m_wasPresent = false;
   bool m_refused = false;

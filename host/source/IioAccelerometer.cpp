@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,9 @@ namespace host {
 namespace {
 
 const double STANDARD_GRAVITY = 9.80665;  // m/s^2
+// A reading past this on an axis is nonsense: twice the widest range of a phone's or tablet's
+// accelerometer (16 g), far beyond what a hand does to one.
+const double MAX_G = 32;
 const char* const AXES[] = {"x", "y", "z"};
 const char DEVICE_PREFIX[] = "iio:device";
 const char DISPLAY_LABEL[] = "accel-display";
@@ -196,6 +200,13 @@ std::optional<Acceleration> IioAccelerometer::read(std::string& problem) const {
   for (int row = 0; row < 3; ++row) {
     device[row] = 0;
     for (int column = 0; column < 3; ++column) device[row] += m_mountMatrix[row][column] * sensor[column];
+    if (!(std::abs(device[row]) <= MAX_G)) {
+      char reading[64];
+      std::snprintf(reading, sizeof reading, " reads %g g along %s, past %g g", device[row], AXES[row],
+                    MAX_G);
+      problem = m_folder + reading;
+      return std::nullopt;
+    }
   }
   Acceleration acceleration;
   acceleration.x = device[0];

@@ -24,7 +24,7 @@ class IioAccelerometer {
   static std::unique_ptr<IioAccelerometer> find(const std::string& folder, std::string& problem);
 
   // The acceleration now; none with the reason in problem when an axis does not read (the device is
-  // gone, or a file holds something other than a number).
+  // gone, or a file holds something other than a number) or reads past what a device can (32 g).
   std::optional<Acceleration> read(std::string& problem) const;
   // The device's folder name, e.g. "iio:device0".
   const std::string& name() const { return m_name; }

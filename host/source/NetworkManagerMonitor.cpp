@@ -1,6 +1,5 @@
 #include "NetworkManagerMonitor.h"
 
-#include <host/Log.h>
 #include <host/Reachability.h>
 
 namespace host {
@@ -17,6 +16,26 @@ const uint32_t CONNECTIVITY_UNKNOWN = 0;
 const uint32_t CONNECTIVITY_FULL = 4;
 const uint32_t STATE_CONNECTED_SITE = 60;  // a default route, whatever the check says
 
+// The manager's properties that are read, with their types.
+const struct {
+  const char* name;
+  const char* type;
+} PROPERTIES[] = {{"Connectivity", "u"}, {"State", "u"}, {"PrimaryConnectionType", "s"}};
+
+// Says which of PROPERTIES properties (a{sv}) holds with another type, if one does.
+bool hasWrongType(GVariant* properties, std::string& problem) {
+  for (const auto& property : PROPERTIES) {
+    GVariant* value = g_variant_lookup_value(properties, property.name, nullptr);
+    if (!value) continue;
+    const std::string type = g_variant_get_type_string(value);
+    g_variant_unref(value);
+    if (type == property.type) continue;
+    problem = std::string(property.name) + " of type " + type + " rather than " + property.type;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 NetworkManagerMonitor::NetworkManagerMonitor()
@@ -28,19 +47,21 @@ NetworkManagerMonitor::NetworkManagerMonitor()
 
 void NetworkManagerMonitor::presenceChanged(bool present) {
   m_read = false;
+  m_manager = Manager();
   if (present) {
     m_wasPresent = true;
     m_client.getProperties(MANAGER_PATH, MANAGER_INTERFACE,
                            [this](GVariant* reply, const GError* error) { answered(reply, error); });
     return;
   }
-  log("reachability: NetworkManager %s the system bus; %s", m_wasPresent ? "left" : "is not on", FALLBACK);
+  m_log.write("reachability: NetworkManager %s the system bus; %s", m_wasPresent ? "left" : "is not on",
+              FALLBACK);
   Reachability::setNetwork(std::nullopt);
 }
 
 void NetworkManagerMonitor::answered(GVariant* reply, const GError* error) {
   if (!reply) {
-    log("reachability: NetworkManager gave no state (%s); %s", dbus::reason(error).c_str(), FALLBACK);
+    m_log.write("reachability: NetworkManager gave no state (%s); %s", dbus::reason(error).c_str(), FALLBACK);
     Reachability::setNetwork(std::nullopt);
     return;
   }
@@ -60,15 +81,23 @@ void NetworkManagerMonitor::propertiesChanged(GVariant* parameters) {
 }
 
 void NetworkManagerMonitor::update(GVariant* properties) {
-  g_variant_lookup(properties, "Connectivity", "u", &m_connectivity);
-  g_variant_lookup(properties, "State", "u", &m_state);
+  std::string problem;
+  if (hasWrongType(properties, problem)) {
+    m_log.write("reachability: NetworkManager gave %s; %s", problem.c_str(), FALLBACK);
+    Reachability::setNetwork(std::nullopt);
+    return;
+  }
+  g_variant_lookup(properties, "Connectivity", "u", &m_manager.connectivity);
+  g_variant_lookup(properties, "State", "u", &m_manager.state);
   const char* type = nullptr;
-  if (g_variant_lookup(properties, "PrimaryConnectionType", "&s", &type)) m_primaryConnectionType = type;
+  if (g_variant_lookup(properties, "PrimaryConnectionType", "&s", &type))
+    m_manager.primaryConnectionType = type;
   Reachability::Network network;
-  network.reachable = m_connectivity == CONNECTIVITY_FULL ||
-                      (m_connectivity == CONNECTIVITY_UNKNOWN && m_state >= STATE_CONNECTED_SITE);
-  network.cellular =
-      network.reachable && (m_primaryConnectionType == "gsm" || m_primaryConnectionType == "cdma");
+  network.reachable =
+      m_manager.connectivity == CONNECTIVITY_FULL ||
+      (m_manager.connectivity == CONNECTIVITY_UNKNOWN && m_manager.state >= STATE_CONNECTED_SITE);
+  network.cellular = network.reachable &&
+                     (m_manager.primaryConnectionType == "gsm" || m_manager.primaryConnectionType == "cdma");
   Reachability::setNetwork(network);
 }
 

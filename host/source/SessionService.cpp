@@ -1,7 +1,5 @@
 #include "SessionService.h"
 
-#include <host/Log.h>
-
 #include <cstdlib>
 #include <utility>
 
@@ -44,6 +42,7 @@ void SessionService::connectTo(const std::string& address) {
   m_address = address;
   m_present.reset();
   m_wasPresent = false;
+  m_log = ServiceLog();
   m_client.reset();
   if (address.empty()) {
     presenceChanged(false);
@@ -55,8 +54,8 @@ void SessionService::connectTo(const std::string& address) {
 
 void SessionService::presenceChanged(bool present) {
   if (!present) {
-    log("%s: %s %s the session bus; %s", m_what.c_str(), m_serviceName.c_str(),
-        m_wasPresent ? "left" : "is not on", m_fallback.c_str());
+    m_log.write("%s: %s %s the session bus; %s", m_what.c_str(), m_serviceName.c_str(),
+                m_wasPresent ? "left" : "is not on", m_fallback.c_str());
   }
   m_present = present;
   m_wasPresent = m_wasPresent || present;

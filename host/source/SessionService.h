@@ -4,9 +4,10 @@
 // A desktop service on the user's session bus that any part of host's core may use at any time,
 // private to the core: the notification service, the launchers' badge and the user's systemd are
 // reached through it. Its client (DBusClient.h) is made on first use and made again when the
-// session bus is another one (DBUS_SESSION_BUS_ADDRESS changed: what waited goes without); what is asked
-// before the bus told whether the service is there waits for that answer. While the service is absent each
-// use goes to its fallback, and one log line per absence says so. Main thread only.
+// session bus is another one (DBUS_SESSION_BUS_ADDRESS changed: what waited goes without); what is
+// asked before the bus told whether the service is there waits for that answer. While the service
+// is absent each use goes to its fallback, and one log line per absence says so (as ServiceLog lets
+// it; a service on another bus is another). Main thread only.
 
 #include "DBusClient.h"
 
@@ -40,6 +41,7 @@ class SessionService {
   std::optional<std::string> m_address;  // of the bus m_client is on ("" for none), once used
   std::optional<bool> m_present;         // unknown until the bus answers
   bool m_wasPresent = false;
+  ServiceLog m_log;
   std::vector<Use> m_waiting;
 
   void connectTo(const std::string& address);

@@ -223,6 +223,45 @@ TEST_F(IioAccelerometerTest, GarbageOrAGoneSensorLeavesTheDeviceStillWithOneLogL
   EXPECT_EQ(log.find("accelerometer:"), log.rfind("accelerometer:")) << "one line: " << log;
 }
 
+// Numbers each fine alone may make a reading no device gives: past 32 g on an axis it is nonsense.
+TEST_F(IioAccelerometerTest, AReadingPastWhatADeviceCanGiveLeavesTheDeviceStillWithOneLogLine) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"31 g", {{"in_accel_x_raw", "304.00615"}}, true},
+      {"33 g", {{"in_accel_x_raw", "323.61945"}}, false},
+      {"an endless product", {{"in_accel_z_raw", "1e308"}, {"in_accel_scale", "1e308"}}, false},
+      {"a large offset", {{"in_accel_y_offset", "1e300"}}, false},
+      {"through the mount matrix",
+       {{"in_accel_x_raw", "100"}, {"in_accel_mount_matrix", "1e308, 0, 0; 0, 1, 0; 0, 0, 1"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(m_folder);
+    write({{"iio:device0", {{"in_accel_x_raw", "0"}, {"in_accel_y_raw", "0"}, {"in_accel_z_raw", "0"}}}});
+    write({{"iio:device0", c.files}});
+    m_accelerometer.followSensor(m_folder);
+    testing::internal::CaptureStderr();
+    const Acceleration first = next(), second = next(2000000);
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (c.taken) {
+      EXPECT_THAT(first, IsAcceleration(31, 0, 0));
+      EXPECT_EQ(log, "");
+      continue;
+    }
+    EXPECT_THAT(first, IsAcceleration(0, 0, -1));
+    EXPECT_THAT(second, IsAcceleration(0, 0, -1)) << "looked for again, and still nonsense";
+    EXPECT_NE(log.find("iio:device0 reads "), std::string::npos) << log;
+    EXPECT_NE(log.find(" g along "), std::string::npos) << log;
+    EXPECT_NE(log.find(", past 32 g; the device counts as lying still"), std::string::npos) << log;
+    EXPECT_EQ(log.find("accelerometer:"), log.rfind("accelerometer:")) << "one line: " << log;
+  }
+}
+
 TEST_F(IioAccelerometerTest, ASetSampleHoldsOverTheSensorAndNoSensorIsAStillDevice) {
   m_accelerometer.followSensor(m_folder);  // no folder at all
   testing::internal::CaptureStderr();

@@ -284,15 +284,8 @@ class DesktopServicesTest : public KeptNotificationsTest {
                                                    SYSTEMD);
   }
 
-  // The run loop's timers stand still with the test's clock, GLib's pump among them: GLib's events
-  // are handed out here.
-  static bool waitUntil(const std::function<bool()>& done) {
-    return hosttest::runUntil([&] {
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      return done();
-    });
-  }
+  // The run loop's timers stand still with the test's clock, GLib's pump among them.
+  static bool waitUntil(const std::function<bool()>& done) { return hosttest::runWithBusesUntil(done); }
 
   // The calls of method the mock at path has had, oldest first.
   static std::vector<std::unique_ptr<RecordedCall>> recordedCalls(hosttest::MockService& mock,

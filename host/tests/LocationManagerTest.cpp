@@ -1,9 +1,12 @@
+#include <host/Clock.h>
 #include <host/LocationManager.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
 
 #include "DBusTestSupport.h"
 #include "HostTestSupport.h"
+
+#include "../source/DBusClient.h"
 
 #include <gtest/gtest.h>
 
@@ -116,11 +119,11 @@ class GeoClueTest : public LocationManagerTest {
     geoClue.send(GEOCLUE_MANAGER, MOCK_INTERFACE, "SetLocation", g_variant_new("(dd)", latitude, longitude));
   }
   bool reported(size_t count) {
-    return hosttest::runUntil([&] { return delegate.reports.size() >= count; }) &&
+    return hosttest::runWithBusesUntil([&] { return delegate.reports.size() >= count; }) &&
            delegate.reports.size() == count;
   }
   static bool servicesBecome(bool enabled) {
-    return hosttest::runUntil([&] { return LocationManager::locationServicesEnabled() == enabled; });
+    return hosttest::runWithBusesUntil([&] { return LocationManager::locationServicesEnabled() == enabled; });
   }
 };
 
@@ -151,7 +154,7 @@ TEST_F(GeoClueTest, AStartedManagerGetsTheFirstFixAndEachLaterOne) {
 
   // Stopped, the service's client is stopped too: no more fixes come.
   manager.stopUpdatingLocation();
-  ASSERT_TRUE(hosttest::runUntil([&] {
+  ASSERT_TRUE(hosttest::runWithBusesUntil([&] {
     GVariant* active = geoClue->property(GEOCLUE_CLIENT, GEOCLUE_CLIENT_INTERFACE, "Active");
     const bool stopped = active && !g_variant_get_boolean(active);
     if (active) g_variant_unref(active);
@@ -177,7 +180,7 @@ TEST_F(GeoClueTest, ARefusedStartGoesToTheDelegateAndTurnsServicesOffUntilAStart
   moveTo(*geoClue, 60.25, 24.75);
   LocationManager::followLocationService();
   manager.startUpdatingLocation();
-  ASSERT_TRUE(hosttest::runUntil([&] { return !delegate.failures.empty(); }));
+  ASSERT_TRUE(hosttest::runWithBusesUntil([&] { return !delegate.failures.empty(); }));
   EXPECT_EQ(delegate.failures[0].code, host::LocationError::DENIED);
   EXPECT_NE(delegate.failures[0].description.find("the user said no"), std::string::npos);
   EXPECT_FALSE(LocationManager::locationServicesEnabled());
@@ -194,21 +197,30 @@ TEST_F(GeoClueTest, ARefusedStartGoesToTheDelegateAndTurnsServicesOffUntilAStart
 }
 
 TEST_F(GeoClueTest, WithoutItServicesAreOffAndItsLeavingIsAFailure) {
+  host::ManualClock clock;
+  const host::ScopedClock installed(clock);
   LocationManager::followLocationService();
   manager.startUpdatingLocation();
-  ASSERT_TRUE(hosttest::runUntil([&] { return m_log.contains("GeoClue2 is not on the system bus"); }));
+  ASSERT_TRUE(
+      hosttest::runWithBusesUntil([&] { return m_log.contains("GeoClue2 is not on the system bus"); }));
   EXPECT_FALSE(LocationManager::locationServicesEnabled());
 
   const auto geoClue = startGeoClue();  // it comes later: the manager is served from then on
   moveTo(*geoClue, 60.25, 24.75);
   ASSERT_TRUE(reported(1));
   EXPECT_TRUE(LocationManager::locationServicesEnabled());
+  clock.advance(host::dbus::LOG_INTERVAL_MICROS);  // the next line about it may go
   geoClue->stop();
-  ASSERT_TRUE(hosttest::runUntil([&] { return !delegate.failures.empty(); }));
+  ASSERT_TRUE(hosttest::runWithBusesUntil([&] { return !delegate.failures.empty(); }));
   EXPECT_EQ(delegate.failures[0].code, host::LocationError::LOCATION_UNKNOWN);
   EXPECT_FALSE(LocationManager::locationServicesEnabled());
   EXPECT_EQ(m_log.count("location: GeoClue2 left the system bus; location services are off"), 1u)
       << m_log.text();
+
+  // Back and gone again at once: a failure all the same, but no line before the log's interval.
+  startGeoClue()->stop();
+  ASSERT_TRUE(hosttest::runWithBusesUntil([&] { return delegate.failures.size() >= 2; }));
+  EXPECT_EQ(m_log.count("GeoClue2"), 2u) << m_log.text();
 }
 
 }  // namespace

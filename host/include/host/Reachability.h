@@ -5,14 +5,15 @@
 // unless --offline) and is on the system bus, it tells the network: reachable with full
 // connectivity (or, before its first check or with checks off, with a default route), over a
 // cellular network when its primary connection is a mobile broadband one (GSM, CDMA), else over
-// Wi-Fi or a wire. Without it (absent, gone, not followed) the network counts as reachable over
-// Wi-Fi. A setting can make it unreachable whatever NetworkManager says (the --offline option). Per
-// host, what the last connection to it showed counts too (a failure to resolve or connect makes the
-// host unreachable, any answer from it reachable again), and a host of this machine (loopback)
-// needs no network. Transient and on-demand connections are not told apart. A change of a host's
-// answer is posted as CHANGED_NOTIFICATION through the default NotificationCenter, with the host
-// under "host" (empty for a change of the setting or of the network), on the main run loop. Safe to
-// use from any thread; NetworkManager is followed on the main run loop.
+// Wi-Fi or a wire. Without it (absent, gone, answering nonsense, not followed) the network counts
+// as reachable over Wi-Fi. A setting can make it unreachable whatever NetworkManager says (the
+// --offline option). Per host, what the last connection to it showed counts too (a failure to
+// resolve or connect makes the host unreachable, any answer from it reachable again), and a host of
+// this machine (loopback) needs no network. Transient and on-demand connections are not told apart.
+// A change of a host's answer is posted as CHANGED_NOTIFICATION through the default
+// NotificationCenter, with the host under "host" (empty for a change of the setting or of the
+// network), on the main run loop. Safe to use from any thread; NetworkManager is followed on the
+// main run loop.
 
 #include <optional>
 #include <string>

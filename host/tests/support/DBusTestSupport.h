@@ -6,6 +6,7 @@
 // DBUS_SESSION_BUS_ADDRESS, as it finds the real one. Every wait is bounded; a bus or a service
 // that does not come fails the test.
 
+#include "HostTestSupport.h"
 #include "IoTestSupport.h"
 #include "XvfbServer.h"
 
@@ -38,6 +39,18 @@ inline void end(pid_t& pid) {
 }
 
 }  // namespace dbustest
+
+// As runUntil, with the replies and signals of the clients' buses handed out here too: the run
+// loop's pump hands them out by Clock, which a test's ManualClock stops.
+inline bool runWithBusesUntil(const std::function<bool()>& done, int seconds = 30) {
+  return runUntil(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return done();
+      },
+      seconds);
+}
 
 // A message bus of the test's own, standing in for the system or the session bus: the variable of
 // that bus names it while it lives. Anyone may own any name on it and call anything.
