@@ -1,7 +1,19 @@
 #include <host/Application.h>
 #include <host/URLOpener.h>
 
+#include "HostTestSupport.h"
+#include "IoTestSupport.h"
+#include "XvfbServer.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +47,59 @@ TEST(URLOpenerTest, WithoutADisplayTheURLIsOnlyLogged) {
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("open URL https://example.com/page"), std::string::npos);
   EXPECT_EQ(log.find("/etc/passwd"), std::string::npos);
+}
+
+// Sets environment variables while it lives (a null value unsets one), then restores them.
+class Environment {
+ public:
+  explicit Environment(const std::vector<std::pair<const char*, const char*>>& variables) {
+    for (const auto& [name, value] : variables) {
+      const char* old = std::getenv(name);
+      m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+  }
+  ~Environment() {
+    for (const auto& [name, value] : m_saved) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+// Through the desktop's opener, which scripts/setup-deps installs on a fresh machine: here on a plain
+// desktop that knows no handler of web addresses, where the browser (BROWSER) writes down what it
+// was given. The display is only named: the program shows nothing.
+TEST(URLOpenerTest, AWindowedRunOpensTheURLThroughTheDesktopsOpener) {
+  const std::string folder = hosttest::testFolder();
+  const std::string browser = folder + "/browser", opened = folder + "/opened";
+  std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << opened << "'\n";
+  chmod(browser.c_str(), 0755);
+  const Environment desktop({{"DISPLAY", ":1000"},
+                             {"WAYLAND_DISPLAY", nullptr},
+                             {"SDL_VIDEODRIVER", nullptr},
+                             {"XDG_CURRENT_DESKTOP", "X-Generic"},
+                             {"XDG_CONFIG_HOME", folder.c_str()},
+                             {"XDG_CONFIG_DIRS", folder.c_str()},
+                             {"XDG_DATA_HOME", folder.c_str()},
+                             {"XDG_DATA_DIRS", folder.c_str()},
+                             {"BROWSER", browser.c_str()}});
+  host::Application::shared().applyOptions(host::Options());
+  ASSERT_FALSE(host::Application::shared().isHeadless());
+  ::testing::internal::CaptureStderr();
+  const bool started = host::openURL("https://example.com/page?a=1&b=2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(hosttest::waitFor([&] { return iotest::readFile(opened) != ""; }));
+  EXPECT_EQ(iotest::readFile(opened), "https://example.com/page?a=1&b=2\n");
 }
 
 }  // namespace
