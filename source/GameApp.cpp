@@ -17,6 +17,8 @@
 #include <pf/OrientationObserver.h>
 #include <pf/common/Accelerometer.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -35,6 +37,9 @@
 #endif
 
 namespace {
+
+// The game's data in its bundle.
+const char DATA_FOLDER[] = "data_iphone";
 
 // Set by framework::configure, used by the constructor, emptied once start-up has used them.
 lang::String s_datapath;
@@ -63,6 +68,17 @@ const float MAX_ZOOM = 100.0f;
 
 void clearAll(bool (&flags)[framework::App::KEY_COUNT]) {
   std::fill(std::begin(flags), std::end(flags), false);
+}
+
+// Without its data folder the bundle holds no game: the start ends at once, with one message that
+// says where the bundle was looked for, rather than with an error for every file that cannot load.
+void checkBundle(const lang::String& bundle) {
+  struct stat status;
+  const lang::String data = bundle + "/" + DATA_FOLDER;
+  if (stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  lang::throwError(lang::Exception(
+      lang::Format("no game in {0} (it has no {1} folder): name the game's bundle folder with --bundle DIR",
+                   bundle, DATA_FOLDER)));
 }
 
 }  // namespace
@@ -349,10 +365,11 @@ void GameApp::closeLumenUI() {
 namespace framework {
 
 void configure(App::Configuration& config, OSInterface& os) {
+  checkBundle(os.getDefaultDataPath());
   config.name = GameSettings::loadFromBundle(os.getDefaultDataPath()).displayName().c_str();
   config.orientation = 3;
   config.fullscreen = true;
-  s_datapath = "data_iphone";
+  s_datapath = DATA_FOLDER;
   s_imagePath = "images";
   s_fontPath = "fonts";
   s_audioPath = "audio";

@@ -380,6 +380,29 @@ TEST_F(GameEndToEndTest, ARunThatCouldNotKeepItsFilesIsRefusedAtStart) {
   EXPECT_EQ(runFrames(5, shot), 0);
 }
 
+// A folder without the game's data, named with --bundle or the program's own by default, is no
+// bundle: one line says where the game looked and how to name its bundle.
+TEST_F(GameEndToEndTest, WithoutItsBundleTheGameSaysWhereItLookedInOneLine) {
+  const std::string empty = folder + "/empty";
+  std::filesystem::create_directories(empty);
+  const std::string programFolder = std::filesystem::path(VE_GAME).parent_path().string();
+  const struct {
+    std::vector<std::string> bundleOptions;
+    std::string looked;
+  } cases[] = {{{"--bundle", empty}, empty}, {{}, programFolder}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.looked);
+    std::vector<std::string> args = {VE_GAME, "--headless", "--user-data", folder, "--frames", "5"};
+    args.insert(args.end(), c.bundleOptions.begin(), c.bundleOptions.end());
+    const datatest::ProgramRun run = datatest::runProgram(args, folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "ve-game: no game in " + c.looked +
+                  " (it has no data_iphone folder): name the game's bundle folder with --bundle DIR\n");
+  }
+}
+
 // A start says nothing but what the player needs: no sound library's look-up steps, whether or not
 // the machine has a sound card (at most one line that there is no sound).
 TEST_F(GameEndToEndTest, AStartPrintsNoSoundLibraryNoise) {
