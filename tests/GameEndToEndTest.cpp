@@ -397,7 +397,7 @@ TEST_F(GameEndToEndTest, WithoutItsBundleTheGameSaysWhereItLookedInOneLine) {
     const datatest::ProgramRun run = datatest::runProgram(args, folder);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(gametest::withoutServiceFallbacks(run.err),
               "ve-game: no game in " + c.looked +
                   " (it has no data_iphone folder): name the game's bundle folder with --bundle DIR\n");
   }

@@ -8,7 +8,6 @@
 
 #include <signal.h>
 
-#include <regex>
 
 namespace {
 
@@ -16,15 +15,6 @@ class QuietOutputTest : public ::testing::Test {
  protected:
   const std::string folder = hosttest::testFolder();
   const std::string output = folder + "/output.txt";
-
-  // The text without the lines the game writes once for each of the desktop's services it finds
-  // missing (no NetworkManager, GeoClue2, accelerometer or file chooser portal on a test machine),
-  // saying how it does without: whether they come before the window closes depends on how fast the
-  // buses answer.
-  static std::string withoutServiceFallbacks(const std::string& text) {
-    static const std::regex fallback("host: (location|reachability|accelerometer|file chooser): [^\n]*\n");
-    return std::regex_replace(text, fallback, "");
-  }
 };
 
 TEST_F(QuietOutputTest, ANormalStartThroughTheLauncherPrintsNothing) {
@@ -42,7 +32,7 @@ TEST_F(QuietOutputTest, ANormalStartThroughTheLauncherPrintsNothing) {
   kill(run, SIGTERM);
   EXPECT_EQ(hosttest::finish(run), 0);
   EXPECT_TRUE(shown) << "the game's window did not appear";
-  EXPECT_EQ(withoutServiceFallbacks(gametest::readFile(output)), "");
+  EXPECT_EQ(gametest::withoutServiceFallbacks(gametest::readFile(output)), "");
 }
 
 // The title's HOW TO PLAY page, headless, with no session bus in the environment. The output is read

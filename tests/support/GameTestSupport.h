@@ -31,11 +31,21 @@
 
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace gametest {
+
+// The text without the lines the game writes once for each of the desktop's services it finds
+// missing (no NetworkManager, GeoClue2, accelerometer or file chooser portal on a test machine),
+// saying how it does without: whether they come before the program ends depends on how fast the
+// buses answer.
+inline std::string withoutServiceFallbacks(const std::string& text) {
+  static const std::regex fallback("host: (location|reachability|accelerometer|file chooser): [^\n]*\n");
+  return std::regex_replace(text, fallback, "");
+}
 
 // Records orientation and resolution changes, which it applies to the context as the shell does.
 class RecordingOS : public grtest::NullOSInterface {
