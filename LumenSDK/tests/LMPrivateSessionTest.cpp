@@ -1,7 +1,5 @@
 #include "SessionTestSupport.h"
 
-#include "LMFacebookDelegate.h"
-#include "LMTwitterDelegate.h"
 #include "LMUIDescription.h"
 
 #include <host/Application.h>
@@ -104,14 +102,7 @@ TEST_F(LMPrivateSessionTest, ReleasingTheSessionStopsItsClock) {
 // The session's Facebook and Twitter state goes with it: a new session starts without the social
 // delegates the screens had named.
 TEST_F(LMPrivateSessionTest, ReleasingTheSessionLetsItsSocialDelegatesGo) {
-  struct SocialDelegate : LMFacebookDelegate, LMTwitterDelegate {
-    void facebookSessionRequiredPageRefresh() override {}
-    void facebookSessionRequiredPageRefreshWithUrl(const std::string&) override {}
-    void facebookUserLogin(const std::string&) override {}
-    void twitterSessionRequiredPageRefresh() override {}
-    void twitterSessionRequiredPageRefreshWithUrl(const std::string&) override {}
-    void twitterUserLogin(const std::string&) override {}
-  } screens;
+  lumentest::NullSocialDelegate screens;
   LMPrivateSession& first = LMPrivateSession::sharedInstance();
   first.setFacebookDelegate(&screens);
   first.setTwitterDelegate(&screens);

@@ -1,9 +1,7 @@
 // Opening, resetting and closing the pull-in overlay through the public operations, with a theme
 // that holds the overlay skins it is given and a recording overlay controller.
 
-#include "LMFacebookDelegate.h"
 #include "LMSessionPullTab.h"
-#include "LMTwitterDelegate.h"
 #include "LumenSession.h"
 #include "SessionTestSupport.h"
 
@@ -49,16 +47,6 @@ struct RecordingPullTab : LMPullTabLink {
   }
   void resetLumenPullTabState() override { overlays.calls.push_back("reset"); }
   void userSignedInChange() override { overlays.calls.push_back("user changed"); }
-};
-
-// Social delegates that the overlay could have made itself.
-struct SocialDelegate : LMFacebookDelegate, LMTwitterDelegate {
-  void facebookSessionRequiredPageRefresh() override {}
-  void facebookSessionRequiredPageRefreshWithUrl(const std::string&) override {}
-  void facebookUserLogin(const std::string&) override {}
-  void twitterSessionRequiredPageRefresh() override {}
-  void twitterSessionRequiredPageRefreshWithUrl(const std::string&) override {}
-  void twitterUserLogin(const std::string&) override {}
 };
 
 class LumenPullTabActivationTest : public lumentest::SessionTest {
@@ -418,7 +406,7 @@ TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
   EXPECT_EQ(1u, m_overlays.made.size());
 
   // A change of player, a reset and a close reach the overlay.
-  SocialDelegate overlayAsDelegate;
+  lumentest::NullSocialDelegate overlayAsDelegate;  // as the overlay could have made itself
   session.setFacebookDelegate(&overlayAsDelegate);
   session.setTwitterDelegate(&overlayAsDelegate);
   m_overlays.calls.clear();

@@ -7,8 +7,10 @@
 #include "ClientTestSupport.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
+#include "LMFacebookDelegate.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "LMTwitterDelegate.h"
 #include "LumenSession.h"
 #include "LumenSessionDelegate.h"
 
@@ -252,6 +254,16 @@ class SessionTest : public ClientTest {
   }
 
   bool logHas(const std::string& text) const { return anyLineHas(m_log, text); }
+};
+
+// Social delegates that do nothing, for the session to name (as the screens or the overlay would).
+struct NullSocialDelegate : LMFacebookDelegate, LMTwitterDelegate {
+  void facebookSessionRequiredPageRefresh() override {}
+  void facebookSessionRequiredPageRefreshWithUrl(const std::string&) override {}
+  void facebookUserLogin(const std::string&) override {}
+  void twitterSessionRequiredPageRefresh() override {}
+  void twitterSessionRequiredPageRefreshWithUrl(const std::string&) override {}
+  void twitterUserLogin(const std::string&) override {}
 };
 
 }  // namespace lumentest
