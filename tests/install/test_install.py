@@ -3,9 +3,10 @@
 quoting: what lands where, a desktop entry that desktop-file-validate passes and that the launchers'
 badge (application://ve-game.desktop) names, named after the bundle's display_name, with the icon
 the build drew; and the installed game, started by its entry's Exec from elsewhere, runs headless
-on the bundle and engine modules beside it for a few frames.
+on the bundle and engine modules beside it for a few frames. A prefix no desktop entry can name is
+refused before anything is installed; any other gets an entry that GLib's launchers load.
 
-Usage: test_install.py BUILD_DIR WORK_DIR
+Usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS
 """
 import os
 import shutil
@@ -14,13 +15,21 @@ import subprocess
 import sys
 import unittest
 
-BUILD, WORK = sys.argv[1:3] if len(sys.argv) == 3 else (None, None)
+BUILD, WORK, ENTRY_LOADS = sys.argv[1:4] if len(sys.argv) == 4 else (None, None, None)
 MODULES = ["libve-web-engine.so", "libve-movie-engine.so", "libve-address-book.so", "libve-http-engine.so",
            "libve-secret-service.so"]
 
 
 def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=300, **kwargs)
+
+
+def install(prefix):
+    """cmake --install into PREFIX (bytes), its messages' lines joined as CMake folds them."""
+    installed = subprocess.run([b"cmake", b"--install", os.fsencode(BUILD), b"--prefix", prefix],
+                               capture_output=True, timeout=300)
+    installed.stderr = b" ".join(installed.stderr.split())
+    return installed
 
 
 def entry_values(path):
@@ -73,7 +82,7 @@ class InstalledGame(unittest.TestCase):
     def setUpClass(cls):
         shutil.rmtree(WORK, ignore_errors=True)
         cls.prefix = os.path.join(WORK, "a prefix's $HOME")
-        installed = run(["cmake", "--install", BUILD, "--prefix", cls.prefix])
+        installed = install(os.fsencode(cls.prefix))
         assert installed.returncode == 0, installed.stdout + installed.stderr
         # The program's own folder, under the prefix's library folder.
         cls.game_dir = os.path.dirname(os.path.realpath(os.path.join(cls.prefix, "bin", "ve-game")))
@@ -114,8 +123,43 @@ class InstalledGame(unittest.TestCase):
         self.assertTrue(os.path.isdir(os.path.join(user_data, "Documents")), played.stderr)
 
 
+class OddPrefixes(unittest.TestCase):
+    def test_an_entry_that_loads_wherever_the_install_succeeds(self):
+        for name, expect_installed in [(b"tab\there", True), (b"new\nline", True), (b"back\\slash", False),
+                                       (b"per%cent", False), (b"not \xff UTF-8", False)]:
+            with self.subTest(prefix=name):
+                prefix = os.path.join(os.fsencode(WORK), b"odd", name)
+                installed = install(prefix)
+                if not expect_installed:
+                    self.assertNotEqual(installed.returncode, 0)
+                    self.assertIn(b"Cannot install the game under", installed.stderr)
+                    self.assertFalse(os.path.exists(prefix), "nothing is installed")
+                    continue
+                self.assertEqual(installed.returncode, 0, installed.stderr)
+                entry = os.path.join(prefix, b"share", b"applications", b"ve-game.desktop")
+                validated = run(["desktop-file-validate", entry])
+                self.assertEqual((validated.returncode, validated.stdout + validated.stderr), (0, ""))
+                loaded = subprocess.run([ENTRY_LOADS, entry], capture_output=True, timeout=60)
+                self.assertEqual(loaded.returncode, 0, loaded.stderr)
+                self.assertEqual(loaded.stdout, os.path.join(prefix, b"bin", b"ve-game") + b"\n")
+                shutil.rmtree(prefix)
+
+    def test_an_install_of_what_is_not_built_installs_nothing(self):
+        icon = os.path.join(BUILD, "desktop", "ve-game.png")
+        kept = icon + ".kept"
+        os.rename(icon, kept)
+        try:
+            prefix = os.path.join(WORK, "unbuilt")
+            installed = install(os.fsencode(prefix))
+        finally:
+            os.rename(kept, icon)
+        self.assertNotEqual(installed.returncode, 0)
+        self.assertIn(b"ve-game.png is not built; nothing was installed", installed.stderr)
+        self.assertFalse(os.path.exists(prefix))
+
+
 if __name__ == "__main__":
     if BUILD is None:
-        print("usage: test_install.py BUILD_DIR WORK_DIR", file=sys.stderr)
+        print("usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS", file=sys.stderr)
         sys.exit(2)
     unittest.main(argv=sys.argv[:1])
