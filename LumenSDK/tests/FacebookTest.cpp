@@ -161,6 +161,28 @@ class FacebookTest : public TwitterServiceTest {
     ASSERT_TRUE(delegateCalls(1));
     m_delegate.calls.clear();
   }
+  // With the browser engine: opens the log-in and signs in on its page by typing.
+  void signInOnTheLogInPage() {
+    session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+    ASSERT_TRUE(dialog());
+    ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
+  }
+  // With the browser engine: the player shares (a log-in to publish); once the dialog comes to the
+  // log-in form or to the publish dialog, it is closed. Answers the Facebook paths asked meanwhile.
+  std::vector<std::string> share() {
+    const size_t before = facebookRequests().size();
+    session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
+    EXPECT_TRUE(run([&] {
+      const std::string title =
+          dialog() ? dialog()->page().evaluateJavaScript("document.title").value_or("") : "";
+      return title == "Log in" || title == "Publish";
+    }));
+    if (dialog()) dialog()->cancel();
+    settle();
+    m_delegate.calls.clear();
+    const std::vector<std::string> requests = facebookRequests();
+    return std::vector<std::string>(requests.begin() + long(before), requests.end());
+  }
   // The main loop's queued work (dialog and request tear-down) done.
   void settle() {
     for (int turn = 0; turn < 3; ++turn) host::RunLoop::main().runPending();
@@ -405,6 +427,37 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   EXPECT_EQ(std::vector<std::string>{}, reload.http);
   EchoPage loggedOut(serviceUrl("/plain/echo"));
   EXPECT_EQ("", cookieSentBy(loggedOut));
+}
+
+// With the browser engine, in a client wired as the game wires it. A change of player and a
+// sign-out each leave that player's Facebook behind: the token and the log-in host's cookies (the
+// pages' and the HTTP client's) are gone, Facebook is not told and the page is not reloaded; the
+// next player who shares is asked to sign in.
+TEST_F(FacebookTest, TheSignedInPlayerSharesAtOnceAndTheNextIsAskedToSignIn) {
+  LMClientSettings settings = client().settings();
+  settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));  // the player's record
+  useSettings(settings);
+  client().installParts();
+  session().setFacebookDelegate(&m_delegate);
+  host::WebView::setScriptedPages(false);
+  for (const bool switched : {true, false}) {
+    SCOPED_TRACE(switched ? "switched" : "signed out");
+    fetch(serviceUrl("/plain/j_spring_security_check"));
+    ASSERT_NO_FATAL_FAILURE(signInOnTheLogInPage());
+    ASSERT_TRUE(delegateCalls(1));
+    m_delegate.calls.clear();
+    ASSERT_FALSE(host::WebView::cookies(serviceUrl("/")).empty());
+    ASSERT_FALSE(host::HttpClient::shared().cookies().empty());
+
+    LMLoginHandler& handler = client().loginHandler();
+    switched ? handler.userWasSwitched() : handler.userWasSignedOut();
+    EXPECT_TRUE(facebook().accessToken().empty());
+    EXPECT_EQ(std::vector<std::string>{}, host::WebView::cookies(serviceUrl("/")));
+    EXPECT_EQ(std::vector<std::string>{}, host::HttpClient::shared().cookies());
+    EXPECT_EQ(0u, facebook().pendingRequests());
+    EXPECT_EQ(std::vector<std::string>{}, m_delegate.calls);
+    EXPECT_EQ(std::vector<std::string>{"/dialog/oauth ok"}, share());
+  }
 }
 
 TEST_F(FacebookTest, FailedUserInformationReloadsThePage) {

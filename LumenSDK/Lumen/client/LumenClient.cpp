@@ -53,7 +53,13 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_loginHandler(
           [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session, m_sessionPullTab); }),
       m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
-      m_playerLink([this] { return make<LumenPlayerLink>(m_player, m_links); }),
+      m_playerLink([this] {
+        std::unique_ptr<LumenPlayerLink> link = make<LumenPlayerLink>(m_player, m_links);
+        // The next player starts without this one's Facebook: the token and the log-in host's
+        // cookies leave the device, the page stays as it is and Facebook itself is not told.
+        link->onFacebookLogoutOnClientOnly = [this] { sessionFacebook().facebookLogout(false, true); };
+        return link;
+      }),
       m_sessionFacebook([this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
       m_sessionTwitter([this] { return make<LMSessionTwitter>(m_settings, m_session); }),
       m_sessionForms([this] { return make<LMSessionForms>(m_dataStore, m_session); }),

@@ -124,8 +124,8 @@ class LumenPlayer {
   LumenPlayerDelegate* m_delegate = nullptr;
 };
 
-// The session's way to the player reader, and what a change of player means for Facebook. Facebook
-// installs its handlers here; until it does, nothing happens for it.
+// The session's way to the player reader, and what a change of player means for Facebook. The
+// client installs the Facebook log-out here as it makes the link; a handler left empty does nothing.
 class LumenPlayerLink : public LMPlayerLink {
  public:
   // links: where the link installs itself.
