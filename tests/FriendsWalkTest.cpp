@@ -301,15 +301,14 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow("Sign out of Facebook")) << shownRows();
     savePicture(name() + "-facebook");
 
-    // Publishing asks for the sign-in again, then shows the publish dialog; the page is shown
-    // anew once it is done.
+    // Signed in, publishing shows the publish dialog at once; the page is shown anew once it is
+    // done.
     LMUIDescription* signedIn = pageOf(shownRow("Sign out of Facebook"));
     ASSERT_TRUE(signedIn);
     const auto before = signedIn->shared_from_this();  // kept, so that no other page takes its place
     size_t from = requestCount();
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
     waitForRequest("/dialog/oauth", "", from);
-    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
     const nlohmann::json publish = waitForRequest("/dialog/stream.publish", "", from);
     EXPECT_NE(publish["query"].get<std::string>().find("Topple%20Town"), std::string::npos) << publish.dump();
     ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));

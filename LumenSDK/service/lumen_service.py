@@ -102,6 +102,7 @@ import html
 import http.server
 import json
 import os
+import secrets
 import signal
 import ssl
 import subprocess
@@ -328,8 +329,10 @@ class FacebookService:
     error; a page that fails one is answered 400 with the reason.
     Tokens given to the client by a test bypass the log-in: SERVICE_ERROR_TOKEN is answered 500,
     CUT_TOKEN with a body cut short, NO_ID_TOKEN with a player that has no "id". The log-in form,
-    once signed in, sets the cookie "LUMENSESSION" (LOGIN_COOKIE, kept for an hour) as a real
-    log-in keeps its session."""
+    once signed in, sets the cookie "LUMENSESSION" (SESSION_COOKIE, kept for an hour) to a session
+    of its own making, as a real log-in keeps its session: a log-in page asked with the cookie of a
+    session it made (for as long as the service runs) moves on as a signed-in form does, and one
+    without it, or with any other, asks for the user name and password."""
 
     PAGES = ("/dialog/oauth", "/dialog/stream.publish")
     REQUESTS = ("/me", "/method/auth.expireSession")
@@ -338,7 +341,7 @@ class FacebookService:
     PASSWORD = "quill-password"
     PERMISSIONS = "publish_stream,offline_access"
     USER_ID = "100042"
-    LOGIN_COOKIE = "LUMENSESSION=fb-signed-in; Path=/; Max-Age=3600; Secure; HttpOnly"
+    SESSION_COOKIE = "LUMENSESSION"
     SERVICE_ERROR_TOKEN = "service-error"
     CUT_TOKEN = "cut-short"
     NO_ID_TOKEN = "no-id"
@@ -346,6 +349,7 @@ class FacebookService:
     def __init__(self, credentials):
         self.app_id = credentials.get("facebook_app_id", "100000000042")
         self.tokens = set()
+        self.sessions = set()
         self.counter = 0
         self.lock = threading.Lock()
 
@@ -369,12 +373,25 @@ class FacebookService:
         anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{name}</a>' for name, href in links)
         return f'<html><head><title>{title}</title></head><body style="margin:0">{form}{anchors}</body></html>'
 
-    def signed_in(self, query):
+    def form_signed_in(self, query):
         return bool(query.get("username")) and query.get("password") == self.PASSWORD
 
+    def session_signed_in(self, headers):
+        """Whether the request carries the cookie of a session the log-in form made."""
+        for cookie in headers.get("cookie", "").split(";"):
+            name, _, value = cookie.strip().partition("=")
+            if name == self.SESSION_COOKIE and value in self.sessions:
+                return True
+        return False
+
     def cookies(self, path, query):
-        """The Set-Cookie headers of a successful answer to path."""
-        return [("Set-Cookie", self.LOGIN_COOKIE)] if path == "/dialog/oauth" and self.signed_in(query) else []
+        """The Set-Cookie headers of a successful answer to path: a new session for a signed-in form."""
+        if path != "/dialog/oauth" or not self.form_signed_in(query):
+            return []
+        session = secrets.token_urlsafe(16)
+        with self.lock:
+            self.sessions.add(session)
+        return [("Set-Cookie", f"{self.SESSION_COOKIE}={session}; Path=/; Max-Age=3600; Secure; HttpOnly")]
 
     def token_from(self, headers):
         # The server reads header bytes as Latin-1; the client sends UTF-8.
@@ -385,7 +402,7 @@ class FacebookService:
         """Answers (code, body text, content type, problem or None); a code of None cuts the body."""
         with self.lock:
             if path == "/dialog/oauth":
-                return self.login_page(query)
+                return self.login_page(query, self.form_signed_in(query) or self.session_signed_in(headers))
             if path == "/dialog/stream.publish":
                 return self.publish_page(query)
             token = self.token_from(headers)
@@ -409,7 +426,7 @@ class FacebookService:
             self.tokens.discard(token)
             return 200, "true", "application/json", None
 
-    def login_page(self, query):
+    def login_page(self, query, signed_in):
         redirect, problem = self.redirect_problem(query)
         if problem is None and query.get("client_id") != self.app_id:
             problem = "wrong client_id"
@@ -425,7 +442,7 @@ class FacebookService:
         self.tokens.add(token)
         allow = redirect + "#access_token=" + urllib.parse.quote(token, safe="") + "&expires_in=0"
         deny = redirect + "?error_reason=user_denied&error=access_denied"
-        if self.signed_in(query):
+        if signed_in:
             # Signed in: the page moves on to the redirect with the token.
             return 200, (f'<html><head><meta http-equiv="refresh" content="0;url={html.escape(allow)}">'
                          "<title>Signed in</title></head><body></body></html>"), "text/html", None

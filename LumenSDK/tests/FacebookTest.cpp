@@ -134,11 +134,12 @@ class FacebookTest : public TwitterServiceTest {
     ASSERT_TRUE(std::regex_search(page, link, std::regex("id=\"" + id + "\" href=\"([^\"]*)\""))) << page;
     dialog()->page().clickLink(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
   }
-  // Answers a request of url (with the HTTP client's cookies).
-  std::string fetch(const std::string& url) {
+  // Answers a request of url (with the HTTP client's cookies, and cookie when given).
+  std::string fetch(const std::string& url, const std::string& cookie = "") {
     Fetch fetch;
     host::HttpRequest request;
     request.url = url;
+    if (!cookie.empty()) request.setHeader("Cookie", cookie);
     EXPECT_NE(0u, host::HttpClient::shared().start(request, &fetch));
     EXPECT_TRUE(run([&] { return fetch.over; }));
     return fetch.body;
@@ -419,7 +420,7 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
   EchoPage signedIn(serviceUrl("/plain/echo"));
-  EXPECT_EQ("LUMENSESSION=fb-signed-in", cookieSentBy(signedIn));
+  EXPECT_TRUE(std::regex_match(cookieSentBy(signedIn), std::regex("LUMENSESSION=[^;]+")));
 
   session().setFacebookDelegate(&reload);
   session().facebookLogout(true, false);
@@ -429,16 +430,21 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   EXPECT_EQ("", cookieSentBy(loggedOut));
 }
 
-// With the browser engine, in a client wired as the game wires it. A change of player and a
-// sign-out each leave that player's Facebook behind: the token and the log-in host's cookies (the
-// pages' and the HTTP client's) are gone, Facebook is not told and the page is not reloaded; the
-// next player who shares is asked to sign in.
+// With the browser engine, in a client wired as the game wires it. A player signed in on the
+// log-in page shares at once: the log-in page moves on with its session's cookie (one it did not
+// give signs no one in) and the publish dialog opens. A change of player and a sign-out each leave
+// that player's Facebook behind: the token and the log-in host's cookies (the pages' and the HTTP
+// client's) are gone, Facebook is not told and the page is not reloaded; the next player who shares
+// is asked to sign in.
 TEST_F(FacebookTest, TheSignedInPlayerSharesAtOnceAndTheNextIsAskedToSignIn) {
   LMClientSettings settings = client().settings();
   settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));  // the player's record
   useSettings(settings);
   client().installParts();
   session().setFacebookDelegate(&m_delegate);
+  const std::string logInPage = serviceUrl(
+      "/dialog/oauth?client_id=100000000042&response_type=token&scope=publish_stream%2Coffline_access"
+      "&redirect_uri=https%3A%2F%2F127.0.0.1%2Fconnect%2Flogin_success.html");
   host::WebView::setScriptedPages(false);
   for (const bool switched : {true, false}) {
     SCOPED_TRACE(switched ? "switched" : "signed out");
@@ -446,6 +452,8 @@ TEST_F(FacebookTest, TheSignedInPlayerSharesAtOnceAndTheNextIsAskedToSignIn) {
     ASSERT_NO_FATAL_FAILURE(signInOnTheLogInPage());
     ASSERT_TRUE(delegateCalls(1));
     m_delegate.calls.clear();
+    EXPECT_NE(std::string::npos, fetch(logInPage, "LUMENSESSION=made-up").find("<form"));
+    EXPECT_EQ((std::vector<std::string>{"/dialog/oauth ok", "/dialog/stream.publish ok"}), share());
     ASSERT_FALSE(host::WebView::cookies(serviceUrl("/")).empty());
     ASSERT_FALSE(host::HttpClient::shared().cookies().empty());
 
