@@ -21,8 +21,8 @@ class GameCenter {
   // gameApp is the application, whose frames and sound stop while the service's views are open;
   // gameLua hears of every result. The objects must outlive the service.
   GameCenter(GameHost* gameApp, GameCenterListener* gameLua, gr::Context* context);
-  // Stops following the authentication before the delegate goes; results still on their way are
-  // dropped.
+  // Stops following the authentication before the delegate goes and tells the listener that the
+  // service is gone; results still on their way are dropped.
   ~GameCenter();
   GameCenter(const GameCenter&) = delete;
   GameCenter& operator=(const GameCenter&) = delete;

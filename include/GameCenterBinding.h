@@ -48,12 +48,15 @@ class GameCenterBinding {
   void setLeaderboardCategories(
       lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories);
   void highScoresPosted(const lang::String& category);
+  // The service goes (at the application's end, before the scripts' last run): what the scripts
+  // ask of it from then on finds no service, as before the player first signed in.
+  void forgetGameCenter(GameCenter* service);
 
  private:
   lua::LuaObject& m_scripts;
   GameHost& m_host;
   FilesBinding& m_filesBinding;
-  // The service, set when the player has authenticated.
+  // The service, set when the player has authenticated, until it goes.
   GameCenter* m_gameCenter;
 
   // The social-network client hears of each achievement once (recorded in lumenAchStatus).

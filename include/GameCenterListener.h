@@ -8,8 +8,8 @@
 class GameCenter;
 
 // What the game service hands its results to: the local player's authentication, the views'
-// closing, and what its loads and reports bring back. GameLua implements it and publishes each in
-// the scripts' table gameCenter. Every call comes on the main thread.
+// closing, what its loads and reports bring back, and its own end. GameLua implements it and
+// publishes each in the scripts' table gameCenter. Every call comes on the main thread.
 class GameCenterListener {
  public:
   // One achievement as the game service passes it: a description, or the player's state.
@@ -45,6 +45,8 @@ class GameCenterListener {
   virtual void setLeaderboardCategories(
       lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories) = 0;
   virtual void highScoresPosted(const lang::String& category) = 0;
+  // The service is going: nothing may be asked of it from now on.
+  virtual void gameCenterEnded(GameCenter* service) = 0;
 
  protected:
   ~GameCenterListener() = default;

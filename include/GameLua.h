@@ -174,6 +174,7 @@ class GameLua : public lua::LuaObject,
   void setLeaderboardCategories(
       lang::Hashtable<lang::String, lang::String, lang::Hash<lang::String>>& categories) override;
   void highScoresPosted(const lang::String& category) override;
+  void gameCenterEnded(GameCenter* service) override;
 
  private:
   gr::Context* m_context;

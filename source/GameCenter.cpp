@@ -138,6 +138,7 @@ GameCenter::GameCenter(GameHost* gameApp, GameCenterListener* gameLua, gr::Conte
 
 GameCenter::~GameCenter() {
   m_delegate->removeAuthenticationNotification();
+  m_gameLua->gameCenterEnded(this);
 }
 
 bool GameCenter::isGameCenterAvailable() const {

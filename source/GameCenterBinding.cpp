@@ -138,6 +138,10 @@ void GameCenterBinding::prepareGameCenter(GameCenter* service, const lang::Strin
   m_scripts.call("enableGameCenter");
 }
 
+void GameCenterBinding::forgetGameCenter(GameCenter* service) {
+  if (m_gameCenter == service) m_gameCenter = nullptr;
+}
+
 void GameCenterBinding::removeGameCenter() {
   m_scripts.setBoolean(ENABLED, false);
   m_scripts.setNumber("localPlayerID", 0);

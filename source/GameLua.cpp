@@ -469,3 +469,7 @@ void GameLua::setLeaderboardCategories(
 void GameLua::highScoresPosted(const lang::String& category) {
   m_gameCenterBinding->highScoresPosted(category);
 }
+
+void GameLua::gameCenterEnded(GameCenter* service) {
+  m_gameCenterBinding->forgetGameCenter(service);
+}

@@ -272,4 +272,20 @@ TEST_F(GameCenterTest, NothingReachesAServiceThatIsGone) {
   EXPECT_EQ(GameKit::shared().presentedView(), GameKit::View::NONE);
 }
 
+// Fault mended: the service goes before the scripts' last run at the application's end, which books
+// the play time; a score or an achievement posted there finds no service (as before the player
+// signed in) and nothing of the freed one is used.
+TEST_F(GameCenterTest, APostAtTheEndFindsTheServiceGone) {
+  startAndSettle();
+  run("function calculatePlaytime() postHighscore('game.total', 10, false) "
+      "unlockAchievement('game.first', 'First!') end");
+  app.reset();
+  settle();
+
+  GameKit::shared().reset();
+  startAndSettle();
+  EXPECT_FALSE(leaderboard("game.total").isTable(1));
+  EXPECT_FALSE(achievement("game.first").getBoolean("completed"));
+}
+
 }  // namespace
