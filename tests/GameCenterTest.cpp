@@ -9,6 +9,7 @@
 #include <host/Application.h>
 #include <host/Device.h>
 #include <host/GameKit.h>
+#include <host/Reachability.h>
 #include <host/RunLoop.h>
 
 #include <chrono>
@@ -32,6 +33,8 @@ class GameCenterTest : public GameFixture {
   }
   void TearDown() override {
     host::Device::setSystemVersion("4.1");
+    host::Reachability::setState(host::Reachability::ONLINE);
+    host::Reachability::setNetwork(std::nullopt);
     GameKit::shared().reset();
   }
 
@@ -242,23 +245,43 @@ TEST_F(GameCenterTest, ViewsPauseTheGameUntilTheyClose) {
   settle();
   EXPECT_EQ(os.calls.back(), "startUpdate");
 
-  // Offline: the loading ends and an alert says why; the game runs on.
-  GameKit::shared().setOffline(true);
-  os.calls.clear();
-  run("showLeaderboards()");
-  settle();
-  EXPECT_EQ(count("hideLoadingLeaderboards"), 2);
-  EXPECT_EQ(alertTitles().size(), 1u);
-  EXPECT_TRUE(os.calls.empty());
-  EXPECT_EQ(GameKit::shared().presentedView(), GameKit::View::NONE);
-
   // Signed out: nothing at all.
-  GameKit::shared().setOffline(false);
   GameKit::shared().signOut();
   settle();
   run("showLeaderboards()");
   settle();
-  EXPECT_EQ(count("hideLoadingLeaderboards"), 2);
+  EXPECT_EQ(count("hideLoadingLeaderboards"), 1);
+}
+
+// Without a network (--offline, or NetworkManager without connectivity) the service cannot be
+// reached: the loading ends, an alert says why, and the game runs on.
+TEST_F(GameCenterTest, OfflineAViewGivesAnAlertAndTheGameRunsOn) {
+  startAndSettle();
+  const struct {
+    const char* how;
+    void (*cut)();
+  } offline[] = {{"--offline", [] { host::Reachability::setState(host::Reachability::OFFLINE); }},
+                 {"no connectivity", [] {
+                    host::Reachability::setNetwork(host::Reachability::Network{false, false});
+                  }}};
+  for (const auto& c : offline) {
+    SCOPED_TRACE(c.how);
+    c.cut();
+    host::AlertView::forgetShownAlerts();
+    clearCalls();
+    os.calls.clear();
+    run("showLeaderboards() showAchievements()");
+    settle();
+    EXPECT_EQ(calls(), "hideLoadingLeaderboards,hideLoadingAchievements,");
+    EXPECT_EQ(alertTitles(), std::vector<std::string>(2, "The requested operation could not be completed."));
+    EXPECT_TRUE(os.calls.empty());
+    EXPECT_EQ(GameKit::shared().presentedView(), GameKit::View::NONE);
+    host::Reachability::setState(host::Reachability::ONLINE);
+    host::Reachability::setNetwork(std::nullopt);
+  }
+  run("showLeaderboards()");
+  settle();
+  EXPECT_EQ(GameKit::shared().presentedView(), GameKit::View::LEADERBOARD);
 }
 
 // Fault mended: the delegate stops following the authentication before it goes, and results on

@@ -53,6 +53,7 @@ class GameEndToEndTest : public ::testing::Test {
  protected:
   const std::string folder = hosttest::testFolder();
   const std::string settingsFile = folder + "/Documents/settings.lua";
+  const gametest::WithoutSystemBus m_withoutSystemBus{folder};
 
   int runFrames(int frames, const std::string& screenshot, const char* program = VE_GAME,
                 const std::string& userData = "") {

@@ -4,6 +4,7 @@
 #include <host/DamagedFile.h>
 #include <host/Log.h>
 #include <host/Paths.h>
+#include <host/Reachability.h>
 #include <host/RunLoop.h>
 #include <host/UiWindow.h>
 #include <host/ui/GameCenterViewControllers.h>
@@ -246,8 +247,11 @@ GameKit::Error GameKit::error(int code, const std::string& description) {
   return {ERROR_DOMAIN, code, description};
 }
 
+// A platform's game service is reached over the network: without one (--offline, or NetworkManager
+// without connectivity) its requests fail as they would there.
 std::optional<GameKit::Error> GameKit::requestError() const {
-  if (m_offline) return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
+  if (m_offline || Reachability::networkStatus("") == Reachability::NOT_REACHABLE)
+    return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
   if (!m_authenticated) return error(CANCELLED, "The player is not signed in.");
   return std::nullopt;
 }

@@ -73,7 +73,8 @@ class GameKit {
 
   // Settings of the stand-in. A sign-in error code of 0 lets the player in.
   void setAuthenticationError(int code) { m_authenticationError = code; }
-  // While offline, every request but the sign-in fails with COMMUNICATIONS_FAILURE.
+  // While offline, or while the network counts as unreachable (host/Reachability.h), every request
+  // but the sign-in fails with COMMUNICATIONS_FAILURE.
   void setOffline(bool offline) { m_offline = offline; }
   void setAvailable(bool available) { m_available = available; }
   bool isAvailable() const { return m_available; }
