@@ -46,6 +46,8 @@ string(REGEX REPLACE "^display_name = " "" name "${name_line}")
 ve_desktop_string_escape(name "${name}")
 ve_desktop_exec(program "${VE_DESKTOP_PROGRAM}")
 
+# The launchers also offer the player's choice of the game's notifications (--notifications), which
+# the game keeps for later runs: the switch a phone's settings screen has for each application.
 file(WRITE "${VE_DESKTOP_ENTRY}" "[Desktop Entry]
 Type=Application
 Name=${name}
@@ -54,6 +56,19 @@ Icon=ve-game
 Terminal=false
 Categories=Game;ArcadeGame;
 StartupWMClass=ve-game
+Actions=notifications-sound;notifications-on;notifications-off;
+
+[Desktop Action notifications-sound]
+Name=Play with notifications and their sound
+Exec=${program} --notifications sound
+
+[Desktop Action notifications-on]
+Name=Play with silent notifications
+Exec=${program} --notifications on
+
+[Desktop Action notifications-off]
+Name=Play without notifications
+Exec=${program} --notifications off
 ")
 
 # What is not UTF-8 or holds a control character without an escape shows in the validator's

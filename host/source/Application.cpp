@@ -83,6 +83,15 @@ class DeviceServices {
   DeviceServices& operator=(const DeviceServices&) = delete;
 };
 
+// The player's choice of the game's notifications, as the system's settings screen keeps it: in
+// the user's settings, for this run and every later one.
+void keepNotificationsChoice(Options::Notifications choice) {
+  UserDefaults& settings = UserDefaults::standard();
+  settings.setBool("notifications", choice != Options::Notifications::OFF);
+  settings.setBool("notificationsSound", choice == Options::Notifications::SOUND);
+  settings.synchronize();
+}
+
 void installSignalHandlers() {
   struct sigaction action = {};
   action.sa_handler = onTerminationSignal;
@@ -233,6 +242,7 @@ void Application::applyOptions(const Options& options) {
     Paths::setUserDataDirectory(options.userDataDirectory);
     UserDefaults::setStandardFile(options.userDataDirectory + "/UserDefaults.txt");
   }
+  if (options.notifications) keepNotificationsChoice(*options.notifications);
   Device::setSystemVersion(options.systemVersion);
   Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
   LocationManager::setFixedLocation(options.location);

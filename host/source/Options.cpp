@@ -71,6 +71,13 @@ Acceleration parseTilt(const std::string& text) {
   return {values[0], values[1], values[2]};
 }
 
+Options::Notifications parseNotifications(const std::string& text) {
+  if (text == "on") return Options::Notifications::ON;
+  if (text == "off") return Options::Notifications::OFF;
+  if (text == "sound") return Options::Notifications::SOUND;
+  throw std::invalid_argument("--notifications: expected on, off or sound: " + text);
+}
+
 }  // namespace
 
 Options Options::parse(int argc, const char* const* argv) {
@@ -126,6 +133,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.clientSettingsFile = args.valueOf(option);
     } else if (option == "--client-log") {
       options.clientLog = true;
+    } else if (option == "--notifications") {
+      options.notifications = parseNotifications(args.valueOf(option));
     } else if (option == "--help" || option == "-h") {
       options.help = true;
     } else {
@@ -174,6 +183,9 @@ const char* Options::usage() {
          "                        keys; default: lumen-settings.json in the bundle)\n"
          "  --client-log          write the social-network client's public API calls (\"--> \"\n"
          "                        lines) to standard error\n"
+         "  --notifications on|off|sound  the game's notifications on (silent), off, or on with\n"
+         "                        their sound: kept in the user's settings for later runs (by default\n"
+         "                        they are off)\n"
          "  -- ARGS...            arguments for the application itself\n"
          "keys: Escape is Back, Menu or F10 is Menu, + and - (or the volume keys) set the volume;\n"
          "the mouse wheel zooms (with Shift finer, with Ctrl not at all)\n";

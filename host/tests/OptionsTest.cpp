@@ -44,6 +44,8 @@ TEST(OptionsTest, ReadsEveryOption) {
                                  "0.5,-0.25,1",
                                  "--iio-devices",
                                  "/fake/iio",
+                                 "--notifications",
+                                 "sound",
                                  "--",
                                  "--frames",
                                  "x"});
@@ -66,6 +68,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   ASSERT_TRUE(o.tilt);
   EXPECT_EQ(o.tilt->y, -0.25);
   EXPECT_EQ(o.iioDevicesFolder, "/fake/iio");
+  EXPECT_EQ(o.notifications, host::Options::Notifications::SOUND);
   EXPECT_EQ(o.applicationArguments, std::vector<std::string>({"--frames", "x"}));
 }
 
@@ -98,6 +101,16 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_EQ(o.gameCenterError, 0);
   EXPECT_FALSE(o.fixedFrameStep);
   EXPECT_FALSE(o.stats);
+  EXPECT_FALSE(o.notifications) << "the user's settings decide";
+}
+
+TEST(OptionsTest, NotificationsAreOnOffOrOnWithSound) {
+  EXPECT_EQ(parse({"--notifications", "on"}).notifications, host::Options::Notifications::ON);
+  EXPECT_EQ(parse({"--notifications", "off"}).notifications, host::Options::Notifications::OFF);
+  EXPECT_EQ(parse({"--notifications", "sound"}).notifications, host::Options::Notifications::SOUND);
+  for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+           {"--notifications"}, {"--notifications", "yes"}, {"--notifications", "ON"}})
+    EXPECT_THROW(parse(bad), std::invalid_argument) << bad.size();
 }
 
 TEST(OptionsTest, RecordingReplayingAndRunningHeadlessFixTheFrameStep) {

@@ -2,9 +2,10 @@
 """The game installed with `cmake --install BUILD --prefix PREFIX` into a prefix whose path needs
 quoting: what lands where, a desktop entry that desktop-file-validate passes and that the launchers'
 badge (application://ve-game.desktop) names, named after the bundle's display_name, with the icon
-the build drew; and the installed game, started by its entry's Exec from elsewhere, runs headless
-on the bundle and engine modules beside it for a few frames. A prefix no desktop entry can name is
-refused before anything is installed; any other gets an entry that GLib's launchers load.
+the build drew and actions that keep the player's choice of notifications; and the installed game,
+started by its entry's Exec from elsewhere, runs headless on the bundle and engine modules beside it
+for a few frames. A prefix no desktop entry can name is refused before anything is installed; any
+other gets an entry that GLib's launchers load.
 
 Usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS
 """
@@ -32,14 +33,33 @@ def install(prefix):
     return installed
 
 
+def entry_groups(path):
+    """The groups of a desktop entry by name, each with its keys as written (escapes not undone)."""
+    groups, group = {}, None
+    with open(path, encoding="utf-8") as entry:
+        for line in entry.read().splitlines():
+            if line.startswith("[") and line.endswith("]"):
+                group = groups.setdefault(line[1:-1], {})
+            elif line and group is not None:
+                key, _, value = line.partition("=")
+                group[key] = value
+    return groups
+
+
 def entry_values(path):
     """The keys of a desktop entry's main group, as written (escapes not undone)."""
-    values = {}
-    with open(path, encoding="utf-8") as entry:
-        for line in entry.read().splitlines()[1:]:
-            key, _, value = line.partition("=")
-            values[key] = value
-    return values
+    return entry_groups(path)["Desktop Entry"]
+
+
+def user_settings(user_data):
+    """The user's settings the program kept: key to value as stored, from UserDefaults.txt's lines
+    of type letter, key and value between tabs."""
+    settings = {}
+    with open(os.path.join(user_data, "UserDefaults.txt"), encoding="utf-8") as text:
+        for line in text.read().splitlines():
+            _, key, value = line.split("\t")
+            settings[key] = value
+    return settings
 
 
 def exec_arguments(value):
@@ -121,6 +141,26 @@ class InstalledGame(unittest.TestCase):
         self.assertEqual(played.returncode, 0, played.stderr)
         self.assertTrue(os.path.getsize(screenshot) > 0)
         self.assertTrue(os.path.isdir(os.path.join(user_data, "Documents")), played.stderr)
+
+    def test_its_actions_keep_the_players_choice_of_notifications(self):
+        groups = entry_groups(self.entry)
+        # action: the settings "notifications" and "notificationsSound" it leaves
+        expected = {"notifications-sound": ("1", "1"), "notifications-on": ("1", "0"),
+                    "notifications-off": ("0", "0")}
+        self.assertEqual(groups["Desktop Entry"]["Actions"], "".join(f"{action};" for action in expected))
+        user_data = os.path.join(WORK, "notifications")
+        for action, (on, sound) in expected.items():
+            command = exec_arguments(groups[f"Desktop Action {action}"]["Exec"])
+            self.assertEqual(command[0], os.path.join(self.prefix, "bin", "ve-game"), action)
+            played = run(command + ["--headless", "--frames", "1", "--user-data", user_data], cwd="/")
+            self.assertEqual(played.returncode, 0, played.stderr)
+            settings = user_settings(user_data)
+            self.assertEqual((settings["notifications"], settings["notificationsSound"]), (on, sound), action)
+        # Kept: a run without the option leaves the last choice.
+        played = run([os.path.join(self.prefix, "bin", "ve-game"), "--headless", "--frames", "1", "--user-data",
+                      user_data], cwd="/")
+        self.assertEqual(played.returncode, 0, played.stderr)
+        self.assertEqual(user_settings(user_data)["notifications"], "0")
 
 
 class OddPrefixes(unittest.TestCase):

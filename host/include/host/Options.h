@@ -37,6 +37,10 @@ struct Options {
   bool stats = false;                 // --stats: print where the frame time went at the end
   std::string clientSettingsFile;     // --client-settings FILE: instead of the bundle's
   bool clientLog = false;             // --client-log: the client's public API lines on standard error
+  // --notifications on|off|sound: the game's notifications on (silent), off, or on with their
+  // sound; written into the user settings ("notifications", "notificationsSound") for later runs
+  enum class Notifications { ON, OFF, SOUND };
+  std::optional<Notifications> notifications;
   bool help = false;                  // --help
   // --iio-devices DIR: where the kernel lists the accelerometer
   std::string iioDevicesFolder = Accelerometer::IIO_DEVICES_FOLDER;
