@@ -179,7 +179,8 @@ class ShelfPacker:
 # Pixels of room around each sprite in the sheet. Flat panels and tiled strips repeat their edge
 # pixels into it, so that drawing them stretched or side by side never blends in a neighbour.
 SPRITE_PADDING = {"fill": 4, "crate": 2, "disc": 2, "hills": 2, "cloud": 2, "clouds": 2, "tufts": 2, "tree": 2,
-                  "roof": 2, "puff": 1, "dot": 1, "ring": 1, "splinter": 1, "shard": 1, "star": 1}
+                  "roof": 2, "puff": 1, "dot": 1, "ring": 1, "splinter": 1, "shard": 1, "star": 1, "podium": 1,
+                  "cup": 1}
 EDGE_REPEATING_SHAPES = {"fill", "hills", "tufts"}
 
 
@@ -380,6 +381,54 @@ def draw_star(canvas, x, y, width, height, colour):
     draw_shaded(canvas, x, y, width, height, shade)
 
 
+def draw_outlined(canvas, x, y, width, height, fill, inside):
+    """Sets each pixel for which inside(column, row) holds: to the darker rim where a neighbour
+    beside, above or below it lies outside, else to fill(column, row)."""
+    rim = darker(fill(width // 2, height - 1))
+
+    def shade(column, row):
+        if not inside(column, row):
+            return None
+        neighbours = ((column - 1, row), (column + 1, row), (column, row - 1), (column, row + 1))
+        if any(not (0 <= c < width and 0 <= r < height and inside(c, r)) for c, r in neighbours):
+            return rim
+        return fill(column, row)
+    draw_shaded(canvas, x, y, width, height, shade)
+
+
+# The podium's three steps, left to right: their heights as shares of the sprite's, and how much
+# lighter (above 1) or darker (below) each is than the colour.
+PODIUM_STEPS = ((0.65, 1.25), (1.0, 1.0), (0.45, 0.8))
+
+
+def draw_podium(canvas, x, y, width, height, colour):
+    """A winners' podium: the tallest step in the middle, the second on the left, the third on the
+    right, with a darker rim."""
+    def step(column):
+        return PODIUM_STEPS[min(2, column * 3 // width)]
+
+    def inside(column, row):
+        return row + 0.5 >= height * (1 - step(column)[0])
+
+    def fill(column, row):
+        share = step(column)[1]
+        return lighter(colour, share - 1) if share > 1 else darker(colour, share)
+    draw_outlined(canvas, x, y, width, height, fill, inside)
+
+
+def draw_cup(canvas, x, y, width, height, colour):
+    """A trophy cup: a round bowl with a handle on each side, on a stem and a foot, with a darker
+    rim."""
+    def inside(column, row):
+        u, v = (column + 0.5) / width * 2 - 1, (row + 0.5) / height
+        bowl = v < 0.55 and abs(u) <= 0.62 * math.sqrt(1 - (v / 0.55) ** 2)
+        handle = abs(u) > 0.55 and 0.1 <= math.hypot((abs(u) - 0.62) * width / height / 2, v - 0.2) <= 0.19
+        stem = 0.5 <= v < 0.8 and abs(u) <= 0.14
+        foot = v >= 0.8 and abs(u) <= 0.5
+        return bowl or handle or stem or foot
+    draw_outlined(canvas, x, y, width, height, lambda column, row: colour, inside)
+
+
 def repeat_edges(canvas, x, y, width, height, pad):
     """Copies the sprite's outer rows and columns into its padding."""
     for column in range(1, pad + 1):
@@ -396,7 +445,7 @@ SHAPES = {"fill": lambda canvas, x, y, w, h, colour: canvas.fill(x, y, w, h, col
           "crate": draw_crate, "disc": draw_disc, "hills": draw_hills, "cloud": draw_cloud,
           "clouds": draw_clouds, "tufts": draw_tufts, "tree": draw_tree, "roof": draw_roof, "puff": draw_puff,
           "dot": draw_dot, "ring": draw_ring, "splinter": draw_splinter, "shard": draw_shard,
-          "star": draw_star}
+          "star": draw_star, "podium": draw_podium, "cup": draw_cup}
 
 
 def draw_sprite(canvas, sprite, x, y):

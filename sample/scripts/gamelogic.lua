@@ -2,11 +2,14 @@
 -- calls the functions below by name. The game opens on its title screen: a sky over a meadow,
 -- the title on a yellow banner, a small tower of blocks, a pebble and a prompt. A tap there
 -- opens the level select: three levels on the meadow, each with its best score and stars, and
--- buttons for sound, language and the way back. A level is a launcher with three pebbles and
+-- buttons for sound, language and the way back; while the player is signed in to the game
+-- service, two buttons on the title open its leaderboards and achievements. A level is a launcher
+-- with three pebbles and
 -- towers of wood, stone and ice guarding gems: drag back from anywhere and let go to throw, tap
 -- while the pebble flies to speed it up once. Breaking every gem wins the level; running out of
 -- pebbles loses it. Scores, stars and the best score per level are saved enciphered in
--- highscores.lua, the player's choices in settings.lua.
+-- highscores.lua, the player's choices in settings.lua. A player who allows the game's
+-- notifications is reminded of it some hours after leaving.
 
 -- The file runs with the game's own table as its environment: the interpreter's globals (the
 -- standard library, the resource registry res, the particle effects particles and the web views'
@@ -230,11 +233,32 @@ local function button(x, y, width, height, label, action, sprite)
   return { x = x, y = y, width = width, height = height, label = label, action = action, sprite = sprite }
 end
 
+-- A ring of dots around (x, y) in which one dot, the lit one, goes round: a wait of that many
+-- seconds so far.
+local SPINNER_DOTS = 8
+local SPINNER_STEP_SECONDS = 1 / 12
+
+local function drawSpinner(x, y, radius, seconds)
+  local lit = math.floor(seconds / SPINNER_STEP_SECONDS) % SPINNER_DOTS
+  for i = 0, SPINNER_DOTS - 1 do
+    local angle = 2 * math.pi * i / SPINNER_DOTS
+    res.drawSprite(i == lit and "TRAIL_WHITE_1" or "TRAIL_WHITE_3", math.floor(x + radius * math.sin(angle) + 0.5),
+                   math.floor(y - radius * math.cos(angle) + 0.5))
+  end
+end
+
+-- A button shows its label, or its icon; a button that waits (waitedSeconds) shows the spinner
+-- in its icon's place.
 local function drawButtons(buttons, textScale)
   for _, b in ipairs(buttons) do
     drawPanel(b.sprite or "button", b.x, b.y, b.width, b.height)
+    local x, y = b.x + math.floor(b.width / 2), b.y + math.floor(b.height / 2)
     if b.label then
-      drawText(PROMPT_FONT, b.label, b.x + b.width / 2, b.y + b.height / 2, textScale)
+      drawText(PROMPT_FONT, b.label, x, y, textScale)
+    elseif b.waitedSeconds then
+      drawSpinner(x, y, math.floor(math.min(b.width, b.height) * 0.3), b.waitedSeconds)
+    elseif b.icon then
+      res.drawSprite(b.icon, x, y)
     end
   end
 end
@@ -317,6 +341,30 @@ local function allStarsEarned()
     end
   end
   return true
+end
+
+-- The service's leaderboards or achievements screen (the engine stops the game under it until it
+-- closes), asked for once at a time: until the service answers, the button waits. The engine ends
+-- the wait (hideLoadingLeaderboards, hideLoadingAchievements) before the screen shows, or an alert
+-- that says why it cannot.
+local serviceWait = nil
+
+local function openServiceScreen(which)
+  if serviceWait then
+    return
+  end
+  serviceWait = { screen = which, seconds = 0 }
+  if which == "leaderboards" then
+    showLeaderboards()
+  else
+    showAchievements()
+  end
+end
+
+local function endServiceWait(which)
+  if serviceWait and (which == nil or serviceWait.screen == which) then
+    serviceWait = nil
+  end
 end
 
 local function postWin(name, final)
@@ -422,12 +470,27 @@ end
 -- The way to the social-network client's screens, at the right between the banner and the
 -- prompt (the game stops under them until they close: lumenUiDeactivated); further down, beside
 -- the prompt, the intro movie (the game stops while it plays); "How to play" at the left.
+-- While the player is signed in to the game service, the service's leaderboards and achievements
+-- side by side under "How to play".
 local function titleButtons(width, height)
   local floor = math.floor
   local x, buttonY, buttonWidth, buttonHeight = floor(width * 0.78), floor(height * 0.32), floor(width * 0.19), floor(height * 0.1)
-  return { button(x, buttonY, buttonWidth, buttonHeight, "FRIENDS", function() activateLumenUI() end),
-           button(x, floor(height * 0.58), buttonWidth, buttonHeight, "INTRO", function() playVideo(INTRO_MOVIE) end),
-           button(floor(width * 0.03), buttonY, floor(width * 0.27), buttonHeight, "HOW_TO_PLAY", openHowToPlay) }
+  local leftX, leftWidth = floor(width * 0.03), floor(width * 0.27)
+  local buttons = { button(x, buttonY, buttonWidth, buttonHeight, "FRIENDS", function() activateLumenUI() end),
+                    button(x, floor(height * 0.58), buttonWidth, buttonHeight, "INTRO", function() playVideo(INTRO_MOVIE) end),
+                    button(leftX, buttonY, leftWidth, buttonHeight, "HOW_TO_PLAY", openHowToPlay) }
+  if gameCenterEnabled == true then
+    local gap = 6
+    local serviceWidth = floor((leftWidth - gap) / 2)
+    for i, screen in ipairs({ "leaderboards", "achievements" }) do
+      local b = button(leftX + (i - 1) * (serviceWidth + gap), floor(height * 0.58), serviceWidth, buttonHeight, nil,
+                       function() openServiceScreen(screen) end)
+      b.icon = "icon_" .. screen
+      b.waitedSeconds = serviceWait and serviceWait.screen == screen and serviceWait.seconds or nil
+      buttons[#buttons + 1] = b
+    end
+  end
+  return buttons
 end
 
 local function drawTitleScreen(width, height)
@@ -1047,6 +1110,9 @@ end
 -- Called every frame with the frame time in seconds (twice).
 function update(dt)
   sessionSeconds = sessionSeconds + dt
+  if serviceWait then
+    serviceWait.seconds = serviceWait.seconds + dt
+  end
   countTap()
   applyLanguage()
   local width, height = screenWidth, screenHeight
@@ -1072,8 +1138,28 @@ function calculatePlaytime()
   sessionSeconds = 0
 end
 
--- The game goes to the background: a level in play pauses, the time played is booked and the
--- settings kept safe.
+-- Notifications: a reminder some hours after the player leaves the game (to the background, or
+-- ending it), cancelled when the game comes back. The engine schedules it only while the player
+-- allows the game's notifications; the desktop shows it, with the game's badge. One that arrives
+-- while the game runs (in the background) greets the player on the level select.
+local REMINDER = "towersStandAgain"
+local REMINDER_SECONDS = 6 * 60 * 60
+
+local function scheduleReminder()
+  if addNotificationAfter(REMINDER, REMINDER_SECONDS, res.getString(TEXTS, "REMINDER")) then
+    log("reminder in %d hours", REMINDER_SECONDS / 3600)
+  end
+end
+
+function reminderArrived(eventName)
+  log("reminder %s arrived", eventName)
+  selectNotice = { text = "WELCOME_BACK", seconds = NOTICE_SECONDS }
+end
+
+setNotificationCallback("reminderArrived")
+
+-- The game goes to the background: a level in play pauses, the time played is booked, the
+-- settings kept safe and the reminder set.
 function gamePaused()
   if level and not level.paused and (level.phase == "aim" or level.phase == "flight" or level.phase == "settle") then
     pause()
@@ -1081,9 +1167,11 @@ function gamePaused()
   calculatePlaytime()
   saveLuaFile("settings.lua", "settings", true)
   print(string.format("paused: %d taps, %d s played\n", settings.taps, math.floor(settings.playtime)))
+  scheduleReminder()
 end
 
 function gameResumed()
+  removeNotification(REMINDER)
 end
 
 -- The client's screens closed; the game runs again where it was.
@@ -1129,25 +1217,24 @@ function blockCollision(first, second, impact, notAbsorbed)
   burst(second, count)
 end
 
--- The game service's news: the menus show no leaderboards (the client's screens do), so it is
--- only noted.
-gameCenterState = "unknown"
-
+-- The game service's news: the title's buttons of the service show while the global
+-- gameCenterEnabled is true; a player who signs out waits for nothing more.
 function enableGameCenter()
-  gameCenterState = "enabled"
 end
 
 function disableGameCenter()
-  gameCenterState = "disabled"
+  endServiceWait(nil)
 end
 
 function hideLoadingInitGameCenter()
 end
 
 function hideLoadingLeaderboards()
+  endServiceWait("leaderboards")
 end
 
 function hideLoadingAchievements()
+  endServiceWait("achievements")
 end
 
 function setIndicatorPositions()

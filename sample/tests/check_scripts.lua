@@ -115,6 +115,11 @@ local function newRegistry()
   end
 
   function res.useLocale(locale) state.locale = locale end
+  function res.getString(set, id)
+    check(state.textSets[set], "getString from a set not loaded: " .. tostring(set))
+    check(texts[state.locale][id], "no text " .. tostring(id) .. " in " .. state.locale)
+    return texts[state.locale][id]
+  end
   function res.getLocale() return state.locale end
   function res.stopAllAudio() state.stopped = true end
 
@@ -215,7 +220,9 @@ function installLevelNatives(game, globals)
                           "drawGameNative", "drawForegroundNative", "setVelocity", "startNewTrajectory",
                           "addToTrajectory", "addPuffToTrajectory", "removeObject", "setRenderState", "drawRect",
                           "drawLine2D", "saveLuaFile", "setLevelLimits", "logFlurryEvent", "logFlurryEventWithParam",
-                          "postHighscore", "unlockAchievement", "activateLumenUI", "playVideo" }) do
+                          "postHighscore", "unlockAchievement", "activateLumenUI", "playVideo", "showLeaderboards",
+                          "showAchievements", "addNotificationAfter", "removeNotification",
+                          "setNotificationCallback" }) do
     game[name] = function(...) note(name, ...) end
   end
   function game.print(text)
@@ -551,6 +558,7 @@ end)
 
 case("a tap on the title opens the level select; its cards show the best scores", function()
   local game, registry, _, natives = newGame({ taps = 4 }, nil, nil, { level_1_2 = { score = 23456, stars = 2 } })
+  natives.calls = {}  -- start-up's own
   frame(game, registry)
   check(#natives.calls == #natives.named("setRenderState"), "the title screen called the level's natives")
   frame(game, registry, nil, TITLE_TAP)
@@ -599,6 +607,84 @@ case("the title's intro button plays the intro movie and stays on the title", fu
   check(#natives.named("activateLumenUI") == 0, "the client's screens were opened")
   frame(game, registry)
   check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
+end)
+
+-- The game service's buttons at 480 x 320, side by side under "How to play".
+local LEADERBOARDS_BUTTON, ACHIEVEMENTS_BUTTON = { 44, 201 }, { 111, 201 }
+
+case("signed in, the title's service buttons open its screens, each waiting until the service answers", function()
+  local game, registry, _, natives = newGame({ taps = 0 })
+  frame(game, registry)
+  check(not spriteDraw(registry, "icon_leaderboards"), "the service's buttons show while signed out")
+  game.gameCenterEnabled = true
+  frame(game, registry)
+  for _, shown in ipairs({ { "icon_leaderboards", LEADERBOARDS_BUTTON }, { "icon_achievements", ACHIEVEMENTS_BUTTON } }) do
+    check(topmostAt(registry, shown[2][1], shown[2][2]) == shown[1], shown[1] .. " is not where the README says")
+  end
+  for _, probe in ipairs(probes(480, 320)) do
+    check(topmostAt(registry, probe[2], probe[3]) == probe[1], "the buttons cover the documented point of " .. probe[1])
+  end
+
+  frame(game, registry, nil, LEADERBOARDS_BUTTON)
+  frame(game, registry, nil, false, true)
+  check(#natives.named("showLeaderboards") == 1, "the leaderboards were not asked for")
+  check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
+  check(topmostAt(registry, LEADERBOARDS_BUTTON[1], LEADERBOARDS_BUTTON[2]) == "button", "the icon shows while waiting")
+  local litAt = {}
+  for _ = 1, 3 do
+    frame(game, registry, 1 / 12)
+    local lit = spriteDraw(registry, "TRAIL_WHITE_1")
+    check(lit, "no turning dots while waiting")
+    litAt[#litAt + 1] = lit.left .. "," .. lit.top
+  end
+  check(litAt[1] ~= litAt[2] and litAt[2] ~= litAt[3], "the dots stand still: " .. table.concat(litAt, " "))
+  -- One screen at a time: the other button waits too.
+  frame(game, registry, nil, ACHIEVEMENTS_BUTTON)
+  check(#natives.named("showAchievements") == 0, "a second screen was asked for while waiting")
+
+  game.hideLoadingAchievements()
+  frame(game, registry)
+  check(spriteDraw(registry, "TRAIL_WHITE_1"), "the other screen's answer ended the wait")
+  game.hideLoadingLeaderboards()
+  frame(game, registry)
+  check(not spriteDraw(registry, "TRAIL_WHITE_1") and spriteDraw(registry, "icon_leaderboards"),
+        "the wait did not end when the service answered")
+  frame(game, registry, nil, ACHIEVEMENTS_BUTTON)
+  check(#natives.named("showAchievements") == 1, "the achievements were not asked for")
+  game.gameCenterEnabled = false
+  game.disableGameCenter()
+  frame(game, registry)
+  check(not spriteDraw(registry, "icon_achievements") and not spriteDraw(registry, "TRAIL_WHITE_1"),
+        "the service's buttons stay after the player signed out")
+end)
+
+case("leaving the game sets a reminder in six hours, coming back cancels it; one that arrives greets", function()
+  local game, registry, _, natives = newGame({ taps = 0, language = "fi_FI" })
+  check(natives.named("setNotificationCallback")[1].args[1] == "reminderArrived" and game.reminderArrived,
+        "no callback for notifications")
+  frame(game, registry)
+  local allowed = false
+  function game.addNotificationAfter(...)
+    natives.calls[#natives.calls + 1] = { name = "addNotificationAfter", args = { ... } }
+    return allowed
+  end
+  game.gamePaused()
+  local set = natives.named("addNotificationAfter")
+  check(#set == 1 and set[1].args[1] == "towersStandAgain" and set[1].args[2] == 6 * 60 * 60,
+        "no reminder in six hours")
+  check(set[1].args[3] == texts.fi_FI.REMINDER, "the reminder is not in the player's language: " .. set[1].args[3])
+  check(#registry.log == 0, "a reminder the player does not allow was logged as set")
+  allowed = true
+  game.gamePaused()
+  check(registry.log[1] == "reminder in 6 hours\n", "logged: " .. tostring(registry.log[1]))
+  game.gameResumed()
+  local removed = natives.named("removeNotification")
+  check(#removed == 1 and removed[1].args[1] == "towersStandAgain", "coming back kept the reminder")
+
+  game.reminderArrived("towersStandAgain")
+  check(registry.log[2] == "reminder towersStandAgain arrived\n", "logged: " .. tostring(registry.log[2]))
+  frame(game, registry, nil, TITLE_TAP)
+  check(drawnText(registry):find("WELCOME_BACK", 1, true), "no greeting on the level select: " .. drawnText(registry))
 end)
 
 case("a card opens its level, drawn over its theme", function()
