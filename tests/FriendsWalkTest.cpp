@@ -127,14 +127,6 @@ class FriendsWalk : public GameLumenOnTheShellTest {
 
   // --- What a player does ------------------------------------------------------------------------
 
-  // Whether nothing on the screen moves: no view shows an animation's values.
-  bool stillScreen() {
-    std::vector<host::ui::View*> views;
-    collect(window(), views);
-    for (const host::ui::View* view : views)
-      if (&view->presentation() != &view->model()) return false;
-    return true;
-  }
   // Waits for a row with that text on a screen that has come to rest.
   bool waitForStillRow(const std::string& text) {
     return runUntil([&] { return shownRow(text) && stillScreen(); });
@@ -232,22 +224,6 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     tap(*page, host::Rect{2, 2, 8, 8});
   }
 
-  // The view of a Controller on the screen; null without one.
-  template <class Controller>
-  host::ui::View* showing() {
-    std::vector<host::ui::View*> views;
-    collect(window(), views);
-    for (host::ui::View* view : views)
-      if (dynamic_cast<Controller*>(view->nextResponder()) && onScreen(*view)) return view;
-    return nullptr;
-  }
-  // The view of a stand-in screen of the toolkit (picker, composer, game service), once it shows.
-  template <class Controller>
-  host::ui::View* standInShowing() {
-    host::ui::View* found = nullptr;
-    EXPECT_TRUE(runUntil([&] { return (found = showing<Controller>()) != nullptr; })) << "no stand-in screen";
-    return found;
-  }
   // Its bar's button (0) or a row (1 on).
   void tapStandIn(host::ui::View& sheet, size_t item) {
     ASSERT_LT(item, sheet.subviews().size());

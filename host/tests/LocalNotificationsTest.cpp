@@ -234,36 +234,12 @@ TEST_F(KeptNotificationsTest, TheListKeepsTheSoonestSixtyFour) {
 
 namespace {
 
-const char MOCK_INTERFACE[] = "org.freedesktop.DBus.Mock";
 const char NOTIFICATIONS[] = "org.freedesktop.Notifications";
 const char NOTIFICATIONS_PATH[] = "/org/freedesktop/Notifications";
 const char SYSTEMD[] = "org.freedesktop.systemd1";
 const char SYSTEMD_PATH[] = "/org/freedesktop/systemd1";
 
-// A call the mock recorded: its arguments' values, by index.
-class RecordedCall {
- public:
-  explicit RecordedCall(GVariant* arguments) : m_arguments(arguments) {}
-  ~RecordedCall() {
-    for (GVariant* value : m_values) g_variant_unref(value);
-    g_variant_unref(m_arguments);
-  }
-  RecordedCall(const RecordedCall&) = delete;
-  RecordedCall& operator=(const RecordedCall&) = delete;
-
-  // Lives as long as the call.
-  GVariant* value(size_t index) const {
-    GVariant* boxed = g_variant_get_child_value(m_arguments, index);
-    m_values.push_back(g_variant_get_variant(boxed));
-    g_variant_unref(boxed);
-    return m_values.back();
-  }
-  std::string text(size_t index) const { return g_variant_get_string(value(index), nullptr); }
-
- private:
-  GVariant* m_arguments;  // av
-  mutable std::vector<GVariant*> m_values;
-};
+using hosttest::RecordedCall;
 
 // The desktop's services played by python3-dbusmock on the test's session bus: the notification
 // service (dbusmock's template) and the user's systemd (a template of ours).
@@ -287,30 +263,14 @@ class DesktopServicesTest : public KeptNotificationsTest {
   // The run loop's timers stand still with the test's clock, GLib's pump among them.
   static bool waitUntil(const std::function<bool()>& done) { return hosttest::runWithBusesUntil(done); }
 
-  // The calls of method the mock at path has had, oldest first.
-  static std::vector<std::unique_ptr<RecordedCall>> recordedCalls(hosttest::MockService& mock,
-                                                                  const char* path, const char* method) {
-    std::vector<std::unique_ptr<RecordedCall>> calls;
-    GVariant* reply = mock.call(path, MOCK_INTERFACE, "GetMethodCalls", g_variant_new("(s)", method));
-    if (!reply) return calls;
-    GVariant* list = g_variant_get_child_value(reply, 0);
-    for (size_t i = 0; i < g_variant_n_children(list); ++i) {
-      GVariant* call = g_variant_get_child_value(list, i);
-      calls.push_back(std::make_unique<RecordedCall>(g_variant_get_child_value(call, 1)));
-      g_variant_unref(call);
-    }
-    g_variant_unref(list);
-    g_variant_unref(reply);
-    return calls;
-  }
-
-  // The same, once there are count of them (and no more).
+  // The calls of method the mock at path has had, oldest first, once there are count of them (and no
+  // more).
   static std::vector<std::unique_ptr<RecordedCall>> callsOnceThereAre(size_t count,
                                                                       hosttest::MockService& mock,
                                                                       const char* path, const char* method) {
     std::vector<std::unique_ptr<RecordedCall>> calls;
     waitUntil([&] {
-      calls = recordedCalls(mock, path, method);
+      calls = mock.recordedCalls(path, method);
       return calls.size() >= count;
     });
     EXPECT_EQ(calls.size(), count) << method;
@@ -525,7 +485,7 @@ TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItL
   RunLoop::main().runPending();
   ASSERT_EQ(receiver.received.size(), 1u);
   EXPECT_EQ(callsOnceThereAre(2, *systemd, SYSTEMD_PATH, "StopUnit").size(), 2u);
-  EXPECT_EQ(recordedCalls(*systemd, SYSTEMD_PATH, "StartTransientUnit").size(), 2u);
+  EXPECT_EQ(systemd->recordedCalls(SYSTEMD_PATH, "StartTransientUnit").size(), 2u);
 }
 
 // The timers that showed their notifications marked them; the others are shown at the next start,
@@ -555,7 +515,7 @@ TEST_F(DesktopServicesTest, WhatNoTimerShowedIsShownAtTheNextStart) {
   std::vector<std::string> bodies;
   for (const auto& call : shown) bodies.push_back(call->text(4));
   EXPECT_EQ(bodies, (std::vector<std::string>{"its timer was lost", "no timer", "no timer either"}));
-  EXPECT_EQ(recordedCalls(*notifications, NOTIFICATIONS_PATH, "Notify").size(), 3u);
+  EXPECT_EQ(notifications->recordedCalls(NOTIFICATIONS_PATH, "Notify").size(), 3u);
   struct stat mark;
   EXPECT_NE(stat((file + ".1.shown").c_str(), &mark), 0);
 }

@@ -282,6 +282,30 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     return text;
   }
   LMSkinnedView* shownRow(const std::string& text) { return shownWith("text", text); }
+  // Whether nothing on the screen moves: no view shows an animation's values.
+  bool stillScreen() {
+    std::vector<host::ui::View*> views;
+    collect(window(), views);
+    for (const host::ui::View* view : views)
+      if (&view->presentation() != &view->model()) return false;
+    return true;
+  }
+  // The view of a Controller on the screen; null without one.
+  template <class Controller>
+  host::ui::View* showing() {
+    std::vector<host::ui::View*> views;
+    collect(window(), views);
+    for (host::ui::View* view : views)
+      if (dynamic_cast<Controller*>(view->nextResponder()) && onScreen(*view)) return view;
+    return nullptr;
+  }
+  // The view of a stand-in screen of the toolkit (picker, composer, game service), once it shows.
+  template <class Controller>
+  host::ui::View* standInShowing() {
+    host::ui::View* found = nullptr;
+    EXPECT_TRUE(runUntil([&] { return (found = showing<Controller>()) != nullptr; })) << "no stand-in screen";
+    return found;
+  }
   // The skinned view on the screen whose element has that value under key.
   LMSkinnedView* shownWith(const std::string& key, const std::string& value) {
     for (LMSkinnedView* view : shownSkinnedViews())

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,15 +225,59 @@ class BusService {
   }
 };
 
+// A call a python3-dbusmock service recorded: its arguments' values, by index.
+class RecordedCall {
+ public:
+  explicit RecordedCall(GVariant* arguments) : m_arguments(arguments) {}
+  ~RecordedCall() {
+    for (GVariant* value : m_values) g_variant_unref(value);
+    g_variant_unref(m_arguments);
+  }
+  RecordedCall(const RecordedCall&) = delete;
+  RecordedCall& operator=(const RecordedCall&) = delete;
+
+  // Lives as long as the call.
+  GVariant* value(size_t index) const {
+    GVariant* boxed = g_variant_get_child_value(m_arguments, index);
+    m_values.push_back(g_variant_get_variant(boxed));
+    g_variant_unref(boxed);
+    return m_values.back();
+  }
+  std::string text(size_t index) const { return g_variant_get_string(value(index), nullptr); }
+
+ private:
+  GVariant* m_arguments;  // av
+  mutable std::vector<GVariant*> m_values;
+};
+
 // A python3-dbusmock service on a private bus, made from one of dbusmock's templates or a template
 // file of ours; it owns busName once made.
 class MockService : public BusService {
  public:
+  // The interface through which the mock is set up and tells what it was asked.
+  static constexpr const char* MOCK_INTERFACE = "org.freedesktop.DBus.Mock";
+
   MockService(const PrivateBus& bus, const std::string& folder, const std::string& templateName,
               const std::string& busName)
       : BusService(bus, busName, folder + "/" + busName + ".log") {
     start({dbustest::PYTHON, "-m", "dbusmock", bus.type() == G_BUS_TYPE_SYSTEM ? "--system" : "--session",
            "--template", templateName});
+  }
+
+  // The calls of method the mock at path has had, oldest first.
+  std::vector<std::unique_ptr<RecordedCall>> recordedCalls(const char* path, const char* method) {
+    std::vector<std::unique_ptr<RecordedCall>> calls;
+    GVariant* reply = call(path, MOCK_INTERFACE, "GetMethodCalls", g_variant_new("(s)", method));
+    if (!reply) return calls;
+    GVariant* list = g_variant_get_child_value(reply, 0);
+    for (size_t i = 0; i < g_variant_n_children(list); ++i) {
+      GVariant* recorded = g_variant_get_child_value(list, i);
+      calls.push_back(std::make_unique<RecordedCall>(g_variant_get_child_value(recorded, 1)));
+      g_variant_unref(recorded);
+    }
+    g_variant_unref(list);
+    g_variant_unref(reply);
+    return calls;
   }
 };
 
