@@ -6,6 +6,7 @@
 #include "GameTestSupport.h"
 #include "ProcessTestSupport.h"
 // After the engine's headers: fcntl.h's LOCK_READ and LOCK_WRITE macros clash with their names.
+#include "DBusTestSupport.h"
 #include "DataTestSupport.h"
 
 #include <GameSettings.h>
@@ -53,7 +54,9 @@ class GameEndToEndTest : public ::testing::Test {
  protected:
   const std::string folder = hosttest::testFolder();
   const std::string settingsFile = folder + "/Documents/settings.lua";
-  const gametest::WithoutSystemBus m_withoutSystemBus{folder};
+  // The machine's own network stays out of the runs: the game service cannot be reached while its
+  // NetworkManager sees no network.
+  const hosttest::AbsentBus m_noSystemBus{folder, G_BUS_TYPE_SYSTEM};
 
   int runFrames(int frames, const std::string& screenshot, const char* program = VE_GAME,
                 const std::string& userData = "") {

@@ -109,7 +109,7 @@ class GameServiceWalkAfterAWin : public GameServiceWalk {
  protected:
   void configure(host::Options& options) override {
     GameServiceWalk::configure(options);
-    const gametest::WithoutSystemBus withoutSystemBus(folder);
+    const hosttest::AbsentBus noSystemBus(folder, G_BUS_TYPE_SYSTEM);  // the machine's network stays out
     proctest::Run won{{VE_GAME, "--headless", "--bundle", VE_BUNDLE_DIR, "--user-data",
                        options.userDataDirectory, "--replay", VE_SAMPLE_DIR "/replays/level1_win.txt"}};
     won.outputFile = folder + "/won.log";

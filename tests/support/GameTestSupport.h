@@ -29,10 +29,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -48,29 +46,6 @@ inline std::string withoutServiceFallbacks(const std::string& text) {
   static const std::regex fallback("host: (location|reachability|accelerometer|file chooser): [^\n]*\n");
   return std::regex_replace(text, fallback, "");
 }
-
-// While it lives, the programs a test starts find no system bus (its address names no socket): the
-// machine's own desktop services stay out of what they do, its network's state among them (the game
-// service cannot be reached while NetworkManager sees no network).
-class WithoutSystemBus {
- public:
-  explicit WithoutSystemBus(const std::string& folder) {
-    if (const char* address = std::getenv(VARIABLE)) m_previous = address;
-    setenv(VARIABLE, ("unix:path=" + folder + "/no-system-bus").c_str(), 1);
-  }
-  ~WithoutSystemBus() {
-    if (m_previous)
-      setenv(VARIABLE, m_previous->c_str(), 1);
-    else
-      unsetenv(VARIABLE);
-  }
-  WithoutSystemBus(const WithoutSystemBus&) = delete;
-  WithoutSystemBus& operator=(const WithoutSystemBus&) = delete;
-
- private:
-  static constexpr const char* VARIABLE = "DBUS_SYSTEM_BUS_ADDRESS";
-  std::optional<std::string> m_previous;
-};
 
 // Records orientation and resolution changes, which it applies to the context as the shell does.
 class RecordingOS : public grtest::NullOSInterface {

@@ -53,15 +53,47 @@ inline bool runWithBusesUntil(const std::function<bool()>& done, int seconds = 3
       seconds);
 }
 
+// The variable that names the system or the session bus: what is set through this object holds while
+// it lives, and the variable's value before it comes back at its end.
+class BusAddressScope {
+ public:
+  explicit BusAddressScope(GBusType type)
+      : m_variable(type == G_BUS_TYPE_SYSTEM ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS") {
+    if (const char* previous = std::getenv(m_variable)) m_previous = previous;
+  }
+  ~BusAddressScope() {
+    if (m_previous)
+      setenv(m_variable, m_previous->c_str(), 1);
+    else
+      unsetenv(m_variable);
+  }
+  BusAddressScope(const BusAddressScope&) = delete;
+  BusAddressScope& operator=(const BusAddressScope&) = delete;
+
+  void set(const std::string& address) { setenv(m_variable, address.c_str(), 1); }
+
+ private:
+  const char* const m_variable;
+  std::optional<std::string> m_previous;
+};
+
+// While it lives, the code under test (and the programs it starts) finds no bus of that type: its
+// address names no socket. The machine's own services on it stay out of what they do.
+class AbsentBus {
+ public:
+  AbsentBus(const std::string& folder, GBusType type) : m_scope(type) {
+    m_scope.set("unix:path=" + folder + "/no-bus");
+  }
+
+ private:
+  BusAddressScope m_scope;
+};
+
 // A message bus of the test's own, standing in for the system or the session bus: the variable of
 // that bus names it while it lives. Anyone may own any name on it and call anything.
 class PrivateBus {
  public:
-  PrivateBus(const std::string& folder, GBusType type)
-      : m_type(type),
-        m_variable(type == G_BUS_TYPE_SYSTEM ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS") {
-    const char* previous = std::getenv(m_variable);
-    if (previous) m_previousAddress = previous;
+  PrivateBus(const std::string& folder, GBusType type) : m_type(type), m_scope(type) {
     const std::string config = folder + "/bus.conf";
     std::ofstream(config)
         << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -84,16 +116,12 @@ class PrivateBus {
       ADD_FAILURE() << "the private bus did not start: " << iotest::readFile(folder + "/bus.log");
       return;
     }
-    setenv(m_variable, m_address.c_str(), 1);
+    m_scope.set(m_address);
   }
 
   ~PrivateBus() {
     resume();
     dbustest::end(m_pid);
-    if (m_previousAddress)
-      setenv(m_variable, m_previousAddress->c_str(), 1);
-    else
-      unsetenv(m_variable);
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
@@ -109,10 +137,9 @@ class PrivateBus {
 
  private:
   const GBusType m_type;
-  const char* const m_variable;
+  BusAddressScope m_scope;
   pid_t m_pid = -1;
   std::string m_address;
-  std::optional<std::string> m_previousAddress;
 };
 
 class PrivateSystemBus : public PrivateBus {
