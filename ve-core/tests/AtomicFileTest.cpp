@@ -145,20 +145,47 @@ TEST_F(AtomicFileTest, ErrorsComeWithTheirReason) {
 // leaves alone a write under way, other files' new files and names that only look alike.
 TEST_F(AtomicFileTest, TheNextWriteRemovesWhatKilledWritesLeft) {
   ASSERT_TRUE(savetest::abandonWholeWrite(path("save.lua"), "half a secret"));
+  iotest::writeFile(path(".save.lua.e0Mpty"), "");  // killed before a byte went out
   iotest::writeFile(path(".other.lua.abcdef"), "another file's write");
   iotest::writeFile(path(".save.lua.abc"), "not a new file of ours");
-  ASSERT_EQ(names().size(), 4u);
+  ASSERT_EQ(names().size(), 5u);
 
   io::AtomicFile underWay;
   FILE* other = underWay.open(path("save.lua"));
   ASSERT_NE(other, nullptr);
+  ASSERT_EQ(names().size(), 4u);  // the killed writes' files are gone, this one is there
   ASSERT_GE(fputs("a write under way", other), 0);
   ASSERT_EQ(fflush(other), 0);
-  ASSERT_EQ(names().size(), 4u);  // the killed write's file is gone, this one is there
 
   ASSERT_TRUE(io::writeWholeFile(path("save.lua"), "the new save", 12));
   EXPECT_EQ(names().size(), 4u);  // the write under way is left alone
   ASSERT_TRUE(underWay.commit());
   EXPECT_EQ(readFile(path("save.lua")), "a write under way");
   EXPECT_EQ(names(), (std::vector<std::string>{".other.lua.abcdef", ".save.lua.abc", "save.lua"}));
+}
+
+// The cleaning of another write of the same name may come at any step of a write, the moment the
+// new file has a name but no lock yet among them: the write goes through all the same, and nothing
+// is left beside the file.
+TEST_F(AtomicFileTest, AWriteGoesThroughWhateverStepAnotherWritesCleaningComesAt) {
+  if (!savetest::childrenCanBeTraced()) GTEST_SKIP() << savetest::UNTRACEABLE;
+  for (int at = 0;; ++at) {
+    const pid_t child = savetest::forkTracedChild([this] {
+      if (!io::writeWholeFile(path("save.lua"), "the new save", 12)) throw std::runtime_error("not written");
+    });
+    int ended = 0;
+    if (!savetest::stopAtSystemCall(child, at, &ended)) {
+      EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << "wait status " << ended;
+      break;
+    }
+    io::removeStaleTemporaries(path("save.lua"));
+    ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "cleaning before system call " << at << " failed the write; wait status " << status;
+    EXPECT_EQ(readFile(path("save.lua")), "the new save") << at;
+    EXPECT_EQ(names(), std::vector<std::string>{"save.lua"}) << at;
+    iotest::writeFile(path("save.lua"), "the old save");
+  }
 }

@@ -51,9 +51,8 @@ class AtomicFile {
   std::string m_temporary;  // the new file's name; empty when writing in place
 };
 
-// Removes the new files that killed writes of path left beside it: those whose lock no live writer
-// holds (and that hold bytes, or have been empty for a while). Writes under way are left alone.
-// errno is left as it was.
+// Removes the new files that killed writes of path left beside it, empty or not: those whose lock no
+// live writer holds. Writes under way are left alone. errno is left as it was.
 void removeStaleTemporaries(const std::string& path);
 
 // Writes size bytes at data as the whole file at path through io::AtomicFile; false with errno

@@ -25,9 +25,6 @@ const size_t NAME_KEPT = 200;
 // The letters of a temporary name's random suffix.
 const char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 const size_t SUFFIX_LENGTH = 6;
-// An empty temporary file whose lock is free may be one whose writer has not locked it yet; it is
-// taken for stale once it is this old.
-const time_t EMPTY_STALE_SECONDS = 10;
 
 // Six letters or digits, different on every call of every process.
 std::string randomSuffix() {
@@ -73,16 +70,25 @@ bool isTemporaryOf(const std::string& entry, const std::string& stem) {
   return entry.find_first_not_of(SUFFIX_LETTERS, stem.size()) == std::string::npos;
 }
 
-// Whether the temporary file entry in the folder open as folderFd belongs to no writer: its
-// writer's lock is free and it holds bytes (or has been empty too long to be a write starting).
-bool isStale(int folderFd, const char* entry) {
+// Removes the temporary file entry of the folder open as folderFd when it belongs to no writer: its
+// writer's lock is free. The lock is held while it goes (see lockNew).
+void removeIfStale(int folderFd, const char* entry) {
   const int fd = openat(folderFd, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return;
   struct stat info;
-  bool stale = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (stale && info.st_size == 0) stale = time(nullptr) - info.st_mtime >= EMPTY_STALE_SECONDS;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    unlinkat(folderFd, entry, 0);
   close(fd);
-  return stale;
+}
+
+// Locks a new temporary file for as long as it is open: the lock tells a live write from one whose
+// process died. Until it holds, another write's cleaning may take the file for a dead one's: false
+// when that cleaning holds the file or has removed it (the file is then made again under another
+// name). Where the file system has no locks, no file is ever taken for a dead write's.
+bool lockNew(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  struct stat info;
+  return fstat(fd, &info) != 0 || info.st_nlink > 0;
 }
 
 }  // namespace
@@ -99,8 +105,7 @@ void removeStaleTemporaries(const std::string& path) {
     return;
   }
   while (const dirent* entry = readdir(folder)) {
-    if (isTemporaryOf(entry->d_name, stem) && isStale(dirfd(folder), entry->d_name))
-      unlinkat(dirfd(folder), entry->d_name, 0);
+    if (isTemporaryOf(entry->d_name, stem)) removeIfStale(dirfd(folder), entry->d_name);
   }
   closedir(folder);
   errno = error;
@@ -145,11 +150,12 @@ FILE* AtomicFile::open(const std::string& path) {
     temporary = stem + randomSuffix();
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return nullptr;
+    if (fd >= 0 && !lockNew(fd)) {
+      close(fd);
+      fd = -1;
+    }
   }
   if (fd < 0) return nullptr;
-  // Held until the file is renamed or removed: it tells a live write from one whose process died.
-  // (Where the file system has no locks, no temporary file is ever taken for stale.)
-  flock(fd, LOCK_EX | LOCK_NB);
   if (exists) {
     // The new file takes the old one's owner (where allowed) and permissions.
     (void)!fchown(fd, info.st_uid, info.st_gid);

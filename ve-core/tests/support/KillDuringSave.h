@@ -89,10 +89,10 @@ inline bool childrenCanBeTraced() {
   return true;
 }
 
-// Runs a child of forkTracedChild from system call to system call and kills it on entering its
-// call number `at` (counted from 0 after its stop), before the call does anything. Answers whether
-// it was killed there; when it ended first, *ended holds its wait status.
-inline bool killAtSystemCall(pid_t child, int at, int* ended) {
+// Runs a child of forkTracedChild from system call to system call and leaves it stopped on entering
+// its call number `at` (counted from 0 after its stop), before the call does anything. Answers
+// whether it stopped there; when it ended first, *ended holds its wait status.
+inline bool stopAtSystemCall(pid_t child, int at, int* ended) {
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
     *ended = status;
@@ -115,12 +115,17 @@ inline bool killAtSystemCall(pid_t child, int at, int* ended) {
     __ptrace_syscall_info info{};
     const bool entering = ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) > 0 &&
                           info.op == PTRACE_SYSCALL_INFO_ENTRY;
-    if (entering && entered++ == at) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return true;
-    }
+    if (entering && entered++ == at) return true;
   }
+}
+
+// The same, killing the child where it stopped. Answers whether it was killed there.
+inline bool killAtSystemCall(pid_t child, int at, int* ended) {
+  if (!stopAtSystemCall(child, at, ended)) return false;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return true;
 }
 
 // Removes every file of path's folder but path's own; answers how many there were.
