@@ -1,4 +1,5 @@
 #include <host/CredentialStore.h>
+#include <host/Json.h>
 #include <host/Paths.h>
 #include <host/SystemLog.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace host {
@@ -30,11 +32,12 @@ using Secrets = std::map<std::string, std::string>;
 Secrets readSecrets(const std::string& path) {
   std::ifstream file(path);
   if (!file) return {};
-  const nlohmann::json parsed = nlohmann::json::parse(file, nullptr, false);
+  const std::optional<nlohmann::json> parsed =
+      parseJsonDocument(std::string(std::istreambuf_iterator<char>(file), {}));
   Secrets secrets;
-  bool damaged = parsed.is_discarded() || !parsed.is_object();
+  bool damaged = !parsed || !parsed->is_object();
   if (!damaged) {
-    for (const auto& [name, secret] : parsed.items()) {
+    for (const auto& [name, secret] : parsed->items()) {
       if (secret.is_string())
         secrets[name] = secret.get<std::string>();
       else

@@ -4,6 +4,7 @@
 #include <host/Clock.h>
 #include <host/DesktopNotifications.h>
 #include <host/Digest.h>
+#include <host/Json.h>
 #include <host/LocalNotifications.h>
 #include <host/Log.h>
 #include <host/Paths.h>
@@ -132,10 +133,12 @@ std::optional<std::string> readScheduleText(const std::string& path) {
 std::vector<LocalNotification> readSchedule(const std::string& path) {
   const std::optional<std::string> text = readScheduleText(path);
   if (!text) return {};
-  const json schedule = json::parse(*text);
-  if (schedule.at("version").get<int>() != FILE_VERSION) throw std::invalid_argument("an unknown version");
+  std::string whyNot;
+  const std::optional<json> schedule = parseJsonDocument(*text, MAX_JSON_DEPTH, &whyNot);
+  if (!schedule) throw std::invalid_argument(whyNot);
+  if (schedule->at("version").get<int>() != FILE_VERSION) throw std::invalid_argument("an unknown version");
   std::vector<LocalNotification> notifications;
-  for (const json& entry : schedule.at("notifications")) notifications.push_back(fromJson(entry));
+  for (const json& entry : schedule->at("notifications")) notifications.push_back(fromJson(entry));
   return notifications;
 }
 

@@ -21,7 +21,7 @@ namespace codec {
 // Dates travel as this CBOR tag on 8 bytes: the seconds since 1970 as a big-endian IEEE double.
 constexpr uint64_t DATE_TAG = 64001;
 // Deeper containers are refused by the readers.
-constexpr int MAX_DEPTH = 256;
+constexpr int MAX_DEPTH = MAX_JSON_DEPTH;
 
 enum class Format { JSON, CBOR };
 

@@ -1,10 +1,13 @@
 #include <host/Json.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -52,9 +55,40 @@ TEST(JsonTest, RefusesWhatIsNotOneJsonDocument) {
         &whyNotMembers))
         << text;
     EXPECT_NE(whyNotMembers, "") << text;
+    EXPECT_FALSE(host::parseJsonDocument(text)) << text;
   }
   std::string deep(100000, '[');
   EXPECT_FALSE(host::parseJson(deep + std::string(100000, ']')));
+}
+
+// nlohmann's model of a document, for the readers that work on it: as deep as its reader allows and
+// no deeper (nothing deeper is made, however deep the text goes), and what is wrong told without
+// quoting the text.
+TEST(JsonTest, ReadsADocumentNestedNoDeeperThanItsReaderAllows) {
+  const auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto objects = [](int depth) {
+    std::string text;
+    for (int level = 0; level < depth; ++level) text += "{\"k\":";
+    return text + "0" + std::string(depth, '}');
+  };
+  for (const auto& nested :
+       {std::function<std::string(int)>(arrays), std::function<std::string(int)>(objects)}) {
+    for (const int bound : {1, 3, host::MAX_JSON_DEPTH}) {
+      SCOPED_TRACE(nested(1) + " to " + std::to_string(bound));
+      EXPECT_TRUE(host::parseJsonDocument(nested(bound), bound));
+      for (const int depth : {bound + 1, 100000}) {
+        std::string why;
+        EXPECT_FALSE(host::parseJsonDocument(nested(depth), bound, &why)) << depth;
+        EXPECT_EQ(why, "nested deeper than " + std::to_string(bound)) << depth;
+      }
+    }
+  }
+  EXPECT_EQ(host::parseJsonDocument(R"({"a": [1, {"b": null}]})", 3),
+            nlohmann::json::parse(R"({"a": [1, {"b": null}]})"));
+
+  std::string why;
+  EXPECT_FALSE(host::parseJsonDocument(R"({"secret": s3cr3t})", host::MAX_JSON_DEPTH, &why));
+  EXPECT_EQ(why, "not well-formed JSON (byte 12)");
 }
 
 // The members of an object go to their slots as parseJson would read their values, objects

@@ -3,6 +3,7 @@
 #include "LMSessionLog.h"
 
 #include <host/Application.h>
+#include <host/Json.h>
 #include <host/Paths.h>
 #include <io/RegularFile.h>
 
@@ -133,9 +134,9 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
   std::string whyNot;
   const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
   if (!text) damaged(path, whyNot);
-  // No exceptions from the parser: its messages may quote the text, and with it a secret.
-  const nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) damaged(path, "not a JSON object");
+  const std::optional<nlohmann::json> document = host::parseJsonDocument(*text);
+  if (!document || !document->is_object()) damaged(path, "not a JSON object");
+  const nlohmann::json& parsed = *document;
 
   if (auto host = readText(parsed, SERVICE_HOST, path)) {
     if (!isHostAndPort(*host))

@@ -6,10 +6,12 @@
 // other numbers as reals, null as the null value.
 // What it cannot do: dates, bytes and object references have no JSON form and are refused, as
 // are reals that are not finite (a number too large for a double is refused when read); integers
-// beyond 64-bit signed range read as reals; a document nested deeper than 256 containers is
-// refused rather than read; object keys come out sorted.
+// beyond 64-bit signed range read as reals; a document nested deeper than MAX_JSON_DEPTH containers
+// is refused rather than read; object keys come out sorted.
 
 #include <host/Value.h>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <optional>
@@ -17,6 +19,10 @@
 #include <string_view>
 
 namespace host {
+
+// How deep a document read here may nest: every reader of JSON refuses a deeper one, so that no
+// input can exhaust the stack of whatever walks what was read.
+constexpr int MAX_JSON_DEPTH = 256;
 
 // One whole JSON text; nothing, with whyNot set (when given), when it is not well-formed JSON.
 std::optional<Value> parseJson(std::string_view text, std::string* whyNot = nullptr);
@@ -36,6 +42,14 @@ struct MemberSlot {
 // with whyNot set, where parseJson fails or when the text is no object; slots may have been written
 // by then.
 bool parseJsonMembers(std::string_view text, const MemberSlots& members, std::string* whyNot = nullptr);
+
+// One whole JSON text as nlohmann's model, for the readers that work on that one: nothing, with
+// whyNot set, when it is not well-formed JSON or nests deeper than maxDepth containers (a file's
+// reader may know its form goes less deep). No deeper container is ever made, so that copying,
+// comparing or writing what was read stays within the stack. whyNot never quotes the text, which
+// may hold a secret.
+std::optional<nlohmann::json> parseJsonDocument(std::string_view text, int maxDepth = MAX_JSON_DEPTH,
+                                                std::string* whyNot = nullptr);
 
 // Compact JSON text; nothing, with whyNot set, when the value holds what JSON cannot. Bytes that
 // are not UTF-8 in a string come out as U+FFFD.
