@@ -2,6 +2,7 @@
 
 #include <host/Application.h>
 #include <host/DamagedFile.h>
+#include <host/Json.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
@@ -36,13 +37,18 @@ const char SERVICE[] = "game service";
 // larger is refused, so that what is written is always read.
 const size_t MAX_STATE_BYTES = 1 << 20;
 
+// How deep the service's files nest: the object, its parts ("scores", "categories", ...) and their
+// entries (a board's scores by player, a board's id and title, ...), which hold no containers. A
+// file nested deeper is none of ours, and is refused before anything deeper is made.
+const int MAX_STATE_DEPTH = 3;
+
 // A JSON object read from path: empty when there is no file; none when the file does not read (no
-// regular file, too large, no JSON object), and why in whyNot.
+// regular file, too large, nested too deep, no JSON object), and why in whyNot.
 std::optional<json> readObject(const std::string& path, std::string& whyNot) {
   const std::optional<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES, &whyNot);
   if (!text) return errno == ENOENT ? std::optional<json>(json::object()) : std::nullopt;
-  json object = json::parse(*text, nullptr, false);
-  if (object.is_object()) return object;
+  std::optional<json> object = parseJsonDocument(*text, MAX_STATE_DEPTH, &whyNot);
+  if (!object || object->is_object()) return object;
   whyNot = "not a JSON object";
   return std::nullopt;
 }
@@ -56,12 +62,11 @@ bool isDescription(const json& entry) {
          entry.value("title", json()).is_string() && entry.value("achievedDescription", json()).is_string();
 }
 
-// The entries under key when each is one isEntry takes; none when there is no such key.
-std::optional<json> entries(const json& configuration, const char* key, bool (*isEntry)(const json&)) {
-  if (!configuration.contains(key)) return json();
-  const json& list = configuration[key];
-  if (list.is_array() && std::all_of(list.begin(), list.end(), isEntry)) return list;
-  return std::nullopt;
+// Whether the entries under key, when there is such a key, are each one isEntry takes.
+bool hasEntries(const json& configuration, const char* key, bool (*isEntry)(const json&)) {
+  const auto list = configuration.find(key);
+  return list == configuration.end() ||
+         (list->is_array() && std::all_of(list->begin(), list->end(), isEntry));
 }
 
 // The bundle's configuration of the service, when it has one; a damaged one is not used (one line),
@@ -70,17 +75,16 @@ void configureFromBundle() {
   s_configuration = json::object();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
   std::string whyNot = "not the service's configuration";
-  const std::optional<json> configuration = readObject(path, whyNot);
-  const std::optional<json> categories =
-      configuration ? entries(*configuration, "categories", isCategory) : std::nullopt;
-  const std::optional<json> descriptions =
-      configuration ? entries(*configuration, "descriptions", isDescription) : std::nullopt;
-  if (!categories || !descriptions) {
+  std::optional<json> configuration = readObject(path, whyNot);
+  if (!configuration || !hasEntries(*configuration, "categories", isCategory) ||
+      !hasEntries(*configuration, "descriptions", isDescription)) {
     log("game service: the configuration %s is not used: %s", path.c_str(), whyNot.c_str());
     return;
   }
-  if (!categories->is_null()) s_configuration["categories"] = *categories;
-  if (!descriptions->is_null()) s_configuration["descriptions"] = *descriptions;
+  for (const char* key : {"categories", "descriptions"}) {
+    const auto list = configuration->find(key);
+    if (list != configuration->end()) s_configuration[key] = std::move(*list);
+  }
 }
 
 // --game-center-error fails the player's sign-in; the bundle configures the service.
@@ -101,7 +105,7 @@ json readState(const std::string& path) {
   for (const auto& [key, value] : s_configuration.items()) {
     if (!state->contains(key)) (*state)[key] = value;
   }
-  return *state;
+  return std::move(*state);
 }
 
 bool writeState(const std::string& path, json state) {

@@ -1,6 +1,7 @@
 // The game service's leaderboards and achievements as the game's developer set them up: read from
 // the bundle when the application takes its options, offered where the player's file has none of
-// its own, and never written into it.
+// its own, and never written into it; and how the service reads its files: neither when it nests
+// deeper than the service writes.
 #include "HostTestSupport.h"
 
 #include <host/Application.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -127,6 +129,52 @@ TEST_F(GameKitConfigurationTest, ADamagedConfigurationIsSetAside) {
   std::remove((bundle + "/" + GameKit::CONFIGURATION_FILE_NAME).c_str());
   start(nullptr);
   EXPECT_EQ(categories(), std::vector<std::string>{"own"});
+}
+
+// Deeper than the service's files go, as deep as a file within its size bound can be: the player's
+// state is set aside with one line and the service starts afresh; the bundle's setup is not used,
+// with one line. Nothing that deep is made.
+TEST_F(GameKitConfigurationTest, FilesNestedDeeperThanTheServiceWritesAreRefusedWithOneLine) {
+  const int deep = 100000;
+  const std::string arrays = std::string(deep, '[') + std::string(deep, ']');
+  std::string objects;
+  for (int level = 0; level < deep; ++level) objects += R"({"k":)";
+  objects += "0" + std::string(deep, '}');
+  const std::string states[] = {
+      arrays, objects, R"({"scores": )" + arrays + "}",
+      R"({"scores": {"game.level1": {"G:1": [1200]}}})",  // one level deeper than a score
+  };
+  hosttest::LogCapture log(folder + "/log");
+  int setAside = 0;
+  for (const std::string& state : states) {
+    SCOPED_TRACE(state.substr(0, 40));
+    std::ofstream(stateFile) << state;
+    start(CONFIGURATION);
+    EXPECT_EQ(categories(), (std::vector<std::string>{"game.total", "game.level1"}));
+    report("game.level1", 5);
+    EXPECT_EQ(log.count(stateFile + " is damaged (nested deeper than 3); kept as " + stateFile + ".damaged-"),
+              size_t(++setAside))
+        << log.text();
+  }
+  int kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(userData))
+    kept += entry.path().filename().string().rfind(std::string(GameKit::FILE_NAME) + ".damaged-", 0) == 0;
+  EXPECT_EQ(kept, setAside);
+
+  const std::string configurations[] = {
+      R"({"categories": )" + arrays + "}",
+      R"({"descriptions": [{"identifier": "d", "title": "D", "achievedDescription": "D", "more": )" +
+          objects + "}]}",
+  };
+  int unused = 0;
+  for (const std::string& configuration : configurations) {
+    SCOPED_TRACE(configuration.substr(0, 40));
+    std::ofstream(stateFile) << R"({"categories": [["own", "Own"]]})";
+    start(configuration.c_str());
+    EXPECT_EQ(categories(), std::vector<std::string>{"own"});
+    EXPECT_TRUE(achievementIds().empty());
+    EXPECT_EQ(log.count("is not used: nested deeper than 3"), size_t(++unused)) << log.text();
+  }
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ class LeaderboardViewController;
 // the leaderboard categories, achievement descriptions, scores and achievements are kept in
 // FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
 // reported today is loaded tomorrow, and so are the local player's friends; a file that does not
-// read (no regular file, larger than 1 MiB, no JSON object) is set aside as FILE_NAME.damaged-TIME
-// and the service starts afresh, and a state that would be larger is not stored. Every completion
+// read (no regular file, larger than 1 MiB, nested deeper than the state goes, no JSON object) is
+// set aside as FILE_NAME.damaged-TIME and the service starts afresh, and a state that would be
+// larger is not stored. Every completion
 // handler and authentication- or player-change notification runs later on the main run loop,
 // never inside the call that asked. The local player is never under age. The leaderboard and
 // achievement views are the UI toolkit's screens (host/ui/GameCenterViewControllers.h) listing
