@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -69,10 +71,45 @@ bool hasEntries(const json& configuration, const char* key, bool (*isEntry)(cons
          (list->is_array() && std::all_of(list->begin(), list->end(), isEntry));
 }
 
+// What tells one version of a file from another: another program's write changes one of these.
+struct FileVersion {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified, changed;
+
+  bool operator!=(const FileVersion& other) const {
+    return device != other.device || inode != other.inode || size != other.size ||
+           modified.tv_sec != other.modified.tv_sec || modified.tv_nsec != other.modified.tv_nsec ||
+           changed.tv_sec != other.changed.tv_sec || changed.tv_nsec != other.changed.tv_nsec;
+  }
+};
+
+// The version of the file at path; none when there is none (or it cannot be looked at).
+std::optional<FileVersion> versionOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// The state as last read or written, and the version of the file it stands for: every request
+// takes it from here rather than reading the file again (a game asks once per board as it starts).
+struct KnownState {
+  std::string path;
+  std::optional<FileVersion> version;
+  json state;
+};
+std::optional<KnownState> s_known;
+
+void forgetState() {
+  s_known.reset();
+}
+
 // The bundle's configuration of the service, when it has one; a damaged one is not used (one line),
 // and the service then offers nothing the game's developer set up.
 void configureFromBundle() {
   s_configuration = json::object();
+  forgetState();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
   std::string whyNot = "not the service's configuration";
   std::optional<json> configuration = readObject(path, whyNot);
@@ -108,11 +145,24 @@ json readState(const std::string& path) {
   return std::move(*state);
 }
 
-bool writeState(const std::string& path, json state) {
-  for (const auto& [key, value] : s_configuration.items()) {
-    if (state.value(key, json()) == value) state.erase(key);
+// The state stored at path (see readState), read again only when the file is not the version last
+// read or written.
+json& knownState(const std::string& path) {
+  // Looked at before it is read: a write that comes between makes the next request read it again.
+  std::optional<FileVersion> version = versionOf(path);
+  if (!s_known || s_known->path != path || s_known->version != version)
+    s_known = KnownState{path, version, readState(path)};
+  return s_known->state;
+}
+
+// Stores state at path, without what the developer set up.
+bool writeState(const std::string& path, const json& state) {
+  json stored = json::object();
+  for (const auto& [key, value] : state.items()) {
+    const auto configured = s_configuration.find(key);
+    if (configured == s_configuration.end() || *configured != value) stored[key] = value;
   }
-  const std::string text = state.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+  const std::string text = stored.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
   if (text.size() > MAX_STATE_BYTES)
     log("game service: cannot write %s: larger than %zu bytes", path.c_str(), MAX_STATE_BYTES);
   else if (io::writeWholeFile(path, text.data(), text.size()))
@@ -120,6 +170,25 @@ bool writeState(const std::string& path, json state) {
   else
     log("game service: cannot write %s", path.c_str());
   return false;
+}
+
+// Applies change to the state stored at path and stores the result; false when it cannot be
+// stored. Throws json::exception for a state of a shape change cannot take. Either way the file
+// stays as it was and the state partly changed is forgotten: the next request reads the file.
+bool changeState(const std::string& path, const std::function<void(json&)>& change) {
+  json& state = knownState(path);
+  try {
+    change(state);
+  } catch (const json::exception&) {
+    forgetState();
+    throw;
+  }
+  if (!writeState(path, state)) {
+    forgetState();
+    return false;
+  }
+  s_known->version = versionOf(path);
+  return true;
 }
 
 // Counts the resets: what was on its way before one is dropped.
@@ -153,9 +222,20 @@ class ScreenDelegate : public ui::LeaderboardViewControllerDelegate,
 
 ScreenDelegate s_screenDelegate;
 
+const json NO_MEMBERS = json::object();
+
+// The member under key of object, or fallback when it has none: by reference, where value() would
+// copy it (a part of the state may hold thousands of boards). Throws json::type_error for an object
+// that is none, as value() does.
+const json& memberOr(const json& object, const std::string& key, const json& fallback) {
+  if (!object.is_object()) return object.at(key);  // which throws
+  const auto member = object.find(key);
+  return member == object.end() ? fallback : *member;
+}
+
 std::vector<GameKit::Score> rankedScores(const json& state, const std::string& category) {
   std::vector<GameKit::Score> scores;
-  const json& byPlayer = state.value("scores", json::object()).value(category, json::object());
+  const json& byPlayer = memberOr(memberOr(state, "scores", NO_MEMBERS), category, NO_MEMBERS);
   for (const auto& [player, value] : byPlayer.items()) scores.push_back({player, 0, value.get<int64_t>()});
   std::stable_sort(scores.begin(), scores.end(),
                    [](const GameKit::Score& a, const GameKit::Score& b) { return a.value > b.value; });
@@ -168,7 +248,7 @@ const int LISTED_SCORES = 10;
 
 std::string aliasOf(const json& state, const std::string& playerID, const GameKit& gameKit) {
   if (playerID == gameKit.playerID()) return gameKit.alias();
-  return state.value("players", json::object()).value(playerID, playerID);
+  return memberOr(state, "players", NO_MEMBERS).value(playerID, playerID);
 }
 
 std::vector<ui::LeaderboardCategory> leaderboards(const json& state, const GameKit& gameKit) {
@@ -222,7 +302,7 @@ void showScreen(GameKit::View view, const GameKit& gameKit) {
 template <class Entries>
 Entries listed(const std::string& path, const std::function<Entries(const json&)>& list) {
   try {
-    return list(readState(path));
+    return list(knownState(path));
   } catch (const json::exception& e) {
     log("game service: the state file cannot be listed: %s", e.what());
     return {};
@@ -347,16 +427,17 @@ void GameKit::loadPlayers(
 
 std::optional<GameKit::Error> GameKit::useState(const std::function<void(json&)>& use, bool store) const {
   if (std::optional<Error> failure = requestError()) return failure;
-  json state = readState(file());
+  const std::string path = file();
   try {
-    use(state);
+    if (!store)
+      use(knownState(path));
+    else if (!changeState(path, use))
+      return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
   } catch (const json::exception&) {
     // A state of a shape this program does not write stays for the user to look at.
-    log("game service: damaged state file %s left alone", file().c_str());
+    log("game service: damaged state file %s left alone", path.c_str());
     return error(COMMUNICATIONS_FAILURE, "The game service's data is damaged.");
   }
-  if (store && !writeState(file(), state))
-    return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
   return std::nullopt;
 }
 
@@ -464,33 +545,34 @@ void GameKit::finishPresentedView() {
 }
 
 void GameKit::setCategories(const std::vector<std::pair<std::string, std::string>>& idsAndTitles) {
-  json state = readState(file());
-  state["categories"] = json::array();
-  for (const auto& [id, title] : idsAndTitles) state["categories"].push_back({id, title});
-  writeState(file(), state);
+  changeState(file(), [&](json& state) {
+    state["categories"] = json::array();
+    for (const auto& [id, title] : idsAndTitles) state["categories"].push_back({id, title});
+  });
 }
 
 void GameKit::setAchievementDescriptions(const std::vector<AchievementDescription>& descriptions) {
-  json state = readState(file());
-  state["descriptions"] = json::array();
-  for (const AchievementDescription& d : descriptions)
-    state["descriptions"].push_back(
-        {{"identifier", d.identifier}, {"title", d.title}, {"achievedDescription", d.achievedDescription}});
-  writeState(file(), state);
+  changeState(file(), [&](json& state) {
+    state["descriptions"] = json::array();
+    for (const AchievementDescription& d : descriptions)
+      state["descriptions"].push_back(
+          {{"identifier", d.identifier}, {"title", d.title}, {"achievedDescription", d.achievedDescription}});
+  });
 }
 
 void GameKit::setFriends(const std::vector<Player>& friends) {
-  json state = readState(file());
-  json& ids = state["friends"][m_playerID] = json::array();
-  for (const Player& player : friends) {
-    ids.push_back(player.playerID);
-    state["players"][player.playerID] = player.alias;
-  }
-  writeState(file(), state);
+  changeState(file(), [&](json& state) {
+    json& ids = state["friends"][m_playerID] = json::array();
+    for (const Player& player : friends) {
+      ids.push_back(player.playerID);
+      state["players"][player.playerID] = player.alias;
+    }
+  });
 }
 
 void GameKit::reset() {
   closeScreen(false);
+  forgetState();
   *this = GameKit();
   ++s_generation;
 }

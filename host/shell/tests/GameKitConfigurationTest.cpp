@@ -1,7 +1,7 @@
 // The game service's leaderboards and achievements as the game's developer set them up: read from
 // the bundle when the application takes its options, offered where the player's file has none of
-// its own, and never written into it; and how the service reads its files: neither when it nests
-// deeper than the service writes.
+// its own, and never written into it; and how the service reads its files: the player's state once
+// per change, and neither file when it nests deeper than the service writes.
 #include "HostTestSupport.h"
 
 #include <host/Application.h>
@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +69,20 @@ class GameKitConfigurationTest : public ::testing::Test {
     });
     EXPECT_TRUE(hosttest::runUntil([&] { return answered; }));
     return ids;
+  }
+  // The best score of each board, as the game asks for them as it starts: -1 for a board without.
+  std::vector<int64_t> bests(const std::vector<std::string>& boards) {
+    std::vector<int64_t> best(boards.size(), -2);
+    size_t answered = 0;
+    for (size_t board = 0; board < boards.size(); ++board) {
+      GameKit::shared().loadScores(boards[board], 1, 1,
+                                   [&, board](const GameKit::ScoreRange& range, const auto&) {
+                                     best[board] = range.scores.empty() ? -1 : range.scores[0].value;
+                                     ++answered;
+                                   });
+    }
+    EXPECT_TRUE(hosttest::runUntil([&] { return answered == boards.size(); }));
+    return best;
   }
   void report(const std::string& category, int64_t value) {
     bool answered = false;
@@ -175,6 +192,86 @@ TEST_F(GameKitConfigurationTest, FilesNestedDeeperThanTheServiceWritesAreRefused
     EXPECT_TRUE(achievementIds().empty());
     EXPECT_EQ(log.count("is not used: nested deeper than 3"), size_t(++unused)) << log.text();
   }
+}
+
+// Opens of a file, as the kernel tells them. (Its closes are watched too: the kernel tells two
+// opens in a row, unread, as one.)
+class FileOpens {
+ public:
+  FileOpens(const std::string& folder, std::string name)
+      : m_name(std::move(name)), m_events(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(m_events, folder.c_str(), IN_OPEN | IN_CLOSE), 0);
+  }
+  ~FileOpens() { close(m_events); }
+  FileOpens(const FileOpens&) = delete;
+  FileOpens& operator=(const FileOpens&) = delete;
+
+  // How many times the file was opened since the last count (each open is told as it happens).
+  int count() {
+    int opens = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t size; (size = read(m_events, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        opens += (event->mask & IN_OPEN) && event->len > 0 && m_name == event->name;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return opens;
+  }
+
+ private:
+  const std::string m_name;
+  const int m_events;
+};
+
+// The game asks for every board's scores as it starts: the state is read once and kept. Another
+// program's write has it read again, and so does another setup; the service's own writes do not.
+TEST_F(GameKitConfigurationTest, ThePlayersStateIsReadOncePerChange) {
+  std::vector<std::string> boards;
+  std::string configuration = R"({"categories": [)";
+  for (int board = 0; board < 100; ++board) {
+    boards.push_back("b" + std::to_string(board));
+    configuration += (board ? ", [\"" : "[\"") + boards.back() + R"(", "Board"])";
+  }
+  configuration += "]}";
+  std::ofstream(stateFile) << R"({"scores": {"b7": {"G:2": 30}}})";
+  start(configuration.c_str());
+  FileOpens opens(userData, GameKit::FILE_NAME);
+
+  std::vector<int64_t> expected(boards.size(), -1);
+  expected[7] = 30;
+  EXPECT_EQ(bests(boards), expected);
+  EXPECT_EQ(opens.count(), 1);
+
+  report("b9", 40);
+  expected[9] = 40;
+  EXPECT_EQ(bests(boards), expected);
+  EXPECT_EQ(opens.count(), 0) << "the service's own write";
+
+  std::ofstream(stateFile) << R"({"scores": {"b7": {"G:2": 31}, "b9": {"G:1": 40}}})";
+  EXPECT_EQ(opens.count(), 1) << "the other program's";
+  expected[7] = 31;
+  EXPECT_EQ(bests(boards), expected);
+  EXPECT_EQ(opens.count(), 1) << "another program's write";
+
+  start(R"({"categories": [["other", "Other"]]})");
+  EXPECT_EQ(categories(), std::vector<std::string>{"other"});
+}
+
+// A change is kept only once stored: one that the state's shape refuses midway, or one too large to
+// store, leaves nothing behind, and the next request reads what the file holds.
+TEST_F(GameKitConfigurationTest, AChangeNotStoredLeavesNothingBehind) {
+  std::ofstream(stateFile) << R"({"players": ["not", "an", "object"]})";
+  start(nullptr);
+  EXPECT_THROW(GameKit::shared().setFriends({{"G:2", "Robin"}}), nlohmann::json::exception);
+  std::optional<std::vector<std::string>> friends;
+  GameKit::shared().loadFriends([&](const auto& ids, const auto&) { friends = ids; });
+  ASSERT_TRUE(hosttest::runUntil([&] { return friends.has_value(); }));
+  EXPECT_EQ(*friends, std::vector<std::string>{});
+
+  GameKit::shared().setCategories({{"large", std::string(1 << 20, 'x')}});
+  EXPECT_EQ(categories(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class LeaderboardViewController;
 // reported today is loaded tomorrow, and so are the local player's friends; a file that does not
 // read (no regular file, larger than 1 MiB, nested deeper than the state goes, no JSON object) is
 // set aside as FILE_NAME.damaged-TIME and the service starts afresh, and a state that would be
-// larger is not stored. Every completion
+// larger is not stored. The state is read once and kept until the file changes. Every completion
 // handler and authentication- or player-change notification runs later on the main run loop,
 // never inside the call that asked. The local player is never under age. The leaderboard and
 // achievement views are the UI toolkit's screens (host/ui/GameCenterViewControllers.h) listing
