@@ -2,6 +2,7 @@
 #define GAMECENTER_H
 
 #include <gr/Context.h>
+#include <host/LifeToken.h>
 #include <lang/String.h>
 
 #include <memory>
@@ -52,7 +53,7 @@ class GameCenter {
   gr::Context* const m_context;
   std::unique_ptr<GameCenterSessionDelegate> m_delegate;
   // Expires with the service: a result that arrives later finds it gone and is dropped.
-  std::shared_ptr<char> m_lifeToken;
+  host::LifeToken m_lifeToken;
 
   void authenticate(bool showErrors);
   bool playerAuthenticated() const;

@@ -43,11 +43,11 @@ int compareVersions(const std::string& a, const std::string& b) {
 
 template <class Handler>
 auto GameCenter::whileAlive(Handler handler) const {
-  std::weak_ptr<char> alive = m_lifeToken;
-  return [alive, handler](const auto&... results) {
+  const host::LifeToken::Watch watch = m_lifeToken.watch();
+  return [watch, handler](const auto&... results) {
     // Nothing on the run loop could handle a script failure: it is reported here.
-    auto run = [alive, handler, results...] {
-      if (alive.expired()) return;
+    auto run = [watch, handler, results...] {
+      if (!watch.alive()) return;
       try {
         handler(results...);
       } catch (const lang::Exception& e) {
@@ -131,8 +131,7 @@ GameCenter::GameCenter(GameHost* gameApp, GameCenterListener* gameLua, gr::Conte
     : m_gameApp(gameApp),
       m_gameLua(gameLua),
       m_context(context),
-      m_delegate(new GameCenterSessionDelegate(this)),
-      m_lifeToken(std::make_shared<char>()) {
+      m_delegate(new GameCenterSessionDelegate(this)) {
   if (isGameCenterAvailable()) m_delegate->registerForAuthenticationNotification();
 }
 

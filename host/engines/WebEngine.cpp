@@ -6,6 +6,7 @@
 #include "WebsiteData.h"
 
 #include <host/HttpClient.h>
+#include <host/LifeToken.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/PercentEncoding.h>
@@ -374,11 +375,7 @@ uint32_t eventTime() {
 class Impl final : public Page {
  public:
   Impl(PageClient& client, int width, int height, float scale)
-      : m_client(client),
-        m_width(width),
-        m_height(height),
-        m_scale(scale),
-        m_lifeToken(std::make_shared<char>(0)) {
+      : m_client(client), m_width(width), m_height(height), m_scale(scale) {
     Engine* engine = Engine::get();
     if (!engine) return;
     static const wpe_view_backend_exportable_fdo_client exportClient = {nullptr, nullptr, &Impl::exportFrame,
@@ -557,7 +554,7 @@ class Impl final : public Page {
   // The ends the engine reports now are of a load the owner was told was cancelled.
   bool m_replacedLoadEnds = false;
   std::vector<WebKitPolicyDecision*> m_openDecisions;
-  std::shared_ptr<char> m_lifeToken;
+  LifeToken m_lifeToken;
 
   wpe_view_backend* backend() const {
     return wpe_view_backend_exportable_fdo_get_view_backend(m_sink->exportable);
@@ -672,12 +669,12 @@ class Impl final : public Page {
       self->later([self, decision, url, navigationType, loadAnew] {
         self->m_openDecisions.erase(
             std::find(self->m_openDecisions.begin(), self->m_openDecisions.end(), decision));
-        const std::weak_ptr<char> watch = self->m_lifeToken;
+        const LifeToken::Watch watch = self->m_lifeToken.watch();
         const bool allowed = self->m_client.decideNavigation(ownerUrl(url), navigationType);
         // The owner may have destroyed the page while it decided.
-        if (watch.expired() || !allowed || loadAnew) {
+        if (!watch.alive() || !allowed || loadAnew) {
           webkit_policy_decision_ignore(decision);
-          if (!watch.expired() && allowed) self->load(url);
+          if (watch.alive() && allowed) self->load(url);
         } else {
           webkit_policy_decision_use(decision);
         }

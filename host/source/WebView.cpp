@@ -188,7 +188,7 @@ class WebView::EngineClient : public web::PageClient {
   WebView& m_view;
 };
 
-WebView::WebView(const Rect& frame) : m_frame(frame), m_lifeToken(std::make_shared<char>(0)) {
+WebView::WebView(const Rect& frame) : m_frame(frame) {
   liveViews().push_back(this);
   if (scriptedPagesFlag()) return;
   m_engineClient = std::make_unique<EngineClient>(*this);
@@ -300,9 +300,9 @@ void WebView::pressKey(Key key) {
 }
 
 void WebView::navigate(const std::string& url, NavigationType type) {
-  const std::weak_ptr<char> alive = m_lifeToken;
+  const LifeToken::Watch watch = m_lifeToken.watch();
   const bool allowed = !m_delegate || m_delegate->shouldStartLoad(*this, url, type);
-  if (!allowed || alive.expired()) return;
+  if (!allowed || !watch.alive()) return;
   if (!m_page)
     startLoad(url);
   else if (type == NavigationType::RELOAD)
@@ -329,12 +329,12 @@ bool WebView::failLoad(const URLError& error) {
 }
 
 void WebView::startLoad(const std::string& url, std::optional<std::string> html) {
-  const std::weak_ptr<char> alive = m_lifeToken;
+  const LifeToken::Watch watch = m_lifeToken.watch();
   // The delegate hears of loads on later turns, never inside the call that started them.
-  auto later = [this, alive](std::function<void()> task) {
+  auto later = [this, watch](std::function<void()> task) {
     RunLoop::main().perform(
-        [alive, task] {
-          if (!alive.expired()) task();
+        [watch, task] {
+          if (watch.alive()) task();
         },
         this);
   };

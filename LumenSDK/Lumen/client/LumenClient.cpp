@@ -106,8 +106,8 @@ void LumenClient::installParts() {
 }
 
 LMScreenParts::MadeSession LumenClient::madeSession() {
-  return [this, alive = std::weak_ptr<char>(m_sessionSlotAlive)]() -> LMPrivateSession* {
-    return alive.expired() ? nullptr : m_session.existing();
+  return [this, watch = m_sessionSlotAlive.watch()]() -> LMPrivateSession* {
+    return watch.alive() ? m_session.existing() : nullptr;
   };
 }
 

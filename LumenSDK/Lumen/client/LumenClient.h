@@ -6,6 +6,8 @@
 #include "LMScreenParts.h"
 #include "LMSessionLinks.h"
 
+#include <host/LifeToken.h>
+
 #include <memory>
 
 class LMDataStore;
@@ -97,7 +99,7 @@ class LumenClient : public LMScreenParts {
   LMClientPart<LMSessionForms> m_sessionForms;
   LMClientPart<LMSessionPullTab> m_sessionPullTab;
   // Held while the session's slot is: what madeSession hands out answers null once it has gone.
-  std::shared_ptr<char> m_sessionSlotAlive = std::make_shared<char>();
+  host::LifeToken m_sessionSlotAlive;
   LMClientPart<LMPrivateSession> m_session;
   LMClientPart<LumenPlayer> m_player;
   LMClientPart<LumenAchievements> m_achievements;

@@ -243,9 +243,9 @@ LMGameCenterPostManager::Queue LMGameCenterPostManager::queue() const {
 void LMGameCenterPostManager::doGameCenterPost(const LMGameCenterReportPtr& report,
                                                const std::string& player) {
   m_requestsBeingProcessed[player].push_back(report);
-  std::weak_ptr<char> alive = m_lifeToken;
-  auto answered = [this, alive, report, player](const std::optional<host::GameKit::Error>& error) {
-    if (alive.expired()) return;
+  const host::LifeToken::Watch watch = m_lifeToken.watch();
+  auto answered = [this, watch, report, player](const std::optional<host::GameKit::Error>& error) {
+    if (!watch.alive()) return;
     if (error) logReportError(*report, *error);
     postItemFinished(report, player, !error);
   };

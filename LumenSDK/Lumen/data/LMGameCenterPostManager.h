@@ -1,6 +1,7 @@
 #ifndef LMGAMECENTERPOSTMANAGER_H
 #define LMGAMECENTERPOSTMANAGER_H
 
+#include <host/LifeToken.h>
 #include <host/Value.h>
 
 #include <cstdint>
@@ -97,7 +98,7 @@ class LMGameCenterPostManager {
   Queue m_requestsFailed;          // answered with an error
   bool m_isPosting = false;
   // Game Center's answers and the follow-up passes find the queue gone once this is.
-  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
+  host::LifeToken m_lifeToken;
 
   void doGameCenterPost(const LMGameCenterReportPtr& report, const std::string& player);
   void postItemFinished(const LMGameCenterReportPtr& report, const std::string& player, bool success);

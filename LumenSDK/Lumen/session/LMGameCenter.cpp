@@ -59,9 +59,9 @@ bool sameReport(const LMGameCenterReport& a, const LMGameCenterReport& b) {
 // Game Center answers later on the main loop; an answer for a session that is gone is dropped.
 template <class Handler>
 auto LMGameCenter::whileAlive(Handler handler) const {
-  std::weak_ptr<char> alive = m_lifeToken;
-  return [alive, handler](const auto&... results) {
-    if (!alive.expired()) handler(results...);
+  const host::LifeToken::Watch watch = m_lifeToken.watch();
+  return [watch, handler](const auto&... results) {
+    if (watch.alive()) handler(results...);
   };
 }
 

@@ -7,6 +7,7 @@
 #include "LMSessionLinks.h"
 
 #include <host/GameKit.h>
+#include <host/LifeToken.h>
 #include <host/NotificationCenter.h>
 #include <host/ui/GameCenterViewControllers.h>
 
@@ -120,7 +121,7 @@ class LMGameCenter : public LMGameCenterPostingGate,
   host::ui::Ref<host::ui::LeaderboardViewController> m_gkLeaderboardVC;
   host::ui::Ref<host::ui::AchievementViewController> m_gkAchievementVC;
   // Handlers that Game Center calls after this is gone do nothing.
-  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();
+  host::LifeToken m_lifeToken;
 
   void registerForGameCenterNotifications();
   void unregisterFromGameCenterNotifications();

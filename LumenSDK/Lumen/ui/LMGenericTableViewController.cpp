@@ -144,7 +144,6 @@ LMGenericTableViewController::~LMGenericTableViewController() {
   cancelRefreshTimer();
   for (host::RunLoop::TimerId timer : m_linkTimers) host::RunLoop::main().cancelTimer(timer);
   host::RunLoop::main().cancelPerforms(this);
-  *m_alive = false;
   host::NotificationCenter::defaultCenter().removeObserver(this);
   if (isViewLoaded()) view()->removeFromSuperview();
   removeProgressIndicator();
@@ -639,9 +638,10 @@ void LMGenericTableViewController::postLinkWithGameCenterFriends(Dictionary info
   LMPrivateSession& session = m_parts.session();
   if (!session.isGameCenterSupportEnabled()) return;
   session.gameCenter().getGameCenterLocalPlayerFriendsList(
-      [this, alive = m_alive, info](const std::optional<std::vector<host::GameKit::Player>>& players,
-                                    const std::optional<LMError>& error) mutable {
-        if (!*alive) return;
+      [this, watch = m_lifeToken.watch(), info](
+          const std::optional<std::vector<host::GameKit::Player>>& players,
+          const std::optional<LMError>& error) mutable {
+        if (!watch.alive()) return;
         if (error) {
           LMSessionLog::write("%s", error->localizedDescription.c_str());
         } else {

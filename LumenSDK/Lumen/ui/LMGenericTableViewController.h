@@ -5,6 +5,7 @@
 #include "LMNavControllerBase.h"
 #include "LMSkinnedView.h"
 
+#include <host/LifeToken.h>
 #include <host/NotificationCenter.h>
 #include <host/RunLoop.h>
 #include <host/Value.h>
@@ -201,8 +202,7 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   host::ui::Ref<host::ui::SwipeGestureRecognizer> m_rightSwipeRecognizer;
   bool m_prefetchImageUrls = false;
   bool m_rowReadyForDisplay = false;
-  // False once the controller is gone, for completions that may come later.
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  host::LifeToken m_lifeToken;  // for completions that may come after the controller has gone
   std::vector<host::RunLoop::TimerId> m_linkTimers;  // links waiting to go out
 
   bool hasData() const;

@@ -118,10 +118,10 @@ void LMNavControllerBase::moveFrameOriginToZero(host::ui::View& view) {
 }
 
 void LMNavControllerBase::handBackToMainThread(std::function<void()> work) {
-  const std::weak_ptr<char> alive = m_lifeToken;
-  std::thread([alive, work = std::move(work)] {
-    host::RunLoop::main().perform([alive, work] {
-      if (!alive.expired()) work();
+  const host::LifeToken::Watch watch = m_lifeToken.watch();
+  std::thread([watch, work = std::move(work)] {
+    host::RunLoop::main().perform([watch, work] {
+      if (watch.alive()) work();
     });
   }).detach();
 }

@@ -7,6 +7,7 @@
 #include "LMTwitterDelegate.h"
 
 #include <host/Geometry.h>
+#include <host/LifeToken.h>
 #include <host/NotificationCenter.h>
 #include <host/RunLoop.h>
 #include <host/Value.h>
@@ -323,7 +324,7 @@ class LMNavControllerBase : public host::ui::ViewController,
 
   LMScreenParts& m_parts;
   const LMScreenParts::MadeSession m_madeSession;
-  std::shared_ptr<char> m_lifeToken = std::make_shared<char>();  // expires with the controller
+  host::LifeToken m_lifeToken;
   LMUIDescriptionPtr m_currentUIDescription;
   const std::unique_ptr<LMActionFlows> m_flows;
 

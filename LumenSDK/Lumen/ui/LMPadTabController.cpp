@@ -444,10 +444,10 @@ void LMPadTabController::presentPagePopover(host::ui::Ref<LMGenericTableViewCont
   popover->setPopoverContentSize({PAGE_POPOVER_WIDTH, pageController->totalHeight()}, false);
   popover->setDelegate(this);
   popover->setPassthroughViews(popoverPassthroughViews());
-  const std::weak_ptr<char> alive = m_lifeToken;
+  const host::LifeToken::Watch watch = m_lifeToken.watch();
   host::RunLoop::main().perform(
-      [this, alive, popover] {
-        if (!alive.expired()) delayedAddPopover(*popover);
+      [this, watch, popover] {
+        if (watch.alive()) delayedAddPopover(*popover);
       },
       this);
   rearrangePopoversWithForce(false, true);

@@ -3,6 +3,7 @@
 
 #include <host/AffineTransform.h>
 #include <host/Geometry.h>
+#include <host/LifeToken.h>
 
 #include <cstdint>
 #include <functional>
@@ -235,7 +236,7 @@ class WebView {
   std::unique_ptr<EngineClient> m_engineClient;
   std::unique_ptr<web::Page> m_page;  // null without the engine
   // Expires with the view: tells code that called out to the delegate whether the view is gone.
-  std::shared_ptr<char> m_lifeToken;
+  LifeToken m_lifeToken;
 
   void startLoad(const std::string& url, std::optional<std::string> html = std::nullopt);
   void completeLoad(uint64_t id);

@@ -31,8 +31,7 @@ bool hasFixedFrameStep() {
 
 }  // namespace
 
-MoviePlayer::MoviePlayer(std::string contentPath)
-    : m_contentPath(std::move(contentPath)), m_lifeToken(std::make_shared<char>(0)) {}
+MoviePlayer::MoviePlayer(std::string contentPath) : m_contentPath(std::move(contentPath)) {}
 
 MoviePlayer::~MoviePlayer() {
   stopPlayback();
@@ -171,13 +170,13 @@ void MoviePlayer::endPlayback() {
 }
 
 bool MoviePlayer::post(MoviePlayerNotification notification) {
-  const std::weak_ptr<char> alive = m_lifeToken;
+  const LifeToken::Watch watch = m_lifeToken.watch();
   // Observers may register, unregister or destroy the player while they are told.
   const std::vector<MoviePlayerObserver*> observers = m_observers[notification];
   for (MoviePlayerObserver* observer : observers) {
     if (!contains(m_observers[notification], observer)) continue;
     observer->moviePlayerNotification(*this, notification);
-    if (alive.expired()) return false;
+    if (!watch.alive()) return false;
   }
   return true;
 }

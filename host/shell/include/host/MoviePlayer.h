@@ -1,6 +1,7 @@
 #ifndef HOST_MOVIEPLAYER_H
 #define HOST_MOVIEPLAYER_H
 
+#include <host/LifeToken.h>
 #include <host/MovieDecoder.h>
 #include <host/RunLoop.h>
 
@@ -88,7 +89,7 @@ class MoviePlayer {
   View* m_presentingView = nullptr;
   std::map<MoviePlayerNotification, std::vector<MoviePlayerObserver*>> m_observers;
   // Expires with the player: tells code that called out to an observer whether the player is gone.
-  std::shared_ptr<char> m_lifeToken;
+  LifeToken m_lifeToken;
   ALCcontext* m_soundContext = nullptr;
   std::unique_ptr<MovieStream> m_stream;
   std::unique_ptr<MovieSoundOutput> m_sound;
