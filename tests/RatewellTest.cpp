@@ -16,6 +16,7 @@
 #include <host/HttpClient.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
+#include <host/SystemLog.h>
 #include <host/UserDefaults.h>
 
 #include <gtest/gtest.h>
@@ -195,10 +196,12 @@ TEST_F(RatewellTest, WithoutTheNetworkNoPromptAndOnlyTheBookkeepingChanges) {
   host::Reachability::setState(host::Reachability::OFFLINE);
   EXPECT_EQ(launch("No, Thanks"), 0u);
   host::Reachability::setState(host::Reachability::UNKNOWN);
-  testing::internal::CaptureStderr();
+  std::string systemLog;  // the sink is called under the log's lock
+  host::SystemLog::setSink([&systemLog](const std::string& line) { systemLog += line + "\n"; });
   EXPECT_EQ(launch("No, Thanks"), 0u);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not recover network reachability flags"),
-            std::string::npos);
+  host::SystemLog::setSink(nullptr);
+  EXPECT_NE(systemLog.find("Error. Could not recover network reachability flags\n"), std::string::npos)
+      << systemLog;
   host::Reachability::setState(host::Reachability::ONLINE);
   configuration.networkTestURL = "gopher://127.0.0.1/";  // no connection can be made for it
   EXPECT_EQ(launch("No, Thanks"), 0u);

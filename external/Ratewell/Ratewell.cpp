@@ -3,9 +3,9 @@
 #include <host/AlertView.h>
 #include <host/Clock.h>
 #include <host/HttpClient.h>
-#include <host/Log.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
+#include <host/SystemLog.h>
 #include <host/URLOpener.h>
 #include <host/UserDefaults.h>
 
@@ -118,7 +118,7 @@ void Ratewell::countLaunch() {
 bool Ratewell::connectedToNetwork() const {
   const std::optional<unsigned> flags = host::Reachability::defaultRouteFlags();
   if (!flags) {
-    host::log("Error. Could not recover network reachability flags");
+    host::SystemLog::write("Error. Could not recover network reachability flags");
     return false;
   }
   const bool requested = requestTestPage();
