@@ -77,9 +77,9 @@ class VideoPlayerDelegate : public host::MoviePlayerObserver {
 class VideoPlayerImpl : public lang::Object {
  public:
   void playFullscreen(const lang::String& path, VideoPlayerObserver* observer) {
-    auto* playback = new VideoPlayerDelegate(observer, [this](VideoPlayerDelegate* ended) { forget(ended); });
-    m_playbacks.emplace_back(playback);
-    playback->playMovieAtURL(path.c_str());
+    m_playbacks.push_back(std::make_unique<VideoPlayerDelegate>(
+        observer, [this](VideoPlayerDelegate* ended) { forget(ended); }));
+    m_playbacks.back()->playMovieAtURL(path.c_str());
   }
 
  private:
