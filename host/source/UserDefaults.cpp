@@ -9,7 +9,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +83,52 @@ bool unescape(const std::string& text, std::string& out) {
   return true;
 }
 
+// Whether text is a whole number in long long's range, as std::to_string writes it.
+bool isInteger(const std::string& text) {
+  if (text.empty() || !(isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) return false;
+  char* end = nullptr;
+  errno = 0;
+  strtoll(text.c_str(), &end, 10);
+  return *end == '\0' && errno != ERANGE;
+}
+
+// Whether text is a number as formatDouble writes it (infinities and NaN among them).
+bool isReal(const std::string& text) {
+  if (text.empty() || isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  strtod(text.c_str(), &end);
+  return *end == '\0';
+}
+
+// Reads a line as writeFile writes it; answers why it does not read, or null.
+const char* parseLine(const std::string& line, std::string& key, UserDefaults::Type& type,
+                      std::string& text) {
+  const size_t keyEnd = line.find('\t', 2);
+  const char* letter = line.size() >= 2 && line[1] == '\t' ? strchr(TYPE_LETTERS + 1, line[0]) : nullptr;
+  if (!letter || *letter == '\0' || keyEnd == std::string::npos) return "is not TYPE, tab, KEY, tab, VALUE";
+  if (!unescape(line.substr(2, keyEnd - 2), key) || !unescape(line.substr(keyEnd + 1), text))
+    return "has an unknown escape";
+  type = UserDefaults::Type(letter - TYPE_LETTERS);
+  const bool fits = type == UserDefaults::BOOLEAN   ? text == "0" || text == "1"
+                    : type == UserDefaults::INTEGER ? isInteger(text)
+                    : type == UserDefaults::REAL    ? isReal(text)
+                                                    : true;
+  return fits ? nullptr : "has a value that is not of its type";
+}
+
+// The number text begins with as a long long: a whole number exactly, any other truncated toward
+// zero, either clamped to the type's range; 0 for NaN and for a text that is no number.
+long long integerOf(const std::string& text) {
+  char* end = nullptr;
+  const long long whole = strtoll(text.c_str(), &end, 10);  // ERANGE clamps
+  if (*end == '\0') return whole;
+  const double number = strtod(text.c_str(), nullptr);
+  if (std::isnan(number)) return 0;
+  if (number >= 0x1p63) return LLONG_MAX;
+  if (number <= -0x1p63) return LLONG_MIN;
+  return static_cast<long long>(number);
+}
+
 std::string formatDouble(double value) {
   char text[64];
   snprintf(text, sizeof text, "%.17g", value);
@@ -112,7 +161,7 @@ class FileLock {
 
 }  // namespace
 
-UserDefaults::UserDefaults(const std::string& file) : m_file(file), m_values(readFile()) {}
+UserDefaults::UserDefaults(const std::string& file) : m_file(file), m_values(readValues(false)) {}
 
 UserDefaults::~UserDefaults() {
   synchronize();
@@ -154,7 +203,7 @@ bool UserDefaults::boolForKey(const std::string& key) const {
 long long UserDefaults::integerForKey(const std::string& key) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const Value* value = find(key);
-  return value ? static_cast<long long>(strtod(value->text.c_str(), nullptr)) : 0;
+  return value ? integerOf(value->text) : 0;
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
@@ -204,7 +253,7 @@ const UserDefaults::Value* UserDefaults::find(const std::string& key) const {
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_changes.empty()) {
-    m_values = readFile();
+    m_values = readValues(false);
     return true;
   }
   // Read, merge and write under the file's lock, so that another object or process writing the
@@ -212,7 +261,7 @@ bool UserDefaults::synchronize() {
   const size_t slash = m_file.rfind('/');
   if (slash != std::string::npos && slash > 0) Paths::makeDirectories(m_file.substr(0, slash));
   FileLock fileLock(m_file + ".lock");
-  std::map<std::string, Value> values = readFile();
+  std::map<std::string, Value> values = readValues(true);
   for (const auto& [key, change] : m_changes) {
     if (change.type == NONE)
       values.erase(key);
@@ -225,26 +274,39 @@ bool UserDefaults::synchronize() {
   return written;
 }
 
-std::map<std::string, UserDefaults::Value> UserDefaults::readFile() const {
-  std::map<std::string, Value> values;
-  std::string whyNot;
-  const std::optional<std::string> text = io::readRegularFile(m_file, MAX_FILE_BYTES, &whyNot);
+std::map<std::string, UserDefaults::Value> UserDefaults::readValues(bool locked) const {
+  Reading reading = readFile();
+  if (reading.damage.empty()) return std::move(reading.values);
+  // Set aside under the lock, so that a file another writer has just replaced is not taken for it.
+  if (!locked) {
+    FileLock fileLock(m_file + ".lock");
+    return readValues(true);
+  }
+  setAsideDamaged("user defaults", m_file, reading.damage);
+  return {};
+}
+
+UserDefaults::Reading UserDefaults::readFile() const {
+  Reading reading;
+  const std::optional<std::string> text = io::readRegularFile(m_file, MAX_FILE_BYTES, &reading.damage);
   if (!text) {
-    if (errno != ENOENT) setAsideDamaged("user defaults", m_file, whyNot);
-    return values;
+    if (errno == ENOENT) reading.damage.clear();
+    return reading;
   }
   std::istringstream in(*text);
   std::string line;
-  while (std::getline(in, line)) {
-    const size_t keyEnd = line.find('\t', 2);
-    const char* letter = line.size() >= 2 && line[1] == '\t' ? strchr(TYPE_LETTERS + 1, line[0]) : nullptr;
-    std::string key, text;
-    if (!letter || *letter == '\0' || keyEnd == std::string::npos ||
-        !unescape(line.substr(2, keyEnd - 2), key) || !unescape(line.substr(keyEnd + 1), text))
-      continue;
-    values[key] = Value{Type(letter - TYPE_LETTERS), text};
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty()) continue;
+    std::string key;
+    Value value;
+    if (const char* whyNot = parseLine(line, key, value.type, value.text)) {
+      reading.damage = "line " + std::to_string(number) + " " + whyNot;
+      reading.values.clear();
+      return reading;
+    }
+    reading.values[key] = std::move(value);
   }
-  return values;
+  return reading;
 }
 
 // Written whole (a new file of a unique name beside it, renamed into place), so that a crash

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "IoTestSupport.h"
 
 #include <host/UserDefaults.h>
 
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -92,15 +96,90 @@ TEST(UserDefaultsTest, SynchronizeTakesInWhatAnotherInstanceWrote) {
   EXPECT_EQ(reader.typeOf("notifications"), UserDefaults::NONE);
 }
 
-TEST(UserDefaultsTest, SkipsDamagedLines) {
+// A file with a line that does not read is none of ours, or a player's hand went wrong: it is
+// set aside whole with one line, never written over by the next save. Blank lines are nothing.
+TEST(UserDefaultsTest, AFileWithALineThatDoesNotReadIsSetAsideNotRewritten) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"random bytes", std::string("b\tgood\t1\n\x8f\x03\xff\x00\x91z\n", 16),
+       "line 2 is not TYPE, tab, KEY"},
+      {"plain text", "volume = 3\n", "line 1 is not TYPE, tab, KEY"},
+      {"an unknown type", "b\tgood\t1\n\nx\tkey\t1\n", "line 3 is not TYPE, tab, KEY"},
+      {"an unknown escape", "s\tkey\ta\\qb\n", "line 1 has an unknown escape"},
+      {"a truncated escape", "s\tkey\\\tb\n", "line 1 has an unknown escape"},
+      {"an integer too large", "i\tcount\t9223372036854775808\n",
+       "line 1 has a value that is not of its type"},
+      {"a boolean of 2", "b\ton\t2\n", "line 1 has a value that is not of its type"},
+      {"a real of words", "f\tratio\tone half\n", "line 1 has a value that is not of its type"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = hosttest::testFolder() + "/" + std::to_string(++run);
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/defaults.txt";
+    std::ofstream(file, std::ios::binary) << c.text;
+    testing::internal::CaptureStderr();
+    {
+      UserDefaults defaults(file);
+      EXPECT_EQ(defaults.typeOf("good"), UserDefaults::NONE) << "started afresh";
+      defaults.setInteger("fresh", 1);
+      EXPECT_TRUE(defaults.synchronize());
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t line = log.find("user defaults: " + file + " is damaged (" + c.reason);
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find(" is damaged"), log.rfind(" is damaged")) << "one line: " << log;
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().string().rfind(file + ".damaged-", 0) == 0) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(iotest::readFile(kept[0]), c.text);
+    EXPECT_EQ(UserDefaults(file).integerForKey("fresh"), 1);
+  }
+
+  // What this program writes reads back: blank lines aside, every value of every type.
   const std::string file = hosttest::testFolder() + "/defaults.txt";
-  std::ofstream(file)
-      << "b\tgood\t1\nx\tunknown type\t1\nno tabs at all\ns\tbad escape\t\\q\ni\tcount\t7\n\n";
+  std::ofstream(file) << "b\tgood\t1\n\ni\tmost\t-9223372036854775808\nf\tnothing\tnan\nf\tall\t-inf\n"
+                         "s\tescapes\t\\t\\n\\r\\\\\n";
   UserDefaults defaults(file);
   EXPECT_TRUE(defaults.boolForKey("good"));
-  EXPECT_EQ(defaults.integerForKey("count"), 7);
-  EXPECT_EQ(defaults.typeOf("unknown type"), UserDefaults::NONE);
-  EXPECT_EQ(defaults.typeOf("bad escape"), UserDefaults::NONE);
+  EXPECT_EQ(defaults.integerForKey("most"), LLONG_MIN);
+  EXPECT_TRUE(std::isnan(defaults.doubleForKey("nothing")));
+  EXPECT_EQ(defaults.doubleForKey("all"), -INFINITY);
+  EXPECT_EQ(defaults.stringForKey("escapes"), "\t\n\r\\");
+}
+
+// integerForKey takes the number a value begins with: whole numbers exactly, others truncated
+// toward zero, all clamped to the range of long long; NaN and texts that are no number give 0.
+TEST(UserDefaultsTest, IntegersAreClampedToTheirRange) {
+  UserDefaults defaults(hosttest::testFolder() + "/defaults.txt");
+  const std::pair<const char*, long long> cases[] = {{"9223372036854775807", LLONG_MAX},
+                                                     {"9223372036854775808", LLONG_MAX},
+                                                     {"-9223372036854775809", LLONG_MIN},
+                                                     {"9007199254740993", 9007199254740993},
+                                                     {"1e400", LLONG_MAX},
+                                                     {"-1e400", LLONG_MIN},
+                                                     {"9.3e18", LLONG_MAX},
+                                                     {"inf", LLONG_MAX},
+                                                     {"nan", 0},
+                                                     {"-nan", 0},
+                                                     {"2.9", 2},
+                                                     {"-2.9", -2},
+                                                     {"12 apples", 12},
+                                                     {"apples", 0},
+                                                     {"", 0}};
+  for (const auto& [text, expected] : cases) {
+    defaults.setString("key", text);
+    EXPECT_EQ(defaults.integerForKey("key"), expected) << text;
+  }
+  defaults.setDouble("key", 1e300);
+  EXPECT_EQ(defaults.integerForKey("key"), LLONG_MAX);
+  defaults.setDouble("key", NAN);
+  EXPECT_EQ(defaults.integerForKey("key"), 0);
 }
 
 TEST(UserDefaultsTest, ThreadsWritingAtOnceLoseNothing) {

@@ -15,9 +15,10 @@ class UserDefaults {
  public:
   enum Type { NONE, BOOLEAN, INTEGER, REAL, STRING };
 
-  // Reads the file when it exists; a missing file gives no values, and so does one that is no
-  // regular file or larger than 1 MiB, which is set aside (host/DamagedFile.h). Damaged lines are
-  // skipped.
+  // Reads the file when it exists; a missing file gives no values, and so does one that does not
+  // read (no regular file, larger than 1 MiB, or a line that is not one writeFile writes: blank
+  // lines aside), which is set aside with one line on the log (host/DamagedFile.h) and never
+  // written over.
   explicit UserDefaults(const std::string& file);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
@@ -31,6 +32,9 @@ class UserDefaults {
   Type typeOf(const std::string& key) const;
   // A boolean, or a number other than 0, or the text "YES", "true" or "1"; false otherwise.
   bool boolForKey(const std::string& key) const;
+  // The number the value begins with: a whole number exactly, any other truncated toward zero,
+  // either clamped to long long's range (1e400 gives LLONG_MAX); 0 for NaN, a text that is no
+  // number, and an absent key.
   long long integerForKey(const std::string& key) const;
   double doubleForKey(const std::string& key) const;
   // A text, or a number or boolean as text; "" when absent.
@@ -54,6 +58,11 @@ class UserDefaults {
     Type type;
     std::string text;  // the value in its stored form
   };
+  // What the file holds, or why it does not read (empty for a file that reads or is absent).
+  struct Reading {
+    std::map<std::string, Value> values;
+    std::string damage;
+  };
 
   const std::string m_file;
   mutable std::mutex m_mutex;
@@ -62,7 +71,10 @@ class UserDefaults {
 
   void set(const std::string& key, Type type, const std::string& text);
   const Value* find(const std::string& key) const;
-  std::map<std::string, Value> readFile() const;
+  // The file's values; a file that does not read is set aside (under the file's lock, which the
+  // caller holds when locked) and gives none.
+  std::map<std::string, Value> readValues(bool locked) const;
+  Reading readFile() const;
   bool writeFile(const std::map<std::string, Value>& values) const;
 };
 
