@@ -5,6 +5,8 @@
 #include "SessionService.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -19,10 +21,16 @@ const char RESPONSE[] = "Response";
 const guint32 RESPONSE_SUCCESS = 0;
 const guint32 RESPONSE_CANCELLED = 1;
 
+void endOpenRequests();
+
 // Never destroyed: its connection ends with the process.
 dbus::SessionService& portal() {
-  static auto* service = new dbus::SessionService(PORTAL, dbus::ServiceClient::Activation::START_SERVICE,
-                                                  "file chooser", "the program's own picker serves");
+  static auto* service = [] {
+    auto* made = new dbus::SessionService(PORTAL, dbus::ServiceClient::Activation::START_SERVICE,
+                                          "file chooser", "the program's own picker serves");
+    made->setLeftHandler(endOpenRequests);
+    return made;
+  }();
   return *service;
 }
 
@@ -45,19 +53,32 @@ std::string requestPath(const std::string& uniqueName, const std::string& handle
   return std::string(PORTAL_PATH) + "/request/" + sender + "/" + handleToken;
 }
 
+// The file a file: URI names on this machine (no host, or "localhost"); empty for any other.
+std::string localPath(const char* uri) {
+  gchar* host = nullptr;
+  gchar* file = g_filename_from_uri(uri, &host, nullptr);
+  const bool local = file && (!host || g_ascii_strcasecmp(host, "localhost") == 0);
+  std::string path = local ? file : "";
+  g_free(host);
+  g_free(file);
+  return path;
+}
+
 }  // namespace
 
 struct FileChooser::Request {
   FileChooser* owner;
   Answer answer;
   std::string path;  // the Request object's, once asked
+  bool finished = false;
 
   void forget() {
     if (!path.empty()) openRequests().erase(path);
   }
 
-  // On a later turn, and only while the chooser keeps this request.
+  // Once, on a later turn, and only while the chooser keeps this request.
   void finish(Outcome outcome, const std::string& chosen = "") {
+    if (std::exchange(finished, true)) return;
     forget();
     FileChooser* chooser = owner;
     RunLoop::main().perform(
@@ -81,12 +102,8 @@ struct FileChooser::Request {
     std::string chosen;
     const gchar** uris = nullptr;
     if (response == RESPONSE_SUCCESS && g_variant_lookup(results, "uris", "^a&s", &uris) && uris[0]) {
-      if (gchar* file = g_filename_from_uri(uris[0], nullptr, nullptr)) {
-        chosen = file;
-        g_free(file);
-      } else {
-        log("file chooser: the portal chose %s, which is not a local file", uris[0]);
-      }
+      chosen = localPath(uris[0]);
+      if (chosen.empty()) log("file chooser: the portal chose %s, which is not a local file", uris[0]);
     }
     g_free(uris);
     g_variant_unref(results);
@@ -100,6 +117,15 @@ struct FileChooser::Request {
 };
 
 namespace {
+
+// A portal that goes answers none of its open requests: each ends as without a portal, so that the
+// program's own picker serves it.
+void endOpenRequests() {
+  std::vector<std::shared_ptr<FileChooser::Request>> open;
+  for (const auto& [path, request] : openRequests())
+    if (auto alive = request.lock()) open.push_back(alive);
+  for (const auto& request : open) request->finish(FileChooser::Outcome::NO_PORTAL);
+}
 
 void deliverResponse(const char* objectPath, GVariant* parameters) {
   const auto found = openRequests().find(objectPath);

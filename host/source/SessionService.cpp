@@ -39,6 +39,7 @@ std::optional<bool> SessionService::presence() {
 // What waited for another bus goes without. Without a session bus the service is absent at once.
 void SessionService::connectTo(const std::string& address) {
   for (Use& waiting : std::exchange(m_waiting, {})) waiting(nullptr);
+  if (m_present.value_or(false) && m_left) m_left();
   m_address = address;
   m_present.reset();
   m_wasPresent = false;
@@ -57,8 +58,10 @@ void SessionService::presenceChanged(bool present) {
     m_log.write("%s: %s %s the session bus; %s", m_what.c_str(), m_serviceName.c_str(),
                 m_wasPresent ? "left" : "is not on", m_fallback.c_str());
   }
+  const bool left = !present && m_present.value_or(false);
   m_present = present;
   m_wasPresent = m_wasPresent || present;
+  if (left && m_left) m_left();
   for (Use& waiting : std::exchange(m_waiting, {})) waiting(present ? m_client.get() : nullptr);
 }
 

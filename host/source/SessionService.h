@@ -29,6 +29,9 @@ class SessionService {
                  std::string fallback);
 
   void use(Use use);
+  // Told when the service, once on the bus, is gone from it (it left, or the session bus is another
+  // one): what it was asked and had yet to answer will not be answered.
+  void setLeftHandler(std::function<void()> left) { m_left = std::move(left); }
   // Whether the service is on the bus; unknown until the bus answered (the first ask starts looking).
   std::optional<bool> presence();
 
@@ -43,6 +46,7 @@ class SessionService {
   bool m_wasPresent = false;
   ServiceLog m_log;
   std::vector<Use> m_waiting;
+  std::function<void()> m_left;
 
   void connectTo(const std::string& address);
   void presenceChanged(bool present);

@@ -6,8 +6,9 @@
 // shows its dialog in a window of its own while the program goes on with its frames; the answer
 // comes as a signal on the main run loop. A file the program could not reach by itself is handed
 // over through the portal's document store (a path under /run/user/<uid>/doc/). Without a portal
-// (no session bus, or none on it) the answer says so at once, and the log says so once per
-// absence. What it cannot do: more than one file, folders, saving. Main thread only.
+// (no session bus, or none on it) the answer says so at once, and the log says so once per absence;
+// a portal that leaves the bus while its dialog is open gets the same answer then. What it cannot
+// do: more than one file, folders, saving. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ namespace host {
 class FileChooser {
  public:
   // CHOSEN comes with the file's path; FAILED when the portal refused or failed, or answered with
-  // something that is not a local file.
+  // something that is not a file of this machine (a file: URI with a host other than "localhost").
   enum class Outcome { CHOSEN, CANCELLED, FAILED, NO_PORTAL };
   using Answer = std::function<void(Outcome outcome, const std::string& path)>;
 

@@ -112,14 +112,16 @@ TEST_F(ImagePickerSourcesTest, DesktopFileChooserGivesThePicture) {
     std::vector<std::string> uris;
     const char* answer;
   };
-  for (const Case& c :
-       std::vector<Case>{{"chosen", 0, {chosen}, "picked:20 "},
-                         {"cancelled", 1, {}, "cancelled "},
-                         {"failed", 2, {}, "cancelled "},
-                         {"no file", 0, {}, "cancelled "},
-                         {"not a local file", 0, {"https://example.test/a.png"}, "cancelled "},
-                         {"not a picture", 0, {"file://" + m_folder + "/notes.png"}, "cancelled "},
-                         {"an answer of another type", -2, {}, "cancelled "}}) {
+  for (const Case& c : std::vector<Case>{
+           {"chosen", 0, {chosen}, "picked:20 "},
+           {"cancelled", 1, {}, "cancelled "},
+           {"failed", 2, {}, "cancelled "},
+           {"no file", 0, {}, "cancelled "},
+           {"not a local file", 0, {"https://example.test/a.png"}, "cancelled "},
+           {"a file of another host", 0, {"file://otherhost" + m_folder + "/chosen%20one.png"}, "cancelled "},
+           {"a file of this one", 0, {"file://localhost" + m_folder + "/chosen%20one.png"}, "picked:20 "},
+           {"not a picture", 0, {"file://" + m_folder + "/notes.png"}, "cancelled "},
+           {"an answer of another type", -2, {}, "cancelled "}}) {
     SCOPED_TRACE(c.what);
     m_answers.log.clear();
     setAnswer(*portal, c.response, c.uris);
@@ -162,6 +164,23 @@ TEST_F(ImagePickerSourcesTest, DialogRefusedOrLeftOpen) {
       turnUntil([&] { return mockAnswer(*portal, "Closed").find("/request/") != std::string::npos; }));
   turn(100);
   EXPECT_EQ("", m_answers.log);
+}
+
+// A portal that leaves the bus while its dialog is open answers nothing more: the picker lists the
+// Pictures folder instead, as the log says.
+TEST_F(ImagePickerSourcesTest, PortalLeavingWhileItsDialogIsOpen) {
+  auto portal = startPortal();
+  setAnswer(*portal, -1, {});
+  Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_PHOTO_LIBRARY);
+  ASSERT_TRUE(turnUntil(
+      [&] { return mockAnswer(*portal, "LastOptions").find("handle_token") != std::string::npos; }));
+  portal->stop();
+  ASSERT_TRUE(turnUntil([&] { return rows(*picker) == 1; }));
+  EXPECT_EQ(1u,
+            m_log.count("file chooser: org.freedesktop.portal.Desktop left the session bus; the program's "
+                        "own picker serves"));
+  EXPECT_TRUE(picker->pickFile("photo.png"));
+  EXPECT_EQ("picked:12 ", m_answers.log);
 }
 
 // Without a portal the picker lists the Pictures folder (one line on the log says so), and
