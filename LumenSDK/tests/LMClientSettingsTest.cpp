@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -74,14 +76,17 @@ TEST(LMClientSettingsTest, ServiceHostTakesAPortFromOneTo65535) {
   EXPECT_EQ("svc:65535", settings.serviceHost());
 }
 
-// Loading path fails as damaged, for reason, without the file's values.
-void expectDamaged(const std::string& path, const std::string& reason) {
+const char* const DAMAGED = "Damaged client settings file ";
+const char* const UNREADABLE = "Cannot read client settings file ";
+
+// Loading path fails with "<kind>path: ...reason...", without the file's values.
+void expectRefused(const std::string& path, const char* kind, const std::string& reason) {
   try {
     LMClientSettings::load(path);
     ADD_FAILURE() << "no error";
   } catch (const LMClientSettings::Damaged& error) {
     const std::string message = error.what();
-    EXPECT_NE(std::string::npos, message.find(path));
+    EXPECT_EQ(0u, message.find(kind + path + ": ")) << message;
     EXPECT_NE(std::string::npos, message.find(reason)) << message;
     EXPECT_EQ(std::string::npos, message.find("s3cr3t")) << message;
   }
@@ -119,8 +124,9 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
   const std::string tooLarge = R"({"app_id": "s3cr3t", "padding": ")" + std::string(1 << 20, ' ') + "\"}";
   const struct {
     std::string text;
+    const char* kind;
     const char* reason;
-  } unread[] = {{"", "not a regular file"}, {tooLarge, "larger than 1048576 bytes"}};
+  } unread[] = {{"", UNREADABLE, "not a regular file"}, {tooLarge, DAMAGED, "larger than 1048576 bytes"}};
   for (const auto& damaged : unread) {
     SCOPED_TRACE(damaged.reason);
     const std::string path = hosttest::testFolder() + "/" + LMClientSettings::FILE_NAME;
@@ -128,12 +134,46 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
       mkfifo(path.c_str(), 0600);
     else
       std::ofstream(path) << damaged.text;
-    expectDamaged(path, damaged.reason);
+    expectRefused(path, damaged.kind, damaged.reason);
   }
   for (const auto& damaged : cases) {
     SCOPED_TRACE(damaged.text);
-    expectDamaged(writeSettings(damaged.text), damaged.reason);
+    expectRefused(writeSettings(damaged.text), DAMAGED, damaged.reason);
   }
+}
+
+// A file the user may not read is said to be that, not damaged. Loaded in a child process that is
+// not root (who may read anything), whose message comes back through a pipe.
+TEST(LMClientSettingsTest, AFileThatMayNotBeReadIsNotCalledDamaged) {
+  const std::string path = writeSettings(R"({"secret_key": "s3cr3t"})");
+  ASSERT_EQ(0, chmod(path.c_str(), 0));
+  int pipeEnds[2];
+  ASSERT_EQ(0, pipe(pipeEnds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string message = "cannot leave root";
+    if (geteuid() != 0 || setuid(65534) == 0) {
+      try {
+        LMClientSettings::load(path);
+        message = "no error";
+      } catch (const LMClientSettings::Damaged& error) {
+        message = error.what();
+      }
+    }
+    _exit(write(pipeEnds[1], message.data(), message.size()) == ssize_t(message.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, size_t(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (message == "cannot leave root") GTEST_SKIP() << "root cannot become another user here";
+  EXPECT_EQ(std::string(UNREADABLE) + path + ": Permission denied", message);
 }
 
 TEST(LMClientSettingsTest, SettersRefuseWhatIsNoHost) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -133,7 +134,11 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
 
   std::string whyNot;
   const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
-  if (!text) damaged(path, whyNot);
+  if (!text) {
+    // Too large for a settings file is damage; a file the system will not read for us is not.
+    if (errno == EFBIG) damaged(path, whyNot);
+    throw Damaged("Cannot read client settings file " + path + ": " + whyNot);
+  }
   const std::optional<nlohmann::json> document = host::parseJsonDocument(*text);
   if (!document || !document->is_object()) damaged(path, "not a JSON object");
   const nlohmann::json& parsed = *document;

@@ -21,8 +21,10 @@ class LMClientSettings {
  public:
   static const char* const FILE_NAME;
 
-  // A settings file that cannot be read or holds a value of the wrong form. The message names the
-  // file and the key, never a value: the file holds secrets.
+  // A settings file that cannot be read ("Cannot read client settings file PATH: WHY") or is
+  // damaged: larger than 1 MiB, no JSON object, or a value of the wrong form ("Damaged client
+  // settings file PATH: WHAT"). The message names the file and the key, never a value: the file
+  // holds secrets.
   class Damaged : public std::runtime_error {
    public:
     using std::runtime_error::runtime_error;
@@ -31,7 +33,8 @@ class LMClientSettings {
   // The built-in defaults.
   LMClientSettings();
   // The defaults overridden by the file at path; a missing file keeps the defaults. A file that is
-  // no regular file (opened without waiting on it) or larger than 1 MiB is Damaged.
+  // no regular file (opened without waiting on it), may not be read, or is larger than 1 MiB throws
+  // Damaged.
   static LMClientSettings load(const std::string& path);
 
   // The settings of this run: the file the command line names (--client-settings), else the
