@@ -23,6 +23,7 @@
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/ImagePickerController.h>
 #include <host/ui/MessageComposeViewController.h>
+#include <host/ui/TableView.h>
 #include <host/ui/WebViewHost.h>
 
 #include <cstdlib>
@@ -345,7 +346,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     tapRow("Choose a picture");
     host::ui::View* picker = standInShowing<host::ui::ImagePickerController>();
     ASSERT_TRUE(picker);
-    ASSERT_NO_FATAL_FAILURE(tapStandIn(*picker, 1));  // red.png, the library's one picture
+    // red.png, the library's one picture: the first row of the picker's list.
+    const auto* list = dynamic_cast<host::ui::TableView*>(picker->subviews().back().get());
+    ASSERT_TRUE(list && list->cellForRow({0, 0}));
+    tap(*list->cellForRow({0, 0}));
     const nlohmann::json posted = waitForRequest("/lumen/picture_posted.cuid");
     EXPECT_EQ(posted["method"], "POST");
     waitForRequest("/lumen/posted_picture/0");

@@ -8,7 +8,6 @@
 #include <host/Device.h>
 #include <host/Json.h>
 #include <host/ui/Event.h>
-#include <host/ui/ImagePickerController.h>
 #include <host/ui/MessageComposeViewController.h>
 #include <host/ui/Touch.h>
 
@@ -510,18 +509,16 @@ TEST_F(LMGenericTableViewControllerTest, TheFilterRemovesWhatTheDeviceAndSession
     return texts;
   };
   using Texts = std::vector<std::string>;
-  // A picture library that is no folder: none, whatever the desktop has.
-  host::ui::ImagePickerController::setLibraryFolder("/proc/no such folder");
-  EXPECT_EQ(remaining(), (Texts{"plain"}));  // support off, no SMS, no pictures
+  // The desktop always has a picture library, and this machine no camera.
+  EXPECT_EQ(remaining(), (Texts{"plain", "library"}));  // support off, no SMS
 
   host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::STAND_IN);
   LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
-  EXPECT_EQ(remaining(), (Texts{"login", "plain", "sms"}));
+  EXPECT_EQ(remaining(), (Texts{"login", "plain", "sms", "library"}));
   LMPrivateSession::sharedInstance().gameCenter().authenticateLocalPlayer([](const auto&) {});
   turns();
-  EXPECT_EQ(remaining(), (Texts{"achievements", "board", "plain", "sms"}));
+  EXPECT_EQ(remaining(), (Texts{"achievements", "board", "plain", "sms", "library"}));
   host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
-  host::ui::ImagePickerController::setLibraryFolder("");
 }
 
 }  // namespace

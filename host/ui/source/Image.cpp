@@ -15,11 +15,7 @@ Image::~Image() {
 }
 
 Ref<Image> Image::fromData(const uint8_t* data, size_t size, uint64_t maxPixels) {
-  cairo_surface_t* surface = nullptr;
-  if (ImageCodec::isPng(data, size))
-    surface = ImageCodec::decodePng(data, size, maxPixels);
-  else if (ImageCodec::isJpeg(data, size))
-    surface = ImageCodec::decodeJpeg(data, size, maxPixels);
+  cairo_surface_t* surface = ImageCodec::decode(data, size, maxPixels);
   return surface ? make<Image>(surface, 1.0f) : nullptr;
 }
 

@@ -122,6 +122,12 @@ bool ImageCodec::isJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
 }
 
+cairo_surface_t* ImageCodec::decode(const uint8_t* data, size_t size, uint64_t maxPixels) {
+  if (isPng(data, size)) return decodePng(data, size, maxPixels);
+  if (isJpeg(data, size)) return decodeJpeg(data, size, maxPixels);
+  return nullptr;
+}
+
 // Through the core library's PNG reader, whose libpng limits refuse chunks that claim or inflate to
 // far more than the picture needs (a compressed text chunk can unpack to gigabytes).
 cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {

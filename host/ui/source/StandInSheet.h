@@ -15,7 +15,13 @@ class StandInSheet : public View {
  public:
   StandInSheet(const Rect& frame, std::string title, std::string buttonTitle, std::function<void()> onButton);
 
+  // A few rows, each a view of its own.
   void addRow(std::string text, std::function<void()> onPress = nullptr);
+  // count rows that look like addRow's in a table that scrolls, for a list of any length: only the
+  // rows in view have views. textOf(i) is row i's text; pressing it calls onPress(i).
+  void setList(size_t count, std::function<std::string(size_t)> textOf, std::function<void(size_t)> onPress);
+  // text wrapped in the middle of the sheet, for a screen that has nothing to offer.
+  void setNote(const std::string& text);
   // content fills the sheet below its bar.
   void setContent(Ref<View> content);
   void layoutSubviews() override;

@@ -14,9 +14,15 @@ void TextButton::touchesEnded(const TouchSet& touches, Event* event) {
 }
 
 void TextButton::drawRect(GraphicsContext& context, const Rect& rect) {
+  drawTitle(context, m_title, rect, m_font);
+}
+
+void TextButton::drawTitle(GraphicsContext& context, const std::string& title, const Rect& rect,
+                           const Font& font) {
   context.setFillColor(Color::white());
-  const float lineHeight = m_font.lineHeight();
-  TextLayout::drawLine(context, m_title, {0, (rect.height - lineHeight) / 2, rect.width, lineHeight}, m_font,
+  const float lineHeight = font.lineHeight();
+  TextLayout::drawLine(context, title,
+                       {rect.x, rect.y + (rect.height - lineHeight) / 2, rect.width, lineHeight}, font,
                        TextAlignment::CENTER);
 }
 

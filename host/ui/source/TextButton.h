@@ -18,6 +18,9 @@ class TextButton : public View {
   void touchesBegan(const TouchSet&, Event*) override {}
   void touchesEnded(const TouchSet& touches, Event* event) override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
+  // A title as a button draws it: white, on one line centred in rect.
+  static void drawTitle(GraphicsContext& context, const std::string& title, const Rect& rect,
+                        const Font& font);
 
  private:
   std::string m_title;

@@ -10,9 +10,19 @@
 #include <host/Paths.h>
 #include <host/ui/BitmapContext.h>
 #include <host/ui/ImagePickerController.h>
+#include <host/ui/Label.h>
+#include <host/ui/Picture.h>
+#include <host/ui/Renderer.h>
+#include <host/ui/TableView.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -95,8 +105,34 @@ class ImagePickerSourcesTest : public uitest::ControllerTest {
     turn();
     return picker;
   }
-  // The picker's screen: its button's and rows' titles are not kept, their count is.
-  static size_t rows(ImagePickerController& picker) { return picker.view()->subviews().size() - 1; }
+  // The first view of class T in view's tree, or null.
+  template <class T>
+  static T* find(host::ui::View& view) {
+    if (auto* found = dynamic_cast<T*>(&view)) return found;
+    for (const Ref<host::ui::View>& subview : view.subviews())
+      if (T* found = find<T>(*subview)) return found;
+    return nullptr;
+  }
+  // How many files the picker's screen lists.
+  static int listed(ImagePickerController& picker) {
+    const auto* list = find<host::ui::TableView>(*picker.view());
+    return list ? list->numberOfRows(0) : 0;
+  }
+  // What the picker's screen says instead of a list.
+  static std::string note(ImagePickerController& picker) {
+    const auto* label = find<host::ui::Label>(*picker.view());
+    return label ? label->text() : "";
+  }
+  // Presses the row of the list, scrolled into view first, and waits for the picker's answer.
+  void pressListed(ImagePickerController& picker, int row) {
+    host::ui::TableView& list = *find<host::ui::TableView>(*picker.view());
+    list.scrollToRow({0, row}, host::ui::TableView::SCROLL_NONE, false);
+    turn();
+    const host::ui::View* cell = list.cellForRow({0, row});
+    ASSERT_TRUE(cell);
+    tap(cell->convertPoint({cell->bounds().width / 2, cell->bounds().height / 2}, nullptr));
+    ASSERT_TRUE(turnUntil([&] { return !m_answers.log.empty(); }));
+  }
 };
 
 // The library and the album come from the desktop's dialog, which the portal is asked for with
@@ -128,7 +164,7 @@ TEST_F(ImagePickerSourcesTest, DesktopFileChooserGivesThePicture) {
     Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM);
     ASSERT_TRUE(turnUntil([&] { return !m_answers.log.empty(); }));
     EXPECT_EQ(c.answer, m_answers.log);
-    EXPECT_EQ(0u, rows(*picker)) << "the Pictures folder is not listed while the desktop's dialog serves";
+    EXPECT_EQ(0, listed(*picker)) << "the Pictures folder is not listed while the desktop's dialog serves";
     m_root->dismissModalViewControllerAnimated(false);
   }
   EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_PHOTO_LIBRARY));
@@ -175,29 +211,133 @@ TEST_F(ImagePickerSourcesTest, PortalLeavingWhileItsDialogIsOpen) {
   ASSERT_TRUE(turnUntil(
       [&] { return mockAnswer(*portal, "LastOptions").find("handle_token") != std::string::npos; }));
   portal->stop();
-  ASSERT_TRUE(turnUntil([&] { return rows(*picker) == 1; }));
+  ASSERT_TRUE(turnUntil([&] { return listed(*picker) == 1; }));
   EXPECT_EQ(1u,
             m_log.count("file chooser: org.freedesktop.portal.Desktop left the session bus; the program's "
                         "own picker serves"));
-  EXPECT_TRUE(picker->pickFile("photo.png"));
+  pressListed(*picker, 0);
   EXPECT_EQ("picked:12 ", m_answers.log);
 }
 
-// Without a portal the picker lists the Pictures folder (one line on the log says so), and
-// without either there is no library; there is no camera on this machine.
+// Without a portal the picker lists the Pictures folder (one line on the log says so), read on a
+// thread of its own: a file that is no picture, or larger than the bound (refused from its size,
+// unread), picks nothing and says why in one line.
 TEST_F(ImagePickerSourcesTest, PicturesFolderWithoutThePortal) {
+  std::ofstream(m_folder + "/Pictures/a-notes.png") << "not a picture";
+  // A valid picture padded to the bound reads; one byte more is refused.
+  writePicture(m_folder + "/Pictures/b-at-the-bound.png", 14);
+  std::filesystem::resize_file(m_folder + "/Pictures/b-at-the-bound.png",
+                               ImagePickerController::MAX_FILE_BYTES);
+  std::filesystem::copy_file(m_folder + "/Pictures/b-at-the-bound.png",
+                             m_folder + "/Pictures/c-too-large.png");
+  std::filesystem::resize_file(m_folder + "/Pictures/c-too-large.png",
+                               ImagePickerController::MAX_FILE_BYTES + 1);
   Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_PHOTO_LIBRARY);
-  ASSERT_TRUE(turnUntil([&] { return rows(*picker) == 1; }));
+  ASSERT_TRUE(turnUntil([&] { return listed(*picker) == 4; }));
   EXPECT_EQ(1u, m_log.count("file chooser: org.freedesktop.portal.Desktop is not on the session bus"));
-  EXPECT_TRUE(picker->pickFile("photo.png"));
-  EXPECT_EQ("picked:12 ", m_answers.log);
-  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM));
-  host::Paths::setPicturesDirectory(m_folder + "/missing");
-  EXPECT_FALSE(
-      ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM));
-  // The folder of --photo-library replaces both.
-  ImagePickerController::setLibraryFolder(m_folder + "/Pictures");
-  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM));
+
+  const struct {
+    int row;
+    const char* answer;
+    std::string line;
+  } cases[] = {
+      {0, "", "image picker: a-notes.png is not a readable PNG or JPEG picture"},
+      {1, "picked:14 ", ""},
+      {2, "", "image picker: c-too-large.png cannot be read (larger than 33554432 bytes)"},
+      {3, "picked:12 ", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    m_answers.log.clear();
+    if (c.line.empty()) {
+      pressListed(*picker, c.row);
+    } else {
+      const size_t before = m_log.count(c.line);
+      host::ui::View& cell = *find<host::ui::TableView>(*picker->view())->cellForRow({0, c.row});
+      tap(cell.convertPoint({cell.bounds().width / 2, cell.bounds().height / 2}, nullptr));
+      ASSERT_TRUE(turnUntil([&] { return m_log.count(c.line) == before + 1; })) << m_log.text();
+    }
+    EXPECT_EQ(c.answer, m_answers.log);
+  }
+}
+
+// With nothing to list, the picker's screen says what is missing, drawn in the middle of it; the
+// library and the album are offered all the same, as a desktop has files.
+TEST_F(ImagePickerSourcesTest, NothingToListIsSaid) {
+  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_PHOTO_LIBRARY));
+  std::filesystem::create_directories(m_folder + "/empty");
+  const struct {
+    std::string pictures;
+    std::string library;
+    std::string note;
+  } cases[] = {
+      {m_folder + "/missing", "",
+       "No pictures to choose from: the desktop's file chooser (its XDG desktop portal) is not running, and "
+       "there is no Pictures folder at " +
+           m_folder +
+           "/missing. Start the game with --photo-library DIR to "
+           "choose from the pictures in DIR."},
+      {"", "", "and there is no Pictures folder. Start"},
+      {m_folder + "/empty", "", "There are no PNG or JPEG pictures in " + m_folder + "/empty."},
+      {m_folder + "/Pictures", m_folder + "/missing",
+       "No pictures to choose from: " + m_folder + "/missing, given by --photo-library, is not a folder."},
+      {m_folder + "/Pictures", m_folder + "/empty",
+       "There are no PNG or JPEG pictures in " + m_folder + "/empty."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    host::Paths::setPicturesDirectory(c.pictures);
+    ImagePickerController::setLibraryFolder(c.library);
+    Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_SAVED_PHOTOS_ALBUM);
+    ASSERT_TRUE(turnUntil([&] { return !note(*picker).empty(); }));
+    EXPECT_NE(note(*picker).find(c.note), std::string::npos) << note(*picker);
+    EXPECT_EQ(0, listed(*picker));
+    // Drawn: white text across the middle of the sheet.
+    turn();
+    host::ui::Picture picture(320, 480);
+    host::ui::Renderer::render(window, picture, 1);
+    int white = 0;
+    for (int y = 180; y < 300; ++y)
+      for (int x = 20; x < 300; ++x) white += (picture.pixel(x, y) & 0xffffff) == 0xffffff;
+    EXPECT_GT(white, 100);
+    m_root->dismissModalViewControllerAnimated(false);
+  }
+  ImagePickerController::setLibraryFolder("");
+}
+
+// A folder of 20,000 pictures is listed in a table that has views only for the rows in view: the
+// memory the list takes stays small (one view of 320 x 44 points was 227 KB drawn), and the last
+// picture is reached by scrolling.
+TEST_F(ImagePickerSourcesTest, ALargeFolderIsListedInBoundedMemoryAndEveryPictureIsReached) {
+  const int FILES = 20000;
+  const std::string library = m_folder + "/library";
+  std::filesystem::create_directories(library);
+  for (int i = 0; i < FILES - 1; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "/%05d.png", i);
+    close(open((library + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  }
+  writePicture(library + "/last.png", 16);
+  ImagePickerController::setLibraryFolder(library);
+  const auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const size_t before = heap();
+  Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_PHOTO_LIBRARY);
+  ASSERT_EQ(FILES, listed(*picker));
+  host::ui::Picture picture(320, 480);
+  host::ui::Renderer::render(window, picture, 2);
+  const std::function<size_t(const host::ui::View&)> views = [&](const host::ui::View& view) {
+    size_t count = 1;
+    for (const Ref<host::ui::View>& subview : view.subviews()) count += views(*subview);
+    return count;
+  };
+  EXPECT_LT(views(*picker->view()), 60u);
+  EXPECT_LT(int64_t(heap()) - int64_t(before), int64_t(32) << 20);
+
+  pressListed(*picker, FILES - 1);
+  EXPECT_EQ("picked:16 ", m_answers.log);
   ImagePickerController::setLibraryFolder("");
 }
 
@@ -208,7 +348,7 @@ TEST_F(ImagePickerSourcesTest, CameraOnlyWhereThereIsOne) {
   EXPECT_EQ(hasCamera, ImagePickerController::isSourceTypeAvailable(ImagePickerController::SOURCE_CAMERA));
   if (hasCamera) GTEST_SKIP() << "this machine has a camera";
   Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_CAMERA);
-  ASSERT_EQ(1u, rows(*picker));
+  ASSERT_EQ(2u, picker->view()->subviews().size()) << "the bar's button and one row";
   const host::ui::View& row = *picker->view()->subviews()[1];
   tap(row.convertPoint({row.bounds().width / 2, row.bounds().height / 2}, nullptr));
   ASSERT_TRUE(turnUntil([&] { return !m_answers.log.empty(); }));

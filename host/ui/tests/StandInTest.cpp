@@ -5,6 +5,7 @@
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/ImagePickerController.h>
 #include <host/ui/MessageComposeViewController.h>
+#include <host/ui/TableView.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,14 @@ class StandInTest : public uitest::ControllerTest {
     std::ofstream(folder / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
+  // Turns the loop until another answer came (within a generous bound).
+  bool turnUntilAnswered() {
+    const size_t before = answers.log.size();
+    return hosttest::waitFor([&] {
+      turn();
+      return answers.log.size() > before;
+    });
+  }
   // The window point in the middle of the stand-in's row (0 = the bar's button, 1... the rows).
   static Point pressPoint(const ViewController& controller, size_t subview) {
     const View& target = *const_cast<ViewController&>(controller).view()->subviews()[subview];
@@ -80,16 +89,15 @@ class StandInTest : public uitest::ControllerTest {
   }
 };
 
-// The folder of --photo-library, while it is one, is the library and the album (the desktop's
-// own sources are ImagePickerSourcesTest's).
-TEST_F(StandInTest, ImageLibraryIsTheFolderGiven) {
+// The library and the album are offered whether the folder of --photo-library is one or not (the
+// picker then says what is missing, see ImagePickerSourcesTest).
+TEST_F(StandInTest, ImageLibraryIsOfferedWhateverTheFolderGiven) {
   using Source = ImagePickerController::SourceType;
-  ImagePickerController::setLibraryFolder((folder / "missing").string());
-  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_PHOTO_LIBRARY));
-  EXPECT_FALSE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_SAVED_PHOTOS_ALBUM));
-  ImagePickerController::setLibraryFolder(folder.string());
-  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_PHOTO_LIBRARY));
-  EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_SAVED_PHOTOS_ALBUM));
+  for (const auto& given : {folder / "missing", folder}) {
+    ImagePickerController::setLibraryFolder(given.string());
+    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_PHOTO_LIBRARY));
+    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(Source::SOURCE_SAVED_PHOTOS_ALBUM));
+  }
 }
 
 TEST_F(StandInTest, ImagePickerAnswersWithTheChosenPictureOrCancels) {
@@ -105,13 +113,16 @@ TEST_F(StandInTest, ImagePickerAnswersWithTheChosenPictureOrCancels) {
   EXPECT_EQ(picker->mediaTypes(), std::vector<std::string>{"public.image"});
   root->presentModalViewController(picker, false);
   turn();
-  tap(pressPoint(*picker, 1));  // the broken file picks nothing
-  EXPECT_EQ(answers.log, "");
-  tap(pressPoint(*picker, 2));
+  // The list's second row; the file is read on a thread of its own.
+  const auto& list = dynamic_cast<host::ui::TableView&>(*picker->view()->subviews()[1]);
+  const host::Rect row = inWindow(*list.cellForRow({0, 1}));
+  tap({row.midX(), row.midY()});
+  ASSERT_TRUE(turnUntilAnswered());
   EXPECT_EQ(answers.log, "picked:12 ");
   picker->setAllowsEditing(true);
   EXPECT_FALSE(picker->pickFile("../b.PNG"));
   EXPECT_TRUE(picker->pickFile("b.PNG"));
+  ASSERT_TRUE(turnUntilAnswered());
   EXPECT_EQ(answers.log, "picked:12 picked:12:edited ");
   EXPECT_EQ(answers.info.editedImage.get(), answers.info.originalImage.get());
   tap(pressPoint(*picker, 0));
