@@ -1,3 +1,4 @@
+#include <audio/AudioClip.h>
 #include <audio/AudioOutput.h>
 #include <audio/iPhone/AudioOutputImpl.h>
 
@@ -14,13 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "AudioTestSupport.h"
 #include "DBusTestSupport.h"
 #include "HostTestSupport.h"
 
-// The refill thread runs 5 nice levels above the thread that starts the output: RealtimeKit's own
-// daemon on a private system bus is asked for it (its authority, polkit, played by
-// python3-dbusmock), else the thread sets the level itself where the process may, else one log
-// line says it could not.
+// The refill thread runs 5 nice levels above the thread that starts the output: it sets the level
+// itself where the process may, else RealtimeKit's own daemon on a private system bus is asked for
+// it (its authority, polkit, played by python3-dbusmock) beside the refill, else one log line says
+// it could not.
 
 namespace {
 
@@ -45,16 +47,17 @@ std::vector<pid_t> refillThreads() {
   return named;
 }
 
-// The id of the refill thread once it runs at level (0 when it did not within the bound).
+// The id of the refill thread while it runs at level, else 0.
 pid_t refillThreadAt(int level) {
-  pid_t found = 0;
-  hosttest::waitFor([&] {
-    for (pid_t thread : refillThreads()) {
-      if (niceLevel(thread) == level) found = thread;
-    }
-    return found != 0;
-  });
-  return found;
+  for (pid_t thread : refillThreads()) {
+    if (niceLevel(thread) == level) return thread;
+  }
+  return 0;
+}
+
+// Whether a refill thread comes to run at level within the bound.
+bool refillThreadComesTo(int level) {
+  return hosttest::waitFor([level] { return refillThreadAt(level) != 0; });
 }
 
 // Whether a thread of this process may lower its own nice level by RAISE.
@@ -133,8 +136,8 @@ TEST_F(RefillThreadPriority, RealtimeKitRaisesTheRefillThreadFiveLevels) {
   audio::AudioOutput output(STEREO16);
   for (int start = 1; start <= 2; ++start) {  // each start has a new refill thread
     output.startOutput();
+    ASSERT_TRUE(refillThreadComesTo(m_startingLevel - RAISE)) << realtimeKit.daemon->log();
     const pid_t refill = refillThreadAt(m_startingLevel - RAISE);
-    ASSERT_NE(0, refill) << realtimeKit.daemon->log();
     EXPECT_NE(std::string::npos,
               realtimeKit.daemon->log().find("Successfully made thread " + std::to_string(refill) + " "));
     output.stopOutput();
@@ -151,7 +154,7 @@ TEST_F(RefillThreadPriority, WithoutRealtimeKitTheThreadLowersItsOwnLevel) {
     if (refusing) realtimeKit = std::make_unique<RealtimeKit>(m_bus, m_folder, false);
     audio::AudioOutput output(STEREO16);
     output.startOutput();
-    EXPECT_NE(0, refillThreadAt(m_startingLevel - RAISE));
+    EXPECT_TRUE(refillThreadComesTo(m_startingLevel - RAISE));
     output.stopOutput();
   }
   EXPECT_FALSE(m_log.contains(NOT_RAISED));
@@ -172,8 +175,7 @@ TEST_F(RefillThreadPriority, WhenNeitherCanTheThreadStaysAsItWasWithOneLogLine) 
   EXPECT_TRUE(output.isStarted());
 }
 
-// The thread gives up on a bus that does not answer after the call's bound, so that the output
-// still stops.
+// A bus that does not answer is given up on after the call's bound, with the line.
 TEST_F(RefillThreadPriority, ABusThatDoesNotAnswerIsGivenUpOn) {
   const NoRightToRaise noRight;
   audio::AudioOutput output(STEREO16);
@@ -183,6 +185,44 @@ TEST_F(RefillThreadPriority, ABusThatDoesNotAnswerIsGivenUpOn) {
   m_bus.resume();
   EXPECT_TRUE(gaveUp) << "the refill thread still waits for the bus";
   output.stopOutput();
+}
+
+// RealtimeKit is asked beside the refill: the sound plays from the first refill on while the
+// question is still open, and a stop does not wait for its answer.
+TEST_F(RefillThreadPriority, SoundPlaysAndStopsWhileRealtimeKitIsStillAsked) {
+  const int bufferFrames = audio::AudioOutputImpl::bufferBytes(STEREO16) / 4;
+  const std::string tone = audiotest::pcm16(std::vector<int16_t>(2 * bufferFrames, 1000));
+  const lang::Ptr<audio::AudioClip> clip =
+      new audio::AudioClip(nullptr, tone.data(), int(tone.size()), STEREO16);
+  lang::Ptr<audiotest::LoopbackDevice> device;
+  const audiotest::ScopedDeviceFactory factory([&device] {
+    device = new audiotest::LoopbackDevice;
+    return lang::Ptr<audio::OpenALDevice>(device.get());
+  });
+  const NoRightToRaise noRight;
+  for (const bool busAnswers : {false, true}) {
+    SCOPED_TRACE(busAnswers ? "a RealtimeKit that never answers" : "a system bus that never speaks");
+    std::unique_ptr<hosttest::MockService> silentKit;
+    if (busAnswers)
+      silentKit = std::make_unique<hosttest::MockService>(
+          m_bus, m_folder, VE_TEST_DATA_DIR "/silent_realtimekit_mock.py", "org.freedesktop.RealtimeKit1");
+    else
+      m_bus.pause();
+    audio::AudioOutput output(STEREO16);
+    output.startOutput();
+    output.playClip(clip, 1.0f, true, 0);
+    // The question is open: RealtimeKit was asked and stopped, or the bus never connects.
+    ASSERT_TRUE(
+        hosttest::waitFor([&] { return !silentKit || silentKit->log().find("asked") != std::string::npos; }));
+    device->allowFrames(audio::AudioOutputImpl::BUFFER_COUNT * bufferFrames + bufferFrames);
+    ASSERT_TRUE(device->awaitRendered());
+    // After the silence queued at the start, the tone the first refill mixed.
+    EXPECT_NE(0.0f, device->capture().back());
+    EXPECT_FALSE(m_log.contains(NOT_RAISED)) << "the sound waited for RealtimeKit";
+    output.stopOutput();
+    EXPECT_FALSE(m_log.contains(NOT_RAISED)) << "the stop waited for RealtimeKit";
+    m_bus.resume();
+  }
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ void AudioOutputImpl::setMasterVolume(float volume) {
 
 void AudioOutputImpl::threadFunc() {
   pthread_setname_np(pthread_self(), REFILL_THREAD_NAME);
-  host::raiseCallingThreadNiceLevel(REFILL_PRIORITY_BOOST);
+  // Mixing starts at once: a RealtimeKit that answers slowly, or not at all, is asked beside it.
+  const host::NiceLevelRaise raised(REFILL_PRIORITY_BOOST);
   host::OpenALThreadContext bound(m_device->context());
   while (m_running) {
     m_device->awaitPlayback();
