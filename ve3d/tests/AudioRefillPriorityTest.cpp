@@ -29,6 +29,10 @@ namespace {
 const audio::AudioConfiguration STEREO16{2, 16, 44100};
 const int RAISE = 5;
 const char* const NOT_RAISED = "stays at nice level";
+// What RealtimeKit's daemon says when the machine does not let it work: it makes itself real-time
+// for each request, which a machine may refuse it (a container without the right, no real-time
+// budget for its control group).
+const char* const DAEMON_CANNOT_WORK = "Failed to make ourselves RT";
 
 int niceLevel(pid_t thread) {
   return getpriority(PRIO_PROCESS, thread);
@@ -136,10 +140,17 @@ TEST_F(RefillThreadPriority, RealtimeKitRaisesTheRefillThreadFiveLevels) {
   audio::AudioOutput output(STEREO16);
   for (int start = 1; start <= 2; ++start) {  // each start has a new refill thread
     output.startOutput();
-    ASSERT_TRUE(refillThreadComesTo(m_startingLevel - RAISE)) << realtimeKit.daemon->log();
-    const pid_t refill = refillThreadAt(m_startingLevel - RAISE);
-    EXPECT_NE(std::string::npos,
-              realtimeKit.daemon->log().find("Successfully made thread " + std::to_string(refill) + " "));
+    pid_t refill = 0;
+    // Raised, or refused with RealtimeKit's reason.
+    ASSERT_TRUE(hosttest::waitFor([&] {
+      refill = refillThreadAt(m_startingLevel - RAISE);
+      return refill != 0 || m_log.contains(NOT_RAISED);
+    })) << realtimeKit.daemon->log();
+    const std::string daemonLog = realtimeKit.daemon->log();
+    if (refill == 0 && daemonLog.find(DAEMON_CANNOT_WORK) != std::string::npos)
+      GTEST_SKIP() << "RealtimeKit's daemon cannot work on this machine: " << daemonLog;
+    ASSERT_NE(0, refill) << m_log.text() << daemonLog;
+    EXPECT_NE(std::string::npos, daemonLog.find("Successfully made thread " + std::to_string(refill) + " "));
     output.stopOutput();
   }
   EXPECT_FALSE(m_log.contains(NOT_RAISED));
