@@ -12,12 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,14 +25,8 @@ namespace {
 
 namespace engines = host::engines;
 
-std::string programPath() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  return length > 0 ? std::string(path, size_t(length)) : "";
-}
-
 std::string programFolder() {
-  return std::filesystem::path(programPath()).parent_path().string();
+  return std::filesystem::path(hosttest::programPath()).parent_path().string();
 }
 
 // Whether a library whose file name holds name is mapped into this process.
@@ -140,30 +131,14 @@ TEST(EngineModulesAbsentTest, DISABLED_PagesMoviesRequestsAndSecretsFailAndNoEng
 std::string copyOfThisProgram(const std::string& folder) {
   const std::string copy = folder + "/host-tests";
   std::error_code linked;
-  std::filesystem::create_hard_link(programPath(), copy, linked);
-  if (linked) std::filesystem::copy_file(programPath(), copy);
+  std::filesystem::create_hard_link(hosttest::programPath(), copy, linked);
+  if (linked) std::filesystem::copy_file(hosttest::programPath(), copy);
   return copy;
 }
 
-// Whether the program at path passes the (disabled) tests of suite, run as a whole whatever shard
-// this program runs as.
-bool passes(std::string program, const std::string& suite) {
-  std::string filter = "--gtest_filter=" + suite + ".*";
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
-  std::vector<char*> environment;
-  for (char** variable = environ; *variable; ++variable) {
-    if (std::string(*variable).rfind("GTEST_", 0) != 0) environment.push_back(*variable);
-  }
-  environment.push_back(nullptr);
-  pid_t child = 0;
-  int status = 0;
-  return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environment.data()) == 0 &&
-         waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(EngineModulesTest, WithoutTheModulesPagesMoviesRequestsAndSecretsFailAndTheirLibrariesStayOut) {
-  EXPECT_TRUE(passes(copyOfThisProgram(hosttest::testFolder()), "EngineModulesAbsentTest"))
+  EXPECT_TRUE(
+      hosttest::passesDisabledTests(copyOfThisProgram(hosttest::testFolder()), "EngineModulesAbsentTest"))
       << "the copy without modules failed its test";
 }
 
@@ -224,7 +199,7 @@ TEST(EngineModulesTest, ADamagedModuleFailsAsAMissingOneWithoutReachingTheLoader
   ASSERT_GT(module.size(), 4096u);
   for (const DamagedModule& damaged : DAMAGED_MODULES)
     makeDamaged(folder + "/" + damaged.module, damaged.damage, module);
-  EXPECT_TRUE(passes(copyOfThisProgram(folder), "EngineModulesDamagedTest"))
+  EXPECT_TRUE(hosttest::passesDisabledTests(copyOfThisProgram(folder), "EngineModulesDamagedTest"))
       << "the copy with damaged modules failed its test";
 }
 

@@ -2,7 +2,8 @@
 #define HOST_TESTS_HOSTTESTSUPPORT_H
 
 // A scratch folder per test, a reader for the screenshots the tests check, a frame to show, a port
-// of one's own, run-loop waits and a capture of the log; the shell tests in ve3d share them.
+// of one's own, run-loop waits, tests run in a process of their own and a capture of the log; the
+// shell tests in ve3d share them.
 
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -12,10 +13,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace hosttest {
 
@@ -127,6 +133,30 @@ inline bool runUntil(const std::function<bool()>& done, int seconds = 30) {
     loop.waitForWork(20 * 1000);
   }
   return done();
+}
+
+// The path of the running program's file.
+inline std::string programPath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 ? std::string(path, size_t(length)) : "";
+}
+
+// Whether the test program at program passes the (disabled) tests of suite, run as a whole in a
+// process of their own with this process's environment, whatever shard this program runs as.
+inline bool passesDisabledTests(std::string program, const std::string& suite) {
+  std::string filter = "--gtest_filter=" + suite + ".*";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {program.data(), filter.data(), disabled.data(), nullptr};
+  std::vector<char*> environment;
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::string(*variable).rfind("GTEST_", 0) != 0) environment.push_back(*variable);
+  }
+  environment.push_back(nullptr);
+  pid_t child = 0;
+  int status = 0;
+  return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environment.data()) == 0 &&
+         waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Takes what the process writes to its standard error (host::log's lines among them) into file
