@@ -52,6 +52,23 @@ bool hasSessionBus() {
          S_ISSOCK(info.st_mode);
 }
 
+// The settings schemas the source registry needs: GLib ends the process when the registry is made
+// without them.
+const char* const REGISTRY_SCHEMAS[] = {"org.gnome.evolution-data-server",
+                                        "org.gnome.Evolution.DefaultSources"};
+
+// The first of REGISTRY_SCHEMAS that GLib does not find, or null.
+const char* missingRegistrySchema() {
+  // Null where no schemas are installed at all.
+  GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+  for (const char* id : REGISTRY_SCHEMAS) {
+    GSettingsSchema* schema = schemas ? g_settings_schema_source_lookup(schemas, id, TRUE) : nullptr;
+    if (!schema) return id;
+    g_settings_schema_unref(schema);
+  }
+  return nullptr;
+}
+
 // One line while the books cannot be read, not one per reading.
 bool& unavailableLogged() {
   static bool logged = false;
@@ -209,6 +226,10 @@ class Reading final : public engines::BookReading {
       : m_withPhotos(withPhotos), m_millis(millis), m_answer(std::move(answer)), m_ended(std::move(ended)) {
     if (!hasSessionBus()) {
       fail("no session bus");
+      return;
+    }
+    if (const char* schema = missingRegistrySchema()) {
+      fail(std::string("no GSettings schema ") + schema);
       return;
     }
     m_context = g_main_context_new();

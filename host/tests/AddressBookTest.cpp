@@ -1,3 +1,4 @@
+#include "DBusTestSupport.h"
 #include "DesktopAddressBooks.h"
 #include "HostTestSupport.h"
 
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -219,6 +222,51 @@ TEST_F(AddressBookTest, AServiceThatDoesNotAnswerIsGivenUpOnInTime) {
   m_books->resume();
   EXPECT_EQ(logLinesWith("no answer in " + std::to_string(AddressBook::READ_MILLIS) + " ms"), 1);
   EXPECT_EQ(AddressBook::people().size(), 8u);
+}
+
+// The variable that tells the test below which schema its process lacks.
+const char* const MISSING_SCHEMA = "ADDRESS_BOOK_TEST_MISSING_SCHEMA";
+
+// Run by the test below in a process whose GLib data folders lack a schema of the books'
+// registry: GLib reads the schemas once a process.
+TEST(AddressBookSchemasAbsentTest, DISABLED_NoPeopleAndOneLogLine) {
+  const std::string told = std::string("(no GSettings schema ") + std::getenv(MISSING_SCHEMA) + ")";
+  int lines = 0;
+  host::SystemLog::setSink(
+      [&lines, &told](const std::string& line) { lines += line.find(told) != std::string::npos; });
+  AddressBook::useDesktopBooks();
+  EXPECT_TRUE(AddressBook::people().empty());
+  EXPECT_TRUE(AddressBook::people().empty());
+  EXPECT_EQ(lines, 1);
+  host::SystemLog::setSink(nullptr);
+}
+
+// Where GLib finds a settings schema of the books' registry missing (it would end the process when
+// the registry is made), there are no people and one line says which: without any schemas, and
+// with the registry's own schema alone.
+TEST(AddressBookWithoutSchemasTest, HasNoPeopleAndOneLogLine) {
+  const std::string folder = hosttest::testFolder();
+  const std::string noSchemas = folder + "/none", registrysAlone = folder + "/registry";
+  const std::string schemas = registrysAlone + "/glib-2.0/schemas";
+  std::filesystem::create_directories(noSchemas);
+  std::filesystem::create_directories(schemas);
+  std::ofstream(schemas + "/registry.gschema.xml")
+      << "<schemalist><schema id=\"org.gnome.evolution-data-server\"/></schemalist>\n";
+  ASSERT_EQ(std::system(("glib-compile-schemas '" + schemas + "'").c_str()), 0);
+  const hosttest::PrivateSessionBus bus(folder);
+  ScopedVariable noSchemaFolder("GSETTINGS_SCHEMA_DIR", nullptr);
+  const struct {
+    std::string dataFolder;
+    const char* missing;
+  } cases[] = {{noSchemas, "org.gnome.evolution-data-server"},
+               {registrysAlone, "org.gnome.Evolution.DefaultSources"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataFolder);
+    ScopedVariable dataFolders("XDG_DATA_DIRS", c.dataFolder.c_str());
+    ScopedVariable userDataFolder("XDG_DATA_HOME", c.dataFolder.c_str());
+    ScopedVariable missing(MISSING_SCHEMA, c.missing);
+    EXPECT_TRUE(hosttest::passesDisabledTests(hosttest::programPath(), "AddressBookSchemasAbsentTest"));
+  }
 }
 
 TEST(AddressBookStandInTest, AnswersThePeopleItWasGivenAndTheirPictures) {
