@@ -47,14 +47,24 @@ bool readAt(int fd, uint64_t offset, T& object) {
   return pread(fd, &object, sizeof object, off_t(offset)) == ssize_t(sizeof object);
 }
 
-// Why the ELF file open at fd, of size bytes, cannot be mapped whole: the loader maps its loadable
-// segments as the program headers say, and touching a page past the file's end faults (SIGBUS).
-// Empty when the ELF header, the program headers and every loadable segment lie within the file.
-std::string cutShort(int fd, uint64_t size) {
+// This program's own ELF header, where the linker maps it: the machine and byte order that a
+// module must have.
+extern "C" const Elf64_Ehdr __ehdr_start;
+
+// Why the ELF file open at fd, of size bytes, may not go to the loader: a file for another machine
+// would get its misleading "cannot open shared object file"; and the loader maps the loadable
+// segments as the program headers say, where touching a page past the file's end faults (SIGBUS).
+// Empty when the file is this machine's and the ELF header, the program headers and every loadable
+// segment lie within it.
+std::string elfProblem(int fd, uint64_t size) {
   Elf64_Ehdr header;
   if (!readAt(fd, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize < sizeof(Elf64_Phdr))
+      header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != __ehdr_start.e_ident[EI_DATA] ||
+      header.e_phentsize < sizeof(Elf64_Phdr))
     return "not an ELF file of this machine";
+  if (header.e_machine != __ehdr_start.e_machine)
+    return "an ELF file of another machine (e_machine " + std::to_string(header.e_machine) +
+           ", this machine's " + std::to_string(__ehdr_start.e_machine) + ")";
   const std::string past = "cut short: its loadable parts end past its " + std::to_string(size) + " bytes";
   if (header.e_phoff > size || uint64_t(header.e_phnum) * header.e_phentsize > size - header.e_phoff)
     return past;
@@ -68,14 +78,15 @@ std::string cutShort(int fd, uint64_t size) {
 }
 
 // Why the module file at path may not go to the loader, or "" (for a missing file too, which the
-// loader reports in its own words): the loader would wait for good on a FIFO, and a file cut short
-// would end the program at its first use of what is missing.
+// loader reports in its own words): the loader would wait for good on a FIFO, a file cut short
+// would end the program at its first use of what is missing, and one for another machine would be
+// called missing.
 std::string unloadable(const std::string& path) {
   std::string whyNot;
   const int fd = io::openRegularFileDescriptor(path, &whyNot);
   if (fd < 0) return errno == ENOENT ? "" : path + ": " + whyNot;
   struct stat info;
-  whyNot = fstat(fd, &info) == 0 ? cutShort(fd, uint64_t(info.st_size)) : std::strerror(errno);
+  whyNot = fstat(fd, &info) == 0 ? elfProblem(fd, uint64_t(info.st_size)) : std::strerror(errno);
   close(fd);
   return whyNot.empty() ? "" : path + ": " + whyNot;
 }

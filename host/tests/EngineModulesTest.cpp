@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,9 +145,19 @@ TEST(EngineModulesTest, WithoutTheModulesPagesMoviesRequestsAndSecretsFailAndThe
       << "the copy without modules failed its test";
 }
 
-// Damaged modules in place of each of the five: what the loader would wait on or map past the
-// file's end never reaches it, and each fails as a missing module does, with what is wrong.
-enum class Damage { CUT_TO_4_KIB, FIFO, ELF_HEADER_ALONE, TEXT, FOLDER };
+// The ELF machine this program's file is for, and another one.
+uint16_t elfMachineOf(const std::string& path) {
+  Elf64_Ehdr header{};
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(&header), sizeof header);
+  return header.e_machine;
+}
+const uint16_t THIS_MACHINE = elfMachineOf(hosttest::programPath());
+const uint16_t OTHER_MACHINE = THIS_MACHINE == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+
+// Damaged modules in place of each of the six: what the loader would wait on, map past the file's
+// end or call missing never reaches it, and each fails as a missing module does, with what is
+// wrong.
+enum class Damage { CUT_TO_4_KIB, FIFO, ELF_HEADER_ALONE, TEXT, FOLDER, OTHER_MACHINE };
 const struct DamagedModule {
   const char* module;
   const char* entry;
@@ -158,6 +171,9 @@ const struct DamagedModule {
      "cut short: its loadable parts end past its 64 bytes"},
     {engines::HTTP_MODULE, engines::HTTP_ENTRY, Damage::TEXT, "not an ELF file of this machine"},
     {engines::SECRET_MODULE, engines::SECRET_ENTRY, Damage::FOLDER, "not a regular file"},
+    {engines::CAMERA_MODULE, engines::CAMERA_ENTRY, Damage::OTHER_MACHINE,
+     "an ELF file of another machine (e_machine " + std::to_string(OTHER_MACHINE) + ", this machine's " +
+         std::to_string(THIS_MACHINE) + ")"},
 };
 
 // Makes the damaged module at path from a whole one.
@@ -178,6 +194,12 @@ void makeDamaged(const std::string& path, Damage damage, const std::string& whol
     case Damage::FOLDER:
       std::filesystem::create_directory(path);
       break;
+    case Damage::OTHER_MACHINE: {
+      std::string other = whole;
+      std::memcpy(&other[offsetof(Elf64_Ehdr, e_machine)], &OTHER_MACHINE, sizeof OTHER_MACHINE);
+      std::ofstream(path, std::ios::binary) << other;
+      break;
+    }
   }
 }
 
