@@ -422,6 +422,17 @@ TEST_F(GameEndToEndTest, AStartPrintsNoSoundLibraryNoise) {
   EXPECT_EQ(run.err.find("AL lib:"), std::string::npos) << run.err;
 }
 
+// --help prints the usage alone: none of the lines that the desktop's services give at a start
+// (without a session bus, the file chooser's, for one).
+TEST_F(GameEndToEndTest, HelpPrintsTheUsageAlone) {
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  unsetenv("XDG_RUNTIME_DIR");
+  const datatest::ProgramRun help = datatest::runProgram({VE_GAME, "--help"}, folder);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: ve-game [options]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
 // The client's public API calls ("--> " lines) are written only when asked for with --client-log,
 // which --help lists: a run that opens the client's screens prints none by default.
 TEST_F(GameEndToEndTest, TheClientsCallsAreLoggedOnlyWithClientLog) {

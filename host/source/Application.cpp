@@ -111,14 +111,16 @@ Application& Application::shared() {
 int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name) {
   Paths::setApplicationName(name);
   try {
-    applyOptions(Options::parse(argc, argv));
+    const Options options = Options::parse(argc, argv);
+    // The usage alone: nothing that taking the options starts (the desktop's services) has a say.
+    if (options.help) {
+      printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
+      return 0;
+    }
+    applyOptions(options);
   } catch (const std::invalid_argument& e) {
     fprintf(stderr, "%s: %s\n%s", name.c_str(), e.what(), Options::usage());
     return EXIT_BAD_OPTIONS;
-  }
-  if (m_options.help) {
-    printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
-    return 0;
   }
   // A program's run keeps the client's public API lines to itself unless asked; in-process users of
   // the shell (the tests) keep the log's own default and read it through a sink.
