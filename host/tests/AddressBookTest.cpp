@@ -30,28 +30,6 @@ Entries entriesOf(const std::vector<AddressBookPerson::Entry>& entries) {
   return pairs;
 }
 
-// Sets an environment variable for the scope, or takes it away.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (m_old)
-      setenv(m_name, m_old->c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
 class AddressBookTest : public ::testing::Test {
  protected:
   DesktopAddressBooks* m_books = nullptr;
@@ -201,8 +179,8 @@ TEST_F(AddressBookTest, WithoutTheServiceThereAreNoPeopleAndOneLogLine) {
   EXPECT_TRUE(AddressBook::people().empty());
   {
     // Nor without a session bus, where GLib is not left to start one.
-    ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
-    ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
+    hosttest::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    hosttest::ScopedVariable noRuntime("XDG_RUNTIME_DIR", nullptr);
     EXPECT_TRUE(AddressBook::people().empty());
   }
   EXPECT_EQ(logLinesWith(told), 1);
@@ -254,7 +232,7 @@ TEST(AddressBookWithoutSchemasTest, HasNoPeopleAndOneLogLine) {
       << "<schemalist><schema id=\"org.gnome.evolution-data-server\"/></schemalist>\n";
   ASSERT_EQ(std::system(("glib-compile-schemas '" + schemas + "'").c_str()), 0);
   const hosttest::PrivateSessionBus bus(folder);
-  ScopedVariable noSchemaFolder("GSETTINGS_SCHEMA_DIR", nullptr);
+  hosttest::ScopedVariable noSchemaFolder("GSETTINGS_SCHEMA_DIR", nullptr);
   const struct {
     std::string dataFolder;
     const char* missing;
@@ -262,9 +240,9 @@ TEST(AddressBookWithoutSchemasTest, HasNoPeopleAndOneLogLine) {
                {registrysAlone, "org.gnome.Evolution.DefaultSources"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dataFolder);
-    ScopedVariable dataFolders("XDG_DATA_DIRS", c.dataFolder.c_str());
-    ScopedVariable userDataFolder("XDG_DATA_HOME", c.dataFolder.c_str());
-    ScopedVariable missing(MISSING_SCHEMA, c.missing);
+    hosttest::ScopedVariable dataFolders("XDG_DATA_DIRS", c.dataFolder.c_str());
+    hosttest::ScopedVariable userDataFolder("XDG_DATA_HOME", c.dataFolder.c_str());
+    hosttest::ScopedVariable missing(MISSING_SCHEMA, c.missing);
     EXPECT_TRUE(hosttest::passesDisabledTests(hosttest::programPath(), "AddressBookSchemasAbsentTest"));
   }
 }

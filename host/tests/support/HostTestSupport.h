@@ -2,8 +2,8 @@
 #define HOST_TESTS_HOSTTESTSUPPORT_H
 
 // A scratch folder per test, a reader for the screenshots the tests check, a frame to show, a port
-// of one's own, run-loop waits, tests run in a process of their own and a capture of the log; the
-// shell tests in ve3d share them.
+// of one's own, run-loop waits, tests run in a process of their own, environment variables for a
+// scope and a capture of the log; the shell tests in ve3d share them.
 
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,28 @@ inline bool passesDisabledTests(std::string program, const std::string& suite) {
   return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environment.data()) == 0 &&
          waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Sets an environment variable for the scope, or takes it away.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (m_old)
+      setenv(m_name, m_old->c_str(), 1);
+    else
+      unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
 
 // Takes what the process writes to its standard error (host::log's lines among them) into file
 // while it lives, so that a test can wait for a line.
