@@ -1,6 +1,7 @@
 #include "AddressBookReading.h"
 #include "EngineModules.h"
 #include "GLibEvents.h"
+#include "SessionBus.h"
 
 #include <host/SystemLog.h>
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -41,16 +41,6 @@ struct Free {
   void operator()(void* text) const { g_free(text); }
 };
 using GText = std::unique_ptr<gchar, Free>;
-
-// Without a session bus GLib would start one of its own; there is then no address book to ask.
-bool hasSessionBus() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info;
-  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
-         S_ISSOCK(info.st_mode);
-}
 
 // The settings schemas the source registry needs: GLib ends the process when the registry is made
 // without them.
@@ -224,7 +214,8 @@ class Reading final : public engines::BookReading {
  public:
   Reading(bool withPhotos, unsigned millis, ReadingAnswer answer, ReadingEnd ended)
       : m_withPhotos(withPhotos), m_millis(millis), m_answer(std::move(answer)), m_ended(std::move(ended)) {
-    if (!hasSessionBus()) {
+    // Without a session bus GLib would start one of its own; there is then no address book to ask.
+    if (!dbus::hasSessionBus()) {
       fail("no session bus");
       return;
     }

@@ -3,6 +3,7 @@
 #include "ChildProcesses.h"
 #include "EngineModules.h"
 #include "GLibEvents.h"
+#include "SessionBus.h"
 #include "WebsiteData.h"
 
 #include <host/HttpClient.h>
@@ -276,15 +277,12 @@ class Engine {
     return true;
   }
 
-  // The engine finds the accessibility bus through the session bus, and says on the standard error
-  // when there is no session bus to ask. Without one no screen reader can reach the pages anyway: the
-  // engine is told that there is no accessibility bus (unless the environment names one).
+  // The engine finds the accessibility bus through the session bus, says on the standard error
+  // when there is no session bus to ask, and would otherwise have one started. Without one no
+  // screen reader can reach the pages anyway: the engine is told that there is no accessibility bus
+  // (unless the environment names one).
   static void tellOfAbsentAccessibilityBus() {
-    if (getenv("WEBKIT_A11Y_BUS_ADDRESS") || getenv("AT_SPI_BUS_ADDRESS")) return;
-    if (GDBusConnection* sessionBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      g_object_unref(sessionBus);
-      return;
-    }
+    if (getenv("WEBKIT_A11Y_BUS_ADDRESS") || getenv("AT_SPI_BUS_ADDRESS") || dbus::hasSessionBus()) return;
     setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
   }
 

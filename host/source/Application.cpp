@@ -1,6 +1,7 @@
 #include <host/Application.h>
 
 #include "LauncherBadge.h"
+#include "SessionBus.h"
 
 #include <host/Accelerometer.h>
 #include <host/Device.h>
@@ -109,6 +110,8 @@ Application& Application::shared() {
 }
 
 int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const std::string& name) {
+  // Before anything asks for a session bus: where there is none, none is started for the program.
+  dbus::keepAbsentSessionBusAbsent();
   Paths::setApplicationName(name);
   try {
     const Options options = Options::parse(argc, argv);

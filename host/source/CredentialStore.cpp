@@ -5,6 +5,7 @@
 
 #include "EngineModules.h"
 #include "SecretService.h"
+#include "SessionBus.h"
 
 #include <io/AtomicFile.h>
 
@@ -13,7 +14,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -117,8 +117,7 @@ bool FileCredentialStore::remove(const std::string& name) {
 
 std::unique_ptr<CredentialStore> connectSecretService(const std::string& applicationName) {
   // Without a session bus, asking for one would try to start a bus of its own.
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!bus || !*bus) return nullptr;
+  if (!dbus::hasSessionBus()) return nullptr;
   static const engines::Entry entry = engines::callEntry(engines::SECRET_MODULE, engines::SECRET_ENTRY);
   if (!entry.engine) return nullptr;
   return static_cast<engines::SecretService*>(entry.engine)->connect(applicationName);

@@ -1,4 +1,5 @@
 #include "DBusClient.h"
+#include "SessionBus.h"
 
 #include <host/Clock.h>
 #include <host/Log.h>
@@ -6,7 +7,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace host::dbus {
 
@@ -18,14 +18,13 @@ bool cancelled(const GError* error) {
   return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
-// Without a session bus in the environment GLib would try to start one; there is then no service.
+// Without a session bus GLib would try to start one; there is then no service.
 char* busAddress(GBusType bus, GError** error) {
-  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (bus == G_BUS_TYPE_SESSION && !(session && *session)) {
-    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus");
-    return nullptr;
-  }
-  return g_dbus_address_get_for_bus_sync(bus, nullptr, error);
+  if (bus == G_BUS_TYPE_SYSTEM) return g_dbus_address_get_for_bus_sync(bus, nullptr, error);
+  const std::string session = sessionBusAddress();
+  if (!session.empty()) return g_strdup(session.c_str());
+  g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no session bus");
+  return nullptr;
 }
 
 }  // namespace

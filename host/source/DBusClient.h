@@ -39,9 +39,8 @@ class ServiceClient {
   // Whether the bus is asked to start the service when nobody owns its name (D-Bus activation).
   enum class Activation { NONE, START_SERVICE };
 
-  // Connects to bus (G_BUS_TYPE_SYSTEM or G_BUS_TYPE_SESSION, at the address of
-  // DBUS_SYSTEM_BUS_ADDRESS or DBUS_SESSION_BUS_ADDRESS; the system bus has a default, the session
-  // bus none) and watches serviceName there.
+  // Connects to bus (G_BUS_TYPE_SYSTEM, at the address of DBUS_SYSTEM_BUS_ADDRESS or its default,
+  // or G_BUS_TYPE_SESSION, where SessionBus.h finds it) and watches serviceName there.
   ServiceClient(GBusType bus, std::string serviceName, Activation activation, PresenceHandler presence);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;

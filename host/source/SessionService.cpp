@@ -1,18 +1,9 @@
 #include "SessionService.h"
+#include "SessionBus.h"
 
-#include <cstdlib>
 #include <utility>
 
 namespace host::dbus {
-
-namespace {
-
-std::string sessionBusAddress() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address ? address : "";
-}
-
-}  // namespace
 
 SessionService::SessionService(std::string serviceName, ServiceClient::Activation activation,
                                std::string what, std::string fallback)

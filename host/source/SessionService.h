@@ -4,7 +4,7 @@
 // A desktop service on the user's session bus that any part of host's core may use at any time,
 // private to the core: the notification service, the launchers' badge and the user's systemd are
 // reached through it. Its client (DBusClient.h) is made on first use and made again when the
-// session bus is another one (DBUS_SESSION_BUS_ADDRESS changed: what waited goes without); what is
+// session bus is another one (its address changed, SessionBus.h: what waited goes without); what is
 // asked before the bus told whether the service is there waits for that answer. While the service
 // is absent each use goes to its fallback, and one log line per absence says so (as ServiceLog lets
 // it; a service on another bus is another). Main thread only.

@@ -2,6 +2,8 @@
 #include <host/PercentEncoding.h>
 #include <host/TextMessages.h>
 
+#include "SessionBus.h"
+
 #include <gio/gio.h>
 
 namespace host {
@@ -33,7 +35,9 @@ std::string TextMessages::uri(const std::vector<std::string>& recipients, const 
 bool TextMessages::send(const std::vector<std::string>& recipients, const std::string& body) {
   // GIO tells the session bus of each start on GLib's shared connection, which would end the
   // process when that bus goes away.
-  if (GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+  GDBusConnection* session =
+      dbus::hasSessionBus() ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
+  if (session) {
     g_dbus_connection_set_exit_on_close(session, FALSE);
     g_object_unref(session);
   }

@@ -97,16 +97,14 @@ TEST_F(CredentialStoreTest, KilledWritesLeaveNoSecretBehind) {
 
 // Without a session bus that answers, there is no Secret Service to use and the file store serves.
 TEST_F(CredentialStoreTest, NoSecretServiceWithoutAnAnsweringBus) {
-  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  const std::string previous = saved ? saved : "";
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const hosttest::ScopedVariable noRuntimeFolder("XDG_RUNTIME_DIR", nullptr);
+  {
+    const hosttest::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    EXPECT_EQ(nullptr, host::connectSecretService("test-app"));
+  }
+  const std::string absent = "unix:path=" + m_folder + "/no-bus";
+  const hosttest::ScopedVariable silentBus("DBUS_SESSION_BUS_ADDRESS", absent.c_str());
   EXPECT_EQ(nullptr, host::connectSecretService("test-app"));
-  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_folder + "/no-bus").c_str(), 1);
-  EXPECT_EQ(nullptr, host::connectSecretService("test-app"));
-  if (saved)
-    setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
-  else
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 // The Secret Service path of the store, against the desktop's own keyring daemon on a private bus.

@@ -1,11 +1,16 @@
-// The client of a desktop service when its bus goes away under it.
+// The client of a desktop service when its bus goes away under it, and the session bus it finds.
 #include "DBusTestSupport.h"
 #include "HostTestSupport.h"
 
 #include "../source/DBusClient.h"
+#include "../source/SessionBus.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -46,6 +51,51 @@ TEST(ServiceClientTest, TheServiceGoesWithItsBusAndLaterSubscriptionsAskTheClose
   EXPECT_EQ(presence, (std::vector<bool>{true, false}));
   client.subscribe(BUS_NAME, "NameOwnerChanged", nullptr, [](const char*, GVariant*) {});
   EXPECT_EQ(criticals.messages(), std::vector<std::string>());
+}
+
+// The session bus is where GLib and libdbus look for it: at the address named, else at the socket
+// in the user's runtime folder. Where there is none the program names none ("disabled:", which
+// then counts as none), so that neither library starts a bus of its own.
+TEST(SessionBusTest, IsWhereTheLibrariesLookAndNamedAbsentWhereThereIsNone) {
+  // Short enough for a socket's name, unlike the test's folder.
+  char made[] = "/tmp/ve-session-bus-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = made;
+  const std::unique_ptr<const std::string, void (*)(const std::string*)> removed(
+      &folder, [](const std::string* path) { std::filesystem::remove_all(*path); });
+  const std::string withSocket = folder + "/run,time", withoutSocket = folder + "/empty";
+  std::filesystem::create_directories(withSocket);
+  std::filesystem::create_directories(withoutSocket);
+  const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = withSocket + "/bus";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    const char* named;
+    std::string runtime;
+    std::string found;
+  } cases[] = {
+      {"unix:path=/elsewhere", withSocket, "unix:path=/elsewhere"},
+      {nullptr, withSocket, "unix:path=" + folder + "/run%2Ctime/bus"},
+      {"", withSocket, "unix:path=" + folder + "/run%2Ctime/bus"},
+      {nullptr, withoutSocket, ""},
+      {"disabled:", withSocket, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.named ? c.named : "(none)") + " " + c.runtime);
+    const hosttest::ScopedVariable named("DBUS_SESSION_BUS_ADDRESS", c.named);
+    const hosttest::ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtime.c_str());
+    EXPECT_EQ(host::dbus::sessionBusAddress(), c.found);
+    host::dbus::keepAbsentSessionBusAbsent();
+    const char* kept = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(std::string(kept ? kept : "(none)"), c.found.empty() ? "disabled:"
+                                                   : c.named       ? c.named
+                                                                   : "(none)");
+  }
+  close(listening);
 }
 
 }  // namespace
