@@ -430,6 +430,11 @@ TEST_F(LMPadTabControllerTest, ThePickerOpensAboveThePageWhichDimsAndArrangesAnd
       picker->cancel();
     ASSERT_EQ(stackSize(), 1u);
     EXPECT_EQ(dimmingOf(pagePopover), 0);
+    // While the picker fades out, a touch on the page's popover (its edge) stays with it.
+    const Rect pageBox = pagePopover.popoverView()->convertRect(pagePopover.popoverView()->bounds(), nullptr);
+    m_window->sendTouch(host::ui::Touch::BEGAN, 1, {pageBox.x + 2, pageBox.midY()});
+    m_window->sendTouch(host::ui::Touch::ENDED, 1, {pageBox.x + 2, pageBox.midY()});
+    ASSERT_EQ(stackSize(), 1u);
     if (picks) {
       ASSERT_EQ(m_pages.posts.size(), 1u);
       EXPECT_EQ(m_pages.posts[0]->_url(), url("upload_picture.cuid"));

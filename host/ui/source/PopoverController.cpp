@@ -167,6 +167,8 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
   if (!m_visible) return;
   m_visible = false;
   BackKey::release(this);
+  // On its way out it takes no touch: they reach what lies below, as they will once it has gone.
+  m_cover->setUserInteractionEnabled(false);
   m_fadingOut = true;
   retain();  // until faded out
   m_content->viewWillDisappear(animated);

@@ -123,6 +123,28 @@ TEST_F(PopoverControllerTest, PassthroughViewsTakeOutsideTouchesWhateverLiesAbov
   EXPECT_TRUE(popover->isPopoverVisible());
 }
 
+// A popover on its way out takes no touch: while it fades, a touch reaches the popover shown under
+// it, not its passthrough views (which would take it as a touch beside every popover).
+TEST_F(PopoverControllerTest, APopoverOnItsWayOutLetsTouchesThroughToThePopoverUnderIt) {
+  Ref<LoggingView> beside = make<LoggingView>("beside", Rect{0, 0, 1024, 768}, log);
+  root->addSubview(beside);
+  present();
+  Ref<LoggingView> page = make<LoggingView>("page", Rect{0, 0, 320, 200}, log);
+  content->view()->addSubview(page);
+  Ref<PopoverController> above = make<PopoverController>(make<LoggingController>("above", log));
+  above->setPassthroughViews({beside});
+  above->presentPopoverFromRect({600, 300, 60, 40}, root.get(), host::ui::POPOVER_ARROW_LEFT, false);
+  above->dismissPopoverAnimated(true);
+  turn(100);
+  log.clear();
+
+  const Rect shown = inWindow(*page);
+  tap({shown.midX(), shown.midY()});
+  EXPECT_EQ(log, "page:began page:ended ");
+  settle(110);
+  EXPECT_EQ(above->popoverView(), nullptr);
+}
+
 TEST_F(PopoverControllerTest, OnlyTheUsersDismissalIsReported) {
   present(true);
   EXPECT_EQ(log, "content:willAppear(a) ");
