@@ -59,11 +59,13 @@ TEST(TwitterComposeTest, StatusesFitTheLimit) {
             LMSessionTwitter::twitterTrimMessage("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5));
 }
 
+// The calls it hears; a page asked for while the dialog still covers the window is noted so.
 struct RecordingTwitterDelegate : LMTwitterDelegate {
+  const host::ui::Window* window = nullptr;
   std::vector<std::string> calls;
   void twitterSessionRequiredPageRefresh() override { calls.push_back("refresh"); }
   void twitterSessionRequiredPageRefreshWithUrl(const std::string& url) override {
-    calls.push_back("refresh " + url);
+    calls.push_back("refresh " + url + (window->subviews().empty() ? "" : " under the dialog"));
   }
   void twitterUserLogin(const std::string& url) override { calls.push_back("login " + url); }
 };
@@ -76,6 +78,7 @@ class TwitterLoginTest : public TwitterServiceTest {
       m_pagesLoaded.push_back(url);
       return std::string("<html><title>Authorize</title></html>");
     });
+    m_delegate.window = &m_window;
     session().setTwitterDelegate(&m_delegate);
   }
 
@@ -165,7 +168,8 @@ TEST_F(TwitterLoginTest, SignInTypedIntoTheRealPageEndsWithThePinRead) {
   EXPECT_TRUE(twitterPart().twitter().isLoggedIn());
 }
 
-// Twitter showed the PIN where the dialog cannot read it: the next link sends the user to type it.
+// Twitter showed the PIN where the dialog cannot read it: the next link sends the user to type it,
+// on a page asked for once the dialog has gone (a page shown under it would take no touch).
 TEST_F(TwitterLoginTest, TypedPinCompletesTheLogIn) {
   host::WebView* page = openAuthorisationPage("Authorised. Your PIN is 765 4321");
   ASSERT_NE(nullptr, page);
@@ -173,8 +177,8 @@ TEST_F(TwitterLoginTest, TypedPinCompletesTheLogIn) {
   EXPECT_TRUE(m_delegate.calls.empty());
 
   page->clickLink("https://help.example.test/pin");
-  ASSERT_EQ(1u, m_delegate.calls.size());
-  EXPECT_EQ("refresh https://lumen.test/lumen/twitter_pin.cuid", m_delegate.calls[0]);
+  ASSERT_TRUE(delegateCalls(1));
+  EXPECT_EQ(std::vector<std::string>{"refresh https://lumen.test/lumen/twitter_pin.cuid"}, m_delegate.calls);
   settle();
   ASSERT_NE(nullptr, dialog());  // closed, but kept to hear the typed PIN
   EXPECT_EQ(nullptr, dialog()->webView());

@@ -63,8 +63,14 @@ void Twitter::twitterAuthoriseTokenWithVerifier(const std::string& pin) {
 }
 
 void Twitter::twitterRequestPin() {
+  later(&Twitter::closeDialogForTypedPin);
+}
+
+// The page for the typed PIN is asked for once the dialog has gone: shown under the dialog, it would
+// take none of the player's touches.
+void Twitter::closeDialogForTypedPin() {
+  closeDialog();
   if (m_sessionDelegate) m_sessionDelegate->twitterRequestPin();
-  later(&Twitter::closeDialog);
 }
 
 void Twitter::twitterRequestTokenDidFail(TwitterDialogController&) {

@@ -64,6 +64,7 @@ class Twitter : public TwitterViewControllerDelegate {
 
   // Later on the main loop: the dialog's callback that asked for it returns first.
   void later(void (Twitter::*step)());
+  void closeDialogForTypedPin();
 };
 
 #endif
