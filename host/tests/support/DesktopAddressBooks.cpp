@@ -143,6 +143,16 @@ bool hasOwner(const char* name) {
   return owned;
 }
 
+// GLib's shared connection to the session bus, which the process's libraries use (the settings'
+// back end among them), ends the process with SIGTERM when the bus goes: the bus is the test's
+// own, and ends with the process, which must end with its own status, not by that signal.
+void keepProcessWhenBusEnds() {
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    g_object_unref(bus);
+  }
+}
+
 // Ends the process group that pid leads and waits for pid.
 void end(pid_t pid) {
   if (pid <= 0) return;
@@ -206,6 +216,7 @@ DesktopAddressBooks::DesktopAddressBooks() {
 DesktopAddressBooks::~DesktopAddressBooks() {
   end(m_registry);
   end(m_factory);
+  keepProcessWhenBusEnds();
   end(m_bus);
   std::error_code ignored;
   if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
