@@ -104,7 +104,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
   // --- What the service received ---------------------------------------------------------------
 
   // The first request from the from-th on whose path is path and whose query holds query: waited
-  // for, and checked as the service checked it.
+  // for, and checked as the service checked it. One that never comes is a fatal failure, which the
+  // caller asserts against: the step ends there.
   nlohmann::json waitForRequest(const std::string& path, const std::string& query = "", size_t from = 0) {
     nlohmann::json found;
     const auto arrived = [&] {
@@ -118,7 +119,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
       }
       return false;
     };
-    EXPECT_TRUE(runUntil(arrived, 120)) << path << "?" << query << " never arrived";
+    if (!runUntil(arrived, 120)) [&] { FAIL() << path << "?" << query << " never arrived"; }();
     if (!found.is_null()) {
       EXPECT_TRUE(found["check"] == "ok" || found["check"] == "plain") << found.dump();
     }
@@ -128,9 +129,21 @@ class FriendsWalk : public GameLumenOnTheShellTest {
 
   // --- What a player does ------------------------------------------------------------------------
 
-  // Waits for a row with that text on a screen that has come to rest.
+  // Whether a touch on the middle of a place of the view (its bounds, or a part of them) reaches it:
+  // nothing lies over it there, a cover on its way out included.
+  bool reachable(host::ui::View& view, std::optional<host::Rect> place = std::nullopt) {
+    const host::Rect box = view.convertRect(place.value_or(view.bounds()), nullptr);
+    for (host::ui::View* hit = window().hitTest({box.midX(), box.midY()}, nullptr); hit;
+         hit = hit->superview())
+      if (hit == &view) return true;
+    return false;
+  }
+  // Waits for a row with that text on a screen that has come to rest, where a touch reaches it.
   bool waitForStillRow(const std::string& text) {
-    return runUntil([&] { return shownRow(text) && stillScreen(); });
+    return runUntil([&] {
+      LMSkinnedView* row = shownRow(text);
+      return row && stillScreen() && reachable(*row);
+    });
   }
   // The page description a row of the screens shows; null for none.
   LMUIDescription* pageOf(const LMSkinnedView* row) {
@@ -140,8 +153,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
   // Waits for a row with that text on a page other than the one shown before (a page shown anew).
   bool waitForNewRow(const std::string& text, const LMUIDescription* before) {
     return runUntil([&] {
-      const LMSkinnedView* row = shownRow(text);
-      return row && pageOf(row) != before && stillScreen();
+      LMSkinnedView* row = shownRow(text);
+      return row && pageOf(row) != before && stillScreen() && reachable(*row);
     });
   }
   // Taps the row once the screen is at rest.
@@ -254,8 +267,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
 
   // --- The flows -----------------------------------------------------------------------------------
 
-  // Opens the screens (again): FRIENDS on the title screen (the window shows the game's landscape
-  // screen as it is).
+  // Opens the screens: FRIENDS on the title screen (the window shows the game's landscape screen as
+  // it is).
   virtual void open() {
     GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
     const host::Point friends{0.875f, 0.37f};
@@ -271,10 +284,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
     ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Facebook"));
-    waitForRequest("/dialog/oauth");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/dialog/oauth"));
     ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
-    waitForRequest("/me");
-    waitForRequest("/lumen/facebook_settings.cuid", "facebookID=100042");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/me"));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/facebook_settings.cuid", "facebookID=100042"));
     ASSERT_TRUE(waitForStillRow("Sign out of Facebook")) << shownRows();
     savePicture(name() + "-facebook");
 
@@ -285,17 +298,18 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     const auto before = signedIn->shared_from_this();  // kept, so that no other page takes its place
     size_t from = requestCount();
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
-    waitForRequest("/dialog/oauth", "", from);
-    const nlohmann::json publish = waitForRequest("/dialog/stream.publish", "", from);
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/dialog/oauth", "", from));
+    nlohmann::json publish;
+    ASSERT_NO_FATAL_FAILURE(publish = waitForRequest("/dialog/stream.publish", "", from));
     EXPECT_NE(publish["query"].get<std::string>().find("Topple%20Town"), std::string::npos) << publish.dump();
     ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));
-    waitForRequest("/lumen/facebook_settings.cuid", "facebookID=100042", from);
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/facebook_settings.cuid", "facebookID=100042", from));
     ASSERT_TRUE(waitForNewRow("Sign out of Facebook", signedIn)) << shownRows();
 
     from = requestCount();
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign out of Facebook"));
-    waitForRequest("/method/auth.expireSession", "", from);
-    waitForRequest("/lumen/facebook_settings.cuid", "logout=1", from);
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/method/auth.expireSession", "", from));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/facebook_settings.cuid", "logout=1", from));
     ASSERT_TRUE(waitForStillRow("Sign in with Facebook")) << shownRows();
   }
 
@@ -304,22 +318,22 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
     ASSERT_NO_FATAL_FAILURE(followRow("Twitter"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Twitter"));
-    waitForRequest("/oauth/request_token");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/oauth/request_token"));
     ASSERT_NO_FATAL_FAILURE(signInOnPage("pin-by-hand"));
     ASSERT_NO_FATAL_FAILURE(pressFirstLink("done"));
-    waitForRequest("/lumen/twitter_pin.cuid");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/twitter_pin.cuid"));
     ASSERT_TRUE(waitForStillRow("Send the PIN")) << shownRows();
     tapItem(*shownRow("PIN"), "textinput");
     type(PIN);
     tapRow("Send the PIN");
-    waitForRequest("/oauth/access_token");
-    waitForRequest("/lumen/twitter_settings.cuid", "twitterToken=access-");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/oauth/access_token"));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/twitter_settings.cuid", "twitterToken=access-"));
     ASSERT_TRUE(waitForStillRow("Sign out of Twitter")) << shownRows();
     savePicture(name() + "-twitter");
 
     const size_t from = requestCount();
     tapRow("Sign out of Twitter");
-    waitForRequest("/lumen/twitter_settings.cuid", "logout=1", from);
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/twitter_settings.cuid", "logout=1", from));
     ASSERT_TRUE(waitForStillRow("Sign in with Twitter")) << shownRows();
   }
 
@@ -329,7 +343,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
     ASSERT_NO_FATAL_FAILURE(followRow("Find friends in your contacts"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Send my contacts"));
-    const nlohmann::json sent = waitForRequest("/lumen/contacts_found.cuid");
+    nlohmann::json sent;
+    ASSERT_NO_FATAL_FAILURE(sent = waitForRequest("/lumen/contacts_found.cuid"));
     const nlohmann::json form = nlohmann::json::parse(sent["body"].get<std::string>());
     EXPECT_EQ(form["contacts"]["ann@example.test"]["name"], "Ann Lee") << form.dump();
     ASSERT_TRUE(waitForStillRow("Ann Lee")) << shownRows();
@@ -350,9 +365,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     const auto* list = dynamic_cast<host::ui::TableView*>(picker->subviews().back().get());
     ASSERT_TRUE(list && list->cellForRow({0, 0}));
     tap(*list->cellForRow({0, 0}));
-    const nlohmann::json posted = waitForRequest("/lumen/picture_posted.cuid");
+    nlohmann::json posted;
+    ASSERT_NO_FATAL_FAILURE(posted = waitForRequest("/lumen/picture_posted.cuid"));
     EXPECT_EQ(posted["method"], "POST");
-    waitForRequest("/lumen/posted_picture/0");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/posted_picture/0"));
     ASSERT_TRUE(waitForStillRow("Your new picture")) << shownRows();
     expectRedPicture("Your new picture");
     savePicture(name() + "-picture");
@@ -365,7 +381,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     host::ui::View* composer = standInShowing<host::ui::MessageComposeViewController>();
     ASSERT_TRUE(composer);
     ASSERT_NO_FATAL_FAILURE(tapStandIn(*composer, 3));  // Send
-    const nlohmann::json report = waitForRequest("/lumen/friends.cuid", "", from);
+    nlohmann::json report;
+    ASSERT_NO_FATAL_FAILURE(report = waitForRequest("/lumen/friends.cuid", "", from));
     EXPECT_EQ(report["method"], "POST");
     ASSERT_TRUE(waitForStillRow("Your message to 5550100 was sent")) << shownRows();
   }
@@ -374,7 +391,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
   void challenge() {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Accept Moss's challenge"));
-    waitForRequest("/lumen/challenge_start", "challengeID=moss-1");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/challenge_start", "challengeID=moss-1"));
     ASSERT_TRUE(runUntil([this] { return !session().isLumenUIActive(); }));
     ASSERT_TRUE(runUntil([this] { return m_controller.isUpdating(); }));
   }
@@ -406,7 +423,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     }
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sync with Game Center"));
     for (const char* history : {"/lumen/game_center_leaderboards", "/lumen/game_center_achievements"}) {
-      const nlohmann::json request = waitForRequest(history);
+      nlohmann::json request;
+      ASSERT_NO_FATAL_FAILURE(request = waitForRequest(history));
       EXPECT_TRUE(request["headers"].contains("x-lumen-gcid")) << request.dump();
     }
   }
@@ -417,15 +435,15 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Our website"));
     ASSERT_TRUE(runUntil([this] { return opened() == "http://example.org/\n"; })) << opened();
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Partner offer"));
-    waitForRequest("/redirect");
-    waitForRequest("/offer");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/redirect"));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/offer"));
     const std::string offer = "http://127.0.0.1:" + std::to_string(m_service.httpPort()) + "/offer";
     ASSERT_TRUE(runUntil([&] { return opened() == "http://example.org/\n" + offer + "\n"; })) << opened();
     // The redirect's cover keeps touches from the page until it has gone.
     ASSERT_TRUE(runUntil([this] { return !showing<LMRedirectViewController>(); }));
 
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("A page that is gone"));
-    waitForRequest("/lumen/gone.cuid");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/gone.cuid"));
     LMSkinnedView* dialog = nullptr;
     ASSERT_TRUE(runUntil([&] {
       dialog = shownWith("title", "Page Unavailable");
@@ -446,20 +464,19 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
   }
 
-  // Every flow, in a player's order. The challenge closes the screens, which open again for the
-  // text message, the last: on the tablet no touch leads back from its answer's page.
+  // Every flow, in a player's order; the challenge last, as it closes the screens. On the tablet the
+  // text message's answer page is left by its popover's Back bar, as every other page.
   void walk() {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(facebook());
     ASSERT_NO_FATAL_FAILURE(twitter());
     ASSERT_NO_FATAL_FAILURE(contacts());
     ASSERT_NO_FATAL_FAILURE(picture());
+    ASSERT_NO_FATAL_FAILURE(textMessage());
     ASSERT_NO_FATAL_FAILURE(gameCenter());
     ASSERT_NO_FATAL_FAILURE(leavingLinks());
     ASSERT_NO_FATAL_FAILURE(guestAndBasic());
     ASSERT_NO_FATAL_FAILURE(challenge());
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NO_FATAL_FAILURE(textMessage());
   }
 
   std::string name() const {
@@ -499,7 +516,10 @@ class FriendsWalkTablet : public FriendsWalk {
   // own popover is open, does nothing).
   void goHome() override {
     for (int page = 0; page < 5 && !shownRow(homeRow()); ++page) {
-      ASSERT_TRUE(runUntil([this] { return shownWith("backtext", "Back") && stillScreen(); })) << shownRows();
+      ASSERT_TRUE(runUntil([this] {
+        LMSkinnedView* back = shownWith("backtext", "Back");
+        return back && stillScreen() && reachable(*back, back->popoverRectForSkinItem("backbutton", 0, 0));
+      })) << shownRows();
       const host::ui::Ref<LMSkinnedView> back(shownWith("backtext", "Back"));
       tapItem(*back, "backbutton");
       ASSERT_TRUE(runUntil([&] { return !onScreen(*back) && stillScreen(); })) << shownRows();
