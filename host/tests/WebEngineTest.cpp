@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -427,8 +428,11 @@ TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedWhileTheProgra
         const auto ended = [&] {
           return std::none_of(processes.begin(), processes.end(), webtest::isRunning);
         };
-        // Each wait gives up after 5 s without an answer: 40 s in all.
-        for (int wait = 0; wait < 8 && !ended(); ++wait) view.evaluateJavaScript("1");
+        // Each wait gives up after 5 s without an answer. Until the page's loop starts, on a later
+        // turn of the page's own, the page answers at once: the waits go on until the process has
+        // ended, within the bound that ends a wait that failed.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!ended() && std::chrono::steady_clock::now() < bound) view.evaluateJavaScript("1");
         std::exit(!processes.empty() && ended() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
