@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +131,33 @@ TEST_F(LMThemingTest, FirstStartUnpacksTheBundledThemeAndTheNextStartFindsIt) {
   EXPECT_TRUE(theming().validateTheme(nullptr));
 }
 
+// A start that ends while unpacking leaves no half theme under the theme's name: the theme comes
+// into the store whole, in one step, and nothing of its unpacking stays beside it.
+TEST_F(LMThemingTest, AnUnpackedThemeTakesItsPlaceWholeInOneStep) {
+  bundleTheme("t", {{"top/master.ctd", MASTER}, {"top/images/", ""}});
+  fs::create_directories(LMTheming::themeRootPath());
+  const int events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(events, LMTheming::themeRootPath().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  ASSERT_TRUE(theming().unzipThemeToLocalStore("t", nullptr));
+
+  std::vector<std::string> arrivals;  // how "t" came into the store
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t got = read(events, buffer, sizeof buffer);
+  for (ssize_t at = 0; at < got;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    if (event->len && std::string(event->name) == "t")
+      arrivals.push_back(event->mask & IN_MOVED_TO ? "moved in" : "made");
+    at += ssize_t(sizeof(inotify_event) + event->len);
+  }
+  close(events);
+  EXPECT_EQ(arrivals, std::vector<std::string>{"moved in"});
+  std::vector<std::string> stored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(LMTheming::themeRootPath()))
+    stored.push_back(entry.path().filename().string());
+  EXPECT_EQ(stored, std::vector<std::string>{"t"});
+  EXPECT_TRUE(fs::is_regular_file(LMTheming::themeRootPath() + "/t/top/master.ctd"));
+}
+
 TEST_F(LMThemingTest, AListingOfThreeFoldersResolvesToNothing) {
   bundleTheme("t", {{"a/master.ctd", "{}"}, {"b/master.ctd", "{}"}, {"c/master.ctd", "{}"}});
   theming().setCurrentTheme(std::string("t"));
@@ -191,7 +221,7 @@ TEST_F(LMThemingTest, ACorruptEntryIsNotLeftHalfWritten) {
 
     EXPECT_EQ(theming().setCurrentTheme(std::string("t")), std::nullopt) << method;
     EXPECT_THAT(log(), HasSubstr("Unable to unzip theme file"));
-    EXPECT_FALSE(fs::exists(LMTheming::themeRootPath() + "/t")) << "a half theme is left: " << method;
+    EXPECT_TRUE(fs::is_empty(LMTheming::themeRootPath())) << "a half theme is left: " << method;
   }
 }
 

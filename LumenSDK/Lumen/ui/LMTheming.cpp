@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,26 @@ std::optional<Data> readFile(const std::string& path) {
 
 const Array* itemsOf(const Dictionary& skin) {
   return Value::lookup(skin, "items").array();
+}
+
+// Unpacks the archive as the folder name in root: into a folder of its own beside it, which takes
+// the name once whole, so that a start that ends while unpacking (killed, or the machine stopped)
+// leaves no half theme to pass for the whole one at the next start.
+LMThemeArchive::Result unpackWhole(const std::string& archivePath, const std::string& root,
+                                   const std::string& name, std::string* whyNot) {
+  std::string unpacking = root + "/." + name + ".XXXXXX";
+  if (!host::Paths::makeDirectories(root) || !mkdtemp(unpacking.data())) {
+    *whyNot = "cannot make a folder in " + root + ": " + std::strerror(errno);
+    return LMThemeArchive::CANNOT_UNPACK;
+  }
+  LMThemeArchive::Result result = LMThemeArchive::unpack(archivePath, unpacking, whyNot);
+  if (result == LMThemeArchive::UNPACKED &&
+      std::rename(unpacking.c_str(), (root + "/" + name).c_str()) != 0) {
+    *whyNot = std::string("cannot move the theme into place: ") + std::strerror(errno);
+    result = LMThemeArchive::CANNOT_UNPACK;
+  }
+  if (result != LMThemeArchive::UNPACKED) LMTheming::deleteFilesInFolder(unpacking);
+  return result;
 }
 
 }  // namespace
@@ -171,16 +193,12 @@ bool LMTheming::unzipThemeToLocalStore(const std::string& themeName, LMError* er
     return false;
   };
   if (!isSinglePathComponent(themeName)) return fail("Unable to find theme file");
-  const std::string themeFolder = themeRootPath() + "/" + themeName;
-  if (!isThemeAvailableLocally(themeName)) host::Paths::makeDirectories(themeFolder);
-
   std::error_code missing;
   if (!std::filesystem::is_regular_file(archivePath, missing)) return fail("Unable to find theme file");
+
   std::string whyNot;
-  const LMThemeArchive::Result result = LMThemeArchive::unpack(archivePath, themeFolder, &whyNot);
+  const LMThemeArchive::Result result = unpackWhole(archivePath, themeRootPath(), themeName, &whyNot);
   if (result == LMThemeArchive::UNPACKED) return true;
-  // Half a theme would pass for the whole one at the next start.
-  deleteFilesInFolder(themeFolder);
   if (result == LMThemeArchive::CANNOT_OPEN) return fail("Unable to open theme file");
   host::SystemLog::error("[LMTheming] " + whyNot);
   return fail("Unable to unzip theme file");
