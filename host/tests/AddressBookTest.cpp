@@ -7,14 +7,17 @@
 #include <host/NotificationCenter.h>
 #include <host/SystemLog.h>
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 using host::AddressBook;
 using host::AddressBookPerson;
@@ -245,6 +248,27 @@ TEST(AddressBookWithoutSchemasTest, HasNoPeopleAndOneLogLine) {
     hosttest::ScopedVariable missing(MISSING_SCHEMA, c.missing);
     EXPECT_TRUE(hosttest::passesDisabledTests(hosttest::programPath(), "AddressBookSchemasAbsentTest"));
   }
+}
+
+// The books' bus ends with the test program, which ends with its own status, not by the SIGTERM
+// that GLib's shared connection to the bus raises once the bus has gone: a library keeps that
+// connection on a thread of its own (as the settings' back end does).
+TEST(AddressBookTeardownTest, AProgramThatUsedTheBooksEndsWithItsOwnStatus) {
+  if (!DesktopAddressBooks::installed()) GTEST_SKIP() << "Evolution Data Server is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        DesktopAddressBooks::running();
+        std::promise<bool> connected;
+        std::thread([&connected] {
+          GMainContext* context = g_main_context_new();
+          g_main_context_push_thread_default(context);
+          connected.set_value(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) != nullptr);
+          for (;;) g_main_context_iteration(context, TRUE);
+        }).detach();
+        std::exit(connected.get_future().get() ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST(AddressBookStandInTest, AnswersThePeopleItWasGivenAndTheirPictures) {
