@@ -299,7 +299,7 @@ TEST_F(LMGlobalNavControllerTest, PressingATabOpensItsFirstPageAnew) {
   LMGlobalNavController& controller = open();
   LMSkinnedView& bar = *controller._portraitNavBarView();
   controller.skinnedViewButtonPressedWithId(bar, "profiletab", "tab", std::string("profiletab.cuid"));
-  turn();
+  ASSERT_TRUE(turnUntil([&] { return !controller._backgroundThreadRunning(); }));  // the hop back
   EXPECT_EQ(controller._selectedTabId(), "profiletab");
   animate();
   // The selected tab again on its first page: nothing.
