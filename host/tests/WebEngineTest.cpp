@@ -410,12 +410,13 @@ TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedAsCrashed) {
 
 // The program here does nothing but wait for the page's answers to scripts, as a game calling a page
 // every few seconds would: its run loop never turns meanwhile. The page allocates inside a script that
-// never ends, at a pace that reaches its limit in seconds and keeps a build that never ends it from
-// filling the machine before the test gives up.
+// never ends, at a pace that reaches its limit in seconds; a build that never ends it is given up on
+// once the page holds twice its limit, before it fills the machine.
 TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedWhileTheProgramWaitsForItsAnswer) {
   EXPECT_EXIT(
       {
-        host::web::setPageMemoryLimit(200);
+        const unsigned limit = 200;  // the resident limit is half as large again
+        host::web::setPageMemoryLimit(limit);
         RecordingDelegate delegate;
         WebView view({0, 0, 50, 50});
         view.setDelegate(&delegate);
@@ -428,11 +429,16 @@ TEST_F(WebEngineProcessTest, APageProcessPastItsMemoryLimitIsEndedWhileTheProgra
         const auto ended = [&] {
           return std::none_of(processes.begin(), processes.end(), webtest::isRunning);
         };
+        const auto overgrown = [&] {
+          return std::any_of(processes.begin(), processes.end(),
+                             [&](int pid) { return webtest::residentMegabytes(pid) > 3 * limit; });
+        };
         // Each wait gives up after 5 s without an answer. Until the page's loop starts, on a later
         // turn of the page's own, the page answers at once: the waits go on until the process has
         // ended, within the bound that ends a wait that failed.
         const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!ended() && std::chrono::steady_clock::now() < bound) view.evaluateJavaScript("1");
+        while (!ended() && !overgrown() && std::chrono::steady_clock::now() < bound)
+          view.evaluateJavaScript("1");
         std::exit(!processes.empty() && ended() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

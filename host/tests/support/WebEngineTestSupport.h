@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,13 @@ inline bool isRunning(int pid) {
   std::string line;
   if (!std::getline(stat, line)) return false;
   return line[line.rfind(')') + 2] != 'Z';
+}
+
+// The megabytes a process holds resident; 0 for one that is gone.
+inline uint64_t residentMegabytes(int pid) {
+  uint64_t size = 0, pages = 0;
+  std::ifstream("/proc/" + std::to_string(pid) + "/statm") >> size >> pages;
+  return pages * uint64_t(sysconf(_SC_PAGESIZE)) >> 20;
 }
 
 // An HTTP server on a free port of 127.0.0.1 that answers only when told: its loads stay in progress
