@@ -36,13 +36,14 @@ class GameLumen {
   // (an application embedding the client asks for it; the game itself never does).
   static void activatePullTab();
   static void postHighscore(const lang::String& leaderboardId, double score);
-  // With withoutPopup the client gets no description, and so shows no popup.
-  static void unlockAchievement(const lang::String& achievementId, const lang::String& description,
+  // With withoutPopup the client gets no description, and so shows no popup. Answers whether the
+  // client took it: not once the game has ended it.
+  static bool unlockAchievement(const lang::String& achievementId, const lang::String& description,
                                 bool withoutPopup);
 
   // The glue's client, made on first use with the client settings; its session starts at the
   // glue's first use of the client, with the parts already installed in it (a test's stand-ins)
-  // kept.
+  // kept. Asked for after end, it makes a new client, which the glue uses again.
   static LumenClient& client();
   // The settings of the glue's clients: those set, else the configured ones, read at the first use
   // (LMClientSettings::configured). The game reads its credentials here before any client is made.
@@ -51,8 +52,10 @@ class GameLumen {
   static void setClientSettings(const LMClientSettings& settings);
 
   // The game goes: the client goes while the platform's services it leaves are still there, and
-  // the glue forgets everything but the client settings (a later use, as in a test, starts
-  // afresh with them).
+  // the glue forgets everything but the client settings. What the scripts ask of the client from
+  // then on (their last run, at the game's end) finds none and starts none: scores and
+  // achievements are not posted, queries answer false. init or client starts afresh (a later
+  // game, as in a test) with the same settings.
   static void end();
 };
 

@@ -93,8 +93,8 @@ void GameCenterBinding::unlockAchievement(const lang::String& identifier, const 
   }
 }
 
-// Once per identifier over the life of the player's file; while Game Center is on, the client
-// shows no popup of its own.
+// Once per identifier over the life of the player's file, counted once the client took it; while
+// Game Center is on, the client shows no popup of its own.
 void GameCenterBinding::tellLumenOfAchievement(const lang::String& identifier,
                                                const lang::String& description) {
   if (!m_scripts.isTable(LUMEN_ACHIEVEMENTS)) {
@@ -107,7 +107,7 @@ void GameCenterBinding::tellLumenOfAchievement(const lang::String& identifier,
     lang::Debug::printf("  achievement already unlocked\n");
     return;
   }
-  GameLumen::unlockAchievement(identifier, description, isTrue(m_scripts, ENABLED));
+  if (!GameLumen::unlockAchievement(identifier, description, isTrue(m_scripts, ENABLED))) return;
   told.setBoolean(key, true);
   saveLumenAchievements();
   lang::Debug::printf("  achievement unlocked first time\n");

@@ -41,6 +41,10 @@ struct State {
   gr::Context::OrientationType screenOrientation = gr::Context::ORIENTATION_0;
   bool screenOrientationChanged = false;
   GameHost* app = nullptr;
+  // The game has ended the client: the glue's operations find none (as before a client exists, they
+  // neither post nor open anything) and start none, until the glue is given its credentials again
+  // or its client is asked for.
+  bool ended = false;
 };
 
 State s_state;
@@ -73,8 +77,10 @@ class GameLumenSessionDelegate : public LumenSessionDelegate {
 // Made before main and never released: the client holds it without owning it.
 GameLumenSessionDelegate* const lumenSessionDelegate = new GameLumenSessionDelegate();
 
-void lazyInit() {
-  if (s_state.lumenInitialised) return;
+// Whether the client is there to use: started here on first use, never once the game has ended it.
+bool lazyInit() {
+  if (s_state.ended) return false;
+  if (s_state.lumenInitialised) return true;
   // The client's screens go into the top window of the UI toolkit, which draws over the game's
   // frames and takes the touches that land on it.
   host::attachUiWindow();
@@ -86,6 +92,7 @@ void lazyInit() {
   LumenSession::activateLumenSetting(SETTING_HOST_POPUPS, "YES");
   lang::Debug::printf("Lumen session inited\n");
   s_state.lumenInitialised = true;
+  return true;
 }
 
 // Applies a pending orientation report: the client locks to the game's turn and hears a rotation
@@ -107,7 +114,7 @@ void setAvoidBackground(bool avoid) {
 }
 
 void open(GameHost* app, const char* diagnostic) {
-  lazyInit();
+  if (!lazyInit()) return;
   lockOrientation();
   s_state.uiShowing = true;
   s_state.app = app;
@@ -126,9 +133,11 @@ std::string text(const lang::String& value) {
 void GameLumen::init(const char* appId, const char* secretKey) {
   s_state.appId = appId;
   s_state.secretKey = secretKey;
+  s_state.ended = false;
 }
 
 LumenClient& GameLumen::client() {
+  s_state.ended = false;
   if (!s_client) s_client = std::make_unique<LumenClient>(clientSettings());
   return *s_client;
 }
@@ -145,33 +154,28 @@ void GameLumen::setClientSettings(const LMClientSettings& settings) {
 void GameLumen::lockToOrientation(gr::Context::OrientationType orientation) {
   s_state.screenOrientation = orientation;
   s_state.screenOrientationChanged = true;
-  if (!s_state.uiShowing) return;
-  lazyInit();
+  if (!s_state.uiShowing || !lazyInit()) return;
   lockOrientation();
 }
 
 void GameLumen::avoidBackgroundActivity(bool avoid) {
-  lazyInit();
-  if (avoid != s_state.avoidBackgroundActivities) setAvoidBackground(avoid);
+  if (lazyInit() && avoid != s_state.avoidBackgroundActivities) setAvoidBackground(avoid);
 }
 
 bool GameLumen::isUIShowing() {
-  lazyInit();
-  return s_state.uiShowing;
+  return lazyInit() && s_state.uiShowing;
 }
 
 bool GameLumen::userEnabledLumen() {
-  lazyInit();
-  return s_state.userEnabled;
+  return lazyInit() && s_state.userEnabled;
 }
 
 bool GameLumen::isSplashShowing() {
-  lazyInit();
-  return s_state.splashShowing;
+  return lazyInit() && s_state.splashShowing;
 }
 
 void GameLumen::showSplash() {
-  lazyInit();
+  if (!lazyInit()) return;
   lockOrientation();
   s_state.splashShowing = true;
   LumenSession::displaySplashScreen();
@@ -187,7 +191,7 @@ void GameLumen::activateAtProfile(GameHost* app) {
 
 // The screens count as showing until the client reports them gone, which restarts the game again.
 void GameLumen::deactivate(GameHost* app) {
-  lazyInit();
+  if (!lazyInit()) return;
   s_state.app = app;
   lang::Debug::printf("GameLumen::deactivate(), Starting update\n");
   app->os()->startUpdate();
@@ -196,22 +200,23 @@ void GameLumen::deactivate(GameHost* app) {
 }
 
 void GameLumen::activatePullTab() {
-  lazyInit();
+  if (!lazyInit()) return;
   LumenSession::activateLumenPullTabFromScreenEdge(PULL_TAB_EDGE);
 }
 
 void GameLumen::postHighscore(const lang::String& leaderboardId, double score) {
-  lazyInit();
+  if (!lazyInit()) return;
   LumenSession::postLeaderboardResult(score, text(leaderboardId), false);
 }
 
-void GameLumen::unlockAchievement(const lang::String& achievementId, const lang::String& description,
+bool GameLumen::unlockAchievement(const lang::String& achievementId, const lang::String& description,
                                   bool withoutPopup) {
-  lazyInit();
+  if (!lazyInit()) return false;
   if (s_state.avoidBackgroundActivities) setAvoidBackground(false);
   const std::optional<std::string> shown =
       withoutPopup ? std::nullopt : std::optional<std::string>(text(description));
   LumenSession::postAchievement(text(achievementId), true, shown, false);
+  return true;
 }
 
 // Left to the end of the process, the client would go after the platform's services it leaves.
@@ -219,4 +224,5 @@ void GameLumen::end() {
   host::detachUiWindow();
   s_client.reset();
   s_state = State();
+  s_state.ended = true;
 }

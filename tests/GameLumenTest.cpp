@@ -202,6 +202,21 @@ TEST_F(GameLumenTest, ADottedAchievementIsToldOncePerRunThoughItsRecordCannotBeS
   EXPECT_EQ(lumen.takeLog(), "postAchievement: [achievementId town.first][obt 1][dsc Up!][popup 0]");
 }
 
+// Fault mended: the client goes before the scripts' last run at the application's end; a score or an
+// achievement posted there finds it gone, as the game service is, and starts no client of its own.
+// The achievement is not recorded as told, so that the next run tells the client.
+TEST_F(GameLumenTest, APostAtTheEndFindsTheClientGone) {
+  startSession();
+  run("function calculatePlaytime() postHighscore('total', 10, true) "
+      "unlockAchievement('bird1', 'Flew!') end");
+  app.reset();
+  EXPECT_FALSE(LMPrivateSession::checkForSharedInstance());
+  EXPECT_EQ(lumen.takeLog(), "");
+
+  start();
+  EXPECT_FALSE(scripts().getTable("lumenAchStatus").isBoolean("a_bird1"));
+}
+
 TEST_F(GameLumenTest, BadArgumentsAreScriptErrors) {
   EXPECT_NE(errorOf("avoidLumenBackgroundActivity('yes')"), "");
   EXPECT_NE(errorOf("avoidLumenBackgroundActivity()"), "");
