@@ -1,10 +1,9 @@
 #ifndef LUA_LUAOBJECT_H
 #define LUA_LUAOBJECT_H
 
+#include <lua/LuaCall.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaRawMethodDispatcher.h>
-#include <lua/LuaStackRestore.h>
-#include <lua/LuaStackValue.h>
 #include <lua/LuaState.h>
 #include <lua/LuaStateMethodDispatcher.h>
 #include <lua/LuaTable.h>
@@ -44,11 +43,7 @@ class LuaObject : public LuaTable {
   // results: a script error, or a name that holds no function, leaves as lua::LuaException.
   template <class... A>
   void call(const char* name, const A&... arguments) {
-    LuaState* state = luaState();
-    LuaStackRestore guard(state);
-    pushMember(name);
-    (LuaStackValue<A>::push(state, arguments), ...);
-    state->call(static_cast<int>(sizeof...(A)), 0);
+    callFunction(*this, name, arguments...);
   }
 };
 
