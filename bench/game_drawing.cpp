@@ -1,7 +1,8 @@
 // The game's level drawing and sprite particles against their raw parts:
-// - one frame of GameLua::drawGame on an offscreen 480 x 320 screen (a level of 300 objects of every
-//   drawing class, turned, two trajectories and 1,000 particles, all of one sheet; Mesa's flush and
-//   glFinish included) beside the very same quads queued straight into the context's 2D batcher;
+// - one frame of the scripts' drawGameNative (LevelDrawing) on an offscreen 480 x 320 screen (a
+//   level of 300 objects of every drawing class, turned, two trajectories and 1,000 particles, all
+//   of one sheet; Mesa's flush and glFinish included) beside the very same quads queued straight
+//   into the context's 2D batcher;
 // - a forced burst of 5,000 particles advanced for 100 frames by Particles::update beside a plain
 //   loop doing the same arithmetic over the same values in a std::vector;
 // - one frame in which half of 100,000 particles, every other one, expire, beside the same frame
@@ -156,7 +157,7 @@ std::vector<Quad> capturedQuads(Game& g, lang::Ptr<gr::Image>& image) {
   context->getRenderState2D() = gr::RenderState2D();
   context->clear(0xFF000000, true, false, false);
   context->statistics.reset();
-  g.scripts().drawGame();
+  g.scripts().call("drawGameNative");
   const int quads = context->statistics.renderedImages;
   if (context->statistics.renderedImageFlushes != 0)
     throw std::runtime_error("the level took more than a batch");
@@ -187,7 +188,7 @@ void BM_DrawLevel(benchmark::State& state) {
     bench::frame(context, [&] {
       context->getRenderState2D() = gr::RenderState2D();
       context->statistics.reset();
-      g.scripts().drawGame();
+      g.scripts().call("drawGameNative");
       quads = context->statistics.renderedImages;
     });
   }

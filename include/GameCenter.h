@@ -14,9 +14,9 @@ class GameHost;
 // The game's connection to the platform's game service: authenticates the local player, follows
 // the player's authentication, reports scores and achievements, loads categories, score ranges and
 // achievements, and opens the service's leaderboard and achievement views. It keeps no game data:
-// every result goes to its listener (the game's GameLua) on the main thread. Requests return at
-// once; results come later. Every request from enableGameCenter on (but setOrientation) needs an
-// authenticated player and does nothing otherwise.
+// every result goes to its listener (the game's GameCenterBinding) on the main thread. Requests
+// return at once; results come later. Every request from enableGameCenter on (but setOrientation)
+// needs an authenticated player and does nothing otherwise.
 class GameCenter {
  public:
   // gameApp is the application, whose frames and sound stop while the service's views are open;

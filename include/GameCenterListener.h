@@ -8,8 +8,8 @@
 class GameCenter;
 
 // What the game service hands its results to: the local player's authentication, the views'
-// closing, what its loads and reports bring back, and its own end. GameLua implements it and
-// publishes each in the scripts' table gameCenter. Every call comes on the main thread.
+// closing, what its loads and reports bring back, and its own end. GameCenterBinding implements it
+// and publishes each in the scripts' table gameCenter. Every call comes on the main thread.
 class GameCenterListener {
  public:
   // One achievement as the game service passes it: a description, or the player's state.

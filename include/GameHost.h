@@ -11,10 +11,10 @@ namespace lua {
 class LuaObject;
 }
 
-// What the game's script binding (GameLua) and the social-network client's glue (GameLumen) ask of
-// the application that runs them: the view zoom, the sound, the frame's touches, the platform,
-// asset paths, the way out, the game service, the social-network client's screens and the scripts.
-// GameApp implements it and hands itself to its GameLua.
+// What the game's script interface (GameLua and its bindings) and the social-network client's glue
+// (GameLumen) ask of the application that runs them: the view zoom, the sound, the frame's
+// touches, the platform, asset paths, the way out, the game service, the social-network client's
+// screens and the scripts. GameApp implements it and hands itself to its GameLua.
 class GameHost {
  public:
   // The view zoom of pinch and wheel, and the zoom before the last wheel step; the game frame

@@ -2,11 +2,10 @@
 #define JOINTSBINDING_H
 
 #include <LevelWorld.h>
+#include <ScriptFunctions.h>
 
 #include <lang/String.h>
 #include <lua/LuaTable.h>
-
-#include <vector>
 
 namespace lua {
 class LuaState;
@@ -20,21 +19,17 @@ class JointsBinding {
   // objects is the scripts' table objects; world must outlive the object.
   JointsBinding(LevelWorld& world, const lua::LuaTable& objects);
 
-  // Script functions.
-  int createJointLua(lua::LuaState* state);
-  int setJointParameters(lua::LuaState* state);
-  void checkJointLimits(const lang::String& name);
-  void destroyJointLua(const lang::String& name);
-
-  // The joint tables, objects.joints, of the scripts' table objects.
-  static lua::LuaTable jointsTable(const lua::LuaTable& objects);
-  // The tables of joints whose records went.
-  void forgetJoints(const std::vector<WorldJoint>& joints);
+  // Its script functions, in the table's order.
+  ScriptFunctionList scriptFunctions();
 
  private:
   LevelWorld& m_world;
   lua::LuaTable m_objectsTable;
 
+  int createJointLua(lua::LuaState* state);
+  int setJointParameters(lua::LuaState* state);
+  void checkJointLimits(const lang::String& name);
+  void destroyJointLua(const lang::String& name);
   WorldJoint::Description readJoint(lua::LuaState* state, const lua::LuaTable& description);
 };
 

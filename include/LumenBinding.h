@@ -1,6 +1,8 @@
 #ifndef LUMENBINDING_H
 #define LUMENBINDING_H
 
+#include <ScriptFunctions.h>
+
 class GameHost;
 
 // The social-network client's screens, splash and background-activity switch for the scripts: each
@@ -10,7 +12,12 @@ class LumenBinding {
   // host must outlive the object.
   explicit LumenBinding(GameHost& host);
 
-  // Script functions.
+  // Its script functions, in the table's order.
+  ScriptFunctionList scriptFunctions();
+
+ private:
+  GameHost& m_host;
+
   void activateLumenUI();
   void activateLumenUIAtProfile();
   void deactivateLumenUI();
@@ -19,9 +26,6 @@ class LumenBinding {
   bool isLumenUIShowing();
   bool userEnabledLumen();
   void avoidLumenBackgroundActivity(bool avoid);
-
- private:
-  GameHost& m_host;
 };
 
 #endif

@@ -2,13 +2,12 @@
 #define OBJECTSBINDING_H
 
 #include <LevelWorld.h>
+#include <ScriptFunctions.h>
 
 #include <lang/Array.h>
 #include <lang/String.h>
 #include <lua/LuaTable.h>
 #include <math/float2.h>
-
-class JointsBinding;
 
 namespace game {
 class Resources;
@@ -23,11 +22,19 @@ class LuaState;
 // (from the collision callbacks).
 class ObjectsBinding {
  public:
-  // objects is the scripts' table objects; world, resources and joints must outlive the object.
-  ObjectsBinding(LevelWorld& world, const lua::LuaTable& objects, game::Resources* resources,
-                 JointsBinding& joints);
+  // objects is the scripts' table objects; world and resources must outlive the object.
+  ObjectsBinding(LevelWorld& world, const lua::LuaTable& objects, game::Resources* resources);
 
-  // Script functions.
+  // Its script functions, in the table's order.
+  ScriptFunctionList scriptFunctions();
+
+ private:
+  LevelWorld& m_world;
+  lua::LuaTable m_objectsTable;
+  game::Resources* m_resources;
+  lang::Array<math::float2> m_polygonVertices;
+  bool m_editing;
+
   void createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
                     float height, float density, float friction, float restitution, bool collides, bool bird,
                     float zOrder);
@@ -36,37 +43,24 @@ class ObjectsBinding {
   void createPolygonLua(const lang::String& name, const lang::String& sprite, float x, float y, float width,
                         float height, float density, float friction, float restitution, bool collides,
                         bool bird, float zOrder);
-  void addVertex(float x, float y);
   void clearVertices();
-  void setSprite(const lang::String& name, const lang::String& sprite);
-  void setTexture(const lang::String& name, const lang::String& sheet);
-  void setMaterial(const lang::String& name, const lang::String& material);
-  void setObjectParameter(const lang::String& name, float parameter, float value);
+  void addVertex(float x, float y);
+  void applyImpulse(const lang::String& name, float ix, float iy, float px, float py);
+  void applyForce(const lang::String& name, float fx, float fy, float px, float py);
   void setPosition(const lang::String& name, float x, float y);
   void setRotation(const lang::String& name, float angle);
   void setVelocity(const lang::String& name, float vx, float vy);
   void setAngularVelocity(const lang::String& name, float w);
+  void removeObject(const lang::String& name);
+  void setEditing(bool editing);
+  void setSprite(const lang::String& name, const lang::String& sprite);
+  void setMaterial(const lang::String& name, const lang::String& material);
+  void setTexture(const lang::String& name, const lang::String& sheet);
   void setSleeping(const lang::String& name, bool sleeping);
-  void applyForce(const lang::String& name, float fx, float fy, float px, float py);
-  void applyImpulse(const lang::String& name, float ix, float iy, float px, float py);
+  void setObjectParameter(const lang::String& name, float parameter, float value);
   float getAngle(const lang::String& name);
   int getWorldPoint(lua::LuaState* state);
   int getLocalPoint(lua::LuaState* state);
-  void removeObject(const lang::String& name);
-  void setEditing(bool editing);
-
-  // The scripts' table of an object made here.
-  static lua::LuaTable& tableOf(const WorldObject& object);
-
- private:
-  struct ObjectTable;
-
-  LevelWorld& m_world;
-  lua::LuaTable m_objectsTable;
-  game::Resources* m_resources;
-  JointsBinding& m_jointsBinding;
-  lang::Array<math::float2> m_polygonVertices;
-  bool m_editing;
 
   using PointConversion = math::float2 (LevelWorld::*)(const WorldObject&, math::float2) const;
   int pushPoint(lua::LuaState* state, PointConversion convert);

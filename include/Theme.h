@@ -17,8 +17,8 @@ class Context;
 // background layer draws it once), scrolled horizontally at its own rate and scaled on top of the
 // view; the sprites placed on them by name; the ground fill below the first foreground layer; and
 // the theme's clear colour. Layer numbers count the background layers, then the foreground ones; a
-// number that names no layer is ignored. Knows nothing of scripts: GameLua publishes it
-// (GameLuaThemes.cpp). Main thread only.
+// number that names no layer is ignored. Knows nothing of scripts: ThemesBinding publishes it.
+// Main thread only.
 class Theme {
  public:
   // Components 0 to 255.

@@ -1,7 +1,10 @@
 #ifndef WORLDBINDING_H
 #define WORLDBINDING_H
 
+#include <LevelLoading.h>
 #include <LevelWorld.h>
+#include <ScriptFunctions.h>
+#include <Scripts.h>
 
 #include <lua/LuaTable.h>
 
@@ -11,51 +14,42 @@
 namespace game {
 class Resources;
 }
-namespace lua {
-class LuaObject;
-}
 
 // The scripts' side of the world step: the level's LevelWorld and its step, the poses, flags and
 // joint anchors it publishes into the scripts' tables, the rolling sounds; and the collisions,
 // which deal the damage the scripts' tables say and reach the scripts' birdCollision and
-// blockCollision from inside a step.
-class WorldBinding : private LevelWorld::Listener {
+// blockCollision from inside a step. A level's load switches the collisions off while it runs and
+// hands over the level's tables (LevelLoading).
+class WorldBinding final : private LevelWorld::Listener, public LevelLoading {
  public:
-  // scripts is the scripts' table and objects its table objects; resources must outlive the object.
-  WorldBinding(lua::LuaObject& scripts, const lua::LuaTable& objects, game::Resources* resources);
+  // objects is the scripts' table objects; resources must outlive the object.
+  WorldBinding(const Scripts& scripts, const lua::LuaTable& objects, game::Resources* resources);
+
+  // Its script functions, in the table's order.
+  ScriptFunctionList scriptFunctions();
 
   // The level's physics objects and joints.
   LevelWorld& world() { return m_world; }
-  // Physics units to view units.
-  float physicsScale() const { return m_physicsScale; }
+  bool isPhysicsEnabled();
 
   // One frame's step, while physics is enabled; the rolling sounds stop while it is not.
   void stepWorld(float dt);
   void stopRollingSounds();
 
-  // A level's load: the handles of the rolling sounds are forgotten; collisions do not count while
-  // it runs; it takes the level's tables objects.world, deadBlocks and blockTable, which the
-  // collisions write into (the damage multipliers read from blockTable are forgotten).
-  void forgetRollingSounds();
-  void setLoadingLevel(bool loading);
+  // A level's load (the damage multipliers read from blockTable are forgotten with its tables).
+  void startLevelLoad() override;
   void takeLevelTables(const lua::LuaTable& world, const lua::LuaTable& deadBlocks,
-                       const lua::LuaTable& blocks);
+                       const lua::LuaTable& blocks) override;
+  void endLevelLoad() override;
   // blockTable as the start-up assets read it.
   void takeBlockTable(const lua::LuaTable& blocks);
 
-  // Script functions.
-  void setPhysicsEnabled(bool enabled);
-  bool isPhysicsEnabled();
-  void setPhysicsSimulationScale(float scale);
-  void setMaxTranslation(float value);
-
  private:
-  lua::LuaObject& m_scripts;
+  Scripts m_scripts;
   lua::LuaTable m_objectsTable;
   game::Resources* m_resources;
   LevelWorld m_world;
   int m_rollingSounds[3];
-  float m_physicsScale;
   bool m_physicsEnabled;
   bool m_loadingLevel;
   lua::LuaTable m_worldTable;
@@ -75,6 +69,8 @@ class WorldBinding : private LevelWorld::Listener {
   std::unordered_map<DamageFactorsKey, DamageFactors, DamageFactorsKeyHash> m_damageFactors;
   lua::LuaTable m_damageFactorNames;
 
+  void setPhysicsEnabled(bool enabled);
+  void setMaxTranslation(float value);
   void publishJointAnchors();
   void playRollingSounds(const float volumes[3]);
   bool isImmovable(const WorldObject& object) override;

@@ -1,6 +1,6 @@
 // The analytics events the scripts log.
 
-#include <GameLua.h>
+#include <AnalyticsBinding.h>
 
 #include <GameFlurry.h>
 
@@ -8,13 +8,21 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
-void GameLua::logFlurryEvent(const lang::String& name) {
+AnalyticsBinding::AnalyticsBinding(const Scripts& scripts) : m_scripts(scripts) {}
+
+ScriptFunctionList AnalyticsBinding::scriptFunctions() {
+  return {{"logFlurryEvent", this, &AnalyticsBinding::logFlurryEvent},
+          {"logFlurryEventWithParam", this, &AnalyticsBinding::logFlurryEventWithParam},
+          {"logFlurryEventWithParams", this, &AnalyticsBinding::logFlurryEventWithParams}};
+}
+
+void AnalyticsBinding::logFlurryEvent(const lang::String& name) {
   lang::Debug::printf("Logging flurry event: name=%s\n", name.c_str());
   GameFlurry::logEvent(name);
 }
 
-void GameLua::logFlurryEventWithParam(const lang::String& name, const lang::String& parameterName,
-                                      const lang::String& parameterValue) {
+void AnalyticsBinding::logFlurryEventWithParam(const lang::String& name, const lang::String& parameterName,
+                                               const lang::String& parameterValue) {
   lang::Debug::printf("Logging flurry event: name=%s paramname=%s paramvalue=%s\n", name.c_str(),
                       parameterName.c_str(), parameterValue.c_str());
   GameFlurry::logEvent(name, parameterName, parameterValue);
@@ -22,11 +30,11 @@ void GameLua::logFlurryEventWithParam(const lang::String& name, const lang::Stri
 
 // The parameters are the string-to-string pairs of the global table named tableName; a name that
 // holds no table is the scripts' error, and nothing is logged.
-void GameLua::logFlurryEventWithParams(const lang::String& name, const lang::String& tableName) {
+void AnalyticsBinding::logFlurryEventWithParams(const lang::String& name, const lang::String& tableName) {
   lang::Debug::printf("Logging flurry event with params: event=%s\n", name.c_str());
   lang::Hashtable<lang::String, lang::String> parameters;
-  const lua::LuaTable table = getTable(tableName);
-  lua::LuaState* state = luaState();
+  const lua::LuaTable table = m_scripts.getTable(tableName);
+  lua::LuaState* state = m_scripts.luaState();
   {
     lua::LuaStackRestore guard(state);
     lua::LuaState::pushTable(state->interpreter(), &table);

@@ -1,11 +1,13 @@
 #include <GameApp.h>
 #include <GameCenter.h>
+#include <GameFiles.h>
 #include <GameFlurry.h>
 #include <GameLua.h>
 #include <GameLumen.h>
 #include <GameRatewell.h>
 #include <GameSettings.h>
 #include <LMClientSettings.h>
+#include <TextBinding.h>
 
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
@@ -99,13 +101,13 @@ GameApp::GameApp(gr::Context* context, framework::OSInterface* os)
   m_gameLua = new GameLua(*this, m_luaResources->getResources(), m_luaState, context);
   publishPathsAndEdition();
   loadStartUpFiles();
-  m_gameLua->compile(path(s_scriptPath + "/gamelogic.lua"));
+  m_gameLua->files().compile(path(s_scriptPath + "/gamelogic.lua"));
   for (lang::String* value : {&s_datapath, &s_imagePath, &s_fontPath, &s_audioPath, &s_localizationPath,
                               &s_levelPath, &s_scriptPath, &s_deviceModel})
     *value = "";
   publishKeyNames();
   m_gameLua->createAssets();
-  m_gameLua->getCurrentLocale();
+  m_gameLua->texts().getCurrentLocale();
   applyStoredVolume();
   if (os->isSilentProfile() && m_gameLua->isTable("settings"))
     m_gameLua->getTable("settings").setBoolean("audioEnabled", false);
@@ -155,10 +157,11 @@ void GameApp::publishPathsAndEdition() {
 
 void GameApp::loadStartUpFiles() {
   const lang::String edition = s_liteVersion ? "/iphonelite" : "/iphone";
-  m_gameLua->loadLuaFile(s_scriptPath + "/starLimits.lua", "starTable");
-  m_gameLua->loadLuaFile(s_scriptPath + edition + "/leaderboards.lua", "leaderboards");
-  m_gameLua->loadLuaFile(s_scriptPath + edition + "/achievements.lua", "");
-  m_gameLua->loadLuaFile(s_scriptPath + "/loadlist.lua", "");
+  GameFiles& files = m_gameLua->files();
+  files.loadLuaFile(s_scriptPath + "/starLimits.lua", "starTable");
+  files.loadLuaFile(s_scriptPath + edition + "/leaderboards.lua", "leaderboards");
+  files.loadLuaFile(s_scriptPath + edition + "/achievements.lua", "");
+  files.loadLuaFile(s_scriptPath + "/loadlist.lua", "");
 }
 
 void GameApp::publishKeyNames() {
@@ -189,7 +192,7 @@ void GameApp::startServices(const GameSettings& settings) {
 }
 
 void GameApp::startGameCenter(gr::Context* context) {
-  m_gameCenter = std::make_unique<GameCenter>(this, m_gameLua, context);
+  m_gameCenter = std::make_unique<GameCenter>(this, &m_gameLua->gameCenterListener(), context);
   const bool available = m_gameCenter->isGameCenterAvailable();
   m_gameLua->setBoolean("gameCenterSupported", available);
   if (available) {

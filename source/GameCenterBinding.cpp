@@ -3,15 +3,14 @@
 
 #include <GameCenterBinding.h>
 
-#include <FilesBinding.h>
 #include <GameCenter.h>
+#include <GameFiles.h>
 #include <GameHost.h>
 #include <GameLumen.h>
 
 #include <lang/Debug.h>
 #include <lang/Integer.h>
 #include <lua/LuaException.h>
-#include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -30,8 +29,17 @@ bool isTrue(const lua::LuaTable& table, const char* key) {
 
 }  // namespace
 
-GameCenterBinding::GameCenterBinding(lua::LuaObject& scripts, GameHost& host, FilesBinding& files)
-    : m_scripts(scripts), m_host(host), m_filesBinding(files), m_gameCenter(nullptr) {}
+GameCenterBinding::GameCenterBinding(const Scripts& scripts, GameHost& host, GameFiles& files)
+    : m_scripts(scripts), m_host(host), m_files(files), m_gameCenter(nullptr) {}
+
+ScriptFunctionList GameCenterBinding::scriptFunctions() {
+  return {{"postHighscore", this, &GameCenterBinding::postHighscore},
+          {"unlockAchievement", this, &GameCenterBinding::unlockAchievement},
+          {"initGameCenter", this, &GameCenterBinding::initGameCenter},
+          {"getLeaderboardScoresForRange", this, &GameCenterBinding::getLeaderboardScoresForRange},
+          {"showLeaderboards", this, &GameCenterBinding::showLeaderboards},
+          {"showAchievements", this, &GameCenterBinding::showAchievements}};
+}
 
 void GameCenterBinding::initGameCenter() {
   if (GameCenter* service = m_host.getGameCenter()) service->init();
@@ -117,7 +125,7 @@ void GameCenterBinding::tellLumenOfAchievement(const lang::String& identifier,
 // cannot hold at its top level: the record then lasts for this run only, and the scripts go on.
 void GameCenterBinding::saveLumenAchievements() {
   try {
-    m_filesBinding.saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
+    m_files.saveLuaFile(LUMEN_ACHIEVEMENTS_FILE, LUMEN_ACHIEVEMENTS, true);
   } catch (const lua::LuaException& e) {
     lang::Debug::printf("Unable to save %s: %s\n", LUMEN_ACHIEVEMENTS_FILE, e.getMessage().format().c_str());
   }
@@ -138,7 +146,7 @@ void GameCenterBinding::prepareGameCenter(GameCenter* service, const lang::Strin
   m_scripts.call("enableGameCenter");
 }
 
-void GameCenterBinding::forgetGameCenter(GameCenter* service) {
+void GameCenterBinding::gameCenterEnded(GameCenter* service) {
   if (m_gameCenter == service) m_gameCenter = nullptr;
 }
 

@@ -1,25 +1,27 @@
 // The game's data files (script code and tables under the application's data path, enciphered
-// under the content key) and the player's persistent tables (in the documents folder, enciphered
-// under the save key).
+// under the content key), the player's persistent tables (in the documents folder, enciphered
+// under the save key) and the keys.
 
-#include <FilesBinding.h>
+#include <GameFiles.h>
 
 #include <Cipher.h>
 #include <DataFile.h>
 #include <GameHost.h>
+#include <GameSettings.h>
+#include <UniqueID.h>
 
+#include <framework/OSInterface.h>
 #include <host/Paths.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/ByteArrayOutputStream.h>
-#include <io/FileInputStream.h>
 #include <io/FileOutputStream.h>
 #include <io/RegularFile.h>
 #include <lua/LuaException.h>
-#include <lua/LuaObject.h>
 #include <lua/LuaState.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,8 @@
 #include <string>
 
 namespace {
+
+const int KEY_SIZE = 32;
 
 // A player's file holds the scores, stars and choices of a game's levels, a few kilobytes; one
 // larger than this is not the game's and is set aside unread (read whole, deciphered under two keys
@@ -85,18 +89,22 @@ void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
 
 }  // namespace
 
-FilesBinding::FilesBinding(lua::LuaObject& scripts, GameHost& host,
-                           const lang::Array<unsigned char>& contentKey,
-                           const lang::Array<unsigned char>& saveKey,
-                           const lang::Array<unsigned char>& deviceKey)
-    : m_scripts(scripts),
-      m_host(host),
-      m_contentKey(contentKey),
-      m_saveKey(saveKey),
-      m_deviceKey(deviceKey),
-      m_scriptsCompiled(false) {}
+GameFiles::GameFiles(const Scripts& scripts, GameHost& host)
+    : m_scripts(scripts), m_host(host), m_scriptsCompiled(false) {
+  buildKeys();
+}
 
-void FilesBinding::checkScriptFileName(const lang::String& file) {
+void GameFiles::buildKeys() {
+  const GameSettings settings = GameSettings::loadFromBundle(m_host.os()->getDefaultDataPath());
+  m_contentKey = settings.contentKey();
+  m_saveKey = settings.saveKey();
+  m_deviceKey.resize(KEY_SIZE, 0);
+  const lang::String id = getUniqueID();
+  for (int i = 0; i < std::min(id.length(), m_contentKey.size()); ++i)
+    m_deviceKey[i] = static_cast<unsigned char>(id[i]) ^ m_contentKey[i];
+}
+
+void GameFiles::checkScriptFileName(const lang::String& file) {
   const char* name = file.c_str();
   bool refused = isSeparator(name[0]);
   for (const char* component = name; !refused && *component;) {
@@ -110,16 +118,16 @@ void FilesBinding::checkScriptFileName(const lang::String& file) {
         lang::Format("Refused file name \"{0}\": it must be relative and must not contain \"..\"", file)));
 }
 
-lang::String FilesBinding::dataPath(const lang::String& file) const {
+lang::String GameFiles::dataPath(const lang::String& file) const {
   return m_host.path(file);
 }
 
 // The game's own start-up tables run as its scripts do, with the table they fill as their
 // environment: an unnamed one sees (and adds to) the globals the files before it set. The player's
 // files and levels are outside input and keep the isolated, bounded read of lua::LuaTable::read.
-void FilesBinding::loadLuaFile(const lang::String& file, const lang::String& global) {
+void GameFiles::loadLuaFile(const lang::String& file, const lang::String& global) {
   try {
-    lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
+    lang::Ptr<io::InputStream> entry = openDataFile(dataPath(file));
     if (global.length() == 0) {
       m_scripts.luaState()->compile(entry, entry->available(), entry->toString(), &m_scripts);
       return;
@@ -132,52 +140,28 @@ void FilesBinding::loadLuaFile(const lang::String& file, const lang::String& glo
   }
 }
 
-void FilesBinding::compile(const lang::String& path) {
+lang::Ptr<io::InputStream> GameFiles::openDataFile(const lang::String& path) const {
+  return DataFile::open(path, m_contentKey);
+}
+
+bool GameFiles::readDataTable(const lang::String& file, lua::LuaTable& table) {
   try {
-    lang::Ptr<io::InputStream> entry = DataFile::open(path, m_contentKey);
+    table.read(openDataFile(dataPath(file)));
+    return true;
+  } catch (const lang::Exception& e) {
+    reportUnloadedFile(file, e);
+    return false;
+  }
+}
+
+void GameFiles::compile(const lang::String& path) {
+  try {
+    lang::Ptr<io::InputStream> entry = openDataFile(path);
     m_scripts.luaState()->compile(entry, entry->available(), path, &m_scripts);
     m_scripts.call("updateValues");
     m_scriptsCompiled = true;
   } catch (const lang::Exception& e) {
     reportUnloadedFile(path, e);
-  }
-}
-
-// loadLuaFileToObject(file, target, key): target[key] = the file's table, which also holds
-// gamelua = the scripts' global table.
-int FilesBinding::loadLuaFileToObject(lua::LuaState* state) {
-  const lang::String file(state->toString(1));
-  lua::LuaTable target = state->toTable(2);
-  const lang::String key(state->toString(3));
-  checkScriptFileName(file);
-  try {
-    lang::Ptr<io::InputStream> entry = DataFile::open(dataPath(file), m_contentKey);
-    lua::LuaTable object = newDataTable();
-    object.setTable("gamelua", m_scripts);
-    object.read(entry);
-    target.setTable(key, object);
-  } catch (const lang::Exception& e) {
-    reportUnloadedFile(file, e);
-  }
-  return 0;
-}
-
-// A table made the way native objects make theirs.
-lua::LuaTable FilesBinding::newDataTable() {
-  lua::LuaTable table(m_scripts.luaState());
-  table.setTable("_G", m_scripts.luaState()->globals());
-  table.setTable("this", table);
-  return table;
-}
-
-// Whether the file (or bundle member) opens; nothing is read.
-bool FilesBinding::checkForLuaFile(const lang::String& file) {
-  checkScriptFileName(file);
-  try {
-    io::FileInputStream in(dataPath(file));
-    return true;
-  } catch (const lang::Exception&) {
-    return false;
   }
 }
 
@@ -187,7 +171,7 @@ bool FilesBinding::checkForLuaFile(const lang::String& file) {
 // it is reported and set aside, so that the next save cannot bury it, and the game goes on with
 // what was read of it. So is one that is no regular file or larger than MAX_PLAYER_FILE_BYTES,
 // unread.
-lua::LuaTable FilesBinding::loadPersistentFile(const lang::String& file) {
+lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
   const std::string path = io::AppDataInputStream::pathOf(file).c_str();
   lua::LuaTable table(m_scripts.luaState());
   std::error_code error;
@@ -219,7 +203,7 @@ lua::LuaTable FilesBinding::loadPersistentFile(const lang::String& file) {
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail);
 // a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays.
 // Not enciphered: plain text under the application's data path.
-void FilesBinding::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
+void GameFiles::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
   if (!m_scripts.isTable(tableName)) return;
   if (!enciphered) {
@@ -244,14 +228,8 @@ void FilesBinding::saveLuaFile(const lang::String& file, const lang::String& tab
 }
 
 // The table as plain table text; the stream replaces the file at path only once written whole.
-void FilesBinding::writeTextFile(const lang::String& path, const lua::LuaTable& table) {
+void GameFiles::writeTextFile(const lang::String& path, const lua::LuaTable& table) {
   io::FileOutputStream out(path);
   table.write(&out, 0, false);
   out.close();
-}
-
-void FilesBinding::createDirectory(const lang::String&) {}
-
-bool FilesBinding::checkDirectory(const lang::String&) {
-  return false;
 }

@@ -9,6 +9,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
+#include "LevelTables.h"
 #include "ScriptTableReads.h"
 #include "WorldLock.h"
 
@@ -87,8 +88,11 @@ void writeDriveChange(lua::LuaTable& table, const WorldJoint::DriveChange& chang
 JointsBinding::JointsBinding(LevelWorld& world, const lua::LuaTable& objects)
     : m_world(world), m_objectsTable(objects) {}
 
-lua::LuaTable JointsBinding::jointsTable(const lua::LuaTable& objects) {
-  return objects.getTable("joints");
+ScriptFunctionList JointsBinding::scriptFunctions() {
+  return {{"createJoint", this, &JointsBinding::createJointLua},
+          {"setJointParameters", this, &JointsBinding::setJointParameters},
+          {"checkJointLimits", this, &JointsBinding::checkJointLimits},
+          {"destroyJoint", this, &JointsBinding::destroyJointLua}};
 }
 
 // createJoint(..., t): t, the topmost value, describes the joint. A physics joint needs two
@@ -217,9 +221,4 @@ void JointsBinding::checkJointLimits(const lang::String& name) {
 void JointsBinding::destroyJointLua(const lang::String& name) {
   checkWorldUnlocked(m_world, "Destroying a joint");
   if (m_world.destroyJoint(name)) jointsTable(m_objectsTable).remove(name);
-}
-
-// The tables of joints whose records went.
-void JointsBinding::forgetJoints(const std::vector<WorldJoint>& joints) {
-  for (const WorldJoint& joint : joints) jointsTable(m_objectsTable).remove(joint.name);
 }

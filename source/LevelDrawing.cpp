@@ -1,9 +1,15 @@
 // The level drawing: the physics objects' sprites, the objects shown as masked images, both
-// trajectories and the sprite particles, in fixed passes under the view of setTopLeft and
-// setWorldScale. From bottom to top: static low sprites, masked images, dynamic low objects,
-// trajectories, low birds and the objects drawn with them, high objects, particles.
+// trajectories and the sprite particles, in fixed passes under the view. From bottom to top: static
+// low sprites, masked images, dynamic low objects, trajectories, low birds and the objects drawn
+// with them, high objects, particles.
 
-#include <GameLua.h>
+#include <LevelDrawing.h>
+
+#include <LevelView.h>
+#include <LevelWorld.h>
+#include <MaskedImage.h>
+#include <Particles.h>
+#include <Trajectories.h>
 #include <WorldSettings.h>
 
 #include <game/Anchor.h>
@@ -55,27 +61,37 @@ void setView(gr::RenderState2D& state, float left, float top, float scale) {
 
 }  // namespace
 
-void GameLua::drawGame() {
+LevelDrawing::LevelDrawing(gr::Context* context, game::Resources& resources, const LevelWorld& world,
+                           MaskedImage& maskedImage, const Trajectories& trajectories,
+                           const Particles& particles)
+    : m_context(context),
+      m_resources(resources),
+      m_world(world),
+      m_maskedImage(maskedImage),
+      m_trajectories(trajectories),
+      m_particles(particles) {}
+
+void LevelDrawing::draw(const LevelView& view) {
   gr::RenderState2D& state = m_context->getRenderState2D();
-  setView(state, m_topLeftX, m_topLeftY, m_worldScale);
+  setView(state, view.left, view.top, view.scale);
 
   // Pass 1: static low objects; those with a texture are queued as masked quads, drawn above.
-  for (const auto& entry : world().objects()) {
+  for (const auto& entry : m_world.objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || !isStatic(*record) || !isLow(*record)) continue;
     if (record->texture) {
       setPose(state, *record);
-      m_maskedImage->add(WorldSettings::LEVEL_UNITS_PER_METRE * record->x(),
-                         WorldSettings::LEVEL_UNITS_PER_METRE * record->y(), record->texture,
-                         record->sprite.get());
+      m_maskedImage.add(WorldSettings::LEVEL_UNITS_PER_METRE * record->x(),
+                        WorldSettings::LEVEL_UNITS_PER_METRE * record->y(), record->texture,
+                        record->sprite.get());
     } else {
       drawObject(m_context, *record);
     }
   }
-  m_maskedImage->render();
+  m_maskedImage.render();
 
   // Pass 2: dynamic low objects that are neither birds nor drawn with them.
-  for (const auto& entry : world().objects()) {
+  for (const auto& entry : m_world.objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || record->isBird() || isStatic(*record) || record->drawWithBirds ||
         !isLow(*record))
@@ -85,10 +101,10 @@ void GameLua::drawGame() {
 
   // Trajectories, unturned (the pivot stays the last object's).
   state.setAngle(0.0f);
-  m_trajectories.draw(*m_resources);
+  m_trajectories.draw(m_resources);
 
   // Pass 3: low birds and the objects drawn with them, whatever their mass.
-  for (const auto& entry : world().objects()) {
+  for (const auto& entry : m_world.objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || !(record->isBird() || record->drawWithBirds) || !isLow(*record)) continue;
     drawObject(m_context, *record);
@@ -96,7 +112,7 @@ void GameLua::drawGame() {
 
   // Pass 4: high objects. One that ignores the immovable objects is drawn at twice the size, its
   // pivot on the same screen point.
-  for (const auto& entry : world().objects()) {
+  for (const auto& entry : m_world.objects()) {
     const Record* record = entry.value;
     if (!drawable(record) || isLow(*record)) continue;
     if (!record->ignoresImmovable()) {
@@ -104,27 +120,15 @@ void GameLua::drawGame() {
       continue;
     }
     setPose(state, *record);
-    setView(state, m_topLeftX * 0.5f, m_topLeftY * 0.5f, 2.0f * m_worldScale);
+    setView(state, view.left * 0.5f, view.top * 0.5f, 2.0f * view.scale);
     record->sprite->draw(m_context, 0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->x(),
                          0.5f * WorldSettings::LEVEL_UNITS_PER_METRE * record->y(), PIVOT);
-    setView(state, m_topLeftX, m_topLeftY, m_worldScale);
+    setView(state, view.left, view.top, view.scale);
   }
 
-  drawParticles();
+  drawParticles(view);
 }
 
-void GameLua::drawParticles() {
-  m_particles->draw(m_context, m_topLeftX, m_topLeftY, m_worldScale);
-}
-
-void GameLua::startNewTrajectory() {
-  m_trajectories.startNew();
-}
-
-void GameLua::addToTrajectory(float kind, float x, float y) {
-  m_trajectories.addPoint(kind, x, y);
-}
-
-void GameLua::addPuffToTrajectory(float kind, float x, float y) {
-  m_trajectories.addPuff(kind, x, y);
+void LevelDrawing::drawParticles(const LevelView& view) {
+  m_particles.draw(m_context, view.left, view.top, view.scale);
 }

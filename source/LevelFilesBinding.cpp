@@ -2,12 +2,14 @@
 // loadedObjects, from which the scripts build the level; saveLevel writes the editor's level as
 // plain table text.
 
-#include <GameLua.h>
-#include <WorldSettings.h>
+#include <LevelFilesBinding.h>
 
-#include <DataFile.h>
-#include <FilesBinding.h>
-#include <WorldBinding.h>
+#include <GameFiles.h>
+#include <LevelLoading.h>
+#include <LevelWorld.h>
+#include <Particles.h>
+#include <Trajectories.h>
+#include <WorldSettings.h>
 
 #include <io/PathName.h>
 #include <lang/Debug.h>
@@ -23,13 +25,13 @@ namespace {
 // ignored.
 class LoadingWhileAlive {
  public:
-  explicit LoadingWhileAlive(WorldBinding& world) : m_world(world) { m_world.setLoadingLevel(true); }
-  ~LoadingWhileAlive() { m_world.setLoadingLevel(false); }
+  explicit LoadingWhileAlive(LevelLoading& loading) : m_loading(loading) { m_loading.startLevelLoad(); }
+  ~LoadingWhileAlive() { m_loading.endLevelLoad(); }
   LoadingWhileAlive(const LoadingWhileAlive&) = delete;
   LoadingWhileAlive& operator=(const LoadingWhileAlive&) = delete;
 
  private:
-  WorldBinding& m_world;
+  LevelLoading& m_loading;
 };
 
 // The placement of one object as a level keeps it.
@@ -51,39 +53,53 @@ void copyTable(const lua::LuaTable& from, lua::LuaTable& to, const char* key) {
 
 }  // namespace
 
-void GameLua::loadLevel(const lang::String& name) {
-  checkWorldUnlocked(world(), "Loading a level");
-  m_worldBinding->forgetRollingSounds();
-  const LoadingWhileAlive loading(*m_worldBinding);
+LevelFilesBinding::LevelFilesBinding(const Scripts& scripts, const lua::LuaTable& objects, GameFiles& files,
+                                     LevelWorld& world, LevelLoading& loading, Particles& particles,
+                                     Trajectories& trajectories)
+    : m_scripts(scripts),
+      m_objectsTable(objects),
+      m_files(files),
+      m_world(world),
+      m_loading(loading),
+      m_particles(particles),
+      m_trajectories(trajectories) {}
+
+ScriptFunctionList LevelFilesBinding::scriptFunctions() {
+  return {{"loadLevel", this, &LevelFilesBinding::loadLevel},
+          {"saveLevel", this, &LevelFilesBinding::saveLevel}};
+}
+
+void LevelFilesBinding::loadLevel(const lang::String& name) {
+  checkWorldUnlocked(m_world, "Loading a level");
+  const LoadingWhileAlive loading(m_loading);
 
   lang::Debug::printf("Loading blocks...\n");
-  const lang::String scriptPath = getString("scriptPath");
-  loadLuaFile(scriptPath + "/blocks.lua", "blockTable");
-  loadLuaFile(scriptPath + "/particles.lua", "particleTable");
+  const lang::String scriptPath = m_scripts.getString("scriptPath");
+  m_files.loadLuaFile(scriptPath + "/blocks.lua", "blockTable");
+  m_files.loadLuaFile(scriptPath + "/particles.lua", "particleTable");
   // All three are taken before any is kept, so a missing one leaves the level tables as they were.
   const lua::LuaTable worldTable = m_objectsTable.getTable("world");
-  const lua::LuaTable deadBlocks = getTable("deadBlocks");
-  const lua::LuaTable blocks = getTable("blockTable");
-  m_worldBinding->takeLevelTables(worldTable, deadBlocks, blocks);
+  const lua::LuaTable deadBlocks = m_scripts.getTable("deadBlocks");
+  const lua::LuaTable blocks = m_scripts.getTable("blockTable");
+  m_loading.takeLevelTables(worldTable, deadBlocks, blocks);
 
   lang::Debug::printf("Removing physics objects...\n");
-  world().clear();
-  m_particles->clearAll();
-  m_particles->setSoftLimit(WorldSettings::DEFAULT_SOFT_LIMIT, WorldSettings::DEFAULT_SOFT_LIMIT_RATIO);
-  m_particles->setHardLimit(WorldSettings::DEFAULT_HARD_LIMIT);
+  m_world.clear();
+  m_particles.clearAll();
+  m_particles.setSoftLimit(WorldSettings::DEFAULT_SOFT_LIMIT, WorldSettings::DEFAULT_SOFT_LIMIT_RATIO);
+  m_particles.setHardLimit(WorldSettings::DEFAULT_HARD_LIMIT);
   m_trajectories.clear();
 
   lang::Debug::printf("Loading level from file...\n");
   try {
-    FilesBinding::checkScriptFileName(name);
-    lua::LuaTable level(luaState());
-    const io::PathName path(m_filesBinding->dataPath(name + ".lua"));
-    lang::Ptr<io::InputStream> entry = DataFile::open(path.path(), m_contentKey);
-    level.read(entry);
+    GameFiles::checkScriptFileName(name);
+    lua::LuaTable level(m_scripts.luaState());
+    const io::PathName path(m_files.dataPath(name + ".lua"));
+    level.read(m_files.openDataFile(path.path()));
     // A level is only taken under the name it was made for.
     if (!level.isString("filename") || !(level.getString("filename") == path.filename()))
       lang::throwError(lang::Exception());
-    setTable("loadedObjects", level);
+    m_scripts.setTable("loadedObjects", level);
   } catch (...) {
     lang::Debug::printf("Unable to load level.\n");
   }
@@ -91,9 +107,9 @@ void GameLua::loadLevel(const lang::String& name) {
 
 // The level's settings and object placements from objects, as plain table text under the data
 // path; the file is replaced only once the new text is all written.
-void GameLua::saveLevel(const lang::String& name) {
-  FilesBinding::checkScriptFileName(name);
-  lua::LuaTable level(luaState());
+void LevelFilesBinding::saveLevel(const lang::String& name) {
+  GameFiles::checkScriptFileName(name);
+  lua::LuaTable level(m_scripts.luaState());
   if (m_objectsTable.isString("theme")) level.setString("theme", m_objectsTable.getString("theme"));
   copyTable(m_objectsTable, level, "birdCameraData");
   copyTable(m_objectsTable, level, "castleCameraData");
@@ -105,10 +121,10 @@ void GameLua::saveLevel(const lang::String& name) {
     level.setBoolean("doNotWaitForMovingObjects", m_objectsTable.getBoolean("doNotWaitForMovingObjects"));
   copyTable(m_objectsTable, level, "themeSprites");
 
-  lua::LuaTable entries(luaState());
+  lua::LuaTable entries(m_scripts.luaState());
   if (m_objectsTable.isTable("world")) {
     const lua::LuaTable world = m_objectsTable.getTable("world");
-    lua::LuaState* state = luaState();
+    lua::LuaState* state = m_scripts.luaState();
     lua::LuaStackRestore guard(state);
     lua::LuaState::pushTable(state->interpreter(), &world);
     state->pushNil();
@@ -122,5 +138,5 @@ void GameLua::saveLevel(const lang::String& name) {
     }
   }
   level.setTable("world", entries);
-  m_filesBinding->writeTextFile(m_filesBinding->dataPath(name + ".lua"), level);
+  m_files.writeTextFile(m_files.dataPath(name + ".lua"), level);
 }

@@ -8,6 +8,17 @@
 
 LumenBinding::LumenBinding(GameHost& host) : m_host(host) {}
 
+ScriptFunctionList LumenBinding::scriptFunctions() {
+  return {{"activateLumenUI", this, &LumenBinding::activateLumenUI},
+          {"activateLumenUIAtProfile", this, &LumenBinding::activateLumenUIAtProfile},
+          {"deactivateLumenUI", this, &LumenBinding::deactivateLumenUI},
+          {"showLumenSplash", this, &LumenBinding::showLumenSplash},
+          {"isLumenSplashShowing", this, &LumenBinding::isLumenSplashShowing},
+          {"isLumenUIShowing", this, &LumenBinding::isLumenUIShowing},
+          {"userEnabledLumen", this, &LumenBinding::userEnabledLumen},
+          {"avoidLumenBackgroundActivity", this, &LumenBinding::avoidLumenBackgroundActivity}};
+}
+
 void LumenBinding::activateLumenUI() {
   m_host.openLumenUI();
 }

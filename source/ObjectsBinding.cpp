@@ -3,7 +3,6 @@
 
 #include <ObjectsBinding.h>
 
-#include <JointsBinding.h>
 #include <WorldSettings.h>
 
 #include <game/Resources.h>
@@ -14,6 +13,7 @@
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
+#include "LevelTables.h"
 #include "WorldLock.h"
 
 namespace {
@@ -24,22 +24,31 @@ enum ObjectParameter { DRAW_WITH_BIRDS = 1, BODY_TYPE = 2 };
 
 }  // namespace
 
-// The scripts' table of an object, kept with its record.
-struct ObjectsBinding::ObjectTable : WorldObject::Attachment {
-  explicit ObjectTable(const lua::LuaTable& table) : table(table) {}
-  lua::LuaTable table;
-};
+ObjectsBinding::ObjectsBinding(LevelWorld& world, const lua::LuaTable& objects, game::Resources* resources)
+    : m_world(world), m_objectsTable(objects), m_resources(resources), m_editing(false) {}
 
-ObjectsBinding::ObjectsBinding(LevelWorld& world, const lua::LuaTable& objects, game::Resources* resources,
-                               JointsBinding& joints)
-    : m_world(world),
-      m_objectsTable(objects),
-      m_resources(resources),
-      m_jointsBinding(joints),
-      m_editing(false) {}
-
-lua::LuaTable& ObjectsBinding::tableOf(const WorldObject& object) {
-  return static_cast<ObjectTable&>(*object.attachment).table;
+ScriptFunctionList ObjectsBinding::scriptFunctions() {
+  return {{"createBox", this, &ObjectsBinding::createBoxLua},
+          {"createCircle", this, &ObjectsBinding::createCircleLua},
+          {"createPolygon", this, &ObjectsBinding::createPolygonLua},
+          {"clearVertices", this, &ObjectsBinding::clearVertices},
+          {"addVertex", this, &ObjectsBinding::addVertex},
+          {"applyImpulse", this, &ObjectsBinding::applyImpulse},
+          {"applyForce", this, &ObjectsBinding::applyForce},
+          {"setPosition", this, &ObjectsBinding::setPosition},
+          {"setRotation", this, &ObjectsBinding::setRotation},
+          {"setVelocity", this, &ObjectsBinding::setVelocity},
+          {"setAngularVelocity", this, &ObjectsBinding::setAngularVelocity},
+          {"removeObject", this, &ObjectsBinding::removeObject},
+          {"setEditing", this, &ObjectsBinding::setEditing},
+          {"setSprite", this, &ObjectsBinding::setSprite},
+          {"setMaterial", this, &ObjectsBinding::setMaterial},
+          {"setTexture", this, &ObjectsBinding::setTexture},
+          {"setSleeping", this, &ObjectsBinding::setSleeping},
+          {"setObjectParameter", this, &ObjectsBinding::setObjectParameter},
+          {"getAngle", this, &ObjectsBinding::getAngle},
+          {"getWorldPoint", this, &ObjectsBinding::getWorldPoint},
+          {"getLocalPoint", this, &ObjectsBinding::getLocalPoint}};
 }
 
 void ObjectsBinding::createBoxLua(const lang::String& name, const lang::String& sprite, float x, float y,
@@ -80,10 +89,10 @@ const WorldObject& ObjectsBinding::createObject(const LevelWorld::Shape& shape, 
                                                 float friction, float restitution, float zOrder) {
   checkWorldUnlocked(m_world, "Creating an object");
   lua::LuaTable world = m_objectsTable.getTable("world");
-  if (m_world.find(name)) m_jointsBinding.forgetJoints(m_world.destroyObject(name));
+  if (m_world.find(name)) forgetJointTables(m_objectsTable, m_world.destroyObject(name));
   lua::LuaTable table(m_objectsTable.luaState());
   WorldObject& object = m_world.createObject(shape, name, x, y, density, friction, restitution, zOrder);
-  object.attachment = std::make_unique<ObjectTable>(table);
+  attachTable(object, table);
   table.setString("name", name);
   table.setString("sprite", sprite);
   table.setString("type", type);
@@ -222,13 +231,12 @@ void ObjectsBinding::removeObject(const lang::String& name) {
   for (const WorldJoint& joint : m_world.takeTimedJointsOf(name)) {
     if (joint.end1 == name) {
       if (WorldObject* second = m_world.find(joint.end2))
-        m_world.startDestroyTimer(
-            *second,
-            JointsBinding::jointsTable(m_objectsTable).getTable(joint.name).getNumber("destroyTimer"));
+        m_world.startDestroyTimer(*second,
+                                  jointsTable(m_objectsTable).getTable(joint.name).getNumber("destroyTimer"));
     }
-    JointsBinding::jointsTable(m_objectsTable).remove(joint.name);
+    jointsTable(m_objectsTable).remove(joint.name);
   }
-  m_jointsBinding.forgetJoints(physicsJoints);
+  forgetJointTables(m_objectsTable, physicsJoints);
 }
 
 void ObjectsBinding::setEditing(bool editing) {

@@ -1,10 +1,11 @@
 // The language of the game's texts, and texts broken into lines that fit a width.
 
-#include <GameLua.h>
+#include <TextBinding.h>
 
 #include <game/Resources.h>
 #include <game/TextGroupSet.h>
 #include <lang/Debug.h>
+#include <pf/common/AppSettings.h>
 #include <pf/common/Locale.h>
 
 #include <algorithm>
@@ -115,18 +116,29 @@ class LineBreaker {
 
 }  // namespace
 
-// The setting "locale" names the language, unless it is missing or "auto": then the first of the
-// device's preferred languages that the basic texts hold. Without the basic texts the default
-// stays.
-void GameLua::getCurrentLocale() {
+TextBinding::TextBinding(const Scripts& scripts, game::Resources& resources, pf::AppSettings& settings)
+    : m_scripts(scripts),
+      m_resources(resources),
+      m_settings(settings),
+      m_clippedTextTable(scripts.luaState()) {
+  m_scripts.setTable("clippedText", m_clippedTextTable);
+}
+
+ScriptFunctionList TextBinding::scriptFunctions() {
+  return {{"clipText", this, &TextBinding::clipText},
+          {"getCurrentLocale", this, &TextBinding::getCurrentLocale}};
+}
+
+// Without the basic texts the default stays.
+void TextBinding::getCurrentLocale() {
   lang::Array<lang::String> candidates;
-  if (m_appSettings->isString(LOCALE_SETTING) && m_appSettings->getString(LOCALE_SETTING) != "auto") {
-    candidates.add(m_appSettings->getString(LOCALE_SETTING));
+  if (m_settings.isString(LOCALE_SETTING) && m_settings.getString(LOCALE_SETTING) != "auto") {
+    candidates.add(m_settings.getString(LOCALE_SETTING));
   } else {
     candidates = lang::Ptr<pf::Locale>(new pf::Locale())->getPreferedLanguages();
   }
   lang::String chosen = DEFAULT_LOCALE;
-  if (const game::TextGroupSet* basic = m_resources->getTextGroupSet(BASIC_TEXTS)) {
+  if (const game::TextGroupSet* basic = m_resources.getTextGroupSet(BASIC_TEXTS)) {
     for (const lang::String& candidate : candidates) {
       if (contains(basic->getLocales(), candidate)) {
         chosen = candidate;
@@ -136,15 +148,15 @@ void GameLua::getCurrentLocale() {
   } else {
     lang::Debug::printf("Basic texts not loaded, keeping locale %s\n", DEFAULT_LOCALE);
   }
-  m_resources->loadLocale(BASIC_TEXTS, chosen);
-  m_resources->useLocale(chosen);
+  m_resources.loadLocale(BASIC_TEXTS, chosen);
+  m_resources.useLocale(chosen);
 }
 
 // The lines and the width of the widest go to clippedText only once the whole text is laid out.
-void GameLua::clipText(const lang::String& set, const lang::String& id, float maxWidth) {
-  const lang::String text = m_resources->getString(set, id);
-  const LineBreaker breaker(*m_resources, text, maxWidth);
-  lua::LuaTable lines(luaState());
+void TextBinding::clipText(const lang::String& set, const lang::String& id, float maxWidth) {
+  const lang::String text = m_resources.getString(set, id);
+  const LineBreaker breaker(m_resources, text, maxWidth);
+  lua::LuaTable lines(m_scripts.luaState());
   int widest = 0;
   int lineCount = 0;
   for (int lineStart = 0; lineStart < breaker.count();) {

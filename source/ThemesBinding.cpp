@@ -3,13 +3,10 @@
 
 #include <ThemesBinding.h>
 
-#include <FilesBinding.h>
-
-#include <lua/LuaObject.h>
+#include <GameFiles.h>
+#include <LevelView.h>
 
 #include "ScriptTableReads.h"
-
-#include <utility>
 
 namespace {
 
@@ -20,19 +17,24 @@ Theme::Color readColor(const lua::LuaTable& color) {
 
 }  // namespace
 
-ThemesBinding::ThemesBinding(lua::LuaObject& scripts, Theme& theme, FilesBinding& files, ViewSource view,
-                             ClearColor clearColor)
-    : m_scripts(scripts),
-      m_theme(theme),
-      m_filesBinding(files),
-      m_view(std::move(view)),
-      m_clearColor(std::move(clearColor)) {}
+ThemesBinding::ThemesBinding(const Scripts& scripts, Theme& theme, GameFiles& files, LevelView& view)
+    : m_scripts(scripts), m_theme(theme), m_files(files), m_view(view) {}
+
+ScriptFunctionList ThemesBinding::scriptFunctions() {
+  return {{"createThemeSprite", this, &ThemesBinding::createThemeSprite},
+          {"removeThemeSprite", this, &ThemesBinding::removeThemeSprite},
+          {"modifyThemeSprite", this, &ThemesBinding::modifyThemeSprite},
+          {"drawBackgroundNative", this, &ThemesBinding::drawBackground},
+          {"drawLayer", this, &ThemesBinding::drawLayer},
+          {"setTheme", this, &ThemesBinding::setTheme},
+          {"drawForegroundNative", this, &ThemesBinding::drawForegroundNative}};
+}
 
 // A theme that is not there, or a part of it that is not a table, is refused by the table read; what
 // was set before the refused part stays set.
 void ThemesBinding::setTheme(const lang::String& name) {
   if (!m_scripts.isTable("blockTable"))
-    m_filesBinding.loadLuaFile(m_scripts.getString("scriptPath") + "/blocks.lua", "blockTable");
+    m_files.loadLuaFile(m_scripts.getString("scriptPath") + "/blocks.lua", "blockTable");
   const lua::LuaTable theme = m_scripts.getTable("blockTable").getTable("themes").getTable(name);
   m_theme.setColor(readColor(theme.getTable("color")));
   m_theme.setGroundColor(readColor(theme.getTable("groundColor")));
@@ -76,22 +78,26 @@ void ThemesBinding::removeThemeSprite(const lang::String& name, float layer) {
   m_theme.removeSprite(name, layer);
 }
 
-// The theme's colour becomes the clear colour of the following frames, packed as setBGColor packs.
+// The theme's colour becomes the clear colour of the following frames, as setBGColor sets it.
 void ThemesBinding::useThemeColor() {
   const Theme::Color& color = m_theme.color();
-  m_clearColor(color.r, color.g, color.b);
+  m_view.setClearColor(color.r, color.g, color.b);
+}
+
+Theme::View ThemesBinding::themeView() const {
+  return {m_view.left, m_view.top, m_view.scale, m_view.physicsScale};
 }
 
 void ThemesBinding::drawBackground() {
   useThemeColor();
-  m_theme.drawBackground(m_view());
+  m_theme.drawBackground(themeView());
 }
 
 void ThemesBinding::drawLayer(float layer) {
   if (m_theme.isBackgroundLayer(layer)) useThemeColor();
-  m_theme.drawLayer(layer, m_view());
+  m_theme.drawLayer(layer, themeView());
 }
 
 void ThemesBinding::drawForegroundNative() {
-  m_theme.drawForeground(m_view());
+  m_theme.drawForeground(themeView());
 }

@@ -5,15 +5,13 @@
 
 #include <WorldBinding.h>
 
-#include <JointsBinding.h>
-#include <ObjectsBinding.h>
 #include <WorldSettings.h>
 
+#include "LevelTables.h"
 #include "ScriptTableReads.h"
 
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
-#include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
@@ -63,9 +61,9 @@ class StackReads {
   }
 
   // The script function object[name] with the values of the slots, then the numbers.
-  void call(const lua::LuaObject& object, const char* name, std::initializer_list<int> slots, float first,
+  void call(const lua::LuaTable& table, const char* name, std::initializer_list<int> slots, float first,
             float second) {
-    object.pushMember(name);
+    table.pushMember(name);
     for (int slot : slots) lua_pushvalue(m_lua, slot);
     lua_pushnumber(m_lua, first);
     lua_pushnumber(m_lua, second);
@@ -96,15 +94,20 @@ class StackReads {
 
 }  // namespace
 
-WorldBinding::WorldBinding(lua::LuaObject& scripts, const lua::LuaTable& objects, game::Resources* resources)
+WorldBinding::WorldBinding(const Scripts& scripts, const lua::LuaTable& objects, game::Resources* resources)
     : m_scripts(scripts),
       m_objectsTable(objects),
       m_resources(resources),
       m_world(static_cast<LevelWorld::Listener&>(*this)),
       m_rollingSounds{-1, -1, -1},
-      m_physicsScale(1.0f),
       m_physicsEnabled(false),
       m_loadingLevel(false) {}
+
+ScriptFunctionList WorldBinding::scriptFunctions() {
+  return {{"setPhysicsEnabled", this, &WorldBinding::setPhysicsEnabled},
+          {"isPhysicsEnabled", this, &WorldBinding::isPhysicsEnabled},
+          {"setMaxTranslation", this, &WorldBinding::setMaxTranslation}};
+}
 
 void WorldBinding::setPhysicsEnabled(bool enabled) {
   m_physicsEnabled = enabled;
@@ -112,10 +115,6 @@ void WorldBinding::setPhysicsEnabled(bool enabled) {
 
 bool WorldBinding::isPhysicsEnabled() {
   return m_physicsEnabled;
-}
-
-void WorldBinding::setPhysicsSimulationScale(float scale) {
-  m_physicsScale = scale;
 }
 
 void WorldBinding::setMaxTranslation(float value) {
@@ -137,14 +136,13 @@ void WorldBinding::stepped() {
 
 void WorldBinding::destroyTimerEnded(WorldObject& object) {
   m_objectsTable.getTable("world").getTable(object.name()).setNumber("strength", 0);
-  if (!m_deadBlocksTable.isEmpty())
-    m_deadBlocksTable.setTable(object.name(), ObjectsBinding::tableOf(object));
+  if (!m_deadBlocksTable.isEmpty()) m_deadBlocksTable.setTable(object.name(), tableOf(object));
 }
 
 // The pose of a moving object in its table; a bird's velocity and angle too. Frozen is set here,
 // never cleared.
 void WorldBinding::objectMoved(WorldObject& object, bool frozen) {
-  lua::LuaTable& table = ObjectsBinding::tableOf(object);
+  lua::LuaTable& table = tableOf(object);
   table.setNumber("x", object.x());
   table.setNumber("y", object.y());
   if (frozen) table.setBoolean("frozen", true);
@@ -158,7 +156,7 @@ void WorldBinding::objectMoved(WorldObject& object, bool frozen) {
 // Joint tables whose anchors are body points keep them as the scripts gave them.
 void WorldBinding::publishJointAnchors() {
   if (m_world.joints().empty()) return;
-  lua::LuaTable joints = JointsBinding::jointsTable(m_objectsTable);
+  lua::LuaTable joints = jointsTable(m_objectsTable);
   for (const WorldJoint& record : m_world.joints()) {
     if (record.coordType == WorldJoint::BODY_POINTS) continue;
     const WorldJoint::Anchors anchors = m_world.worldAnchors(record);
@@ -187,12 +185,13 @@ void WorldBinding::stopRollingSounds() {
   for (const char* sound : ROLLING_SOUNDS) m_resources->stopAudio(sound);
 }
 
-void WorldBinding::forgetRollingSounds() {
+void WorldBinding::startLevelLoad() {
   for (int& sound : m_rollingSounds) sound = -1;
+  m_loadingLevel = true;
 }
 
-void WorldBinding::setLoadingLevel(bool loading) {
-  m_loadingLevel = loading;
+void WorldBinding::endLevelLoad() {
+  m_loadingLevel = false;
 }
 
 void WorldBinding::takeLevelTables(const lua::LuaTable& world, const lua::LuaTable& deadBlocks,
@@ -208,7 +207,7 @@ void WorldBinding::takeBlockTable(const lua::LuaTable& blocks) {
 }
 
 bool WorldBinding::isImmovable(const WorldObject& object) {
-  return ObjectsBinding::tableOf(object).getString("material") == "immovable";
+  return tableOf(object).getString("material") == "immovable";
 }
 
 // Collisions count once a level is loaded, between objects that both still have their entry in
@@ -235,10 +234,10 @@ void WorldBinding::birdHitsBlock(LevelWorld::BirdHit& hit) {
   const int blockName = reads.push(hit.block.name());
   const int target = reads.entry(world, blockName);
   if (!reads.isTable(target) || !reads.isTable(reads.entry(world, birdName))) return;
-  const int bird = reads.push(ObjectsBinding::tableOf(hit.bird));
+  const int bird = reads.push(tableOf(hit.bird));
   const DamageFactors& factors =
       damageFactors(reads.text(reads.entry(bird, "damageFactors")),
-                    reads.text(reads.entry(reads.push(ObjectsBinding::tableOf(hit.block)), "material")));
+                    reads.text(reads.entry(reads.push(tableOf(hit.block)), "material")));
   // Any boolean selects the older rule, whatever its value.
   const bool legacy = reads.isBoolean(reads.entry(bird, "useLegacyCollisionPath"));
   const float damage = hit.damage * factors.damageMultiplier;
@@ -310,7 +309,7 @@ void WorldBinding::blocksCollide(WorldObject& a, WorldObject& b, float impact) {
 // True when the block's defence absorbs the whole impact; a block without a strength absorbs
 // nothing and takes no damage.
 bool WorldBinding::takeImpact(WorldObject& block, float impact, float& damage) {
-  lua::LuaTable& table = ObjectsBinding::tableOf(block);
+  lua::LuaTable& table = tableOf(block);
   if (!table.isNumber("strength")) return false;
   const float defence = numberOr(table, "defence", 0);
   if (impact < defence) return true;

@@ -84,11 +84,12 @@ TEST_F(GameCenterTest, AvailableFromSystem41WhenThePlatformHasTheService) {
   } cases[] = {{"4.0", false}, {"4.0.2", false}, {"4.1", true}, {"4.2", true}, {"4.10", true}, {"5.0", true}};
   for (const auto& c : cases) {
     host::Device::setSystemVersion(c.version);
-    EXPECT_EQ(GameCenter(app.get(), &scripts(), context.get()).isGameCenterAvailable(), c.available)
+    EXPECT_EQ(GameCenter(app.get(), &scripts().gameCenterListener(), context.get()).isGameCenterAvailable(),
+              c.available)
         << c.version;
   }
   GameKit::shared().setAvailable(false);
-  EXPECT_FALSE(GameCenter(app.get(), &scripts(), context.get()).isGameCenterAvailable());
+  EXPECT_FALSE(GameCenter(app.get(), &scripts().gameCenterListener(), context.get()).isGameCenterAvailable());
 }
 
 TEST_F(GameCenterTest, AuthenticationFillsTheTableAndSigningOutDisables) {

@@ -5,6 +5,8 @@
 #include "IoTestSupport.h"
 #include "UniqueID.h"
 
+#include <GameFiles.h>
+
 #include <malloc.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -28,7 +30,7 @@ class GameLuaFilesTest : public GameFixture {
   // What loadLuaFile prints for the file.
   std::string loadPrinting(const std::string& file, const std::string& global) {
     testing::internal::CaptureStdout();
-    scripts().loadLuaFile(file.c_str(), global.c_str());
+    scripts().files().loadLuaFile(file.c_str(), global.c_str());
     return testing::internal::GetCapturedStdout();
   }
   std::string enciphered(const std::string& text, const lang::Array<unsigned char>& key) {
@@ -268,7 +270,7 @@ TEST_F(GameLuaFilesTest, SavesAreEncipheredUnderTheSaveKeyAndReadBack) {
   const std::string saved = gametest::readFile(documents + "/scores.lua");
   EXPECT_EQ(saved.find("best"), std::string::npos);
   EXPECT_NE(deciphered(saved, saveKey).find("best = 120"), std::string::npos);
-  const lua::LuaTable back = scripts().loadPersistentFile("scores.lua");
+  const lua::LuaTable back = scripts().files().loadPersistentFile("scores.lua");
   EXPECT_EQ(back.getNumber("best"), 120.0f);
   EXPECT_STREQ(back.getString("name").c_str(), "Ann");
   EXPECT_EQ(back.getTable("sub").getNumber(2), 2.0f);
@@ -276,7 +278,7 @@ TEST_F(GameLuaFilesTest, SavesAreEncipheredUnderTheSaveKeyAndReadBack) {
   // Not enciphered: plain text under the data path, never read as a persistent file.
   run("saveLuaFile('plain.lua', 'scores', false)");
   EXPECT_NE(gametest::readFile(data + "/plain.lua").find("best = 120"), std::string::npos);
-  EXPECT_EQ(scripts().loadPersistentFile("plain.lua").size(), 0);
+  EXPECT_EQ(scripts().files().loadPersistentFile("plain.lua").size(), 0);
 
   // A global that is no table: nothing written, no error.
   EXPECT_EQ(
@@ -295,7 +297,7 @@ TEST_F(GameLuaFilesTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_NE(errorOf("scores.self = scores saveLuaFile('scores.lua', 'scores', true)"), "");
   EXPECT_EQ(gametest::readFile(documents + "/scores.lua"), previous);
   run("scores.self = nil scores.best = 2 saveLuaFile('scores.lua', 'scores', true)");
-  EXPECT_EQ(scripts().loadPersistentFile("scores.lua").getNumber("best"), 2.0f);
+  EXPECT_EQ(scripts().files().loadPersistentFile("scores.lua").getNumber("best"), 2.0f);
   struct stat info;
   EXPECT_NE(stat((documents + "/scores.lua.tmp").c_str(), &info), 0);
 }

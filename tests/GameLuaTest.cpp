@@ -4,7 +4,9 @@
 #include "GameTestSupport.h"
 #include "ScriptFunctionTable.h"
 
+#include <host/RunLoop.h>
 #include <pf/common/DeviceID.h>
+#include <pf/iphone/LocalNotificationsImpl.h>
 
 #include <cmath>
 
@@ -95,7 +97,7 @@ TEST_F(GameLuaTest, ApplicationFunctionsReachTheApplication) {
   run("playVideo('movies/intro.m4v')");
   EXPECT_EQ(os.calls, (std::vector<std::string>{"stopUpdate"}));
   EXPECT_FALSE(app->audioActive());
-  scripts().videoPlayEnded();
+  host::RunLoop::main().runPending();  // the stand-in's playback ends on the next turn
   EXPECT_EQ(os.calls, (std::vector<std::string>{"stopUpdate", "startUpdate"}));
   EXPECT_TRUE(app->audioActive());
   EXPECT_NE(errorOf("playVideo('../intro.m4v')").find("Refused file name"), std::string::npos);
@@ -103,18 +105,21 @@ TEST_F(GameLuaTest, ApplicationFunctionsReachTheApplication) {
 
 TEST_F(GameLuaTest, NotificationsReachTheNamedScriptFunction) {
   start();
-  scripts().notificationReceived("ignored");  // no callback named yet
+  pf::LocalNotificationsImpl::notifyListeners("ignored");  // no callback named yet
   run("function onNotification(name) received = name end setNotificationCallback('onNotification')");
-  scripts().notificationReceived("daily");
+  pf::LocalNotificationsImpl::notifyListeners("daily");
   EXPECT_STREQ(scripts().getString("received").c_str(), "daily");
   run("setNotificationCallback('')");
-  scripts().notificationReceived("later");
+  pf::LocalNotificationsImpl::notifyListeners("later");
   EXPECT_STREQ(scripts().getString("received").c_str(), "daily");
   // A name that holds no function: reported where the platform delivers, not thrown into it.
   run("setNotificationCallback('noSuchFunction')");
   testing::internal::CaptureStdout();
-  EXPECT_NO_THROW(scripts().notificationReceived("lost"));
+  EXPECT_NO_THROW(pf::LocalNotificationsImpl::notifyListeners("lost"));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("EXCEPTION: "), std::string::npos);
+  // The game gone, nothing of it is left to hear one.
+  app.reset();
+  EXPECT_EQ(pf::LocalNotificationsImpl::sm_listeners.size(), 0);
 }
 
 TEST_F(GameLuaTest, CallbacksGetTheirArgumentsByTypeAndFailuresReachTheCaller) {

@@ -213,8 +213,11 @@ TEST_F(GameLumenTest, APostAtTheEndFindsTheClientGone) {
   EXPECT_FALSE(LMPrivateSession::checkForSharedInstance());
   EXPECT_EQ(lumen.takeLog(), "");
 
+  // The next game starts a client again.
   start();
   EXPECT_FALSE(scripts().getTable("lumenAchStatus").isBoolean("a_bird1"));
+  scriptAnswer("isLumenUIShowing()");
+  EXPECT_TRUE(LMPrivateSession::checkForSharedInstance());
 }
 
 TEST_F(GameLumenTest, BadArgumentsAreScriptErrors) {

@@ -1,5 +1,4 @@
-// The native functions GameLua publishes to the game's scripts, in the order its constructor
-// registers them.
+// The native functions the game publishes to its scripts, in the order it publishes them.
 
 #pragma once
 
