@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -101,6 +102,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return time / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
 };
+
+// A benchmark program's main: runs what it registered, with its default flags before the command
+// line's (so that those given there win), and reports the pairs' ratios on clock.
+inline int runBenchmarks(int argc, char** argv, Clock clock,
+                         std::initializer_list<const char*> defaults = {}) {
+  std::vector<char*> args{argv[0]};
+  for (const char* flag : defaults) args.push_back(const_cast<char*>(flag));
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  RatioReporter reporter(clock);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace bench
 

@@ -180,9 +180,5 @@ void BM_Mpg123Read(benchmark::State& state) {
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("mix_8_voices", BM_AudioMixer, BM_OpenALLoopback);
   bench::RatioReporter::registerPair("mp3_stream", BM_AudioReaderMp3, BM_Mpg123Read);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

@@ -94,11 +94,7 @@ void BM_RawLoad(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("data_file_1MiB_table", BM_DataFileLoad, BM_RawLoad);
-  benchmark::Initialize(&argc, argv);
   std::printf("data file: %zu bytes of table text, %zu bytes packed and enciphered\n", TEXT_SIZE,
               fixture().packedSize);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

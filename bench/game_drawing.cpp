@@ -331,9 +331,5 @@ int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("draw_level_300_objects_1000_particles", BM_DrawLevel, BM_QueueQuads);
   bench::RatioReporter::registerPair("update_5000_particles_100_frames", BM_UpdateBurst, BM_PlainLoop);
   bench::RatioReporter::registerPair("expire_50000_of_100000_particles", BM_MassExpiry, BM_PlainEraseRemove);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

@@ -231,9 +231,5 @@ int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("update_200_bodies", BM_GameFrame, BM_PlainStep);
   bench::RatioReporter::registerPair("load_sample_level", BM_GameLoadLevel, BM_PlainLoadLevel);
   bench::RatioReporter::registerPair("bird_collision_callback", BM_GameBirdCollision, BM_PlainLuaCall);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

@@ -124,14 +124,6 @@ int main(int argc, char** argv) {
     bench::RatioReporter::registerSide(name, bench::RatioReporter::ENGINE, BM_ServiceStart)->Arg(boards);
     bench::RatioReporter::registerSide(name, bench::RatioReporter::BASELINE, BM_ParseOnce)->Arg(boards);
   }
-  // Defaults first: flags given on the command line come later and win.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME,
+                              {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"});
 }

@@ -154,11 +154,7 @@ int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("VoidFloatFloat", BM_Bridge_VoidFloatFloat, BM_Raw_VoidFloatFloat);
   bench::RatioReporter::registerPair("FloatString", BM_Bridge_FloatString, BM_Raw_FloatString);
   bench::RatioReporter::registerPair("TableGetSet", BM_Bridge_TableGetSet, BM_Raw_TableGetSet);
-  benchmark::Initialize(&argc, argv);
   // One thread that never waits: CPU time leaves out the moments a busy machine gives the processor
   // to others.
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

@@ -195,15 +195,7 @@ int main(int argc, char** argv) {
   for (auto [role, side] : {std::pair{bench::RatioReporter::ENGINE, BM_FetchManager},
                             std::pair{bench::RatioReporter::BASELINE, BM_PlainCurlMulti}})
     bench::RatioReporter::registerSide("lumen_fetch_1000_pages", role, side)->MeasureProcessCPUTime();
-  // Defaults first: flags given on the command line come later and win.
-  std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=7"),
-                          const_cast<char*>("--benchmark_enable_random_interleaving=true"),
-                          const_cast<char*>("--benchmark_report_aggregates_only=true")};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = int(args.size());
-  benchmark::Initialize(&count, args.data());
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME,
+                              {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+                               "--benchmark_report_aggregates_only=true"});
 }

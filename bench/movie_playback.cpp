@@ -153,10 +153,6 @@ int main(int argc, char** argv) {
   registerSide("intro_decode_present", bench::RatioReporter::BASELINE, BM_FFmpegDecodeLoop);
   registerSide("intro_decode", bench::RatioReporter::ENGINE, BM_MoviePlayerWithoutWindow);
   registerSide("intro_decode", bench::RatioReporter::BASELINE, BM_FFmpegDecodeLoop);
-  benchmark::Initialize(&argc, argv);
   std::printf("clip: %s\n", CLIP);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

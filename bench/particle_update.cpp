@@ -174,9 +174,5 @@ void BM_StructOfArrays(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("ParticleUpdate_10000", BM_ParticleSystem, BM_StructOfArrays);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

@@ -87,10 +87,6 @@ void BM_LibpngSimplified_png(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("png_2048x2048_rgba", BM_ImageReader_png, BM_LibpngSimplified_png);
-  benchmark::Initialize(&argc, argv);
   std::printf("image: %d x %d RGBA, %zu bytes of PNG\n", kSide, kSide, testPng().size());
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

@@ -203,9 +203,5 @@ void BM_NativeStrings(benchmark::State& state) {
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("res.drawSprite", BM_ScriptSprites, BM_NativeSprites);
   bench::RatioReporter::registerPair("res.drawString", BM_ScriptStrings, BM_NativeStrings);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

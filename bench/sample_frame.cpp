@@ -248,10 +248,6 @@ int main(int argc, char** argv) {
                BM_FramePresentedByTheShellEveryPixel);
   registerPair("frame_1000_vs_100_extra_cubes", BM_Frame1000Cubes, BM_Frame100Cubes);
   registerPair("frame_presented_vs_bare_swap", BM_FramePresentedByTheShell, BM_FramePresentedByABareSwap);
-  benchmark::Initialize(&argc, argv);
   // Manual time: the ratios compare the process's CPU time per frame.
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

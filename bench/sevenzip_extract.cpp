@@ -119,11 +119,7 @@ void BM_LibarchiveDirect(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("7z_solid_16_entries", BM_ZipFileInputStream, BM_LibarchiveDirect);
-  benchmark::Initialize(&argc, argv);
   std::printf("archive: %zu bytes packed, %d entries of %zu bytes\n", archiveBytes().size(), kFiles,
               kFileSize);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

@@ -121,9 +121,5 @@ void BM_DirectDrawing(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("skinned_row_draw", BM_SkinnedView, BM_DirectDrawing);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

@@ -189,9 +189,5 @@ void registerSizes() {
 
 int main(int argc, char** argv) {
   registerSizes<1000, 10000, 50000>();
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

@@ -175,9 +175,5 @@ int main(int argc, char** argv) {
                                            BM_LinkedGame),
         benchmark::RegisterBenchmark("bare_window_to_first_frame", BM_BareWindow)})
     side->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

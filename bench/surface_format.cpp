@@ -87,9 +87,5 @@ int main(int argc, char** argv) {
                                      BM_HandLoop_B8G8R8_to_A8B8G8R8);
   bench::RatioReporter::registerPair("A8R8G8B8_to_R5G6B5", BM_SurfaceFormat_A8R8G8B8_to_R5G6B5,
                                      BM_HandLoop_A8R8G8B8_to_R5G6B5);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }

@@ -178,9 +178,5 @@ void BM_FullRepaint(benchmark::State& state) {
 int main(int argc, char** argv) {
   bench::RatioReporter::registerPair("ui_frame_200_views_one_animating", BM_DamageFrame, BM_FullRepaint);
   bench::RatioReporter::registerPair("ui_frame_200_views_nothing_changed", BM_UnchangedFrame, BM_FullRepaint);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::CPU_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::CPU_TIME);
 }

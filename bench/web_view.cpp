@@ -136,9 +136,5 @@ int main(int argc, char** argv) {
                                      BM_FrameWithoutPage);
   bench::RatioReporter::registerPair("warm_view_first_paint", BM_FirstPaintOfAPage,
                                      BM_FirstPaintOfAnEmptyPage);
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter(bench::Clock::REAL_TIME);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv, bench::Clock::REAL_TIME);
 }
