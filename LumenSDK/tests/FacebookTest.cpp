@@ -9,12 +9,16 @@
 #include "SessionTestSupport.h"
 #include "TwitterDialogController.h"
 #include "TwitterTestSupport.h"
+#include "UiTestSupport.h"
 
+#include <host/Application.h>
 #include <host/Clock.h>
 #include <host/Json.h>
 #include <host/PercentEncoding.h>
+#include <host/Screen.h>
 #include <host/WebView.h>
 #include <host/ui/BackKey.h>
+#include <host/ui/InterfaceTurn.h>
 #include <host/ui/Window.h>
 
 #include <gtest/gtest.h>
@@ -502,6 +506,26 @@ TEST_F(FacebookTest, DialogsStayOnHttpsPagesAboveRebuiltPopovers) {
   m_window.addSubview(host::ui::make<host::ui::View>(host::Rect{0, 0, 10, 10}));
   host::NotificationCenter::defaultCenter().post(TwitterDialogController::POPOVERS_RECREATED_NOTIFICATION);
   EXPECT_EQ(dialog(), m_window.subviews().back().get());
+}
+
+// The window's points do not turn: the dialog turns itself with the interface, to stand upright in
+// the application frame less its margin, its close button in its top right corner.
+TEST_F(FacebookTest, ADialogStandsUprightAsTheInterfaceTurns) {
+  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  ASSERT_TRUE(dialog());
+  host::Application& application = host::Application::shared();
+  for (const host::InterfaceOrientation orientation :
+       {host::INTERFACE_LANDSCAPE_RIGHT, host::INTERFACE_LANDSCAPE_LEFT, host::INTERFACE_PORTRAIT}) {
+    SCOPED_TRACE(orientation);
+    application.setStatusBarOrientation(orientation);
+    const host::Rect frame = host::Screen::main().applicationFrame();  // less the status bar, where it lies
+    const host::Rect box = dialog()->convertRect(dialog()->bounds(), nullptr);
+    uitest::expectRect(box, {frame.x + 10, frame.y + 10, frame.width - 20, frame.height - 20});
+    EXPECT_EQ(host::ui::interfaceTransform(orientation), dialog()->transform());
+    EXPECT_NEAR(dialog()->bounds().width,
+                host::isLandscape(orientation) ? frame.height - 20 : frame.width - 20, 1e-3);
+    EXPECT_NEAR(dialog()->closeButton()->frame().x, dialog()->bounds().width - 25, 1e-3);
+  }
 }
 
 TEST_F(FacebookTest, AnExpiredTokenMakesNoValidSession) {

@@ -1,12 +1,16 @@
+#include <host/Application.h>
 #include <host/Clock.h>
+#include <host/Device.h>
 #include <host/Facebook.h>
 #include <host/Json.h>
+#include <host/NotificationCenter.h>
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/SystemLog.h>
 #include <host/Text.h>
 #include <host/ui/BackKey.h>
+#include <host/ui/InterfaceTurn.h>
 #include <host/ui/Window.h>
 
 #include <cstdlib>
@@ -173,6 +177,7 @@ FacebookDialog::FacebookDialog(const std::string& url, const std::string& redire
 }
 
 FacebookDialog::~FacebookDialog() {
+  NotificationCenter::defaultCenter().removeObserver(this);
   ui::BackKey::release(this);
   page().setDelegate(nullptr);
 }
@@ -182,13 +187,22 @@ void FacebookDialog::show() {
   ui::Window* window = ui::Window::keyOrMain();
   if (!window) return;
   window->addSubview(ui::Ref<View>(this));
+  placeUpright();
+  // The device orientation follows the status bar's, so its changes are the interface's turns.
+  NotificationCenter::defaultCenter().addObserver(this, Device::ORIENTATION_DID_CHANGE_NOTIFICATION, nullptr,
+                                                  [this](const Notification&) { placeUpright(); });
   ui::BackKey::take(this, [this] {
     cancel();
     return true;
   });
 }
 
+void FacebookDialog::placeUpright() {
+  if (superview()) ui::placeTurned(*this, dialogFrame(), Application::shared().statusBarOrientation());
+}
+
 void FacebookDialog::dismiss() {
+  NotificationCenter::defaultCenter().removeObserver(this);
   ui::BackKey::release(this);
   m_over = true;
   removeFromSuperview();

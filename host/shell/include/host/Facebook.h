@@ -108,7 +108,8 @@ class FacebookRequest : public HttpConnectionDelegate {
 };
 
 // The page of a dialog with a close button in its top right corner, sized to the application
-// frame less a margin.
+// frame less a margin and upright under the status bar: it turns with the interface, as the
+// window's points do not.
 class FacebookDialog : public ui::WebViewHost, public WebViewDelegate {
  public:
   // The answer a navigation to the redirect address carries.
@@ -145,6 +146,8 @@ class FacebookDialog : public ui::WebViewHost, public WebViewDelegate {
 
   // Takes the first answer only.
   bool takeOver();
+  // Covers the application frame less the margin, turned for the status bar's orientation.
+  void placeUpright();
 };
 
 class Facebook {
