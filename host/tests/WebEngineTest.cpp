@@ -587,7 +587,8 @@ TEST_F(WebEngineProcessTest, APageWithoutTheEngineThatIsDestroyedTellsItsOwnerNo
 }
 
 // The page's own pixels over the game's frame, as the window shows them: the page's clear
-// background lets the game through.
+// background lets the game through; any other page lies on a white canvas, as in a browser, so
+// that what it leaves transparent does not show what lies beneath.
 TEST(WebPageOverTheGameTest, ThePictureIsBlendedOverTheGameFrame) {
   const host::Rect frame{0, 0, 320, 480};
   host::Options options;
@@ -605,31 +606,35 @@ TEST(WebPageOverTheGameTest, ThePictureIsBlendedOverTheGameFrame) {
   const std::string folder = hosttest::userDataFolder();
   std::ofstream(folder + "/box.html") << "<body style='margin:0;background:transparent'>"
                                          "<div style='width:50px;height:50px;background:#00ff00'></div>";
-  host::ui::Ref<host::ui::WebViewHost> web =
-      host::ui::make<host::ui::WebViewHost>(host::Rect{100, 100, 100, 100});
-  web->page().setClearBackground(true);
-  ui.addSubview(web);
-  web->page().loadRequest("file://" + folder + "/box.html");
-  ASSERT_TRUE(hosttest::runUntil([&] {
-    const host::PagePicture* picture = web->page().picture();
-    return picture && picture->pixel(10, 10) == 0xff00ff00;
-  }));
-  host::RunLoop::main().runPending();  // renders and publishes the layer
-  window->present(red.data(), 640, 960);
-  int width = 0, height = 0;
-  const std::vector<uint8_t> shown = window->shownPixels(width, height);
-  ASSERT_EQ(640, width);
-  // Window pixels, rows from the bottom: the box covers points 100 to 150 from the top left.
-  auto rgb = [&](int x, int y) {
-    const uint8_t* p = &shown[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  };
-  EXPECT_EQ(0x00ff00u, rgb(250, 250));  // inside the box
-  EXPECT_EQ(0xff0000u, rgb(350, 350));  // the page's clear part
-  EXPECT_EQ(0xff0000u, rgb(100, 100));  // beside the page
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "clear background" : "a page's canvas");
+    host::ui::Ref<host::ui::WebViewHost> web =
+        host::ui::make<host::ui::WebViewHost>(host::Rect{100, 100, 100, 100});
+    web->page().setClearBackground(clear);
+    ui.addSubview(web);
+    web->page().loadRequest("file://" + folder + "/box.html");
+    ASSERT_TRUE(hosttest::runUntil([&] {
+      const host::PagePicture* picture = web->page().picture();
+      return picture && picture->pixel(10, 10) == 0xff00ff00;
+    }));
+    host::RunLoop::main().runPending();  // renders and publishes the layer
+    window->present(red.data(), 640, 960);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> shown = window->shownPixels(width, height);
+    ASSERT_EQ(640, width);
+    // Window pixels, rows from the bottom: the box covers points 100 to 150 from the top left.
+    auto rgb = [&](int x, int y) {
+      const uint8_t* p = &shown[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+      return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    };
+    EXPECT_EQ(0x00ff00u, rgb(250, 250));                      // inside the box
+    EXPECT_EQ(clear ? 0xff0000u : 0xffffffu, rgb(350, 350));  // the page's transparent part
+    EXPECT_EQ(0xff0000u, rgb(100, 100));                      // beside the page
+    web->removeFromSuperview();
+    host::RunLoop::main().runPending();
+  }
   window->setUiWindow(nullptr);
   window.reset();
-  web->removeFromSuperview();
   host::RunLoop::main().runPending();
 }
 

@@ -38,15 +38,15 @@ void WebViewHost::closePage() {
   m_page.reset();
 }
 
-void WebViewHost::drawRect(GraphicsContext& context, const Rect& rect) {
+void WebViewHost::drawRect(GraphicsContext& context, const Rect&) {
   if (!m_page) return;
-  const PagePicture* picture = m_page->picture();
-  if (!picture) {
-    if (m_page->hasClearBackground()) return;
+  // A page lies on a white canvas, as in a browser, unless its background is to be clear.
+  if (!m_page->hasClearBackground()) {
     context.setFillColor(Color::white());
-    context.fillRect(rect);
-    return;
+    context.fillRect(bounds());
   }
+  const PagePicture* picture = m_page->picture();
+  if (!picture) return;
   // The picture has the page's pixels; the view is in points. Cairo only reads them here.
   auto* pixels = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(picture->pixels.data()));
   cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, picture->width,

@@ -13,8 +13,9 @@ namespace host::ui {
 // autoresizing and the subviews shown over the page (a close button), and shows the page's
 // picture, redrawn whenever the page draws anew; the page gives the loads, the delegate and
 // scripts. Touches on the view reach the page as its pointer, and while the view is the first
-// responder (after a touch) the keyboard types into the page. Without a picture it draws a plain
-// white page, or nothing when the page's background is clear.
+// responder (after a touch) the keyboard types into the page. The page's picture lies on a white
+// canvas, as in a browser (the engine draws what the page leaves clear transparent), unless the
+// page's background is to be clear; without a picture only that canvas shows.
 class WebViewHost : public View, public KeyInput {
  public:
   explicit WebViewHost(const Rect& frame);
