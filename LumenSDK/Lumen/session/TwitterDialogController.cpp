@@ -22,6 +22,7 @@ const char* const AUTHORIZE_PATH = "/oauth/authorize";
 const char* const PIN_PAGE_TEXT_SCRIPT = "document.body.innerText";
 const char* const FORM_COUNT_SCRIPT = "document.forms.length";
 const float SPINNER_SIZE = 40;
+const float DIMMING = 0.8f;  // the layer's black
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -54,9 +55,10 @@ TwitterDialogController::~TwitterDialogController() {
 
 void TwitterDialogController::loadView() {
   auto layer = host::ui::make<host::ui::View>(host::Screen::main().applicationFrame());
-  layer->setBackgroundColor(host::ui::Color::black());
+  // Dimmed by its colour rather than its alpha, which would let the screens below show through
+  // the page on it too.
+  layer->setBackgroundColor(host::ui::Color::gray(0, DIMMING));
   layer->setOpaque(false);
-  layer->setAlpha(0.8f);
   // Touches on the layer never reach the game below.
   layer->setUserInteractionEnabled(true);
   m_activityIndicator = host::ui::make<host::ui::ActivityIndicator>(host::ui::ActivityIndicator::WHITE_LARGE);
