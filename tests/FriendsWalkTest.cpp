@@ -207,9 +207,17 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     EXPECT_TRUE(shown) << script << " never answered " << answer;
     return found;
   }
-  // Signs in on the service's sign-in page: its two fields lie one under the other at the top left.
-  // Each field is clicked, and typed into once the page has it in focus; the form is sent with
-  // Return once the page holds both.
+  // Where the page shows an element (a script's value), in the page's points.
+  static host::Rect placeOnPage(WebViewHost& page, const std::string& element) {
+    const std::optional<std::string> box = page.page().evaluateJavaScript(
+        "(b => [b.x, b.y, b.width, b.height].join(' '))((" + element + ").getBoundingClientRect())");
+    host::Rect place;
+    EXPECT_TRUE(box && std::istringstream(*box) >> place.x >> place.y >> place.width >> place.height)
+        << element;
+    return place;
+  }
+  // Signs in on the service's sign-in page: each of its two fields is clicked, and typed into once
+  // the page has it in focus; the form is sent with Return once the page holds both.
   void signInOnPage(const std::string& user) {
     WebViewHost* page = pageShowing("document.forms.length", "1");
     ASSERT_TRUE(page);
@@ -218,11 +226,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     };
     const struct {
       const char* id;
-      float top;
       std::string text;
-    } fields[] = {{"username", 5, user}, {"password", 35, PASSWORD}};
+    } fields[] = {{"username", user}, {"password", PASSWORD}};
     for (const auto& field : fields) {
-      tap(*page, host::Rect{10, field.top, 20, 20});
+      tap(*page, placeOnPage(*page, std::string("document.getElementById('") + field.id + "')"));
       ASSERT_TRUE(runUntil([&] { return answers("document.activeElement.id", field.id); })) << field.id;
       type(field.text);
       ASSERT_TRUE(runUntil([&] {
@@ -231,11 +238,11 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     }
     pressKey(SDLK_RETURN);
   }
-  // Presses the link with that id, the first thing on the page, at its top left.
+  // Presses the page's first link, once it is the one with that id.
   void pressFirstLink(const std::string& id) {
     WebViewHost* page = pageShowing("document.links.length > 0 && document.links[0].id", id);
     ASSERT_TRUE(page);
-    tap(*page, host::Rect{2, 2, 8, 8});
+    tap(*page, placeOnPage(*page, "document.links[0]"));
   }
 
   // Its bar's button (0) or a row (1 on).

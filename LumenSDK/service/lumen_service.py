@@ -112,6 +112,9 @@ import time
 import urllib.parse
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "theme"))
+from palette import ACCENT, INK, PANEL  # noqa: E402  the theme's colours
+
 LUMEN_VERSION = "2.3 build 0241"
 
 # The fixed page a network test asks for (see the endpoints above).
@@ -319,6 +322,35 @@ class TwitterService:
             return 200, json.dumps({"text": form.get("status", "")}), None
 
 
+# The sign-in and dialog pages of the social networks' stand-ins, in the theme's colours. The top
+# is kept clear for the close button the client's dialogs lay over the page's top right corner;
+# fields, buttons and links stand apart, the links as buttons.
+PAGE_STYLE = (
+    "body{margin:0;padding:32px 16px 16px;background:#%(panel)s;color:#%(ink)s;"
+    "font:16px 'Liberation Sans',sans-serif}"
+    "h1{margin:0 0 12px;font-size:20px}p{margin:0 0 12px}"
+    "input{display:block;box-sizing:border-box;width:200px;height:30px;margin:0 0 8px}"
+    "input[type=submit]{width:auto;padding:0 16px}"
+    "a{display:inline-block;margin:4px 12px 4px 0;padding:6px 16px;border-radius:4px;"
+    "background:#%(accent)s;color:#%(ink)s;text-decoration:none}"
+    "input.shown{display:inline;height:auto;margin:0;padding:0;border:0;background:none;"
+    "color:inherit;font:bold 16px monospace}"
+) % {"panel": PANEL, "ink": INK, "accent": ACCENT}
+
+
+def web_page(title, body, head=""):
+    """A sign-in or dialog page: its title as its heading above body."""
+    title = html.escape(title)
+    return (f"<html><head><title>{title}</title>{head}<style>{PAGE_STYLE}</style></head>"
+            f"<body><h1>{title}</h1>{body}</body></html>")
+
+
+def shown_text(text):
+    """text as the page shows it, in one piece, but outside the page's text (document.body.innerText):
+    a field that can only be read and copied."""
+    return f'<input class="shown" readonly style="width:{len(text)}ch" value="{html.escape(text)}">'
+
+
 class FacebookService:
     """Facebook's OAuth 2.0 log-in page (token in the redirect's fragment), the "stream.publish"
     dialog page, the graph path "me" and the REST method "auth.expireSession". Pages are HTML whose
@@ -371,7 +403,7 @@ class FacebookService:
     @staticmethod
     def page(title, links, form=""):
         anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{name}</a>' for name, href in links)
-        return f'<html><head><title>{title}</title></head><body style="margin:0">{form}{anchors}</body></html>'
+        return web_page(title, f"{form}<p>{anchors}</p>")
 
     def form_signed_in(self, query):
         return bool(query.get("username")) and query.get("password") == self.PASSWORD
@@ -444,8 +476,8 @@ class FacebookService:
         deny = redirect + "?error_reason=user_denied&error=access_denied"
         if signed_in:
             # Signed in: the page moves on to the redirect with the token.
-            return 200, (f'<html><head><meta http-equiv="refresh" content="0;url={html.escape(allow)}">'
-                         "<title>Signed in</title></head><body></body></html>"), "text/html", None
+            return 200, web_page("Signed in", "", f'<meta http-equiv="refresh" content="0;url={html.escape(allow)}">'), \
+                "text/html", None
         return 200, self.page("Log in", [("allow", allow), ("deny", deny)], self.login_form(query)), "text/html", None
 
     @staticmethod
@@ -453,7 +485,7 @@ class FacebookService:
         """A form for a user name and password that posts back to the log-in page."""
         kept = {k: v for k, v in query.items() if k not in ("username", "password")}
         action = "/dialog/oauth?" + urllib.parse.urlencode(kept)
-        field = '<input id="{0}" name="{0}" type="{1}" style="display:block;width:200px;height:30px">'
+        field = '<input id="{0}" name="{0}" type="{1}">'
         return (f'<form method="post" action="{html.escape(action)}">' + field.format("username", "text") +
                 field.format("password", "password") + '<input type="submit" value="Log in"></form>')
 
@@ -471,7 +503,11 @@ class FacebookService:
         if problem:
             return 400, problem, "text/plain", problem
         links = [("publish", redirect + "?post_id=" + self.USER_ID + "_7"), ("skip", redirect)]
-        return 200, self.page("Publish", links), "text/html", None
+        # What is published: the attachment's name and caption.
+        attachment = json.loads(query.get("attachment") or "{}")
+        post = " - ".join(str(attachment[key]) for key in ("name", "caption")
+                          if isinstance(attachment, dict) and key in attachment)
+        return 200, self.page("Publish", links, f"<p>{html.escape(post)}</p>" if post else ""), "text/html", None
 
 
 def game_center_headers_problem(checker, headers):
@@ -914,22 +950,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace")))
         signed_in = fields.get("username") and fields.get("password") == TwitterService.PASSWORD
         if self.command == "POST" and signed_in and fields["username"] == TwitterService.BY_HAND_USER:
-            # The PIN in two groups, which the client cannot read: the player types it in.
-            pin = TwitterService.PIN
-            page = ("<html><head><title>Authorized</title></head><body style=\"margin:0\">"
-                    "<a id=\"done\" href=\"/oauth/done\">Done</a><p>You authorized the game. "
-                    "Your PIN: %s %s. Type it in the game.</p></body></html>" % (pin[:3], pin[3:]))
+            # The PIN shown outside the page's text, which the client reads it from: the player types
+            # it in.
+            page = web_page("Authorized", "<p>You authorized the game. Your PIN: %s. Type it in the game.</p>"
+                            '<p><a id="done" href="/oauth/done">Done</a></p>' % shown_text(TwitterService.PIN))
         elif self.command == "POST" and signed_in:
-            page = ("<html><head><title>Authorized</title></head><body><p>You authorized the game. "
-                    "Your PIN: <code>%s</code>. Return to the game.</p></body></html>" % TwitterService.PIN)
+            page = web_page("Authorized", "<p>You authorized the game. Your PIN: <code>%s</code>. "
+                            "Return to the game.</p>" % TwitterService.PIN)
         else:
             action = "/oauth/authorize?oauth_token=" + urllib.parse.quote(query.get("oauth_token", ""), safe="")
-            page = ('<html><head><title>Authorize</title></head><body style="margin:0">'
-                    '<form method="post" action="%s">'
-                    '<input id="username" name="username" style="display:block;width:200px;height:30px">'
-                    '<input id="password" name="password" type="password" '
-                    'style="display:block;width:200px;height:30px">'
-                    '<input type="submit" value="Authorize"></form></body></html>' % html.escape(action))
+            page = web_page("Authorize", '<form method="post" action="%s">'
+                            '<input id="username" name="username"><input id="password" name="password" '
+                            'type="password"><input type="submit" value="Authorize"></form>' % html.escape(action))
         self.answer(200, page.encode(), content_type="text/html; charset=utf-8")
 
     def handle_facebook(self, host, path, raw_query, query, headers):

@@ -21,16 +21,12 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample"))
 from make_assets import Canvas, write_if_changed  # noqa: E402  the project's PNG writer
+from palette import ACCENT, DIM_INK, INK, PANEL, WARNING  # noqa: E402
 
 TOP_FOLDER = "lumen"
 ZIP_TIME = (1980, 1, 1, 0, 0, 0)
 
-# The palette, as colour strings and as RGBA for drawing.
-INK = "F2F4F8"
-DIM_INK = "A8B0C0"
-PANEL = "1E2A3A"
-ACCENT = "3FA7D6"
-WARNING = "E4572E"
+# The palette as the master skin's colour names, and as RGBA for drawing.
 SHORTCUTS = {"ink": INK, "dimink": DIM_INK, "accent": ACCENT, "warning": WARNING}
 
 

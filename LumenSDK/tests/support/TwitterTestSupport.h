@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -70,14 +71,19 @@ class TwitterServiceTest : public ClientTest {
   bool run(const std::function<bool()>& done) { return runUntil(host::RunLoop::main(), done); }
 
   // The user signs in on the service's log-in page shown in page (by the browser engine): taps the
-  // user name field at the page's top left, types a name, goes on to the password and sends it.
+  // user name field where the page shows it, types a name, goes on to the password and sends it.
   void signInOnPage(host::WebView& page, const std::string& password) {
     auto answers = [&page](const char* script, const char* answer) {
       return page.evaluateJavaScript(script) == std::optional<std::string>(answer);
     };
     ASSERT_TRUE(run([&] { return answers("document.forms.length", "1"); }));
-    page.pointer(host::WebView::PointerPhase::PRESS, {20, 15});
-    page.pointer(host::WebView::PointerPhase::RELEASE, {20, 15});
+    const std::optional<std::string> middle = page.evaluateJavaScript(
+        "(b => (b.x + b.width / 2) + ' ' + (b.y + b.height / 2))"
+        "(document.getElementById('username').getBoundingClientRect())");
+    host::Point field;
+    ASSERT_TRUE(middle && std::istringstream(*middle) >> field.x >> field.y);
+    page.pointer(host::WebView::PointerPhase::PRESS, field);
+    page.pointer(host::WebView::PointerPhase::RELEASE, field);
     ASSERT_TRUE(run([&] { return answers("document.activeElement.id", "username"); }));
     page.typeText("quill");
     page.pressKey(host::WebView::Key::TAB);
