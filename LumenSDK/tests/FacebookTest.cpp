@@ -47,6 +47,7 @@ struct RecordingFacebookDelegate : LMFacebookDelegate {
     calls.push_back("refresh " + url);
   }
   void facebookUserLogin(const std::string& url) override { calls.push_back("login " + url); }
+  void facebookDidPublish() override { calls.push_back("published"); }
 };
 
 struct Fetch : host::HttpConnectionDelegate {
@@ -274,7 +275,7 @@ TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
                                       "/dialog/stream.publish?"));
 
   press("publish");
-  EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
+  EXPECT_EQ((std::vector<std::string>{"published", "refresh"}), m_delegate.calls);
   EXPECT_EQ("YES", permission());
   EXPECT_FALSE(facebookPart().userWasAskedForFacebookInput());
   EXPECT_EQ("/dialog/stream.publish ok", facebookRequests().back());

@@ -17,6 +17,9 @@ class LMFacebookDelegate {
   virtual void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) = 0;
   // Load and show this page: it tells the service of the player's Facebook identity.
   virtual void facebookUserLogin(const std::string& url) = 0;
+  // Tell the player that what the publish dialog showed was published (the page shown is reloaded
+  // next).
+  virtual void facebookDidPublish() = 0;
 };
 
 #endif

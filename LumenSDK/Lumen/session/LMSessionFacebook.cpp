@@ -161,7 +161,9 @@ void LMSessionFacebook::facebookDialogEnded(const char* permission) {
   }
 }
 
+// The dialogs are the publish dialogs: an answer with a post's id is a post published.
 void LMSessionFacebook::dialogDidSucceed(const std::string&) {
+  if (m_facebookDelegate) m_facebookDelegate->facebookDidPublish();
   facebookDialogEnded("YES");
 }
 

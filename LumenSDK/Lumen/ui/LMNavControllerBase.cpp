@@ -601,6 +601,11 @@ void LMNavControllerBase::facebookUserLogin(const std::string& url) {
   m_flows->showIdentityPage(url, LMAbstractServerData::MAIN_SCREENS_PAGE);
 }
 
+void LMNavControllerBase::facebookDidPublish() {
+  if (LMScreensLink* screens = m_parts.sessionLinks().screens)
+    screens->presentPopupNotification(PUBLISHED_TITLE, PUBLISHED_TEXT);
+}
+
 void LMNavControllerBase::refreshShownPage(int32_t viewType) {
   if (const LMUIDescriptionPtr shown = currentDisplayedUiDescription())
     refreshPageWithUrl(shown->_url(), viewType);

@@ -176,6 +176,9 @@ class LMNavControllerBase : public host::ui::ViewController,
   static constexpr const char* BACK_BUTTON_ID = "backbutton";
   static constexpr const char* CLOSE_BUTTON_ID = "closebutton";
   static constexpr const char* TAB_ITEM_TYPE = "tab";
+  // What the player is told of a post the publish dialog published.
+  static constexpr const char* PUBLISHED_TITLE = "Facebook";
+  static constexpr const char* PUBLISHED_TEXT = "Your post was published";
   // Interpolation qualities of makeResizedImage.
   enum InterpolationQuality {
     INTERPOLATION_DEFAULT = 0,
@@ -282,6 +285,8 @@ class LMNavControllerBase : public host::ui::ViewController,
   void facebookSessionRequiredPageRefresh() override;
   void facebookSessionRequiredPageRefreshWithUrl(const std::string& url) override;
   void facebookUserLogin(const std::string& url) override;
+  // A popup tells the player.
+  void facebookDidPublish() override;
 
  protected:
   LMPrivateSession& session() const { return m_parts.session(); }

@@ -261,6 +261,7 @@ struct NullSocialDelegate : LMFacebookDelegate, LMTwitterDelegate {
   void facebookSessionRequiredPageRefresh() override {}
   void facebookSessionRequiredPageRefreshWithUrl(const std::string&) override {}
   void facebookUserLogin(const std::string&) override {}
+  void facebookDidPublish() override {}
   void twitterSessionRequiredPageRefresh() override {}
   void twitterSessionRequiredPageRefreshWithUrl(const std::string&) override {}
   void twitterUserLogin(const std::string&) override {}
