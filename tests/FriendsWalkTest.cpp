@@ -26,9 +26,13 @@
 #include <host/ui/TableView.h>
 #include <host/ui/WebViewHost.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -251,14 +255,29 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     tap(*sheet.subviews()[item]);
   }
 
+  // What the window shows.
+  struct Shown {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // RGBA, rows from the bottom
+
+    // The colour at a place of the window (0 to 1 from the top left).
+    std::array<uint8_t, 3> at(host::Point place) const {
+      return pixel(int(place.x * float(width)), int(place.y * float(height)));
+    }
+    // The colour of a pixel, counted from the top left.
+    std::array<uint8_t, 3> pixel(int x, int y) const {
+      const uint8_t* rgba = &pixels.at((size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4);
+      return {rgba[0], rgba[1], rgba[2]};
+    }
+  };
+  static Shown shown() {
+    Shown window;
+    window.pixels = host::Window::main()->shownPixels(window.width, window.height);
+    return window;
+  }
   // The colour the window shows in the middle of a place of a view.
   std::array<uint8_t, 3> shownColour(const host::ui::View& view, host::Rect place) {
-    const host::Point at = windowPlace(view, place);
-    int width = 0, height = 0;
-    const std::vector<uint8_t> shown = host::Window::main()->shownPixels(width, height);
-    const size_t x = size_t(at.x * float(width)), y = size_t(height - 1 - int(at.y * float(height)));
-    const uint8_t* pixel = &shown.at((y * size_t(width) + x) * 4);
-    return {pixel[0], pixel[1], pixel[2]};
+    return shown().at(windowPlace(view, place));
   }
   static bool isRed(const std::array<uint8_t, 3>& colour) {
     return colour[0] > 200 && colour[1] < 60 && colour[2] < 60;
@@ -270,6 +289,176 @@ class FriendsWalk : public GameLumenOnTheShellTest {
       return view && isRed(shownColour(*view, view->popoverRectForSkinItem("picture", 0, 0)));
     });
     EXPECT_TRUE(red) << row << "'s picture";
+  }
+
+  // --- What the pages look like -------------------------------------------------------------------
+
+  using Colour = std::array<int, 3>;
+  static Colour colour(const std::array<uint8_t, 3>& shown) { return {shown[0], shown[1], shown[2]}; }
+  static int difference(const Colour& a, const Colour& b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+  }
+  // WCAG's contrast ratio of two colours, from 1 (alike) to 21 (black and white).
+  static float contrast(const Colour& a, const Colour& b) {
+    const auto luminance = [](const Colour& c) {
+      double sum = 0;
+      const double weights[] = {0.2126, 0.7152, 0.0722};
+      for (int i = 0; i < 3; ++i) {
+        const double v = c[size_t(i)] / 255.0;
+        sum += weights[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+      }
+      return sum;
+    };
+    const double x = luminance(a), y = luminance(b);
+    return float((std::max(x, y) + 0.05) / (std::min(x, y) + 0.05));
+  }
+  // The colour found most often.
+  static Colour mostCommon(const std::vector<Colour>& colours) {
+    std::map<Colour, int> counts;
+    for (const Colour& c : colours) ++counts[c];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+  }
+
+  // A view as it stands upright in the box the window shows it in: the view's x along the window's,
+  // its y down the window's.
+  struct Upright {
+    host::Point first{1, 1}, last{0, 0};  // the box's corners, as places of the window
+    host::Size size;                      // the view's, in its points
+
+    // Where the window shows a point of the view.
+    host::Point place(host::Point point) const {
+      return {first.x + point.x / size.width * (last.x - first.x),
+              first.y + point.y / size.height * (last.y - first.y)};
+    }
+    // The point of the view the window shows at a place.
+    host::Point point(host::Point place) const {
+      return {(place.x - first.x) / (last.x - first.x) * size.width,
+              (place.y - first.y) / (last.y - first.y) * size.height};
+    }
+  };
+  static Upright upright(const host::ui::View& view) {
+    const host::Rect b = view.bounds();
+    Upright box;
+    box.size = b.size();
+    for (const host::Point corner : {host::Point{0, 0}, host::Point{b.width, b.height},
+                                     host::Point{0, b.height}, host::Point{b.width, 0}}) {
+      const host::Point at = windowPlace(view, host::Rect{b.x + corner.x, b.y + corner.y, 0, 0});
+      box.first = {std::min(box.first.x, at.x), std::min(box.first.y, at.y)};
+      box.last = {std::max(box.last.x, at.x), std::max(box.last.y, at.y)};
+    }
+    return box;
+  }
+  // A page's colour at a point of its picture (in pixels, between their middles as drawing
+  // stretched), on a white canvas.
+  static Colour pageColour(const host::PagePicture& picture, float x, float y) {
+    const int left = int(std::floor(x)), top = int(std::floor(y));
+    const float right = x - float(left), down = y - float(top);
+    std::array<float, 3> sum{};
+    for (const auto& [dx, dy, weight] :
+         {std::tuple{0, 0, (1 - right) * (1 - down)}, std::tuple{1, 0, right * (1 - down)},
+          std::tuple{0, 1, (1 - right) * down}, std::tuple{1, 1, right * down}}) {
+      const int cx = std::clamp(left + dx, 0, picture.width - 1),
+                cy = std::clamp(top + dy, 0, picture.height - 1);
+      const uint32_t argb = picture.pixel(cx, cy);
+      const float clear = float(255 - int(argb >> 24));  // premultiplied: over white each channel gains it
+      for (int i = 0; i < 3; ++i) sum[size_t(i)] += weight * (float((argb >> (16 - 8 * i)) & 255) + clear);
+    }
+    return {int(std::lround(sum[0])), int(std::lround(sum[1])), int(std::lround(sum[2]))};
+  }
+  // The shares of a page's marks (what stands out from its background) and of its background that
+  // the window shows, unmixed with anything beneath, in the page's own colours (on a white canvas)
+  // where they stand with the page upright. Text when a share is below 0.9, else empty.
+  std::string notShownUpright(WebViewHost& view) {
+    const host::PagePicture* picture = view.page().picture();
+    if (!picture) return "no picture";
+    const Shown window = shown();
+    const Upright box = upright(view);
+    const float scaleX = float(picture->width) / box.size.width,
+                scaleY = float(picture->height) / box.size.height;
+    std::vector<Colour> page, onScreen;
+    for (float y = 3; y < box.size.height - 3; y += 5) {
+      for (float x = 3; x < box.size.width - 3; x += 5) {
+        const host::Point at = box.place({x, y});
+        const int px = int(at.x * float(window.width)), py = int(at.y * float(window.height));
+        // What that window pixel's middle shows of the page.
+        const host::Point middle =
+            box.point({(float(px) + 0.5f) / float(window.width), (float(py) + 0.5f) / float(window.height)});
+        page.push_back(pageColour(*picture, middle.x * scaleX - 0.5f, middle.y * scaleY - 0.5f));
+        onScreen.push_back(colour(window.pixel(px, py)));
+      }
+    }
+    const Colour background = mostCommon(page);
+    int marks = 0, marksShown = 0, ground = 0, groundShown = 0;
+    for (size_t i = 0; i < page.size(); ++i) {
+      const bool same = difference(page[i], onScreen[i]) <= 40;
+      if (difference(page[i], background) > 60) {
+        ++marks;
+        marksShown += same;
+      } else {
+        ++ground;
+        groundShown += same;
+      }
+    }
+    const float markShare = marks ? float(marksShown) / float(marks) : 0;
+    const float groundShare = float(groundShown) / float(ground);
+    if (marks >= 20 && markShare >= 0.9f && groundShare >= 0.9f) return "";
+    return std::to_string(marks) + " marks, " + std::to_string(markShare) + " of them shown, " +
+           std::to_string(groundShare) + " of the background";
+  }
+  // The contrast between the two colours the window shows furthest apart where an element (a
+  // script's value) of a page stands: its text against its background.
+  float shownContrast(WebViewHost& view, const std::string& element) {
+    const host::Rect place = placeOnPage(view, element);
+    const Shown window = shown();
+    const Upright box = upright(view);
+    std::vector<Colour> colours;
+    for (float y = place.y; y < place.y + place.height; y += 0.5f)
+      for (float x = place.x; x < place.x + place.width; x += 0.5f)
+        colours.push_back(colour(window.at(box.place({x, y}))));
+    const Colour background = mostCommon(colours);
+    float most = 1;
+    for (const Colour& c : colours) most = std::max(most, contrast(c, background));
+    return most;
+  }
+  // What a page shows (its heading, links and fields) and the buttons laid over it, where any two
+  // stand closer than 2 points, as text; empty when all stand apart.
+  std::string crowded(WebViewHost& view) {
+    const std::optional<std::string> list = view.page().evaluateJavaScript(
+        "Array.from(document.querySelectorAll('h1, a, input')).map(e => {"
+        "  const b = e.getBoundingClientRect();"
+        "  return [e.id || e.tagName, b.x, b.y, b.width, b.height].join(' ');"
+        "}).join(';')");
+    std::vector<std::pair<std::string, host::Rect>> boxes;
+    std::istringstream items(list.value_or(""));
+    for (std::string item; std::getline(items, item, ';');) {
+      std::istringstream fields(item);
+      std::pair<std::string, host::Rect> box;
+      fields >> box.first >> box.second.x >> box.second.y >> box.second.width >> box.second.height;
+      boxes.push_back(box);
+    }
+    for (const host::ui::Ref<host::ui::View>& button : view.subviews())
+      boxes.emplace_back("button", button->frame());
+    std::string crowd;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const host::Rect& a = boxes[i].second;
+        const host::Rect& b = boxes[j].second;
+        if (a.x < b.x + b.width + 2 && b.x < a.x + a.width + 2 && a.y < b.y + b.height + 2 &&
+            b.y < a.y + a.height + 2)
+          crowd += boxes[i].first + "/" + boxes[j].first + ";";
+      }
+    }
+    return crowd;
+  }
+  // A sign-in or dialog page, as the window shows it: upright and whole where its view stands,
+  // its text readable, nothing on it crowding anything else.
+  void expectUprightAndReadable(WebViewHost& page, const std::string& text) {
+    std::string upright;
+    EXPECT_TRUE(runUntil([&] { return (upright = notShownUpright(page)).empty(); })) << upright;
+    EXPECT_GE(shownContrast(page, text), 4.5f) << text;
+    EXPECT_EQ(crowded(page), "");
   }
 
   // --- The flows -----------------------------------------------------------------------------------
@@ -486,6 +675,48 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(challenge());
   }
 
+  // The network's sign-in page, opened from its row on the Friends page: upright and readable.
+  void expectSignInPageReadable(const std::string& network) {
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow(network));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with " + network));
+    WebViewHost* page = pageShowing("document.forms.length", "1");
+    ASSERT_TRUE(page);
+    expectUprightAndReadable(*page, "document.querySelector('h1')");
+  }
+  // The Facebook and Twitter pages, each shown upright and readable: Facebook's sign-in and
+  // publish pages (which says so once published), Twitter's authorisation and PIN pages.
+  void socialPages() {
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(expectSignInPageReadable("Facebook"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    WebViewHost* page = pageShowing("document.links.length > 0 && document.links[0].id", "publish");
+    ASSERT_TRUE(page);
+    expectUprightAndReadable(*page, "document.querySelector('p')");
+    savePicture(name() + "-publish");
+    ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));
+    EXPECT_TRUE(runUntil([this] { return shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }))
+        << "not told";
+    ASSERT_TRUE(runUntil([this] { return !shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
+
+    ASSERT_NO_FATAL_FAILURE(expectSignInPageReadable("Twitter"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("pin-by-hand"));
+    page = pageShowing("document.links.length > 0 && document.links[0].id", "done");
+    ASSERT_TRUE(page);
+    expectUprightAndReadable(*page, "document.querySelector('p')");
+    // The PIN in one piece, in a field the player may copy it from.
+    EXPECT_EQ(page->page().evaluateJavaScript(std::string("Array.from(document.querySelectorAll('input'))"
+                                                          ".some(i => i.value == '") +
+                                              PIN + "' && i.offsetWidth > 0)"),
+              std::optional<std::string>("true"));
+    savePicture(name() + "-pin");
+    // Done: the page goes, and the game's PIN page takes its place.
+    ASSERT_NO_FATAL_FAILURE(pressFirstLink("done"));
+    ASSERT_TRUE(waitForStillRow("Send the PIN")) << shownRows();
+  }
+
   std::string name() const {
     return ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
   }
@@ -506,6 +737,11 @@ class FriendsWalkPhone : public FriendsWalk {
 TEST_F(FriendsWalkPhone, EveryFlowFromFriends) {
   runFrames(10);
   walk();
+}
+
+TEST_F(FriendsWalkPhone, TheSocialPagesStandUprightAndReadable) {
+  runFrames(10);
+  socialPages();
 }
 
 class FriendsWalkTablet : public FriendsWalk {
@@ -545,6 +781,11 @@ class FriendsWalkTablet : public FriendsWalk {
 TEST_F(FriendsWalkTablet, EveryFlowFromFriends) {
   runFrames(10);
   walk();
+}
+
+TEST_F(FriendsWalkTablet, TheSocialPagesStandUprightAndReadable) {
+  runFrames(10);
+  socialPages();
 }
 
 // The overlay as the UI toolkit's demonstration opens it over the running game: closed on the
@@ -587,6 +828,11 @@ class FriendsWalkOverlay : public FriendsWalk {
 TEST_F(FriendsWalkOverlay, EveryFlowFromTheDemonstrationsRow) {
   runFrames(10);
   walk();
+}
+
+TEST_F(FriendsWalkOverlay, TheSocialPagesStandUprightAndReadable) {
+  runFrames(10);
+  socialPages();
 }
 
 }  // namespace
