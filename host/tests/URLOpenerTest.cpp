@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -100,6 +101,47 @@ TEST(URLOpenerTest, AWindowedRunOpensTheURLThroughTheDesktopsOpener) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(hosttest::waitFor([&] { return iotest::readFile(opened) != ""; }));
   EXPECT_EQ(iotest::readFile(opened), "https://example.com/page?a=1&b=2\n");
+}
+
+// The answer comes on a later turn and says whether the opener took the URL: xdg-open ends with
+// another status than 0 when no program takes it. Here the opener is a stand-in on a PATH of its
+// own that ends as each case says.
+TEST(URLOpenerTest, AWindowedRunAnswersWhetherTheURLWasOpened) {
+  const std::string folder = hosttest::testFolder();
+  const std::string opener = folder + "/xdg-open";
+  const struct {
+    const char* name;
+    const char* opener;  // the stand-in's last line; none: no opener on the PATH
+    const char* url;
+    bool opened;
+  } cases[] = {
+      {"a program took it", "exit 0", "https://example.com/", true},
+      {"no program takes it", "exit 3", "https://example.com/", false},
+      {"the program failed", "kill -9 $$", "https://example.com/", false},
+      {"no opener", nullptr, "https://example.com/", false},
+      {"not a plain URL", "exit 0", "file:///etc/passwd", false},
+  };
+  const Environment desktop({{"DISPLAY", ":1000"},
+                             {"WAYLAND_DISPLAY", nullptr},
+                             {"SDL_VIDEODRIVER", nullptr},
+                             {"PATH", folder.c_str()}});
+  host::Application::shared().applyOptions(host::Options());
+  ASSERT_FALSE(host::Application::shared().isHeadless());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(opener.c_str());
+    if (c.opener) {
+      std::ofstream(opener) << "#!/bin/sh\n" << c.opener << "\n";
+      chmod(opener.c_str(), 0755);
+    }
+    std::optional<bool> answer;
+    ::testing::internal::CaptureStderr();
+    host::openURL(c.url, [&](bool opened) { answer = opened; });
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(answer) << "answered inside the call";
+    ASSERT_TRUE(hosttest::runUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, c.opened);
+  }
 }
 
 }  // namespace

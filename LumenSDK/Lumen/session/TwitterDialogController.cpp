@@ -1,5 +1,6 @@
 #include "TwitterDialogController.h"
 
+#include "LMOutsideLink.h"
 #include "LMPrivateSession.h"
 
 #include <host/NotificationCenter.h>
@@ -7,7 +8,6 @@
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/Text.h>
-#include <host/URLOpener.h>
 #include <host/ui/BackKey.h>
 #include <host/ui/Window.h>
 
@@ -153,7 +153,7 @@ void TwitterDialogController::didFailLoad(host::WebView&, const host::URLError& 
 }
 
 void TwitterDialogController::doOpenUrl(const std::string& url) {
-  host::openURL(url);
+  openOutsideLink(url);
   m_lastUrlLoadRequest.reset();
 }
 

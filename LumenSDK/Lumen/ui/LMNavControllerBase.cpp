@@ -8,6 +8,7 @@
 #include "LMGenericTableViewController.h"
 #include "LMImageData.h"
 #include "LMImagePickerUnderlay.h"
+#include "LMOutsideLink.h"
 #include "LMPrivateSession.h"
 #include "LMRedirectViewController.h"
 #include "LMRequestHeaders.h"
@@ -19,7 +20,6 @@
 #include <host/Json.h>
 #include <host/RunLoop.h>
 #include <host/Text.h>
-#include <host/URLOpener.h>
 
 #include <algorithm>
 #include <thread>
@@ -189,12 +189,6 @@ host::ui::View* viewOf(const Value& value) {
   return value.object<host::ui::View>();
 }
 
-// Opens a URL that leaves the application with the desktop's handler, which takes only plain web
-// and mail URLs and starts no shell.
-void openOutside(const std::string& url) {
-  if (!host::openURL(url)) LMSessionLog::error("Not opening a link outside the client");
-}
-
 }  // namespace
 
 // The link as the dispatcher reads it from the notification.
@@ -308,7 +302,7 @@ bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
   const std::string& href = link.href;
   if (host::startsWith(href, "itms://")) {
     m_parts.dataStore().writeToFile();
-    openOutside(href);
+    openOutsideLink(href);
   } else if (host::startsWith(href, "lumen-affiliate://")) {
     m_parts.dataStore().writeToFile();
     initiateAffiliateRedirect(replacingAllIgnoringCase(href, "lumen-affiliate", "http"));
@@ -323,7 +317,7 @@ bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
     if (std::find(clickHosts.begin(), clickHosts.end(), hostOf(href)) != clickHosts.end())
       initiateAffiliateRedirect(url);
     else
-      openOutside(url);
+      openOutsideLink(url);
   } else {
     return false;
   }

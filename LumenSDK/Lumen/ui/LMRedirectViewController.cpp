@@ -1,9 +1,10 @@
 #include "LMRedirectViewController.h"
 
+#include "LMOutsideLink.h"
+
 #include <host/RunLoop.h>
 #include <host/Screen.h>
 #include <host/SystemLog.h>
-#include <host/URLOpener.h>
 
 using host::ui::ActivityIndicator;
 using host::ui::View;
@@ -60,7 +61,7 @@ void LMRedirectViewController::didFailWithError(const std::string& message) {
 void LMRedirectViewController::openFinalRedirectLinkUrl() {
   runCompletionOperation();
   if (m_redirectUrl.empty()) return;
-  host::openURL(m_redirectUrl);
+  openOutsideLink(m_redirectUrl);
   m_redirectUrl.clear();
 }
 

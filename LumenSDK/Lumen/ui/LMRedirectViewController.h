@@ -9,10 +9,10 @@
 #include <string>
 
 // Follows a link's redirect chain inside the application, under a dark cover with a spinner that
-// keeps touches from the pages beneath, then lets the system open the last URL asked for (only a
-// plain http, https or mailto URL; host::openURL starts the opener without a shell). Affiliate
-// links of the navigation controllers. Main thread; the network callbacks come on the main run
-// loop.
+// keeps touches from the pages beneath, then lets the system open the last URL asked for as a link
+// leaving the client (openOutsideLink: only a plain http, https or mailto URL, an alert when no
+// program opens it). Affiliate links of the navigation controllers. Main thread; the network
+// callbacks come on the main run loop.
 class LMRedirectViewController : public host::ui::ViewController, public host::HttpConnectionDelegate {
  public:
   // The chain and its last page end within this time, or the cover goes.
