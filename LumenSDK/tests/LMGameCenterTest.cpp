@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -442,6 +443,41 @@ TEST_F(LMGameCenterHistoryTest, ASyncRunsAtMostOnceAnHour) {
 
   advance(SECOND_MICROS);
   m_fetchManager.queued.clear();
+  gameCenter().doGameCenterSync();
+  EXPECT_EQ(2u, m_fetchManager.queued.size());
+}
+
+// The player hears why a sync cannot run, and the hour stays free for one that does.
+TEST_F(LMGameCenterHistoryTest, ASyncThatCannotRunSaysWhy) {
+  const struct {
+    const char* reason;
+    std::function<void(bool)> lacking;  // true: take it away, false: give it back
+  } cases[] = {
+      {"Game Center is not available",
+       [](bool away) {
+         LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER,
+                                                                 away ? "NO" : "YES");
+       }},
+      {"Sign in to sync with Game Center",
+       [](bool away) { LMLoginHandler::sharedInstance().setActivatedUiProxy(!away); }},
+      {"Sign in to Game Center first",
+       [](bool away) {
+         if (away)
+           GameKit::shared().signOut();
+         else
+           signIn();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    m_screens.calls.clear();
+    c.lacking(true);
+    gameCenter().doGameCenterSync();
+    EXPECT_EQ(std::string("popup Game Center Sync: ") + c.reason + "|", popups());
+    EXPECT_TRUE(m_fetchManager.queued.empty());
+    EXPECT_TRUE(stored(LMDataStore::GC_SYNC).isNull());
+    c.lacking(false);
+  }
   gameCenter().doGameCenterSync();
   EXPECT_EQ(2u, m_fetchManager.queued.size());
 }

@@ -67,7 +67,7 @@ TEST_F(LMNavControllerBaseTest, EachLinkRuleCallsItsOperation) {
       {"lumen-http://shop.example/", {}},
       {"lumen://gamecenterachievements", {"clear selection"}},
       {"lumen://gamecenterleaderboards/board", {"clear selection"}},
-      {"lumen://gamecentersync", {}},
+      {"lumen://gamecentersync", {"clear selection"}},
       {"x", {}},
       {"", {}},
       {page, {shown(page)}},

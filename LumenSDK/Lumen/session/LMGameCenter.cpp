@@ -256,11 +256,23 @@ bool LMGameCenter::canSyncGameCenterData() const {
   return !lastSync.isNumber() || nowSinceReferenceDate() - lastSync.doubleValue() > SYNC_INTERVAL_SECONDS;
 }
 
+std::optional<std::string> LMGameCenter::whyHistoryCannotBeRequested() const {
+  if (!isGameCenterSupportEnabled()) return "Game Center is not available";
+  if (!m_session.loginHandler()->isUserLoggedIn()) return "Sign in to sync with Game Center";
+  if (!isLocalPlayerAuthenticated()) return "Sign in to Game Center first";
+  return std::nullopt;
+}
+
 void LMGameCenter::doGameCenterSync() {
   if (!canSyncGameCenterData()) {
     LMScreensLink* screens = m_links.screens;
     if (screens && !screens->isPopupActive())
       showSyncPopup("Too soon since last sync, please try again in the future");
+    return;
+  }
+  // A sync that cannot run says why, and leaves the hour to one that does.
+  if (const std::optional<std::string> reason = whyHistoryCannotBeRequested()) {
+    showSyncPopup(*reason);
     return;
   }
   LMDataStore& store = *m_session.dataStore();
@@ -272,9 +284,7 @@ void LMGameCenter::doGameCenterSync() {
 }
 
 void LMGameCenter::requestHistoricLeaderboardAndAchievementData() {
-  if (!isGameCenterSupportEnabled() || !m_session.loginHandler()->isUserLoggedIn() ||
-      !isLocalPlayerAuthenticated())
-    return;
+  if (whyHistoryCannotBeRequested()) return;
   const LMDataStore& store = *m_session.dataStore();
   const std::string base = m_session.serviceBaseUrl();
   bool leaderboardsRequested = false;

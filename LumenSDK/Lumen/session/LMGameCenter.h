@@ -82,7 +82,8 @@ class LMGameCenter : public LMGameCenterPostingGate,
   // --- The service's history --------------------------------------------------------------------
   // Whether the last sync is more than SYNC_INTERVAL_SECONDS ago (or there was none).
   bool canSyncGameCenterData() const;
-  // Asked by the player: copies the whole history again, at most once an hour.
+  // Asked by the player: copies the whole history again, at most once an hour. The popup says what
+  // happened: the sync started, or why it cannot run now.
   void doGameCenterSync();
   // Fetches the parts of the history not copied yet, for a signed-in player of the service.
   void requestHistoricLeaderboardAndAchievementData();
@@ -114,6 +115,8 @@ class LMGameCenter : public LMGameCenterPostingGate,
  private:
   // The sync's notice on the screens, when they are installed.
   void showSyncPopup(const std::string& body) const;
+  // Why the history cannot be asked for now, for the player; none when it can.
+  std::optional<std::string> whyHistoryCannotBeRequested() const;
 
   LMPrivateSession& m_session;
   LMSessionLinks& m_links;

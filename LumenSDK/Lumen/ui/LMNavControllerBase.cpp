@@ -345,6 +345,7 @@ bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
     clearTopTableSelection();
   } else if (href == "lumen://gamecentersync") {
     session.gameCenter().doGameCenterSync();
+    clearTopTableSelection();
   } else {
     return false;
   }
