@@ -695,7 +695,9 @@ void LMGenericTableViewController::removeUnsupportedElementsFromUiDescription(LM
     const std::string href = element["href"].stringValue();
     if (isImageSubmitFormId(formId))
       return !host::ui::ImagePickerController::isSourceTypeAvailable(imageSourceOfFormId(formId));
-    if (formId == "submitcontactsnumbers" && !LMPrivateSession::isSMSMessagingSupported()) return true;
+    const bool textMessage =
+        formId == "submitcontactsnumbers" || host::startsWith(href, LMNavControllerBase::CREATE_SMS);
+    if (textMessage && !LMPrivateSession::isSMSMessagingSupported()) return true;
     if (href == "lumen://gamecenterlogin") return !(gameCenterOn && !authenticated);
     if (href == "lumen://gamecenterachievements" || href.rfind("lumen://gamecenterleaderboards", 0) == 0)
       return !authenticated;

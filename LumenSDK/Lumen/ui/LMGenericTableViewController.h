@@ -130,6 +130,8 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   // Every number of the form model becomes 1.
   void setAllSwitchesToOn();
   void handleRedirectElement(const host::Value& uiElement);
+  // Drops the rows of what the device cannot serve: a picture source it lacks, text messages where
+  // none can be sent, Game Center rows that do not apply.
   void removeUnsupportedElementsFromUiDescription(LMUIDescription& description);
   // The answer of a dialog this controller shows: the dialog goes, the navigation controller hears
   // that the page is shown again (unless its no-connection dialog sends it back), then the answer

@@ -176,6 +176,8 @@ class LMNavControllerBase : public host::ui::ViewController,
   static constexpr const char* BACK_BUTTON_ID = "backbutton";
   static constexpr const char* CLOSE_BUTTON_ID = "closebutton";
   static constexpr const char* TAB_ITEM_TYPE = "tab";
+  // The link that opens the text-message composer, for the recipient after its next slash.
+  static constexpr const char* CREATE_SMS = "lumen://create-sms";
   // What the player is told of a post the publish dialog published.
   static constexpr const char* PUBLISHED_TITLE = "Facebook";
   static constexpr const char* PUBLISHED_TEXT = "Your post was published";
@@ -363,7 +365,6 @@ class LMNavControllerBase : public host::ui::ViewController,
   // The rules, in order; each answers whether it took the link.
   static constexpr const char* PROFILE_TAB = "profiletab";
   static constexpr const char* TWITTER_LOGOUT = "lumen://twitterlogout";
-  static constexpr const char* CREATE_SMS = "lumen://create-sms";
 
   bool dispatchActivation(const Link& link);
   bool dispatchSocial(const Link& link);
