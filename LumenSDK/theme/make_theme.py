@@ -56,13 +56,48 @@ def bar(width, height, fill, line):
     return draw
 
 
-def tab_icon(fill, width=30, height=30):
-    """A box with a lighter 12-point square in its middle: the icon of a tab (30 points square on
-    the phone's bars)."""
+# The tabs' pictures, each an 8 by 8 grid of 2-point cells drawn in ink ("#"): what the tab's page
+# holds, so that no two tabs of a bar look alike.
+GLYPHS = {
+    "home": ("...##...", "..####..", ".######.", "########", ".#....#.", ".#.##.#.", ".#.##.#.", ".######."),
+    "player": ("...##...", "..####..", "..####..", "...##...", ".######.", "########", "########", "########"),
+    "friends": (".#...#..", "###.###.", ".#...#..", "........", "###.###.", "###.###.", "###.###.", "........"),
+    "scores": ("........", "...##...", "...##...", "...##.##", "##.##.##", "##.##.##", "##.##.##", "########"),
+    "star": ("...##...", "...##...", "########", ".######.", "..####..", ".##..##.", ".#....#.", "........"),
+    "flag": ("##......", "######..", "#######.", "######..", "##......", "##......", "##......", "##......"),
+    "gift": (".##..##.", "...##...", "########", "#..##..#", "########", "#..##..#", "#..##..#", "########"),
+    "smile": (".######.", "#......#", "#.#..#.#", "#......#", "#.#..#.#", "#..##..#", "#......#", ".######."),
+    "letter": ("########", "##....##", "#.#..#.#", "#..##..#", "#......#", "#......#", "########", "........"),
+    "gem": ("..####..", ".#....#.", "########", ".#....#.", "..#..#..", "...##...", "........", "........"),
+    "coin": ("..####..", ".#....#.", "#..##..#", "#.#....#", "#..##..#", "#....#.#", ".#.##.#.", "..####.."),
+    "search": (".####...", "#....#..", "#....#..", "#....#..", ".####...", "....##..", ".....##.", "......##"),
+    "f": ("....###.", "...#....", "...#....", ".#####..", "...#....", "...#....", "...#....", "...#...."),
+    "t": ("..#.....", "..#.....", "######..", "..#.....", "..#.....", "..#.....", "..#...#.", "...###.."),
+    "gear": ("...##...", ".##..##.", ".#....#.", "#..##..#", "#..##..#", ".#....#.", ".##..##.", "...##..."),
+    "swap": (".....#..", "########", ".....#..", "........", "..#.....", "########", "..#.....", "........"),
+}
+GLYPH_CELL = 2
+
+
+def draw_glyph(canvas, glyph, width, height, scale):
+    """The glyph in ink in the middle of a width by height picture."""
+    left = (width - len(glyph[0]) * GLYPH_CELL) // 2
+    top = (height - len(glyph) * GLYPH_CELL) // 2
+    cell = GLYPH_CELL * scale
+    for row, line in enumerate(glyph):
+        for column, mark in enumerate(line):
+            if mark == "#":
+                canvas.fill((left + column * GLYPH_CELL) * scale, (top + row * GLYPH_CELL) * scale, cell, cell,
+                            rgba(INK))
+
+
+def tab_icon(fill, glyph, width=30, height=30):
+    """A box with the tab's glyph in its middle: the icon of a tab (30 points square on the phone's
+    bars)."""
     def draw(scale):
         canvas = Canvas(width * scale, height * scale)
         canvas.fill(3 * scale, 3 * scale, (width - 6) * scale, (height - 6) * scale, rgba(fill))
-        canvas.fill((width // 2 - 6) * scale, (height // 2 - 6) * scale, 12 * scale, 12 * scale, rgba(INK))
+        draw_glyph(canvas, GLYPHS[glyph], width, height, scale)
         return canvas
     return draw
 
@@ -93,7 +128,8 @@ def toggle(on):
     return draw
 
 
-def disc(size, fill):
+def disc(size, fill, cross=False):
+    """A disc; with cross, an ink cross on it (a close button)."""
     def draw(scale):
         canvas = Canvas(size * scale, size * scale)
         radius = size * scale / 2
@@ -101,6 +137,10 @@ def disc(size, fill):
             for x in range(size * scale):
                 if (x + 0.5 - radius) ** 2 + (y + 0.5 - radius) ** 2 <= radius ** 2:
                     canvas.fill(x, y, 1, 1, rgba(fill))
+        if cross:
+            for step in range(size // 2):
+                for x in (size // 4 + step, size - size // 4 - 2 - step):
+                    canvas.fill(x * scale, (size // 4 + step) * scale, 2 * scale, scale, rgba(INK))
         return canvas
     return draw
 
@@ -135,14 +175,15 @@ IMAGES = {
     "images/splash/phone_landscape.png": framed(480, 320, PANEL, ACCENT),
     "images/splash/pad_portrait.png": framed(768, 1024, PANEL, ACCENT),
     "images/splash/pad_landscape.png": framed(1024, 768, PANEL, ACCENT),
-    "images/twitter/close.png": disc(20, WARNING),
+    "images/twitter/close.png": disc(20, WARNING, cross=True),
 }
-TAB_IDS = ("profiletab", "leaderboardtab", "achievementstab", "challengestab", "giftingtab", "splashtab")
-for tab in TAB_IDS:
-    IMAGES["images/nav/%s.png" % tab] = tab_icon(DIM_INK)
-    IMAGES["images/nav/%s_down.png" % tab] = tab_icon(ACCENT)
-    IMAGES["images/nav/pad_%s.png" % tab] = tab_icon(DIM_INK, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
-    IMAGES["images/nav/pad_%s_down.png" % tab] = tab_icon(ACCENT, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
+TAB_GLYPHS = {"profiletab": "home", "leaderboardtab": "scores", "achievementstab": "star", "challengestab": "flag",
+              "giftingtab": "gift", "splashtab": "smile"}
+for tab, glyph in TAB_GLYPHS.items():
+    IMAGES["images/nav/%s.png" % tab] = tab_icon(DIM_INK, glyph)
+    IMAGES["images/nav/%s_down.png" % tab] = tab_icon(ACCENT, glyph)
+    IMAGES["images/nav/pad_%s.png" % tab] = tab_icon(DIM_INK, glyph, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
+    IMAGES["images/nav/pad_%s_down.png" % tab] = tab_icon(ACCENT, glyph, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
 
 
 # The pull-in overlay's tabs: for every edge and tab base name a plain tab, the one to press to
@@ -150,23 +191,27 @@ for tab in TAB_IDS:
 # ("_contract", an arrow pointing out). A tab lies along its edge: 70 x 25 points on the top and
 # bottom edges, 25 x 70 on the sides.
 PULL_TAB_EDGES = ("bottom", "right", "top", "left")
-PULL_TAB_BASES = ("profile", "leaderboards", "achievements", "challenges", "news", "gifting", "virtualgoods",
-                  "virtualcurrencies", "find_friends", "facebook", "twitter", "settings", "switch_user", "friends")
+PULL_TAB_GLYPHS = {"profile": "player", "leaderboards": "scores", "achievements": "star", "challenges": "flag",
+                   "news": "letter", "gifting": "gift", "virtualgoods": "gem", "virtualcurrencies": "coin",
+                   "find_friends": "search", "facebook": "f", "twitter": "t", "settings": "gear",
+                   "switch_user": "swap", "friends": "friends"}
+PULL_TAB_BASES = tuple(PULL_TAB_GLYPHS)
 PULL_TAB_LENGTH = 70
 PULL_TAB_DEPTH = 25
 # Where "into the screen" points from each edge, as a step in x and y.
 INWARD = {"bottom": (0, -1), "right": (-1, 0), "top": (0, 1), "left": (1, 0)}
 
 
-def pull_tab(edge, arrow):
-    """A tab of the edge; arrow is None, "expand" (pointing inward) or "contract" (outward)."""
+def pull_tab(edge, base, arrow):
+    """A tab of the edge with its base's glyph; arrow is None, "expand" (pointing inward) or
+    "contract" (outward), which the arrow shows instead."""
     across = edge in ("bottom", "top")
     width, height = (PULL_TAB_LENGTH, PULL_TAB_DEPTH) if across else (PULL_TAB_DEPTH, PULL_TAB_LENGTH)
 
     def draw(scale):
         canvas = framed(width, height, PANEL, ACCENT if arrow else DIM_INK)(scale)
         if not arrow:
-            canvas.fill((width // 2 - 6) * scale, (height // 2 - 6) * scale, 12 * scale, 12 * scale, rgba(INK))
+            draw_glyph(canvas, GLYPHS[PULL_TAB_GLYPHS[base]], width, height, scale)
             return canvas
         dx, dy = INWARD[edge]
         if arrow == "contract":
@@ -189,7 +234,7 @@ for edge in PULL_TAB_EDGES:
     for base in PULL_TAB_BASES:
         for suffix, arrow in (("", None), ("_expand", "expand"), ("_contract", "contract")):
             path = "images/pulltab_%s/tab_%s%s.png" % (edge, base, suffix)
-            IMAGES[path] = pull_tab(edge, arrow)
+            IMAGES[path] = pull_tab(edge, base, arrow)
             SINGLE_RESOLUTION.add(path)
 IMAGES["images/pulltab/panel_across.png"] = bar(320, 354, PANEL, ACCENT)
 IMAGES["images/pulltab/panel_along.png"] = bar(354, 320, PANEL, ACCENT)
@@ -340,7 +385,9 @@ SKINS = {
     "back_bar": {"items": [item("backbutton", "button", 0, 0, 320, 36,
                                 image=theme_image("images/global_components/back_bar.png")),
                            text("backtext", 10, 8, 200, 20, 15)]},
-    "row": {"items": [background("images/global_components/row.png", 320, 44), text("text", 10, 12, 300, 20, 16)]},
+    # A row's text wraps onto a second line rather than being cut short.
+    "row": {"items": [background("images/global_components/row.png", 320, 44),
+                      item("text", "multilinetext", 10, 2, 300, 40, size=16, color="ink", valign="center")]},
     "banner": {"items": [background("images/global_components/back_bar.png", 320, 36),
                          item("text", "stretchytext", 10, 8, 300, 20, size=14, color="ink")]},
     "form_switch": switch_row(),
