@@ -547,20 +547,27 @@ def rows(*texts, href=None):
     return [{"title": "", "items": items}]
 
 
+def row(text, **extra):
+    return dict({"type": "row", "text": text}, **extra)
+
+
+# The challenge the sample's pages start: the service answers its start without a page, as for a
+# challenge still open (any other challenge has ended, see Handler.route_fetch).
+OPEN_CHALLENGE = "moss-1"
+# The challenges open to the player, as the Challenges tab lists them; its badge counts them.
+OPEN_CHALLENGES = [row("Accept Moss's challenge",
+                       href="lumen://startchallenge?challengeID=%s&gameConfigID=level1" % OPEN_CHALLENGE)]
+
 # The phone navigation's pages: its navigation description (the bars' badges) and a home page
 # whose rows lead to a second page.
 PHONE_PAGES = {
     "globalnav.cuid": {"uitype": "toplevel", "cache": "mutable",
-                       "uidata": {"profiletab": 2, "challengestab": "1"}},
+                       "uidata": {"challengestab": len(OPEN_CHALLENGES)} if OPEN_CHALLENGES else {}},
     "phone_home.cuid": {"uitype": "plaintable", "title": "Home",
                         "groups": rows("Your profile", "Friends", "Recent games", href="phone_second.cuid")},
     "phone_second.cuid": {"uitype": "plaintable", "title": "Friends",
                           "groups": rows("Ann", "Ben", "Cleo", "Dev")},
 }
-
-
-def row(text, **extra):
-    return dict({"type": "row", "text": text}, **extra)
 
 
 # The pull-in overlay's pages: the first tab's page of the theme's "lumen" strip, whose first rows
@@ -583,15 +590,12 @@ LEADERBOARD = table("Leaderboard", [("This week", [row("1.  Moss    18 250"), ro
                                                    row("3.  Quill   12 075"), row("4.  Fenn     9 300")])],
                     cache="mutable")
 
-CHALLENGES = table("Challenges", [("", [row("No challenges yet")])])
+CHALLENGES = table("Challenges", [("", OPEN_CHALLENGES or [row("No challenges yet")])])
 GIFTS = table("Gifts", [("", [row("No gifts yet")])])
 ACHIEVEMENTS = table("Achievements", [("", [row("No achievements yet")])])
 WELCOME = table("Welcome", [("", [row("Play with friends", href="profiletab.cuid"),
                                   row("Play as a guest", href="lumen://activateuiasguest")])])
 
-# The challenge the sample's friends page starts: the service answers its start without a page, as
-# for a challenge still open (any other challenge has ended, see Handler.route_fetch).
-OPEN_CHALLENGE = "moss-1"
 # The number the sample's text message goes to.
 SMS_RECIPIENT = "5550100"
 # Where the sample's outside link leads (it needs the internet).
@@ -647,8 +651,7 @@ SAMPLE_PAGES = {
         row("Your picture", href="picture.cuid"),
         row("Invite Moss by text message", href="lumen://create-sms/" + SMS_RECIPIENT,
             **{"sms-text": "Come and topple towers with me"}),
-        row("Accept Moss's challenge",
-            href="lumen://startchallenge?challengeID=%s&gameConfigID=level1" % OPEN_CHALLENGE)]),
+        *OPEN_CHALLENGES]),
     "gamecenter.cuid": flows_page("Game Center", [
         row("Sign in to Game Center", href="lumen://gamecenterlogin"),
         row("Game Center leaderboards", href="lumen://gamecenterleaderboards"),

@@ -83,9 +83,8 @@ TEST_F(LMPullTabServiceTest, TheTabsPageArrivesAndItsLinksStackWithFreshBadges) 
 
   // The navigation description's badges reach both strips.
   ASSERT_TRUE(
-      runMainUntil([&] { return overlay._portraitPullTabView()->uiElement().count("profiletab") > 0; }));
-  EXPECT_EQ(overlay._landscapePullTabView()->uiElement(),
-            (host::Dictionary{{"profiletab", 2}, {"challengestab", "1"}}));
+      runMainUntil([&] { return overlay._portraitPullTabView()->uiElement().count("challengestab") > 0; }));
+  EXPECT_EQ(overlay._landscapePullTabView()->uiElement(), (host::Dictionary{{"challengestab", 1}}));
   EXPECT_EQ(lastRequestFor("/lumen/globalnav.cuid")["query"], "inTabbedView=1");
 
   // The page's row links to the second page, asked for as the overlay's.
