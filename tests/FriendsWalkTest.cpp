@@ -19,6 +19,8 @@
 #include <LMScreens.h>
 #include <LumenSession.h>
 
+#include <host/Text.h>
+#include <host/ui/AlertView.h>
 #include <host/ui/BitmapContext.h>
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/ImagePickerController.h>
@@ -90,11 +92,17 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     std::ofstream(folder + "/pictures/red.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     std::filesystem::create_directories(folder + "/bin");
-    const std::string opener = folder + "/bin/xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << openedFile() << "'\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    writeOpener(0);
     m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (folder + "/bin:" + m_path).c_str(), 1);
+  }
+  // The browser notes each URL and ends with status, as the desktop's opener does (3: no program
+  // takes the URL).
+  void writeOpener(int status) {
+    const std::string opener = folder + "/bin/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << openedFile() << "'\nexit " << status
+                          << "\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   }
   std::string openedFile() const { return folder + "/opened.txt"; }
   // The URLs handed to the browser, one a line.
@@ -452,6 +460,38 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     }
     return crowd;
   }
+  // The light marks of a bar's tab (its icon's picture, its badge's number), as the window shows
+  // them.
+  std::vector<bool> tabMarks(const LMSkinnedView& bar, const std::string& tab) {
+    const host::Rect item = bar.popoverRectForSkinItem(tab, 0, 0);
+    const Shown window = shown();
+    std::vector<bool> marks;
+    for (float y = item.y + 0.5f; y < item.y + item.height; ++y)
+      for (float x = item.x + 0.5f; x < item.x + item.width; ++x)
+        marks.push_back(contrast(colour(window.at(windowPlace(bar, host::Rect{x, y, 0, 0}))), {0, 0, 0}) >
+                        15);
+    return marks;
+  }
+  // How tall the window shows a row's text: from the highest to the lowest pixel that stands out
+  // from the row's background (the row's edges left out).
+  float shownTextHeight(const LMSkinnedView& row) {
+    const Shown window = shown();
+    const Upright box = upright(row);
+    std::vector<std::pair<float, Colour>> colours;
+    for (float y = 3; y < box.size.height - 3; ++y)
+      for (float x = 0.5f; x < box.size.width; ++x)
+        colours.emplace_back(y, colour(window.at(box.place({x, y}))));
+    std::vector<Colour> all;
+    for (const auto& [y, c] : colours) all.push_back(c);
+    const Colour background = mostCommon(all);
+    float top = box.size.height, bottom = 0;
+    for (const auto& [y, c] : colours) {
+      if (contrast(c, background) < 3) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+    return std::max(0.0f, bottom - top);
+  }
   // A sign-in or dialog page, as the window shows it: upright and whole where its view stands,
   // its text readable, nothing on it crowding anything else.
   void expectUprightAndReadable(WebViewHost& page, const std::string& text) {
@@ -717,6 +757,86 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow("Send the PIN")) << shownRows();
   }
 
+  // On a desktop that can neither send text messages nor open links in a browser: every tab its own
+  // icon, the Challenges tab's badge counting what its page lists, the Friends page without the
+  // text message, a long row's text whole, Game Center's sync and the links leaving the game each
+  // saying what happened.
+  void everyRowAnswers() {
+    host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
+    writeOpener(3);
+    ASSERT_NO_FATAL_FAILURE(open());
+
+    LMSkinnedView* bar = homeBar();
+    ASSERT_TRUE(bar);
+    const char* const tabs[] = {"profiletab", "leaderboardtab", "challengestab", "giftingtab"};
+    std::vector<std::vector<bool>> icons;
+    for (const char* tab : tabs) icons.push_back(tabMarks(*bar, tab));
+    for (size_t i = 0; i < icons.size(); ++i) {
+      for (size_t j = i + 1; j < icons.size(); ++j) {
+        size_t differ = 0;
+        for (size_t k = 0; k < icons[i].size() && k < icons[j].size(); ++k)
+          differ += icons[i][k] != icons[j][k];
+        EXPECT_GT(differ, 8u) << tabs[i] << " looks like " << tabs[j];
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    EXPECT_EQ(shownRow("Invite Moss by text message"), nullptr) << "no text message can be sent";
+    ASSERT_NO_FATAL_FAILURE(followRow("Find friends in your contacts"));
+    ASSERT_TRUE(waitForStillRow("Send my contacts"));
+    const LMSkinnedView* note = shownRow("Your contacts stay on your device until you send them");
+    ASSERT_TRUE(note);
+    EXPECT_GE(shownTextHeight(*note), 1.5f * shownTextHeight(*shownRow("Send my contacts")))
+        << "not on two lines";
+    savePicture(name() + "-contacts");
+
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
+    ASSERT_TRUE(waitForStillRow("Sync with Game Center")) << shownRows();
+    const host::ui::Ref<LMSkinnedView> sync(shownRow("Sync with Game Center"));
+    const host::Rect end{sync->bounds().width - 20, sync->bounds().height / 2 - 2, 4, 4};  // no text there
+    const std::array<uint8_t, 3> unpressed = shownColour(*sync, end);
+    tap(*sync);
+    EXPECT_TRUE(runUntil([this] { return shownWith("body", "Game Center is not available"); })) << "not told";
+    savePicture(name() + "-sync");
+    EXPECT_TRUE(runUntil([&] { return stillScreen() && shownColour(*sync, end) == unpressed; }))
+        << "the row stays pressed";
+
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Elsewhere"));
+    for (const char* link : {"Our website", "Partner offer"}) {
+      ASSERT_NO_FATAL_FAILURE(waitAndTapRow(link));
+      host::ui::AlertView* alert = nullptr;
+      ASSERT_TRUE(runUntil([&] { return (alert = host::ui::AlertView::frontmost()) && onScreen(*alert); }))
+          << link;
+      std::istringstream urls(opened());
+      std::string url;
+      while (std::getline(urls, url) && urls.peek() != EOF) {
+      }
+      EXPECT_NE(alert->message().find(url), std::string::npos) << alert->message() << " for " << url;
+      savePicture(name() + "-no-browser");
+      pressKey(SDLK_RETURN);
+      ASSERT_TRUE(runUntil([] { return !host::ui::AlertView::frontmost(); }));
+    }
+
+    // Last, as the pages shown before stay in the tree beneath the tab's.
+    bar = homeBar();
+    ASSERT_TRUE(bar);
+    const int badge = std::atoi(host::Value::lookup(bar->uiElement(), "challengestab").stringValue().c_str());
+    tapItem(*bar, "challengestab");
+    const auto challengeRows = [this] {
+      std::vector<LMSkinnedView*> rows;
+      for (LMSkinnedView* row : shownSkinnedViews())
+        if (const LMUIDescription* page = pageOf(row);
+            page && host::contains(page->_url(), "challengestab.cuid"))
+          rows.push_back(row);
+      return rows;
+    };
+    ASSERT_TRUE(runUntil([&] { return !challengeRows().empty() && stillScreen(); })) << shownRows();
+    int challenges = 0;
+    for (LMSkinnedView* row : challengeRows())
+      challenges += host::startsWith(host::Value::lookup(row->uiElement(), "href").stringValue(),
+                                     "lumen://startchallenge");
+    EXPECT_EQ(badge, challenges) << shownRows();
+  }
+
   std::string name() const {
     return ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
   }
@@ -742,6 +862,11 @@ TEST_F(FriendsWalkPhone, EveryFlowFromFriends) {
 TEST_F(FriendsWalkPhone, TheSocialPagesStandUprightAndReadable) {
   runFrames(10);
   socialPages();
+}
+
+TEST_F(FriendsWalkPhone, EveryRowAnswersOnADesktopWithoutBrowserOrTextMessages) {
+  runFrames(10);
+  everyRowAnswers();
 }
 
 class FriendsWalkTablet : public FriendsWalk {
