@@ -730,8 +730,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(expectSignInPageReadable("Facebook"));
     ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
-    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
-    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));  // signed in: straight to publishing
     WebViewHost* page = pageShowing("document.links.length > 0 && document.links[0].id", "publish");
     ASSERT_TRUE(page);
     expectUprightAndReadable(*page, "document.querySelector('p')");
