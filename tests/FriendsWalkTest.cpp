@@ -960,3 +960,65 @@ TEST_F(FriendsWalkOverlay, TheSocialPagesStandUprightAndReadable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screens as a player meets them again and again: each opening drawn, one click one action.
+class ScreensSeen : public FriendsWalkPhone {
+ protected:
+  // What the window shows over a view: the colours at a grid of its places.
+  std::vector<std::array<uint8_t, 3>> shownOver(const host::ui::View& view) {
+    std::vector<std::array<uint8_t, 3>> colours;
+    const host::Rect box = view.bounds();
+    for (int row = 0; row < 3; ++row)
+      for (int column = 0; column < 8; ++column)
+        colours.push_back(shownColour(
+            view, host::Rect{box.x + box.width * float(column) / 8, box.y + box.height * float(row) / 3,
+                             box.width / 8, box.height / 3}));
+    return colours;
+  }
+  // Whether the window shows the row as it was seen.
+  bool shows(const std::string& row, const std::vector<std::array<uint8_t, 3>>& seen) {
+    const LMSkinnedView* view = shownRow(row);
+    return view && shownOver(*view) == seen;
+  }
+  // Moves the held clock on by a frame's time (1/60 s), a millisecond a turn.
+  void advanceAFrame() {
+    for (int millisecond = 0; millisecond <= 1000 / 60; ++millisecond) advanceHeld(1000);
+  }
+  // Escape, or the bar's close button; the game's title screen then runs again.
+  void close(bool byKey) {
+    if (byKey)
+      pressKey(SDLK_ESCAPE);
+    else
+      tapItem(*homeBar(), "closebutton");
+    ASSERT_TRUE(runUntil([this] { return !session().isLumenUIActive() && m_controller.isUpdating(); }));
+    runFrames(2);
+  }
+};
+
+// The screens open in a frame of the game, which shows it before they are drawn, and the game's
+// frames then stop. The clock is held while they open and then moved on by a millisecond a turn:
+// the screens show once a frame's time has passed, whether or not the UI changes again. FRIENDS
+// is held down while they open and let go over them: one press opens them, and presses nothing
+// on them.
+TEST_F(ScreensSeen, EachOpeningIsDrawnAndOnePressOpensThemOnly) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  const auto firstSeen = shownOver(*shownRow(homeRow()));
+  const host::Point friends{0.875f, 0.37f};
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "closed by Escape" : "closed by its button");
+    ASSERT_NO_FATAL_FAILURE(close(byKey));
+    m_clock.hold();
+    mouse(SDL_MOUSEBUTTONDOWN, friends);
+    ASSERT_TRUE(runUntil([this] { return session().isLumenUIActive() && shownRow(homeRow()); }));
+    advanceAFrame();
+    EXPECT_TRUE(runUntil([&] { return shows(homeRow(), firstSeen); }));
+    mouse(SDL_MOUSEBUTTONUP, friends);
+    m_clock.release();
+    EXPECT_TRUE(runUntil([&] { return stillScreen() && shows(homeRow(), firstSeen); })) << shownRows();
+  }
+}
+
+}  // namespace

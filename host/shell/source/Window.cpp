@@ -214,6 +214,7 @@ Presenter& Window::presenter() {
 }
 
 void Window::present(const uint8_t* pixels, int width, int height) {
+  m_uiChangeUnshown = false;  // before the layer is taken: a change published meanwhile is shown again
   presenter().show(pixels, width, height, Application::shared().statusBarOrientation(), m_uiLayer.get());
   m_lastGameFrameMicros = Clock::now();
   keepForScreenshot(pixels, width, height);
@@ -238,6 +239,7 @@ void Window::presentDrawnFrame() {
   SDL_GL_GetDrawableSize(m_window, &width, &height);
   const Letterbox box = framebufferPlacement().box;
   clearBars(width, height, box);
+  m_uiChangeUnshown = false;
   if (m_uiLayer) {
     // Kept for the UI to be shown over while the game draws no frames.
     presenter().keepDrawnFrame(box);
@@ -280,6 +282,9 @@ void Window::countFrame() {
 void Window::setUiWindow(ui::Window* ui) {
   if (m_uiObserver) RunLoop::main().removeEndOfTurnObserver(m_uiObserver);
   m_uiObserver = 0;
+  if (m_uiChangeTimer) RunLoop::main().cancelTimer(m_uiChangeTimer);
+  m_uiChangeTimer = 0;
+  m_uiChangeUnshown = false;
   m_ui = ui;
   m_uiLayer.reset(ui ? new ui::LayerPublisher(*ui, Screen::main().scale()) : nullptr);
   if (!ui) return;
@@ -289,7 +294,25 @@ void Window::setUiWindow(ui::Window* ui) {
 
 void Window::updateUi() {
   updateTextInput();
-  if (!m_uiLayer->update(*m_ui) || !showAgainIfIdle()) return;
+  if (m_uiLayer->update(*m_ui)) m_uiChangeUnshown = true;
+  showUiChange();
+}
+
+// While the game presents, its next frame shows the change; a frame's time after the game's last
+// frame (it paused, as it does while the client's screens are open), the last frame is shown again
+// with the change over it.
+void Window::showUiChange() {
+  if (!m_uiChangeUnshown) return;
+  const int64_t untilDue = m_lastGameFrameMicros + FRAME_PERIOD.count() - Clock::now();
+  if (untilDue > 0) {
+    if (!m_uiChangeTimer)
+      m_uiChangeTimer = RunLoop::main().addTimer(untilDue, false, [this] {
+        m_uiChangeTimer = 0;
+        showUiChange();
+      });
+    return;
+  }
+  if (!showAgainIfIdle()) return;
   ++m_presentedFrames;
   std::lock_guard<std::mutex> lock(m_lastFrameMutex);
   finishFrame([this] {
@@ -304,6 +327,7 @@ bool Window::showAgainIfIdle() {
   if (MoviePlayer::presented() && MoviePlayer::presented()->isPlaying()) return false;
   // While the game presents, its next frame shows the change.
   if (Clock::now() - m_lastGameFrameMicros < FRAME_PERIOD.count()) return false;
+  m_uiChangeUnshown = false;
   presenter().showAgain(Application::shared().statusBarOrientation(), m_uiLayer.get());
   return true;
 }

@@ -122,6 +122,8 @@ class Window : public ApplicationWindow {
   std::unique_ptr<ui::LayerPublisher> m_uiLayer;
   RunLoop::ObserverId m_uiObserver = 0;
   std::atomic<int64_t> m_lastGameFrameMicros{0};  // by Clock::now()
+  std::atomic<bool> m_uiChangeUnshown{false};     // the UI changed since a frame last showed it
+  RunLoop::TimerId m_uiChangeTimer = 0;           // shows the change once the game's frame is due
   std::mutex m_lastFrameMutex;
   std::vector<uint8_t> m_lastFrame;  // kept only for the screenshot of --frames
   int m_lastFrameWidth = 0;
@@ -165,6 +167,8 @@ class Window : public ApplicationWindow {
   Presenter& presenter();
   // End of a main-loop turn: publish the UI's changes, and show them when the game shows nothing.
   void updateUi();
+  // Shows the UI's unshown change over the last frame once the game's next frame is overdue.
+  void showUiChange();
   // Shows the last frame again (with the UI over it), unless the game or a movie presents: whether
   // it did.
   bool showAgainIfIdle();
