@@ -1021,4 +1021,27 @@ TEST_F(ScreensSeen, EachOpeningIsDrawnAndOnePressOpensThemOnly) {
   }
 }
 
+// Cancelled with Escape, the picture picker leaves nothing behind: once it has slid away the page
+// shows as before (the clock held, so that it does not go later), and the next click acts.
+TEST_F(ScreensSeen, ThePickerCancelledLeavesThePageAsItWas) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+  ASSERT_NO_FATAL_FAILURE(followRow("Your picture"));
+  ASSERT_TRUE(waitForStillRow("Choose from the album")) << shownRows();
+  const auto before = shownOver(*shownRow("Choose from the album"));
+  tapRow("Choose a picture");
+  const host::ui::Ref<host::ui::View> picker(standInShowing<host::ui::ImagePickerController>());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(runUntil([this] { return stillScreen(); }));
+  pressKey(SDLK_ESCAPE);
+  ASSERT_TRUE(runUntil([&] { return picker->window() == nullptr; }));
+  m_clock.hold();
+  advanceAFrame();
+  EXPECT_TRUE(runUntil([&] { return shows("Choose from the album", before); }));
+  m_clock.release();
+  tapRow("Choose from the album");
+  EXPECT_TRUE(standInShowing<host::ui::ImagePickerController>());
+}
+
 }  // namespace

@@ -17,6 +17,10 @@ void LMImagePickerUnderlay::loadView() {
   setView(underlay);
 }
 
+void LMImagePickerUnderlay::viewDidAppear(bool) {
+  view()->removeFromSuperview();
+}
+
 void LMImagePickerUnderlay::initiateImagePickerWithType(unsigned sourceType,
                                                         host::ui::ImagePickerControllerDelegate* delegate) {
   auto picker = host::ui::make<ImagePickerController>();

@@ -14,6 +14,9 @@ class LMImagePickerUnderlay : public host::ui::ViewController {
 
   // A view of the null rectangle, taking touches, black at alpha 0.5.
   void loadView() override;
+  // The picker it presented has gone: the cover leaves the window with it, so that nothing stays
+  // dimmed and the next touch reaches the screens while the underlay waits to be dropped.
+  void viewDidAppear(bool animated) override;
 
   // Presents a picker (sourceType: 0 photo library, 1 camera, 2 saved photos album) with editing
   // allowed over the underlay, animated. The delegate (not owned) dismisses it through the
