@@ -1044,4 +1044,16 @@ TEST_F(ScreensSeen, ThePickerCancelledLeavesThePageAsItWas) {
   EXPECT_TRUE(standInShowing<host::ui::ImagePickerController>());
 }
 
+// The text message's answer page leads back to the Friends page in its place: the way back from
+// there is the home page.
+TEST_F(ScreensSeen, BackToYourFriendsLeadsBackToThePageBefore) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(textMessage());
+  ASSERT_NO_FATAL_FAILURE(followRow("Back to your friends"));
+  ASSERT_TRUE(waitForStillRow("Your picture")) << shownRows();
+  pressKey(SDLK_ESCAPE);
+  EXPECT_TRUE(waitForStillRow(homeRow())) << shownRows();
+}
+
 }  // namespace

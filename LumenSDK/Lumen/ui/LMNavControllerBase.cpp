@@ -359,8 +359,9 @@ void LMNavControllerBase::openPage(const Link& link) {
   const LMFormModel formModel = formModelOfPageOnTop();
   const bool json = link.has(LMTableLink::FORM_SUBMIT);
   const bool urlEncoded = !json && link.has(LMTableLink::FORM_SUBMIT_URL_ENCODED);
+  const bool posts = (json || urlEncoded) && formModel;
   LMUIDescriptionPtr page;
-  if ((json || urlEncoded) && formModel) {
+  if (posts) {
     clearUrl(href);
     if (top) clearUrl(top->_url());
     page = postForm(link, href, formModel, urlEncoded);
@@ -378,7 +379,12 @@ void LMNavControllerBase::openPage(const Link& link) {
     if (!page || page->isCacheControlNoCache())
       page = std::make_shared<LMUIDescription>(href, LMFetchManager::PRIORITY_PAGE, 0);
   }
-  const bool noStackPush = link.has(LMTableLink::NO_STACK_PUSH);
+  // A link to the page whose place in the history the one on top holds (an answer shown in place
+  // of its page, under its URL) shows it in that place: a second entry of it would make the way
+  // back lead to the same page.
+  const LMViewUrlHistory* last = lastUrlHistoryItem();
+  const bool inPlace = !posts && last && last->_url() == href;
+  const bool noStackPush = link.has(LMTableLink::NO_STACK_PUSH) || inPlace;
   pushViewWithNoStackPush(page, std::nullopt, noStackPush ? 0 : 1, noStackPush);
 }
 
