@@ -963,29 +963,61 @@ TEST_F(FriendsWalkOverlay, TheSocialPagesStandUprightAndReadable) {
 
 namespace {
 
-// The screens as a player meets them again and again: each opening drawn, one click one action.
-class ScreensSeen : public FriendsWalkPhone {
+// The colours a picture of the window (RGBA, bottom row first) shows at places (0 to 1 from the
+// top left of what it shows).
+using Colours = std::vector<std::array<uint8_t, 3>>;
+Colours coloursAt(const std::vector<host::Point>& places, const std::vector<uint8_t>& pixels, int width,
+                  int height) {
+  Colours colours;
+  for (const host::Point at : places) {
+    const size_t x = size_t(at.x * float(width)), y = size_t(height - 1 - int(at.y * float(height)));
+    const uint8_t* pixel = &pixels.at((y * size_t(width) + x) * 4);
+    colours.push_back({pixel[0], pixel[1], pixel[2]});
+  }
+  return colours;
+}
+
+// What the window shows now, to compare places with later.
+struct WindowPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels = host::Window::main()->shownPixels(width, height);
+  Colours at(const std::vector<host::Point>& places) const {
+    return coloursAt(places, pixels, width, height);
+  }
+};
+
+// A walk's screens as a player meets them again and again: each opening drawn, one click one
+// action, Escape wherever something can be backed out of; what the window shows compared place
+// by place.
+template <class Walk>
+class Seen : public Walk {
  protected:
-  // What the window shows over a view: the colours at a grid of its places.
-  std::vector<std::array<uint8_t, 3>> shownOver(const host::ui::View& view) {
-    std::vector<std::array<uint8_t, 3>> colours;
+  // A grid of places over a view, where the window shows them.
+  static std::vector<host::Point> placesOver(const host::ui::View& view) {
+    std::vector<host::Point> places;
     const host::Rect box = view.bounds();
     for (int row = 0; row < 3; ++row)
       for (int column = 0; column < 8; ++column)
-        colours.push_back(shownColour(
+        places.push_back(Walk::windowPlace(
             view, host::Rect{box.x + box.width * float(column) / 8, box.y + box.height * float(row) / 3,
                              box.width / 8, box.height / 3}));
-    return colours;
+    return places;
   }
+  static Colours shownAt(const std::vector<host::Point>& places) { return WindowPicture().at(places); }
+  static Colours shownOver(const host::ui::View& view) { return shownAt(placesOver(view)); }
   // Whether the window shows the row as it was seen.
-  bool shows(const std::string& row, const std::vector<std::array<uint8_t, 3>>& seen) {
-    const LMSkinnedView* view = shownRow(row);
+  bool shows(const std::string& row, const Colours& seen) {
+    const LMSkinnedView* view = this->shownRow(row);
     return view && shownOver(*view) == seen;
   }
   // Moves the held clock on by a frame's time (1/60 s), a millisecond a turn.
   void advanceAFrame() {
-    for (int millisecond = 0; millisecond <= 1000 / 60; ++millisecond) advanceHeld(1000);
+    for (int millisecond = 0; millisecond <= 1000 / 60; ++millisecond) this->advanceHeld(1000);
   }
+};
+
+class ScreensSeen : public Seen<FriendsWalkPhone> {
+ protected:
   // Escape, or the bar's close button; the game's title screen then runs again.
   void close(bool byKey) {
     if (byKey)
@@ -1054,6 +1086,47 @@ TEST_F(ScreensSeen, BackToYourFriendsLeadsBackToThePageBefore) {
   ASSERT_TRUE(waitForStillRow("Your picture")) << shownRows();
   pressKey(SDLK_ESCAPE);
   EXPECT_TRUE(waitForStillRow(homeRow())) << shownRows();
+}
+
+// "How to play", a page of the game's bundle over its title screen, closes with Escape: the title
+// screen shows again where the page lay.
+TEST_F(ScreensSeen, EscapeClosesHowToPlay) {
+  runFrames(10);
+  const WindowPicture title;
+  const host::Point howToPlay{0.165f, 0.37f};
+  mouse(SDL_MOUSEBUTTONDOWN, howToPlay);
+  mouse(SDL_MOUSEBUTTONUP, howToPlay);
+  WebViewHost* page = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    std::vector<WebViewHost*> pages;
+    if (host::ui::Window::main()) collect(window(), pages);  // made with the page
+    for (WebViewHost* each : pages)
+      if (onScreen(*each)) page = each;
+    return page != nullptr;
+  }));
+  const std::vector<host::Point> places = placesOver(*page);
+  ASSERT_TRUE(runUntil([&] { return shownAt(places) != title.at(places); })) << "the page is not seen";
+  pressKey(SDLK_ESCAPE);
+  EXPECT_TRUE(runUntil([&] { return shownAt(places) == title.at(places); }));
+}
+
+class OverlaySeen : public Seen<FriendsWalkOverlay> {};
+
+// Escape on the overlay's pages goes back a page, and on its first page closes the strip to its
+// tabs: the game shows again where the page lay.
+TEST_F(OverlaySeen, EscapeGoesBackAPageAndClosesTheStrip) {
+  runFrames(10);
+  const WindowPicture game;
+  ASSERT_NO_FATAL_FAILURE(open());
+  const std::vector<host::Point> places = placesOver(*shownRow(homeRow()));
+  ASSERT_NO_FATAL_FAILURE(followRow("Game Center"));
+  pressKey(SDLK_ESCAPE);
+  ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
+  pressKey(SDLK_ESCAPE);
+  EXPECT_TRUE(runUntil([&] {
+    return overlay()->_state() == LMPullTabViewController::STATE_CONTRACTED && stillScreen() &&
+           shownAt(places) == game.at(places);
+  }));
 }
 
 }  // namespace

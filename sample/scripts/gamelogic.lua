@@ -1073,9 +1073,12 @@ local function countTap()
   end
 end
 
--- The Back key (Escape) pauses a level in play, resumes a paused one and backs out of the rest.
+-- The Back key (Escape) closes "How to play", pauses a level in play, resumes a paused one and
+-- backs out of the rest.
 local function handleBackKey()
-  if screen == "level" then
+  if howToPlayView then
+    howToPlay.close()
+  elseif screen == "level" then
     if level.paused then
       resume()
     elseif level.phase == "won" or level.phase == "lost" then

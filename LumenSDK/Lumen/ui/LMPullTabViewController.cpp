@@ -12,6 +12,7 @@
 #include "LMSessionLog.h"
 #include "LMTheming.h"
 
+#include <host/ui/BackKey.h>
 #include <host/ui/TableView.h>
 #include <host/ui/TextField.h>
 #include <host/ui/Window.h>
@@ -126,6 +127,8 @@ LMPullTabViewController::~LMPullTabViewController() {
 }
 
 void LMPullTabViewController::cleanUp() {
+  host::ui::BackKey::release(this);
+  m_takesBackKey = false;
   closeKeyboard();
   host::NotificationCenter::defaultCenter().removeObserver(this);
   stopObservingLinks();
@@ -502,6 +505,7 @@ void LMPullTabViewController::changeStateFrom(int, int toState, double duration,
   const float dy = target.y - m_offset.y;
   m_offset = target;
   m_state = toState;
+  takeBackKeyWhileOpen();
 
   // The end is heard through a stand-in that outlives the controller: a move may still end after
   // the overlay went.
@@ -535,6 +539,28 @@ void LMPullTabViewController::pullTabStateChangeComplete(const std::string& anim
   } else if (animRef == ANIM_DEACTIVATE) {
     doDeactivation();
   }
+}
+
+// Taken once as the strip opens, so that what opens over it later (a sign-in page, a picker)
+// stays in front.
+void LMPullTabViewController::takeBackKeyWhileOpen() {
+  const bool open = m_state == STATE_EXPANDED || m_state == STATE_BANNER;
+  if (open == m_takesBackKey) return;
+  m_takesBackKey = open;
+  if (open)
+    host::ui::BackKey::take(this, [this] { return goBack(); });
+  else
+    host::ui::BackKey::release(this);
+}
+
+bool LMPullTabViewController::goBack() {
+  // While a tab's page is on its way the key is taken and does nothing, as a tab press would.
+  if (m_backgroundThreadRunning) return true;
+  if (m_state == STATE_EXPANDED && urlHistoryCount() >= 2)
+    popViewWithAnimation(ANIMATION_NONE);
+  else
+    changeState();
+  return true;
 }
 
 // --- Tabs

@@ -114,12 +114,14 @@ class LMPullTabViewController : public LMNavControllerBase,
   void showPullTab();
   // The tab toggle.
   void changeState();
-  // fromState is not used.
+  // fromState is not used. The strip takes the Back key while it is open, from the moment it opens.
   void changeStateFrom(int fromState, int toState, double duration,
                        const std::optional<std::string>& animRef);
   // The page goes, the overlay is torn down and leaves the window, and the delegate is told.
   void doDeactivation();
   void cleanUp();
+  // The Back key is the strip's while it is open (expanded or showing its banner).
+  void takeBackKeyWhileOpen();
   // End of a state move, whether finished or cut short.
   void pullTabStateChangeComplete(const std::string& animRef, bool finished, void* context);
 
@@ -163,6 +165,10 @@ class LMPullTabViewController : public LMNavControllerBase,
   void skinnedViewButtonPressedWithId(LMSkinnedView& view, const std::string& itemId,
                                       const std::string& itemType,
                                       const std::optional<std::string>& themeUrl) override;
+  // The Back key while the strip is open (it takes the key only then): back a page, as the back
+  // button goes, and from the first page the strip closes to its tabs, as its tab pressed again
+  // closes it.
+  bool goBack() override;
   std::optional<std::string> normalImageForTabOrButton(const host::Dictionary& item,
                                                        const std::string& itemId) override;
   std::optional<std::string> depressedImageForTabOrButton(const host::Dictionary& item,
@@ -276,6 +282,7 @@ class LMPullTabViewController : public LMNavControllerBase,
   int m_fromEdge = EDGE_BOTTOM;
   int m_initialState = STATE_HIDDEN;
   int m_state = STATE_HIDDEN;
+  bool m_takesBackKey = false;  // while the strip is open, in front of the game
   bool m_twoStageMode = false;
   std::optional<std::string> m_leaderboardId;
   host::Point m_offset{0, 0};
