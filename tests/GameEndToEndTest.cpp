@@ -313,6 +313,23 @@ TEST_F(GameEndToEndTest, UiDemoDrawsATableInAPopoverOverTheGame) {
   EXPECT_GT(ink, 100) << "the first row's text";
 }
 
+// The demonstration's last row opens the client's pull-in overlay (its tabs on the bottom edge of
+// the last frame); the run then ends as any other, with its recorded session, and the program with
+// it: what the overlay left queued on the run loop goes with the run.
+TEST_F(GameEndToEndTest, UiDemoEndsAfterItsOverlayWasOpened) {
+  // A tap on the popover's last row (at 170, 282 of the landscape screen).
+  const std::string touches = folder + "/overlay.txt", shot = folder + "/overlay.png";
+  writeText(touches, "ve-touches 1\n10 began 1 282 310\n12 ended 1 282 310\nend 60\n");
+  ASSERT_EQ(runProgram(VE_UI_DEMO, {"--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", folder,
+                                    "--replay", touches, "--screenshot", shot}),
+            0);
+  hosttest::RgbaPicture picture;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+  const float scale = picture.width / 480.0f;
+  const uint8_t* tabs = &picture.pixels[(size_t(315 * scale) * picture.width + size_t(150 * scale)) * 4];
+  EXPECT_LT(tabs[0] + tabs[1] + tabs[2], 200) << "the overlay's tabs, not the grass: see " << shot;
+}
+
 // The first level won by a recorded drag: the score and stars the game reports
 // are the level's, the best score is saved enciphered, and the next run's level
 // select shows it.

@@ -230,6 +230,9 @@ void Application::live(ApplicationDelegate& delegate) {
   }
   resignActive();
   delegate.willTerminate();
+  // What requests still queued hold goes now, while all it may reach is there, rather than with the
+  // loop at the process's exit.
+  loop.cancelPerforms(nullptr);
 }
 
 bool Application::addOptionsTaker(OptionsTaker taker) {

@@ -69,18 +69,32 @@ bool RunLoop::performAndWait(Task task, const void* target) {
 }
 
 void RunLoop::cancelPerforms(const void* target) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto matches = [target](const std::shared_ptr<PendingPerform>& r) {
-    return !target || r->m_target == target;
-  };
-  for (auto& request : m_queue) {
-    if (matches(request)) request->m_state = PendingPerform::CANCELLED;
+  // What the dropped requests hold goes after the lock is let go: its end may cancel requests or
+  // queue others (an object that only a request kept cancels those of its own as it goes), which
+  // go too when they match.
+  for (std::vector<Task> dropped = dropPerforms(target); !dropped.empty(); dropped = dropPerforms(target)) {
   }
-  m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), matches), m_queue.end());
-  for (auto& request : m_running) {
-    if (matches(request)) request->m_released = true;
+}
+
+std::vector<RunLoop::Task> RunLoop::dropPerforms(const void* target) {
+  std::vector<Task> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto matches = [target](const std::shared_ptr<PendingPerform>& r) {
+      return !target || r->m_target == target;
+    };
+    for (auto& request : m_queue) {
+      if (!matches(request)) continue;
+      request->m_state = PendingPerform::CANCELLED;
+      dropped.push_back(std::move(request->m_task));
+    }
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), matches), m_queue.end());
+    for (auto& request : m_running) {
+      if (matches(request)) request->m_released = true;
+    }
   }
   m_performFinished.notify_all();
+  return dropped;
 }
 
 namespace {

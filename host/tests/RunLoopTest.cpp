@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,34 @@ TEST(RunLoopTest, CancelFromInsideARequestReleasesItsOwnWaiter) {
   waitForRequest(loop);
   loop.runPending();
   EXPECT_FALSE(waiterResult);
+}
+
+// An object that only a dropped request kept goes as the request is dropped, by a cancel or by the
+// loop's end; it may cancel requests and queue others as it goes (which the loop's end drops too).
+TEST(RunLoopTest, WhatADroppedRequestKeptMayCancelAndQueueAsItGoes) {
+  struct Kept {
+    Kept(RunLoop& loop, int& gone) : loop(loop), gone(gone) {}
+    RunLoop& loop;
+    int& gone;
+    ~Kept() {
+      loop.cancelPerforms(this);
+      loop.perform([] {});
+      ++gone;
+    }
+  };
+  for (const bool loopEnds : {false, true}) {
+    SCOPED_TRACE(loopEnds ? "the loop's end" : "a cancel");
+    int gone = 0;
+    auto loop = std::make_unique<RunLoop>();
+    auto kept = std::make_shared<Kept>(*loop, gone);
+    loop->perform([kept] {}, &gone);
+    kept.reset();
+    if (loopEnds)
+      loop.reset();
+    else
+      loop->cancelPerforms(&gone);
+    EXPECT_EQ(gone, 1);
+  }
 }
 
 TEST(RunLoopTest, TimersFireWhenTheClockReachesThem) {

@@ -67,8 +67,10 @@ class RunLoop {
   // Runs task on the loop's thread and waits until it has run; on the owner thread it runs at once.
   // Answers false when cancelPerforms let the request go instead.
   bool performAndWait(Task task, const void* target);
-  // Drops the queued requests of target and lets go of every thread waiting for one of them,
-  // including the one running now: once this returns, no thread waits on a request of target.
+  // Drops the queued requests of target (every request for null) and lets go of every thread
+  // waiting for one of them, including the one running now: once this returns, no request of
+  // target is queued and no thread waits on one. What a dropped request holds goes outside the
+  // loop's lock, so it may cancel or queue requests as it goes.
   void cancelPerforms(const void* target);
 
   // Runs task after intervalMicros by Clock::now(), then again every intervalMicros when repeats.
@@ -174,6 +176,9 @@ class RunLoop {
   std::vector<std::pair<int64_t, TimerId>> m_dueTimers;      // runDueTimers' room
   int m_wakeFd = -1;  // an eventfd that wakes a descriptor wait when work is queued
 
+  // Takes target's queued requests out and lets their waiters go; answers their tasks, to go after
+  // the lock.
+  std::vector<Task> dropPerforms(const void* target);
   bool runQueued();
   bool runDueTimers();
   bool runReadyDescriptors();
