@@ -34,11 +34,16 @@ namespace host {
 
 namespace {
 
-// Between events the main loop waits at most this long for work, so that window events and
-// signals are seen promptly.
+// Where the display's events wake no wait (a display without a descriptor to watch), the main loop
+// waits at most this long for work between looks at them.
 const int64_t EVENT_POLL_MICROS = 2000;
+// Otherwise it sleeps until something comes: a request, a timer, a watched descriptor (the
+// display's among them), a signal.
+const int64_t UNTIL_WORK_MICROS = INT64_MAX;
 
 volatile sig_atomic_t s_signalled = 0;
+// A signal writes to it, so that it wakes the main loop wherever that waits.
+int s_signalPipe[2] = {-1, -1};
 
 const char* orientationName(InterfaceOrientation orientation) {
   switch (orientation) {
@@ -56,6 +61,10 @@ const char* orientationName(InterfaceOrientation orientation) {
 
 void onTerminationSignal(int) {
   s_signalled = 1;
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t written = write(s_signalPipe[1], &byte, 1);
+  errno = saved;
 }
 
 std::vector<Application::OptionsTaker>& optionsTakers() {
@@ -94,6 +103,8 @@ void keepNotificationsChoice(Options::Notifications choice) {
 }
 
 void installSignalHandlers() {
+  if (s_signalPipe[0] < 0 && pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    s_signalPipe[0] = s_signalPipe[1] = -1;
   struct sigaction action = {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -224,10 +235,15 @@ void Application::live(ApplicationDelegate& delegate) {
                                                                        LocalNotificationScheduler::FILE_NAME);
   delegate.didFinishLaunching();
   becomeActive();
+  const int64_t idleWait = watchWakers(loop);
   while (shouldRun()) {
-    pumpEvents();
-    if (!loop.runPending() && shouldRun()) loop.waitForWork(EVENT_POLL_MICROS);
+    const bool handled = pumpEvents();
+    if (loop.runPending() || handled || !shouldRun()) continue;
+    // Events read off the display's connection while the turn showed a frame wake no wait.
+    if (!video::eventsPending()) loop.waitForWork(idleWait);
   }
+  for (RunLoop::WatchId watch : m_wakerWatches) loop.cancelWatch(watch);
+  m_wakerWatches.clear();
   resignActive();
   delegate.willTerminate();
   // What requests still queued hold goes now, while all it may reach is there, rather than with the
@@ -269,16 +285,37 @@ bool Application::shouldRun() const {
   return !m_terminateRequested && !s_signalled;
 }
 
-void Application::pumpEvents() {
-  if (!video::isStarted()) return;
+// A signal, and an event of the display, wake the main loop's wait through descriptors it watches
+// (their handlers need do nothing: the loop's next look takes the events). Answers how long the
+// loop may wait: until work comes, unless the display's events cannot wake it.
+int64_t Application::watchWakers(RunLoop& loop) {
+  const auto drain = [](int fd, unsigned) {
+    char bytes[64];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
+  };
+  if (s_signalPipe[0] >= 0)
+    m_wakerWatches.push_back(loop.watchDescriptor(s_signalPipe[0], RunLoop::IO_READ, drain));
+  const int display = video::eventDescriptor();
+  if (display >= 0)
+    m_wakerWatches.push_back(loop.watchDescriptor(display, RunLoop::IO_READ, [](int, unsigned) {}));
+  const bool displayWakes = display >= 0 || !video::isStarted() || video::isOffscreen();
+  return s_signalPipe[0] >= 0 && displayWakes ? UNTIL_WORK_MICROS : EVENT_POLL_MICROS;
+}
+
+bool Application::pumpEvents() {
+  if (!video::isStarted()) return false;
   SDL_Event event;
+  bool handled = false;
   // Once the display is gone, its events are stale and the loop only has to end.
   while (!video::isDisplayLost() && SDL_PollEvent(&event)) {
+    handled = true;
     if (event.type == SDL_QUIT)
       terminate();
     else if (m_window)
       m_window->handleEvent(event);
   }
+  return handled;
 }
 
 void Application::becomeActive() {

@@ -14,10 +14,12 @@
 
 namespace host::glib {
 
-// While at least one lives, the main run loop hands out the pending events of the contexts pumped
-// every few milliseconds, a bounded number at a time so that a busy source cannot starve the loop.
-// A pump pumps GLib's default context, or a context of its owner's own, which it keeps while it
-// lives. Main thread only.
+// While at least one lives, the main run loop hands out the events of the contexts pumped as they
+// come, a bounded number at a time so that a busy source cannot starve the loop: it watches what
+// they wait for (their descriptors, their nearest timeout) and sleeps meanwhile. A pump pumps
+// GLib's default context, or a context of its owner's own, which it keeps while it lives; the main
+// thread holds a pumped context, so that a source added from another thread wakes the loop. Main
+// thread only.
 class EventPump {
  public:
   explicit EventPump(GMainContext* context = nullptr);

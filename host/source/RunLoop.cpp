@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -128,6 +127,17 @@ bool RunLoop::restartTimer(TimerId id, int64_t intervalMicros) {
 void RunLoop::cancelTimer(TimerId id) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_timers.erase(id);
+}
+
+std::optional<int64_t> RunLoop::nextTimerTime() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return nextTimerTimeLocked();
+}
+
+std::optional<int64_t> RunLoop::nextTimerTimeLocked() const {
+  std::optional<int64_t> next;
+  for (const auto& entry : m_timers) next = std::min(next.value_or(entry.second.fireAt), entry.second.fireAt);
+  return next;
 }
 
 namespace {
@@ -313,10 +323,8 @@ void RunLoop::waitForWork(int64_t maxMicros) {
   std::unique_lock<std::mutex> lock(m_mutex);
   if (!m_queue.empty()) return;
   int64_t wait = maxMicros;
-  if (!m_timers.empty()) {
-    int64_t next = std::numeric_limits<int64_t>::max();
-    for (const auto& entry : m_timers) next = std::min(next, entry.second.fireAt);
-    const int64_t untilNext = next - Clock::now();
+  if (const std::optional<int64_t> next = nextTimerTimeLocked()) {
+    const int64_t untilNext = *next - Clock::now();
     if (untilNext <= 0) return;
     // A hand-moved clock gives no real-time deadline; only the caller's bound applies.
     if (!Clock::isManual()) wait = std::min(wait, untilNext);

@@ -52,8 +52,9 @@ std::function<void()>& displayLost() {
 // Set from Xlib's handlers on whichever thread met the broken connection or the vanished window;
 // read by every thread that would talk to the display.
 std::atomic<bool> s_displayLost{false};
-// The X window watched, 0 before there is one.
+// The X window watched, 0 before there is one, and its display's connection.
 std::atomic<XID> s_watchedWindow{0};
+Display* s_watchedDisplay = nullptr;
 
 // Xlib's own way out is exit() from inside the call that failed, with every thread still running:
 // the error handler only tells, and the exit handler returns instead.
@@ -122,6 +123,7 @@ bool isStarted() {
 void stop() {
   // SDL's X driver takes a dead connection for a live one.
   if (isStarted() && !s_displayLost) SDL_Quit();
+  s_watchedDisplay = nullptr;
 }
 
 bool isDisplayLost() {
@@ -139,9 +141,18 @@ void watchDisplay(SDL_Window* window, std::function<void()> lost) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   displayLost() = std::move(lost);
   s_watchedWindow = info.info.x11.window;
+  s_watchedDisplay = info.info.x11.display;
   XSetErrorHandler(onError);
   XSetIOErrorHandler(onIOError);
   XSetIOErrorExitHandler(info.info.x11.display, onDisplayLost, nullptr);
+}
+
+int eventDescriptor() {
+  return s_watchedDisplay && !s_displayLost ? ConnectionNumber(s_watchedDisplay) : -1;
+}
+
+bool eventsPending() {
+  return s_watchedDisplay && !s_displayLost && XPending(s_watchedDisplay) > 0;
 }
 
 void applyIdleTimer(bool disabled) {

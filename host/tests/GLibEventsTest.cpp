@@ -4,9 +4,13 @@
 
 #include "../source/GLibEvents.h"
 
+#include <host/Clock.h>
+
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,6 +88,44 @@ TEST(GLibEventsTest, APumpMayEndAndAnotherStartInsideAnEventItHandsOut) {
   secondPump.reset();
   g_main_context_unref(second);
   g_main_context_unref(first);
+}
+
+// A pump leaves the run loop nothing due while its context has nothing to hand out: the loop then
+// sleeps until the context has something. A source added from another thread wakes a wait that has
+// no end of its own; a timeout of the context's is a timer of the loop.
+TEST(GLibEventsTest, APumpWakesTheRunLoopOnlyWhenItsContextHasSomethingToHandOut) {
+  host::RunLoop& loop = host::RunLoop::main();
+  const int64_t untilWork = std::numeric_limits<int64_t>::max();
+  std::vector<std::string> log;
+  {
+    EventPump pump;
+    loop.runPending();
+    EXPECT_FALSE(loop.nextTimerTime()) << "the loop would wake for nothing";
+
+    std::thread([&log] { addIdle(g_main_context_default(), log, "from another thread"); }).join();
+    while (log.empty()) {
+      loop.waitForWork(untilWork);
+      loop.runPending();
+    }
+    EXPECT_FALSE(loop.nextTimerTime());
+
+    g_timeout_add(
+        20,
+        +[](gpointer log) {
+          static_cast<std::vector<std::string>*>(log)->push_back("timeout");
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        &log);
+    loop.runPending();
+    const std::optional<int64_t> due = loop.nextTimerTime();
+    ASSERT_TRUE(due);
+    EXPECT_LE(*due - host::Clock::now(), 20000);
+    while (log.size() < 2) {
+      loop.waitForWork(untilWork);
+      loop.runPending();
+    }
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"from another thread", "timeout"}));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ union SDL_Event;
 
 namespace host {
 
+class RunLoop;
+
 // What the application is told of its life, all on the main thread.
 class ApplicationDelegate {
  public:
@@ -151,7 +153,10 @@ class Application {
   // the exit status.
   int finishSession(const std::string& name);
   bool shouldRun() const;
-  void pumpEvents();
+  // Hands the window the display's events; answers whether there were any.
+  bool pumpEvents();
+  int64_t watchWakers(RunLoop& loop);
+  std::vector<uint64_t> m_wakerWatches;  // the main loop's watches of the signal pipe and the display
 };
 
 }  // namespace host

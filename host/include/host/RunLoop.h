@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,8 @@ class RunLoop {
   // false when the timer is gone (cancelled, or a one-shot timer that fired).
   bool restartTimer(TimerId id, int64_t intervalMicros);
   void cancelTimer(TimerId id);
+  // When the next timer fires, by Clock::now(); none without a timer.
+  std::optional<int64_t> nextTimerTime();
 
   // Calls handler on each turn in which fd is ready for one of events (IO_READ, IO_WRITE); the
   // loop never closes fd. Cancel the watch before closing the descriptor. Owner thread only.
@@ -179,6 +182,7 @@ class RunLoop {
   // Takes target's queued requests out and lets their waiters go; answers their tasks, to go after
   // the lock.
   std::vector<Task> dropPerforms(const void* target);
+  std::optional<int64_t> nextTimerTimeLocked() const;
   bool runQueued();
   bool runDueTimers();
   bool runReadyDescriptors();

@@ -25,6 +25,12 @@ bool isOffscreen();
 // there; X calls made after that fail quietly, so the application can end in its own way. Other X
 // errors are logged, never fatal.
 void watchDisplay(SDL_Window* window, std::function<void()> lost);
+// The descriptor that turns readable when the watched window's display has events (its X
+// connection); -1 without one (offscreen, on Wayland, once the display is lost).
+int eventDescriptor();
+// Whether the watched window's display has events that its connection no longer shows: read off it
+// already (while a frame was shown) and queued, waiting to be pumped.
+bool eventsPending();
 // Whether the display is lost (its connection broke, or the window is gone): nothing may be shown or
 // asked of the display any more.
 bool isDisplayLost();
