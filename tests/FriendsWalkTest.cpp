@@ -1113,7 +1113,7 @@ TEST_F(ScreensSeen, EscapeClosesHowToPlay) {
 class OverlaySeen : public Seen<FriendsWalkOverlay> {};
 
 // Escape on the overlay's pages goes back a page, and on its first page closes the strip to its
-// tabs: the game shows again where the page lay.
+// tabs: the game shows again where the page lay, and hears the key from then on.
 TEST_F(OverlaySeen, EscapeGoesBackAPageAndClosesTheStrip) {
   runFrames(10);
   const WindowPicture game;
@@ -1127,6 +1127,9 @@ TEST_F(OverlaySeen, EscapeGoesBackAPageAndClosesTheStrip) {
     return overlay()->_state() == LMPullTabViewController::STATE_CONTRACTED && stillScreen() &&
            shownAt(places) == game.at(places);
   }));
+  // Closed, the strip leaves the key to the game.
+  pressKey(SDLK_ESCAPE);
+  EXPECT_EQ(overlay()->_state(), LMPullTabViewController::STATE_CONTRACTED);
 }
 
 }  // namespace
