@@ -19,20 +19,59 @@
 
 namespace {
 
-struct Numbered {
+// What another part may see of a part.
+struct Counting {
+  virtual ~Counting() = default;
+  virtual int count() const = 0;
+};
+
+struct Numbered : Counting {
+  explicit Numbered(int n) : number(n) {}
+  int count() const override { return number; }
   int number;
+};
+
+// A second kind of part: one slot of each kind runs at a time.
+struct OtherNumbered : Numbered {
+  using Numbered::Numbered;
 };
 
 TEST(LumenClientTest, AHandleMakesItsPartOnFirstUseAndFollowsARelease) {
   int made = 0;
-  LMClientPart<Numbered> slot([&] { return std::make_unique<Numbered>(Numbered{++made}); });
+  LMClientLife life;
+  LMClientPart<Numbered> slot(life, [&] { return std::make_unique<Numbered>(++made); });
   const LMPartHandle<Numbered> handle(slot);
+  const LMPartHandle<Counting> seenAsCounting(slot);
   EXPECT_EQ(handle.existing(), nullptr);
+  EXPECT_EQ(seenAsCounting.existing(), nullptr);
   EXPECT_EQ(handle->number, 1);
   EXPECT_EQ(handle.existing(), &slot.get());
+  EXPECT_EQ(seenAsCounting.existing(), &slot.get());
   slot.release();
   EXPECT_EQ(handle.existing(), nullptr);
-  EXPECT_EQ(handle->number, 2);
+  EXPECT_EQ(seenAsCounting->count(), 2);
+  EXPECT_EQ(made, 2);
+}
+
+// While its client ends, a part that is still there is reached as before, and one that has gone
+// (or never was) stays gone: asking whether it is made answers none, and asking for it is a fault
+// that names the part, where a new one used to be made for the going client.
+TEST(LumenClientTest, NoPartIsMadeWhileItsClientEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int made = 0;
+  LMClientLife life;
+  LMClientPart<Numbered> kept(life, [&] { return std::make_unique<Numbered>(++made); });
+  LMClientPart<OtherNumbered> released(life, [&] { return std::make_unique<OtherNumbered>(++made); });
+  const LMPartHandle<Numbered> keptHandle(kept);
+  const LMPartHandle<Counting> releasedHandle(released);
+  keptHandle.get();
+  releasedHandle.get();
+  released.release();
+
+  life.end();
+  EXPECT_EQ(keptHandle->number, 1);
+  EXPECT_EQ(releasedHandle.existing(), nullptr);
+  EXPECT_DEATH(releasedHandle.get(), "OtherNumbered.*reached while its client ends");
   EXPECT_EQ(made, 2);
 }
 

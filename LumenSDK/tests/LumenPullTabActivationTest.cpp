@@ -446,4 +446,22 @@ TEST_F(LumenPullTabActivationTest, TheSessionsEndTakesTheOverlayAwayAtOnce) {
   EXPECT_EQ(0, m_overlays.alive);
 }
 
+// What goes with the client finds no part made anew for it: here an overlay, up as its client
+// ends, asks for the session the client is letting go, which stops the program naming it.
+TEST_F(LumenPullTabActivationTest, AnOverlayGoingWithItsClientFindsNoSessionMadeAnew) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct ReachingTheSession : RecordingPullTab {
+    using RecordingPullTab::RecordingPullTab;
+    void deactivateWithAnimation(bool) override { LMPrivateSession::sharedInstance(); }
+  };
+  client().sessionLinks().makePullTab = [this](LMPullTabRequest) {
+    return std::make_unique<ReachingTheSession>(m_overlays);
+  };
+  giveEverySkin();
+  LumenSession::activateLumenPullTabOnNewsFromScreenEdge("right");
+  ASSERT_EQ(1, m_overlays.alive);
+  EXPECT_DEATH(TearDown(), "LMPrivateSession.*reached while its client ends");
+  closeOverlay();
+}
+
 }  // namespace

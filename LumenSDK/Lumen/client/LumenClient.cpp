@@ -46,28 +46,34 @@ LMBufferParts LumenClient::bufferParts() {
 // order is made at its first use.
 LumenClient::LumenClient(LMClientSettings settings)
     : m_settings(std::move(settings)),
-      m_dataStore(maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
-      m_fetchManager([this] { return make<LMFetchManager>(m_settings, m_links, true); },
-                     [](LMFetchManager& manager) { manager.retire(); }),
-      m_theming([this] { return make<LMTheming>(m_links); }),
+      m_dataStore(m_life, maker<LMDataStore>(), [](LMDataStore& store) { store.writeToFile(); }),
+      m_fetchManager(
+          m_life, [this] { return make<LMFetchManager>(m_settings, m_links, true); },
+          [](LMFetchManager& manager) { manager.retire(); }),
+      m_theming(m_life, [this] { return make<LMTheming>(m_links); }),
       m_loginHandler(
-          [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session, m_sessionPullTab); }),
-      m_scorePosting([this] { return make<LMPostingBuffers>(bufferParts()); }),
-      m_playerLink([this] {
-        std::unique_ptr<LumenPlayerLink> link = make<LumenPlayerLink>(m_player, m_links);
-        // The next player starts without this one's Facebook: the token and the log-in host's
-        // cookies leave the device, the page stays as it is and Facebook itself is not told.
-        link->onFacebookLogoutOnClientOnly = [this] { sessionFacebook().facebookLogout(false, true); };
-        return link;
-      }),
-      m_sessionFacebook([this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
-      m_sessionTwitter([this] { return make<LMSessionTwitter>(m_settings, m_session); }),
-      m_sessionForms([this] { return make<LMSessionForms>(m_dataStore, m_session); }),
-      m_sessionPullTab([this] {
-        return make<LMSessionPullTab>(m_links, m_session, m_loginHandler, m_sessionFacebook,
-                                      m_sessionTwitter);
-      }),
+          m_life, [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session, m_sessionPullTab); }),
+      m_scorePosting(m_life, [this] { return make<LMPostingBuffers>(bufferParts()); }),
+      m_playerLink(m_life,
+                   [this] {
+                     std::unique_ptr<LumenPlayerLink> link = make<LumenPlayerLink>(m_player, m_links);
+                     // The next player starts without this one's Facebook: the token and the log-in host's
+                     // cookies leave the device, the page stays as it is and Facebook itself is not told.
+                     link->onFacebookLogoutOnClientOnly = [this] {
+                       sessionFacebook().facebookLogout(false, true);
+                     };
+                     return link;
+                   }),
+      m_sessionFacebook(m_life, [this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
+      m_sessionTwitter(m_life, [this] { return make<LMSessionTwitter>(m_settings, m_session); }),
+      m_sessionForms(m_life, [this] { return make<LMSessionForms>(m_dataStore, m_session); }),
+      m_sessionPullTab(m_life,
+                       [this] {
+                         return make<LMSessionPullTab>(m_links, m_session, m_loginHandler, m_sessionFacebook,
+                                                       m_sessionTwitter);
+                       }),
       m_session(
+          m_life,
           [this] {
             return make<LMPrivateSession>(
                 m_settings, m_links, m_dataStore, m_loginHandler,
@@ -80,18 +86,22 @@ LumenClient::LumenClient(LMClientSettings settings)
             m_sessionTwitter.release();
             m_sessionFacebook.release();
           }),
-      m_player([this] {
-        return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
-      }),
-      m_achievements([this] { return make<LumenAchievements>(readerParts()); }),
-      m_leaderboards([this] { return make<LumenLeaderboards>(readerParts()); }),
-      m_virtualGoods([this] { return make<LumenVirtualGoods>(m_player, m_dataStore); }),
-      m_screens([this] { return std::unique_ptr<LMScreens>(new LMScreens(*this)); },
-                [this](LMScreens& screens) {
-                  if (m_links.screens == &screens) m_links.screens = nullptr;
-                }) {}
+      m_player(m_life,
+               [this] {
+                 return make<LumenPlayer>(readerParts(), m_loginHandler, m_virtualGoods, m_playerLink.get());
+               }),
+      m_achievements(m_life, [this] { return make<LumenAchievements>(readerParts()); }),
+      m_leaderboards(m_life, [this] { return make<LumenLeaderboards>(readerParts()); }),
+      m_virtualGoods(m_life, [this] { return make<LumenVirtualGoods>(m_player, m_dataStore); }),
+      m_screens(
+          m_life, [this] { return std::unique_ptr<LMScreens>(new LMScreens(*this)); },
+          [this](LMScreens& screens) {
+            if (m_links.screens == &screens) m_links.screens = nullptr;
+          }) {}
 
-LumenClient::~LumenClient() = default;
+LumenClient::~LumenClient() {
+  m_life.end();
+}
 
 void LumenClient::installParts() {
   const LMSessionLinks& installed = m_links;

@@ -41,7 +41,8 @@ class LumenClient : public LMScreenParts {
  public:
   explicit LumenClient(LMClientSettings settings = LMClientSettings());
   // The parts go in the reverse order of their making below: the screens first, the data store
-  // (which writes its file) and the links last.
+  // (which writes its file) and the links last. From its start no part is made any more, so a
+  // part that reaches one that has gone finds none (LMClientLife).
   ~LumenClient();
   LumenClient(const LumenClient&) = delete;
   LumenClient& operator=(const LumenClient&) = delete;
@@ -85,6 +86,7 @@ class LumenClient : public LMScreenParts {
   LMReaderParts readerParts();
 
   // First made and last gone: every part may keep a reference.
+  LMClientLife m_life;
   const LMClientSettings m_settings;
   LMSessionLinks m_links;
   LMClientPart<LMDataStore> m_dataStore;

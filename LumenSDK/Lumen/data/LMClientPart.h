@@ -1,12 +1,26 @@
 #ifndef LMCLIENTPART_H
 #define LMCLIENTPART_H
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+
+// Whether the client that owns the parts is ending. From the start of its end no part of it is
+// made any more: a part that is reached then and is not made (or has gone already) is a fault of
+// the caller, never a new part for a client that is going. A holder that may run while its client
+// ends (a part's end, a controller let go late) asks for the part only if it is made (existing()).
+class LMClientLife {
+ public:
+  void end() { m_ending.store(true); }
+  bool isEnding() const { return m_ending.load(); }
+
+ private:
+  std::atomic<bool> m_ending{false};
+};
 
 // One part of the client (the session, the data store, the theme, ...), owned by the client that
 // runs: made on first use and let go with the client, or earlier on release. The parts' public
@@ -19,8 +33,9 @@ class LMClientPart {
   // What is done with a part before it goes (unlinking it, saving it); the part is still whole.
   using Retire = std::function<void(Part& part)>;
 
-  explicit LMClientPart(Maker maker, Retire retire = nullptr)
-      : m_maker(std::move(maker)), m_retire(std::move(retire)) {
+  // life: the owning client's, which outlives the slot.
+  LMClientPart(const LMClientLife& life, Maker maker, Retire retire = nullptr)
+      : m_life(life), m_maker(std::move(maker)), m_retire(std::move(retire)) {
     if (running()) fail("a second client started while one runs");
     running() = this;
   }
@@ -32,10 +47,13 @@ class LMClientPart {
   LMClientPart& operator=(const LMClientPart&) = delete;
 
   Part& get() { return get(m_maker); }
-  // The part, made by maker when there is none yet.
+  // The part, made by maker when there is none yet and the client is not ending.
   Part& get(const Maker& maker) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_part) m_part = maker();
+    if (!m_part) {
+      if (m_life.isEnding()) fail("reached while its client ends, after it has gone or before it was made");
+      m_part = maker();
+    }
     return *m_part;
   }
   // Null while the part is not made.
@@ -76,6 +94,7 @@ class LMClientPart {
     std::abort();
   }
 
+  const LMClientLife& m_life;
   Maker m_maker;
   Retire m_retire;
   std::mutex m_mutex;
@@ -85,20 +104,30 @@ class LMClientPart {
 // Another part's way to one part of its client, handed over when that part is made. It reaches
 // the part through the client's slot, so it may be held for the holder's whole life: the part is
 // made on first use (also when it comes later in the client's order) and a released part is made
-// anew on the next use.
+// anew on the next use. Part may be an interface the slot's part implements: the holder then sees
+// the part only through it, and needs no more of the part's class than that.
 template <typename Part>
 class LMPartHandle {
  public:
-  LMPartHandle(LMClientPart<Part>& part) : m_part(&part) {}  // NOLINT: a slot is its handle
+  template <typename Made>
+  LMPartHandle(LMClientPart<Made>& slot)  // NOLINT: a slot is its handle
+      : m_slot(&slot), m_reach(&reach<Made>) {}
 
-  Part& get() const { return m_part->get(); }
+  Part& get() const { return *m_reach(m_slot, true); }
   Part& operator*() const { return get(); }
   Part* operator->() const { return &get(); }
   // Null while the part is not made.
-  Part* existing() const { return m_part->existing(); }
+  Part* existing() const { return m_reach(m_slot, false); }
 
  private:
-  LMClientPart<Part>* m_part;
+  template <typename Made>
+  static Part* reach(void* slot, bool make) {
+    LMClientPart<Made>& part = *static_cast<LMClientPart<Made>*>(slot);
+    return make ? &part.get() : part.existing();
+  }
+
+  void* m_slot;
+  Part* (*m_reach)(void* slot, bool make);
 };
 
 #endif
