@@ -6,6 +6,7 @@
 // screens show (their views, and pixels where a picture is the point).
 
 #include "GameOnTheShell.h"
+#include "LMSessionPullTab.h"
 
 #include <DesktopAddressBooks.h>
 #include <XDisplay.h>
@@ -917,7 +918,8 @@ TEST_F(FriendsWalkTablet, TheSocialPagesStandUprightAndReadable) {
 class FriendsWalkOverlay : public FriendsWalk {
  protected:
   LMPullTabViewController* overlay() {
-    auto* link = dynamic_cast<LMPullTabSessionLink*>(session().pullTabController());
+    auto* link =
+        dynamic_cast<LMPullTabSessionLink*>(GameLumen::client().sessionPullTab().pullTabController());
     return link ? &link->controller() : nullptr;
   }
   LMSkinnedView* homeBar() override {

@@ -115,7 +115,7 @@ class FacebookTest : public TwitterServiceTest {
       if (m_pagesFail) return std::nullopt;
       return std::string("<html><title>Facebook</title></html>");
     });
-    session().setFacebookDelegate(&m_delegate);
+    client().sessionFacebook().setFacebookDelegate(&m_delegate);
   }
 
   // The session's Facebook part, which does the work the session passes on.
@@ -162,14 +162,14 @@ class FacebookTest : public TwitterServiceTest {
   }
   // Logs in in mode 1 and waits for the identity page.
   void logIn() {
-    session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+    client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
     press("allow");
     ASSERT_TRUE(delegateCalls(1));
     m_delegate.calls.clear();
   }
   // With the browser engine: opens the log-in and signs in on its page by typing.
   void signInOnTheLogInPage() {
-    session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+    client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
     ASSERT_TRUE(dialog());
     ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
   }
@@ -177,7 +177,8 @@ class FacebookTest : public TwitterServiceTest {
   // log-in form or to the publish dialog, it is closed. Answers the Facebook paths asked meanwhile.
   std::vector<std::string> share() {
     const size_t before = facebookRequests().size();
-    session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
+    client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH,
+                                                                 {});
     EXPECT_TRUE(run([&] {
       const std::string title =
           dialog() ? dialog()->page().evaluateJavaScript("document.title").value_or("") : "";
@@ -208,7 +209,7 @@ class FacebookTest : public TwitterServiceTest {
 };
 
 TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   EXPECT_EQ("NO", permission());
   EXPECT_TRUE(facebookPart().userWasAskedForFacebookInput());
   host::FacebookDialog* first = dialog();
@@ -217,7 +218,7 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
   EXPECT_EQ("publish_stream,offline_access", login.at("scope"));
 
   // A second request while the first is open does nothing.
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
   EXPECT_EQ(first, dialog());
   EXPECT_EQ(LMSessionFacebook::FACEBOOK_MODE_LOGIN, facebookPart().facebookRequestMode());
 
@@ -249,7 +250,7 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
 // the page leads to the redirect with the token, and the service hears of the identity.
 TEST_F(FacebookTest, SignInTypedIntoTheRealLogInPageTellsTheServiceOfTheIdentity) {
   host::WebView::setScriptedPages(false);
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   ASSERT_TRUE(dialog());
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
@@ -261,8 +262,8 @@ TEST_F(FacebookTest, SignInTypedIntoTheRealLogInPageTellsTheServiceOfTheIdentity
 
 TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
   const host::Dictionary publish{{"name", "Level 3"}, {"href", "https://ex.test/l3"}};
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH,
-                                              {{LMSessionFacebook::FACEBOOK_PUBLISH_INFO, publish}});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(
+      LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {{LMSessionFacebook::FACEBOOK_PUBLISH_INFO, publish}});
   press("allow");
   ASSERT_TRUE(run([&] { return m_pagesLoaded.size() == 2; }));
   EXPECT_TRUE(facebookPart().userWasAskedForFacebookInput());
@@ -283,7 +284,7 @@ TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
 
 // A log-in that succeeds after a dialog already gave permission only tells the service.
 TEST_F(FacebookTest, LogInWithPermissionGivenOnlyTellsTheService) {
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
   LMDataStore::sharedInstance()->setValue(LMDataStore::FB_PERMISSION, host::Value("YES"));
   press("allow");
   ASSERT_TRUE(delegateCalls(1));
@@ -317,7 +318,7 @@ TEST_F(FacebookTest, EveryEndOfALogInOrDialogReloadsThePage) {
       if (facebook().accessToken().empty()) logIn();
       facebookPart().facebookPostMessage("Hi", "", "", "", "", "", {});
     } else {
-      session().facebookDisplayLoginDialogForMode(c.mode, {});
+      client().sessionFacebook().facebookDisplayLoginDialogForMode(c.mode, {});
     }
     ASSERT_TRUE(facebookPart().userWasAskedForFacebookInput());
     if (std::string(c.action) == "close") {
@@ -374,7 +375,7 @@ TEST_F(FacebookTest, MessagePostsCarryTheirAttachmentAndActionLinks) {
 
 TEST_F(FacebookTest, LogOutExpiresTheSessionAndShowsTheLoggedOutPage) {
   logIn();
-  session().facebookLogout(true, false);
+  client().sessionFacebook().facebookLogout(true, false);
   EXPECT_EQ(std::vector<std::string>{std::string("refresh ") + BASE + "facebook_settings.cuid?logout=1"},
             m_delegate.calls);
   EXPECT_TRUE(facebook().accessToken().empty());
@@ -395,7 +396,7 @@ TEST_F(FacebookTest, LogOutExpiresTheSessionAndShowsTheLoggedOutPage) {
 TEST_F(FacebookTest, ClientOnlyLogOutTellsFacebookNothing) {
   logIn();
   const size_t requests = facebookRequests().size();
-  session().facebookLogout(false, true);
+  client().sessionFacebook().facebookLogout(false, true);
   EXPECT_TRUE(m_delegate.calls.empty());
   EXPECT_TRUE(facebook().accessToken().empty());
   EXPECT_EQ(0u, facebook().pendingRequests());
@@ -420,15 +421,15 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   host::WebView::setScriptedPages(false);
   fetch(serviceUrl("/plain/j_spring_security_check"));
   ASSERT_EQ(1u, host::HttpClient::shared().cookies().size());
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   ASSERT_TRUE(dialog());
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
   EchoPage signedIn(serviceUrl("/plain/echo"));
   EXPECT_TRUE(std::regex_match(cookieSentBy(signedIn), std::regex("LUMENSESSION=[^;]+")));
 
-  session().setFacebookDelegate(&reload);
-  session().facebookLogout(true, false);
+  client().sessionFacebook().setFacebookDelegate(&reload);
+  client().sessionFacebook().facebookLogout(true, false);
   EXPECT_EQ(std::vector<std::string>{}, reload.pages);
   EXPECT_EQ(std::vector<std::string>{}, reload.http);
   EchoPage loggedOut(serviceUrl("/plain/echo"));
@@ -446,7 +447,7 @@ TEST_F(FacebookTest, TheSignedInPlayerSharesAtOnceAndTheNextIsAskedToSignIn) {
   settings.setServiceHost("127.0.0.1:" + std::to_string(m_service.port()));  // the player's record
   useSettings(settings);
   client().installParts();
-  session().setFacebookDelegate(&m_delegate);
+  client().sessionFacebook().setFacebookDelegate(&m_delegate);
   const std::string logInPage = serviceUrl(
       "/dialog/oauth?client_id=100000000042&response_type=token&scope=publish_stream%2Coffline_access"
       "&redirect_uri=https%3A%2F%2F127.0.0.1%2Fconnect%2Flogin_success.html");
@@ -494,7 +495,7 @@ TEST_F(FacebookTest, FailedUserInformationReloadsThePage) {
 }
 
 TEST_F(FacebookTest, DialogsStayOnHttpsPagesAboveRebuiltPopovers) {
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   host::WebView& page = dialog()->page();
   dialogPage();
   for (const char* url : {"http://127.0.0.1/dialog/oauth", "javascript:alert(1)", "file:///etc/passwd"}) {
@@ -512,7 +513,7 @@ TEST_F(FacebookTest, DialogsStayOnHttpsPagesAboveRebuiltPopovers) {
 // The window's points do not turn: the dialog turns itself with the interface, to stand upright in
 // the application frame less its margin, its close button in its top right corner.
 TEST_F(FacebookTest, ADialogStandsUprightAsTheInterfaceTurns) {
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  facebookPart().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   ASSERT_TRUE(dialog());
   host::Application& application = host::Application::shared();
   for (const host::InterfaceOrientation orientation :

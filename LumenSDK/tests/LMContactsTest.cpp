@@ -2,7 +2,7 @@
 // pictures in the skinned views.
 
 #include "DesktopAddressBooks.h"
-#include "LMPrivateSession.h"
+#include "LMSessionForms.h"
 #include "SkinTestSupport.h"
 
 #include <host/AddressBook.h>
@@ -50,7 +50,7 @@ TEST_F(LMContactsTest, TheSessionsContactListsComeFromTheDesktopsBooks) {
     return "lumen-contactimage://" + std::to_string(ids.at(name));
   };
 
-  EXPECT_EQ(Value(LMPrivateSession::getArrayOfAddressBookEmailAddresses()),
+  EXPECT_EQ(Value(LMSessionForms::getArrayOfAddressBookEmailAddresses()),
             Value(Array{"gil@example.test", "hal@example.test", "ivy@example.test", "ann@example.test",
                         "ann.lee@example.test", "pia@example.test", "solo@example.test", "zed@example.test",
                         "zed@home.example.test"}));
@@ -64,8 +64,7 @@ TEST_F(LMContactsTest, TheSessionsContactListsComeFromTheDesktopsBooks) {
       {"solo@example.test", Dictionary{{"image", image("-")}}},
       {"zed@example.test", Dictionary{{"name", " Zed"}, {"image", image("Zed")}}},
   };
-  EXPECT_EQ(Value(LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs()),
-            Value(byAddress));
+  EXPECT_EQ(Value(LMSessionForms::getArrayOfAddressBookEmailAddressesNamesAndContactIDs()), Value(byAddress));
 
   const Dictionary everything{
       {"0",
@@ -93,7 +92,7 @@ TEST_F(LMContactsTest, TheSessionsContactListsComeFromTheDesktopsBooks) {
                        {"emaildict",
                         Dictionary{{"work", "zed@example.test"}, {"home", "zed@home.example.test"}}}}},
   };
-  EXPECT_EQ(Value(LMPrivateSession::getArrayOfContactsWith(15, 4)), Value(everything));
+  EXPECT_EQ(Value(LMSessionForms::getArrayOfContactsWith(15, 4)), Value(everything));
 
   // Without e-mail addresses only the people with a phone number are left.
   const Dictionary numbers{
@@ -104,7 +103,7 @@ TEST_F(LMContactsTest, TheSessionsContactListsComeFromTheDesktopsBooks) {
                        {"image", image("Ann")},
                        {"phonedict", Dictionary{{"mobile", "5550100"}, {"home fax", "5550101"}}}}},
   };
-  EXPECT_EQ(Value(LMPrivateSession::getArrayOfContactsWith(13, 4)), Value(numbers));
+  EXPECT_EQ(Value(LMSessionForms::getArrayOfContactsWith(13, 4)), Value(numbers));
 }
 
 TEST_F(LMContactsTest, AContactsPictureIsDrawnOnceTheBookIsReadAndItsThemeSourceStandsInForNone) {
@@ -121,7 +120,7 @@ TEST_F(LMContactsTest, AContactsPictureIsDrawnOnceTheBookIsReadAndItsThemeSource
       {"solo@example.test", opaque("A8B0C0")},  // no picture
   };
   // The picture links as the session gives them, by e-mail address.
-  const Value contacts(LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs());
+  const Value contacts(LMSessionForms::getArrayOfAddressBookEmailAddressesNamesAndContactIDs());
   Array items;
   Dictionary element;
   for (size_t i = 0; i < std::size(cases); ++i) {

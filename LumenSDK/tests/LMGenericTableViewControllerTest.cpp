@@ -190,12 +190,15 @@ TEST_F(LMGenericTableViewControllerTest, AFailedFetchSaysWhatFailed) {
     LMClientSettings caseSettings;
     explicit CaseParts(LMScreenParts& parts) : client(parts) {}
     LMPrivateSession& session() override { return client.session(); }
+    LMSessionFacebook& sessionFacebook() override { return client.sessionFacebook(); }
+    LMSessionTwitter& sessionTwitter() override { return client.sessionTwitter(); }
+    LMSessionForms& sessionForms() override { return client.sessionForms(); }
     LMTheming& theming() override { return client.theming(); }
     LMDataStore& dataStore() override { return client.dataStore(); }
     LMLoginHandler& loginHandler() override { return client.loginHandler(); }
     const LMClientSettings& settings() const override { return caseSettings; }
     LMSessionLinks& sessionLinks() override { return client.sessionLinks(); }
-    MadeSession madeSession() override { return client.madeSession(); }
+    MadeSocialParts madeSocialParts() override { return client.madeSocialParts(); }
   } parts(client());
   struct Case {
     std::string serviceHost;

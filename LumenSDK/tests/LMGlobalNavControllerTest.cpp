@@ -4,6 +4,8 @@
 #include "LMLoginHandler.h"
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
+#include "LMSessionFacebook.h"
+#include "LMSessionTwitter.h"
 #include "LumenTestService.h"
 #include "NavControllerProbe.h"
 #include "PageTestSupport.h"
@@ -447,8 +449,8 @@ TEST_F(LMGlobalNavControllerTest, SocialRefreshesShowThePageInPlace) {
   for (const Channel& channel : channels) {
     SCOPED_TRACE(channel.page);
     LMGlobalNavController& controller = open();
-    EXPECT_EQ(session().twitterDelegate(), &controller);
-    EXPECT_EQ(session().facebookDelegate(), &controller);
+    EXPECT_EQ(client().sessionTwitter().twitterDelegate(), &controller);
+    EXPECT_EQ(client().sessionFacebook().facebookDelegate(), &controller);
     cachePage(channel.page);
     channel.refreshWithUrl(controller, url(channel.page));
     EXPECT_EQ(m_pages.cache.count(url(channel.page)), 0u);
@@ -461,8 +463,8 @@ TEST_F(LMGlobalNavControllerTest, SocialRefreshesShowThePageInPlace) {
     EXPECT_EQ(shownUrl(), identity);
 
     m_controller = nullptr;
-    EXPECT_EQ(session().twitterDelegate(), nullptr);
-    EXPECT_EQ(session().facebookDelegate(), nullptr);
+    EXPECT_EQ(client().sessionTwitter().twitterDelegate(), nullptr);
+    EXPECT_EQ(client().sessionFacebook().facebookDelegate(), nullptr);
   }
 }
 

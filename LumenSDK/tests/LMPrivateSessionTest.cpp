@@ -1,5 +1,8 @@
 #include "SessionTestSupport.h"
 
+#include "LMSessionFacebook.h"
+#include "LMSessionForms.h"
+#include "LMSessionTwitter.h"
 #include "LMUIDescription.h"
 
 #include <host/Application.h>
@@ -103,13 +106,13 @@ TEST_F(LMPrivateSessionTest, ReleasingTheSessionStopsItsClock) {
 // delegates the screens had named.
 TEST_F(LMPrivateSessionTest, ReleasingTheSessionLetsItsSocialDelegatesGo) {
   lumentest::NullSocialDelegate screens;
-  LMPrivateSession& first = LMPrivateSession::sharedInstance();
-  first.setFacebookDelegate(&screens);
-  first.setTwitterDelegate(&screens);
+  LMPrivateSession::sharedInstance();
+  client().sessionFacebook().setFacebookDelegate(&screens);
+  client().sessionTwitter().setTwitterDelegate(&screens);
   LMPrivateSession::releaseSharedInstance();
-  LMPrivateSession& next = LMPrivateSession::sharedInstance();
-  EXPECT_EQ(nullptr, next.facebookDelegate());
-  EXPECT_EQ(nullptr, next.twitterDelegate());
+  LMPrivateSession::sharedInstance();
+  EXPECT_EQ(nullptr, client().sessionFacebook().facebookDelegate());
+  EXPECT_EQ(nullptr, client().sessionTwitter().twitterDelegate());
 }
 
 // --- Start and validation -----------------------------------------------------------------------
@@ -298,9 +301,9 @@ TEST_F(LMPrivateSessionTest, ScreensOpenOnlyAfterAValidStartAndClosingAlwaysTell
 // only while the platform offers one and a report came.
 TEST_F(LMPrivateSessionTest, LocationUpdatesRunWhileTheScreensAreOpenAndFormsCarryTheLocation) {
   LMPrivateSession& session = start();
-  auto fields = [&session] {
+  auto fields = [this] {
     host::Dictionary form{{"lumen-latitude", "stale"}, {"name", "Moss"}};
-    session.addCommonFieldsToFormModel(form);
+    client().sessionForms().addCommonFieldsToFormModel(form);
     return form;
   };
   const host::Dictionary unavailable{{"lumen-latitude", "unavailable"},

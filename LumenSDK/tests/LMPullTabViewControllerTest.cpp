@@ -1,6 +1,8 @@
 #include "LMImagePickerUnderlay.h"
 #include "LMPullTabViewController.h"
 #include "LMSMSViewController.h"
+#include "LMSessionFacebook.h"
+#include "LMSessionTwitter.h"
 #include "LumenTestService.h"
 #include "SkinTestSupport.h"
 
@@ -863,12 +865,12 @@ TEST_F(LMPullTabViewControllerTest, SocialRefreshesShowThePageInPlace) {
   const Channel channels[] = {
       {"twitter_settings.cuid", LMAbstractServerData::OVERLAY_PAGE,
        [](Controller& c) { c.initiateTwitterLogout(""); },
-       [](Controller* c) { return session().twitterDelegate() == c; },
+       [this](Controller* c) { return client().sessionTwitter().twitterDelegate() == c; },
        [](Controller& c, const std::string& u) { c.twitterSessionRequiredPageRefreshWithUrl(u); },
        [](Controller& c, const std::string& u) { c.twitterUserLogin(u); }},
       {"facebook_settings.cuid", LMAbstractServerData::MAIN_SCREENS_PAGE,
        [](Controller& c) { c.initiateFacebookLogout(); },
-       [](Controller* c) { return session().facebookDelegate() == c; },
+       [this](Controller* c) { return client().sessionFacebook().facebookDelegate() == c; },
        [](Controller& c, const std::string& u) { c.facebookSessionRequiredPageRefreshWithUrl(u); },
        [](Controller& c, const std::string& u) { c.facebookUserLogin(u); }},
   };

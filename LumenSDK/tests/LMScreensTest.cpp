@@ -1,5 +1,6 @@
 #include "LMGlobalNavController.h"
 #include "LMScreens.h"
+#include "LMSessionTwitter.h"
 #include "SkinTestSupport.h"
 
 #include <host/Device.h>
@@ -477,7 +478,7 @@ TEST_F(LMScreensOnAPhoneTest, TheRootIsThePhonesNavigationControllerAndHearsTwit
   auto* root = dynamic_cast<LMGlobalNavController*>(screens().rootViewController());
   ASSERT_TRUE(root);
   EXPECT_EQ(m_window.get(), root->view()->superview());
-  EXPECT_EQ(root, dynamic_cast<LMGlobalNavController*>(session().twitterDelegate()));
+  EXPECT_EQ(root, dynamic_cast<LMGlobalNavController*>(client().sessionTwitter().twitterDelegate()));
   session().deactivateLumenUI();
   EXPECT_EQ(nullptr, screens().rootViewController());
 }

@@ -1,7 +1,9 @@
 // Opening, resetting and closing the pull-in overlay through the public operations, with a theme
 // that holds the overlay skins it is given and a recording overlay controller.
 
+#include "LMSessionFacebook.h"
 #include "LMSessionPullTab.h"
+#include "LMSessionTwitter.h"
 #include "LumenSession.h"
 #include "SessionTestSupport.h"
 
@@ -135,8 +137,8 @@ TEST_F(LumenPullTabActivationTest, SinglePageOpeningsLogChooseSkinsAndStartState
        "--> activateLumenPullTabUIOnGifts [screenEdge 2][closed 0]", "GIFTING_PULLTAB",
        "pulltab/top/gifting_landscape pulltab/top/gifting_portrait edge 2 state 3", "two-stage 1"},
       // An unknown id given to the session shows the news skins, in two stages.
-      {[] { LMPrivateSession::sharedInstance().activateLumenPullTabOn("friends", 1, false); }, nullptr,
-       nullptr, "pulltab/right/news_landscape pulltab/right/news_portrait edge 1 state 3", "two-stage 1"},
+      {[this] { client().sessionPullTab().activateLumenPullTabOn("friends", 1, false); }, nullptr, nullptr,
+       "pulltab/right/news_landscape pulltab/right/news_portrait edge 1 state 3", "two-stage 1"},
   };
   for (const auto& opening : cases) {
     SCOPED_TRACE(opening.made);
@@ -176,7 +178,7 @@ TEST_F(LumenPullTabActivationTest, EdgeNamesAreExactAndNumbersNameTheirEdges) {
     } else {
       ASSERT_EQ(1u, m_overlays.made.size());
       EXPECT_EQ(name.edge, m_overlays.made[0].screenEdge);
-      EXPECT_EQ(name.name, LMPrivateSession::edgeStringFromEdge(name.edge));
+      EXPECT_EQ(name.name, LMSessionPullTab::edgeStringFromEdge(name.edge));
     }
     closeOverlay();
   }
@@ -186,7 +188,7 @@ TEST_F(LumenPullTabActivationTest, EdgeNamesAreExactAndNumbersNameTheirEdges) {
   LumenSession::activateLumenPullTabOn({"news"}, "Bottom");
   EXPECT_EQ(std::vector<std::string>{"Lumen Error: Invalid screen edge requested for Lumen tab overlay"},
             m_log);
-  for (int other : {-1, 4, 99}) EXPECT_EQ("bottom", LMPrivateSession::edgeStringFromEdge(other));
+  for (int other : {-1, 4, 99}) EXPECT_EQ("bottom", LMSessionPullTab::edgeStringFromEdge(other));
 }
 
 TEST_F(LumenPullTabActivationTest, TabIdsNameTheirPagesAndImages) {
@@ -392,7 +394,6 @@ TEST_F(LumenPullTabActivationTest, MissingSkinsOrAnInvalidSessionOpenNothing) {
 
 TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
   giveEverySkin();
-  LMPrivateSession& session = LMPrivateSession::sharedInstance();
   LumenSession::activateLumenPullTabOnLeaderboardWithId("lb-3", "top", false);
   EXPECT_EQ("pulltab/top/leaderboard_landscape pulltab/top/leaderboard_portrait edge 2 state 3", lastMade());
   EXPECT_EQ((std::vector<std::string>{"two-stage 1", "leaderboard lb-3"}), m_overlays.calls);
@@ -407,8 +408,8 @@ TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
 
   // A change of player, a reset and a close reach the overlay.
   lumentest::NullSocialDelegate overlayAsDelegate;  // as the overlay could have made itself
-  session.setFacebookDelegate(&overlayAsDelegate);
-  session.setTwitterDelegate(&overlayAsDelegate);
+  client().sessionFacebook().setFacebookDelegate(&overlayAsDelegate);
+  client().sessionTwitter().setTwitterDelegate(&overlayAsDelegate);
   m_overlays.calls.clear();
   LMLoginHandler::sharedInstance().userWasSwitched();
   LumenSession::resetLumenPullTabState();
@@ -421,8 +422,8 @@ TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
   // The overlay has gone: the session lets it go on a later turn, with the social delegates.
   m_overlays.made.front().deactivated();
   EXPECT_EQ(nullptr, client().sessionPullTab().pullTabController());
-  EXPECT_EQ(nullptr, session.facebookDelegate());
-  EXPECT_EQ(nullptr, session.twitterDelegate());
+  EXPECT_EQ(nullptr, client().sessionFacebook().facebookDelegate());
+  EXPECT_EQ(nullptr, client().sessionTwitter().twitterDelegate());
   EXPECT_EQ(1, m_overlays.alive);
   host::RunLoop::main().runPending();
   EXPECT_EQ(0, m_overlays.alive);

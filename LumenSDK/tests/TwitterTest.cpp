@@ -79,7 +79,7 @@ class TwitterLoginTest : public TwitterServiceTest {
       return std::string("<html><title>Authorize</title></html>");
     });
     m_delegate.window = &m_window;
-    session().setTwitterDelegate(&m_delegate);
+    client().sessionTwitter().setTwitterDelegate(&m_delegate);
   }
 
   // The session's Twitter part, which does the work the session passes on.
@@ -88,7 +88,7 @@ class TwitterLoginTest : public TwitterServiceTest {
 
   // Starts a log-in and waits for the authorisation page; its text and form count are as given.
   host::WebView* openAuthorisationPage(const std::string& text, const std::string& forms = "0") {
-    session().twitterLogin();
+    client().sessionTwitter().twitterLogin();
     EXPECT_TRUE(dialog() && dialog()->view()->window() == &m_window);
     if (!run([&] { return dialog() && dialog()->webView(); })) return nullptr;
     host::WebView& page = dialog()->webView()->page();
@@ -142,7 +142,7 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   EXPECT_EQ("status=Level%203%20cleared%20https%3A%2F%2Fx.test%2Fs%20%23quillon%20%20%23a%20%23b",
             post["body"]);
 
-  session().twitterLogout(true, false);
+  client().sessionTwitter().twitterLogout(true, false);
   ASSERT_EQ(2u, m_delegate.calls.size());
   EXPECT_EQ("refresh " + base + "twitter_settings.cuid?logout=1", m_delegate.calls[1]);
   EXPECT_FALSE(twitterPart().twitter().isLoggedIn());
@@ -160,7 +160,7 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
 // the dialog reads the PIN off the page that follows.
 TEST_F(TwitterLoginTest, SignInTypedIntoTheRealPageEndsWithThePinRead) {
   host::WebView::setScriptedPages(false);
-  session().twitterLogin();
+  client().sessionTwitter().twitterLogin();
   ASSERT_TRUE(run([&] { return dialog() && dialog()->webView(); }));
   ASSERT_NO_FATAL_FAILURE(signInOnPage(dialog()->webView()->page(), "quill-password"));
   ASSERT_TRUE(delegateCalls(1));
@@ -184,7 +184,7 @@ TEST_F(TwitterLoginTest, TypedPinCompletesTheLogIn) {
   EXPECT_EQ(nullptr, dialog()->webView());
   EXPECT_TRUE(m_window.subviews().empty());
 
-  session().twitterProcessManualPinEntry(lumentest::TWITTER_PIN);
+  client().sessionTwitter().twitterProcessManualPinEntry(lumentest::TWITTER_PIN);
   ASSERT_TRUE(delegateCalls(2));
   EXPECT_EQ(0u, m_delegate.calls[1].find(
                     "login https://lumen.test/lumen/twitter_settings.cuid?twitterToken=access-"));
@@ -202,13 +202,15 @@ TEST_F(TwitterLoginTest, EveryFailureEndsInARefresh) {
          dialog()->webView()->closeButton()->sendActionsForControlEvents(host::ui::Control::TOUCH_UP_INSIDE);
        }},
       {"Back key", [](host::WebView&) { EXPECT_TRUE(host::ui::BackKey::press()); }},
-      {"empty typed PIN", [this](host::WebView&) { session().twitterProcessManualPinEntry(""); }},
+      {"empty typed PIN",
+       [this](host::WebView&) { client().sessionTwitter().twitterProcessManualPinEntry(""); }},
       {"page failed",
        [web](host::WebView& page) {
          page.clickLink(web + "/logout");
          page.failLoad({host::URL_ERROR_DOMAIN, host::URL_ERROR_NOT_CONNECTED_TO_INTERNET});
        }},
-      {"wrong PIN", [this](host::WebView&) { session().twitterProcessManualPinEntry("1234567"); }},
+      {"wrong PIN",
+       [this](host::WebView&) { client().sessionTwitter().twitterProcessManualPinEntry("1234567"); }},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.name);
@@ -228,9 +230,9 @@ TEST_F(TwitterLoginTest, EveryFailureEndsInARefresh) {
   LMClientSettings offline = client().settings();
   offline.setTwitterWebHost("127.0.0.1:" + std::to_string(lumentest::LumenTestService::closedPort()));
   useSettings(offline);
-  session().setTwitterDelegate(&m_delegate);
+  client().sessionTwitter().setTwitterDelegate(&m_delegate);
   m_delegate.calls.clear();
-  session().twitterLogin();
+  client().sessionTwitter().twitterLogin();
   ASSERT_TRUE(delegateCalls(1));
   EXPECT_EQ(std::vector<std::string>{"refresh"}, m_delegate.calls);
 }

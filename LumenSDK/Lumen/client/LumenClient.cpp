@@ -42,6 +42,18 @@ LMBufferParts LumenClient::bufferParts() {
   return {m_dataStore, m_session, m_links};
 }
 
+// The player's link carries what a change of player or a new record means for the social parts.
+std::unique_ptr<LumenPlayerLink> LumenClient::makePlayerLink() {
+  std::unique_ptr<LumenPlayerLink> link = make<LumenPlayerLink>(m_player, m_links);
+  // The next player starts without this one's Facebook: the token and the log-in host's cookies
+  // leave the device, the page stays as it is and Facebook itself is not told.
+  link->onFacebookLogoutOnClientOnly = [this] { sessionFacebook().facebookLogout(false, true); };
+  link->onTwitterSyncClientToken = [this](const std::string& token, const std::string& secret) {
+    sessionTwitter().twitterSyncClientTokenWithServerToken(token, secret);
+  };
+  return link;
+}
+
 // Each part is handed the parts it works with as it is made, as handles: a part made later in this
 // order is made at its first use.
 LumenClient::LumenClient(LMClientSettings settings)
@@ -54,16 +66,7 @@ LumenClient::LumenClient(LMClientSettings settings)
       m_loginHandler(
           m_life, [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session, m_sessionPullTab); }),
       m_scorePosting(m_life, [this] { return make<LMPostingBuffers>(bufferParts()); }),
-      m_playerLink(m_life,
-                   [this] {
-                     std::unique_ptr<LumenPlayerLink> link = make<LumenPlayerLink>(m_player, m_links);
-                     // The next player starts without this one's Facebook: the token and the log-in host's
-                     // cookies leave the device, the page stays as it is and Facebook itself is not told.
-                     link->onFacebookLogoutOnClientOnly = [this] {
-                       sessionFacebook().facebookLogout(false, true);
-                     };
-                     return link;
-                   }),
+      m_playerLink(m_life, [this] { return makePlayerLink(); }),
       m_sessionFacebook(m_life, [this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),
       m_sessionTwitter(m_life, [this] { return make<LMSessionTwitter>(m_settings, m_session); }),
       m_sessionForms(m_life, [this] { return make<LMSessionForms>(m_dataStore, m_session); }),
@@ -73,12 +76,7 @@ LumenClient::LumenClient(LMClientSettings settings)
                                                        m_sessionTwitter);
                        }),
       m_session(
-          m_life,
-          [this] {
-            return make<LMPrivateSession>(
-                m_settings, m_links, m_dataStore, m_loginHandler,
-                LMSessionParts{m_sessionFacebook, m_sessionTwitter, m_sessionForms, m_sessionPullTab});
-          },
+          m_life, [this] { return make<LMPrivateSession>(m_settings, m_links, m_dataStore, m_loginHandler); },
           // The overlay goes first, while the social parts whose delegate it may be are still there;
           // the Twitter object shows its dialogs for the session it was made with.
           [this](LMPrivateSession&) {
@@ -115,9 +113,10 @@ void LumenClient::installParts() {
   LMSkinnedView::installImageDecoder(m_links.imageDecoding);
 }
 
-LMScreenParts::MadeSession LumenClient::madeSession() {
-  return [this, watch = m_sessionSlotAlive.watch()]() -> LMPrivateSession* {
-    return watch.alive() ? m_session.existing() : nullptr;
+LMScreenParts::MadeSocialParts LumenClient::madeSocialParts() {
+  return [this, watch = m_socialPartsAlive.watch()]() -> SocialParts {
+    if (!watch.alive()) return {};
+    return {m_sessionFacebook.existing(), m_sessionTwitter.existing()};
   };
 }
 
@@ -151,6 +150,10 @@ LMSessionFacebook& LumenClient::sessionFacebook() {
 
 LMSessionTwitter& LumenClient::sessionTwitter() {
   return m_sessionTwitter.get();
+}
+
+LMSessionForms& LumenClient::sessionForms() {
+  return m_sessionForms.get();
 }
 
 LMSessionPullTab& LumenClient::sessionPullTab() {

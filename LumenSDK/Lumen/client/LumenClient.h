@@ -55,7 +55,7 @@ class LumenClient : public LMScreenParts {
   const LMClientSettings& settings() const override { return m_settings; }
   // The links through which the session drives the parts above it, for the client's whole life.
   LMSessionLinks& sessionLinks() override { return m_links; }
-  MadeSession madeSession() override;
+  MadeSocialParts madeSocialParts() override;
   // Each part, made on first use.
   LMDataStore& dataStore() override;
   LMFetchManager& fetchManager();
@@ -65,8 +65,9 @@ class LumenClient : public LMScreenParts {
   LMLoginHandler& loginHandler() override;
   LMPrivateSession& session() override;
   // The parts that do the session's work, made with the session's collaborators.
-  LMSessionFacebook& sessionFacebook();
-  LMSessionTwitter& sessionTwitter();
+  LMSessionFacebook& sessionFacebook() override;
+  LMSessionTwitter& sessionTwitter() override;
+  LMSessionForms& sessionForms() override;
   LMSessionPullTab& sessionPullTab();
   LumenPlayer& player();
   LumenPlayerLink& playerLink();
@@ -84,6 +85,7 @@ class LumenClient : public LMScreenParts {
   static typename LMClientPart<Part>::Maker maker();
   // What each public reader is handed.
   LMReaderParts readerParts();
+  std::unique_ptr<LumenPlayerLink> makePlayerLink();
 
   // First made and last gone: every part may keep a reference.
   LMClientLife m_life;
@@ -100,8 +102,9 @@ class LumenClient : public LMScreenParts {
   LMClientPart<LMSessionTwitter> m_sessionTwitter;
   LMClientPart<LMSessionForms> m_sessionForms;
   LMClientPart<LMSessionPullTab> m_sessionPullTab;
-  // Held while the session's slot is: what madeSession hands out answers null once it has gone.
-  host::LifeToken m_sessionSlotAlive;
+  // Held while the social parts' slots are: what madeSocialParts hands out answers none once they
+  // have gone.
+  host::LifeToken m_socialPartsAlive;
   LMClientPart<LMPrivateSession> m_session;
   LMClientPart<LumenPlayer> m_player;
   LMClientPart<LumenAchievements> m_achievements;

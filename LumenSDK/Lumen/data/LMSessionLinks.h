@@ -131,7 +131,8 @@ class LMPlayerLink {
   virtual void facebookLogoutOnClientOnly() = 0;
 };
 
-// The pull-in overlay's controller while the session's pull-in part owns it.
+// The pull-in overlay's controller while the session's pull-in part owns it; the part names it in
+// the links while it is up, for the session, the log-in handler and Game Center.
 class LMPullTabLink {
  public:
   virtual ~LMPullTabLink() = default;
@@ -210,6 +211,8 @@ struct LMSessionLinks {
   LMPlayerLink* player = nullptr;
   // Makes the pull-in overlay's controller; without it no overlay opens.
   std::function<std::unique_ptr<LMPullTabLink>(LMPullTabRequest request)> makePullTab;
+  // The overlay's controller while the session's pull-in part has one up; null otherwise.
+  LMPullTabLink* pullTab = nullptr;
 };
 
 #endif

@@ -366,7 +366,7 @@ void LMGameCenter::markHistoryPosted(const char* key) {
 host::ui::ViewController* LMGameCenter::presentingController() const {
   LMScreensLink* screens = m_links.screens;
   if (host::ui::ViewController* root = screens ? screens->rootViewController() : nullptr) return root;
-  LMPullTabLink* overlay = m_session.pullTabController();
+  LMPullTabLink* overlay = m_links.pullTab;
   return overlay ? overlay->viewController() : nullptr;
 }
 

@@ -6,11 +6,7 @@
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
 #include "LMServerDataTypes.h"
-#include "LMSessionFacebook.h"
-#include "LMSessionForms.h"
 #include "LMSessionLog.h"
-#include "LMSessionPullTab.h"
-#include "LMSessionTwitter.h"
 #include "LMText.h"
 #include "LMUIDescription.h"
 #include "LumenSession.h"
@@ -67,12 +63,11 @@ void LMPrivateSession::releaseSharedInstance() {
 // was checked when the settings were read.
 LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
                                    LMPartHandle<LMDataStore> dataStore,
-                                   LMPartHandle<LMLoginHandler> loginHandler, LMSessionParts parts)
+                                   LMPartHandle<LMLoginHandler> loginHandler)
     : m_settings(settings),
       m_links(links),
       m_dataStore(dataStore),
       m_loginHandler(loginHandler),
-      m_parts(parts),
       m_serviceBaseUrl(settings.serviceBaseUrl()),
       m_credentials(*this, settings, links) {
   installTransportHooks();
@@ -388,7 +383,7 @@ std::string LMPrivateSession::startChallengeURLForChallengeId(const std::string&
 
 void LMPrivateSession::notifyStartChallengeConfirmed() {
   deactivateLumenUI();
-  resetLumenPullTabState();
+  if (LMPullTabLink* overlay = m_links.pullTab) overlay->resetLumenPullTabState();
   if (m_delegate)
     m_delegate->challengeStartedWithGameConfig(
         m_dataStore->valueForKey(LMDataStore::CHALLENGE_CONFIG).stringValue());
@@ -589,114 +584,6 @@ void LMPrivateSession::didRotateFromInterfaceOrientation(int orientation) {
   m_consumeNextDidRotate = false;
   if (isLumenUIActive()) m_links.screens->didRotateFromInterfaceOrientation(orientation);
   host::NotificationCenter::defaultCenter().post(LMOrientationDidChangeNotification, this);
-}
-
-// --- Pull-in overlay ----------------------------------------------------------------------------
-
-std::string LMPrivateSession::edgeStringFromEdge(int edge) {
-  return LMSessionPullTab::edgeStringFromEdge(edge);
-}
-
-void LMPrivateSession::activateLumenPullTabOn(const std::string& tabId, int edge, bool closed) {
-  m_parts.pullTab->activateLumenPullTabOn(tabId, edge, closed);
-}
-
-void LMPrivateSession::activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge,
-                                                               bool closed) {
-  m_parts.pullTab->activateLumenPullTabOnLeaderboardWithId(leaderboardId, edge, closed);
-}
-
-void LMPrivateSession::activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
-                                                  const std::optional<std::string>& leaderboardId, int edge,
-                                                  bool closed) {
-  m_parts.pullTab->activateLumenPullTabOnTabs(tabIds, leaderboardId, edge, closed);
-}
-
-void LMPrivateSession::deactivateLumenPullTab() {
-  m_parts.pullTab->deactivateLumenPullTab();
-}
-
-void LMPrivateSession::resetLumenPullTabState() {
-  m_parts.pullTab->resetLumenPullTabState();
-}
-
-// --- Forms and contacts ------------------------------------------------------------------------
-
-std::optional<std::string> LMPrivateSession::notifyStartChallengeWithUrlString(const std::string& urlString) {
-  return m_parts.forms->notifyStartChallengeWithUrlString(urlString);
-}
-
-void LMPrivateSession::addCommonFieldsToFormModel(host::Dictionary& formModel) const {
-  m_parts.forms->addCommonFieldsToFormModel(formModel);
-}
-
-bool LMPrivateSession::isSMSMessagingSupported() {
-  return LMSessionForms::isSMSMessagingSupported();
-}
-
-host::Array LMPrivateSession::getArrayOfAddressBookEmailAddresses() {
-  return LMSessionForms::getArrayOfAddressBookEmailAddresses();
-}
-
-host::Dictionary LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs() {
-  return LMSessionForms::getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
-}
-
-host::Dictionary LMPrivateSession::getArrayOfContactsWith(unsigned fields, unsigned requiring) {
-  return LMSessionForms::getArrayOfContactsWith(fields, requiring);
-}
-
-// --- Twitter -----------------------------------------------------------------------------------
-
-void LMPrivateSession::twitterLogin() {
-  m_parts.twitter->twitterLogin();
-}
-
-void LMPrivateSession::twitterProcessManualPinEntry(const std::string& pin) {
-  m_parts.twitter->twitterProcessManualPinEntry(pin);
-}
-
-void LMPrivateSession::twitterLogout(bool refresh, bool onClientOnly) {
-  m_parts.twitter->twitterLogout(refresh, onClientOnly);
-}
-
-void LMPrivateSession::twitterSyncClientTokenWithServerToken(const std::string& token,
-                                                             const std::string& secret) {
-  m_parts.twitter->twitterSyncClientTokenWithServerToken(token, secret);
-}
-
-// A part not made yet has no delegate: asking does not make it (controllers ask as they go).
-LMPullTabLink* LMPrivateSession::pullTabController() const {
-  const LMSessionPullTab* pullTab = m_parts.pullTab.existing();
-  return pullTab ? pullTab->pullTabController() : nullptr;
-}
-
-LMTwitterDelegate* LMPrivateSession::twitterDelegate() const {
-  const LMSessionTwitter* twitter = m_parts.twitter.existing();
-  return twitter ? twitter->twitterDelegate() : nullptr;
-}
-
-void LMPrivateSession::setTwitterDelegate(LMTwitterDelegate* delegate) {
-  m_parts.twitter->setTwitterDelegate(delegate);
-}
-
-// --- Facebook ----------------------------------------------------------------------------------
-
-void LMPrivateSession::facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info) {
-  m_parts.facebook->facebookDisplayLoginDialogForMode(mode, info);
-}
-
-void LMPrivateSession::facebookLogout(bool refresh, bool onClientOnly) {
-  m_parts.facebook->facebookLogout(refresh, onClientOnly);
-}
-
-LMFacebookDelegate* LMPrivateSession::facebookDelegate() const {
-  const LMSessionFacebook* facebook = m_parts.facebook.existing();
-  return facebook ? facebook->facebookDelegate() : nullptr;
-}
-
-void LMPrivateSession::setFacebookDelegate(LMFacebookDelegate* delegate) {
-  m_parts.facebook->setFacebookDelegate(delegate);
 }
 
 // --- Device tests ------------------------------------------------------------------------------

@@ -21,33 +21,19 @@
 #include <vector>
 
 class LMDataStore;
-class LMFacebookDelegate;
 class LMLoginHandler;
-class LMPullTabLink;
-class LMSessionFacebook;
-class LMSessionForms;
-class LMSessionPullTab;
-class LMSessionTwitter;
-class LMTwitterDelegate;
 class LumenSessionDelegate;
 namespace host {
 class Window;
 }
 
-// The parts of the client that do the session's work on its behalf: the session passes the calls
-// of the client's other parts on to them.
-struct LMSessionParts {
-  LMPartHandle<LMSessionFacebook> facebook;
-  LMPartHandle<LMSessionTwitter> twitter;
-  LMPartHandle<LMSessionForms> forms;
-  LMPartHandle<LMSessionPullTab> pullTab;
-};
-
 // The client's session: one object for the process holding what the host gave at start, the
 // workaround settings, the minute clock and the state the client's parts share. The client hands
-// it the client's settings, the data store, the log-in handler and the session's parts;
-// LumenSession forwards to it, the client's other parts are handed it. Main thread only, apart
-// from sharedInstance.
+// it the client's settings, the data store and the log-in handler; LumenSession forwards to it,
+// the client's other parts are handed it. The parts that do the session's social, form and
+// overlay work (LMSessionFacebook, LMSessionTwitter, LMSessionForms, LMSessionPullTab) are the
+// client's too: whoever uses one asks the client for it. Main thread only, apart from
+// sharedInstance.
 class LMPrivateSession : public host::LocationManagerDelegate {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
@@ -201,15 +187,6 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   void locationManagerDidUpdateToLocation(host::LocationManager& manager, const host::Location& location,
                                           const std::optional<host::Location>& previous) override;
 
-  // --- Forms and contacts -----------------------------------------------------------------------
-  // The screens' calls, which the session's forms part (LMSessionForms) answers.
-  std::optional<std::string> notifyStartChallengeWithUrlString(const std::string& urlString);
-  void addCommonFieldsToFormModel(host::Dictionary& formModel) const;
-  static bool isSMSMessagingSupported();
-  static host::Array getArrayOfAddressBookEmailAddresses();
-  static host::Dictionary getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
-  static host::Dictionary getArrayOfContactsWith(unsigned fields, unsigned requiring);
-
   // --- Screens ----------------------------------------------------------------------------------
   bool isLumenUIActive() const;
   void activateLumenUIOnTabId(const std::optional<std::string>& tabId,
@@ -235,18 +212,6 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   void activateFullScreenSplashDialog() { activateSplashDialog(true); }
   void tellClientiPadPopoversActivated(bool activated);
 
-  // --- Pull-in overlay --------------------------------------------------------------------------
-  // The public operations, which the session's pull-in part (LMSessionPullTab) carries out.
-  static std::string edgeStringFromEdge(int edge);
-  void activateLumenPullTabOn(const std::string& tabId, int edge, bool closed);
-  void activateLumenPullTabOnLeaderboardWithId(const std::string& leaderboardId, int edge, bool closed);
-  void activateLumenPullTabOnTabs(const std::vector<std::string>& tabIds,
-                                  const std::optional<std::string>& leaderboardId, int edge, bool closed);
-  void deactivateLumenPullTab();
-  void resetLumenPullTabState();
-  // The overlay's controller while it is up; asking makes no pull-in part.
-  LMPullTabLink* pullTabController() const;
-
   // --- Orientation ------------------------------------------------------------------------------
   void lockToOrientation(int orientation) { lockToOrientationList({orientation}); }
   void lockToOrientationList(const std::vector<int>& orientations) {
@@ -266,25 +231,6 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   // Completes a taken will-rotate; ignored otherwise.
   void didRotateFromInterfaceOrientation(int orientation);
 
-  // --- Twitter ----------------------------------------------------------------------------------
-  // The link actions' requests, which the session's Twitter part (LMSessionTwitter) carries out.
-  void twitterLogin();
-  void twitterProcessManualPinEntry(const std::string& pin);
-  void twitterLogout(bool refresh, bool onClientOnly);
-  // The player reader's tokens: the client keeps none of its own, so nothing happens.
-  void twitterSyncClientTokenWithServerToken(const std::string& token, const std::string& secret);
-  // The navigation controller told of Twitter changes (not owned).
-  LMTwitterDelegate* twitterDelegate() const;
-  void setTwitterDelegate(LMTwitterDelegate* delegate);
-
-  // --- Facebook ---------------------------------------------------------------------------------
-  // The link actions' requests, which the session's Facebook part (LMSessionFacebook) carries out.
-  void facebookDisplayLoginDialogForMode(int mode, const host::Dictionary& info);
-  void facebookLogout(bool refresh, bool onClientOnly);
-  // The navigation controller told of Facebook changes (not owned).
-  LMFacebookDelegate* facebookDelegate() const;
-  void setFacebookDelegate(LMFacebookDelegate* delegate);
-
   // --- Device tests -----------------------------------------------------------------------------
   static bool is2dotXOSVersion() { return isOSVersion("2"); }
   static bool is3dotXOSVersion() { return isOSVersion("3"); }
@@ -298,8 +244,7 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   friend class LumenClient;
   // settings and links are the client's, which outlive the session.
   LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
-                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler,
-                   LMSessionParts parts);
+                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler);
   static bool isOSVersion(const char* major);
 
   // Every request of the client carries the session's headers; the CA file of the settings is
@@ -321,7 +266,6 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   LMSessionLinks& m_links;
   const LMPartHandle<LMDataStore> m_dataStore;
   const LMPartHandle<LMLoginHandler> m_loginHandler;
-  const LMSessionParts m_parts;
   const std::string m_serviceBaseUrl;
   LMSessionCredentials m_credentials;
   LMRequestHeaders m_requestHeaders{m_credentials};

@@ -87,6 +87,10 @@ std::string tabImagePath(const std::string& edgeName, const std::string& baseIma
 
 }  // namespace
 
+LMSessionPullTab& LMSessionPullTab::sharedInstance() {
+  return LMClientPart<LMSessionPullTab>::current().get();
+}
+
 LMSessionPullTab::LMSessionPullTab(LMSessionLinks& links, LMPartHandle<LMPrivateSession> session,
                                    LMPartHandle<LMLoginHandler> loginHandler,
                                    LMPartHandle<LMSessionFacebook> facebook,
@@ -99,7 +103,12 @@ LMSessionPullTab::LMSessionPullTab(LMSessionLinks& links, LMPartHandle<LMPrivate
 
 LMSessionPullTab::~LMSessionPullTab() {
   deactivateLumenPullTabWithAnimation(false);
-  m_pullTabController.reset();
+  takePullTabController();
+}
+
+std::unique_ptr<LMPullTabLink> LMSessionPullTab::takePullTabController() {
+  if (m_links.pullTab == m_pullTabController.get()) m_links.pullTab = nullptr;
+  return std::move(m_pullTabController);
 }
 
 struct LMSessionPullTab::PullTabSkins {
@@ -177,6 +186,7 @@ void LMSessionPullTab::createPullTab(const PullTabSkins& skins, int edge, int st
   request.frameData = skins.position;
   request.deactivated = [this] { onPullTabViewControllerDeactivated(); };
   m_pullTabController = m_links.makePullTab(std::move(request));
+  m_links.pullTab = m_pullTabController.get();
 }
 
 void LMSessionPullTab::activateLumenPullTabOn(const std::string& tabId, int edge, bool closed) {
@@ -260,7 +270,7 @@ void LMSessionPullTab::pullTabUserSignedInChange() {
 
 // Called from inside the controller: it is let go on a later turn of the main run loop.
 void LMSessionPullTab::onPullTabViewControllerDeactivated() {
-  std::shared_ptr<LMPullTabLink> gone = std::move(m_pullTabController);
+  std::shared_ptr<LMPullTabLink> gone = takePullTabController();
   // Only a part that is made can have the overlay as its delegate.
   if (LMSessionFacebook* facebook = m_facebook.existing()) facebook->setFacebookDelegate(nullptr);
   if (LMSessionTwitter* twitter = m_twitter.existing()) twitter->setTwitterDelegate(nullptr);

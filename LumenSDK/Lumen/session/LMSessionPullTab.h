@@ -17,13 +17,16 @@ class LMSessionFacebook;
 class LMSessionTwitter;
 
 // The session's side of the pull-in overlay: the edges, the tab table, the skins an overlay is
-// drawn with, the tabs of a custom strip, and the one overlay controller it owns. The client makes
-// it with the links (the theme, the overlay's maker), the session that validates, the log-in
-// handler an opening tells, and the social parts whose delegate the overlay may have been; the
-// session passes the public operations on to it. It goes with the session, taking its overlay
-// away at once. Main thread only.
+// drawn with, the tabs of a custom strip, and the one overlay controller it owns, which it names
+// in the links while it is up. The client makes it with the links (the theme, the overlay's
+// maker), the session that validates, the log-in handler an opening tells, and the social parts
+// whose delegate the overlay may have been; the public operations (LumenSession) reach it through
+// sharedInstance. It goes with the session, taking its overlay away at once. Main thread only.
 class LMSessionPullTab {
  public:
+  // The running client's part, made on first use.
+  static LMSessionPullTab& sharedInstance();
+
   ~LMSessionPullTab();
   LMSessionPullTab(const LMSessionPullTab&) = delete;
   LMSessionPullTab& operator=(const LMSessionPullTab&) = delete;
@@ -68,6 +71,8 @@ class LMSessionPullTab {
                                                const std::string& what);
   void fillCustomTabs(PullTabSkins& skins, const std::vector<std::string>& tabIds, int edge);
   void createPullTab(const PullTabSkins& skins, int edge, int state);
+  // The overlay's controller is let go: none is named in the links any more.
+  std::unique_ptr<LMPullTabLink> takePullTabController();
 
   LMSessionLinks& m_links;
   const LMPartHandle<LMPrivateSession> m_session;

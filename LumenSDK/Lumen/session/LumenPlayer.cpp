@@ -122,8 +122,8 @@ void LumenPlayer::recordArrived(std::shared_ptr<LMPlayerData> record) {
 
   const host::Dictionary& data = *m_playerData->_mainDataDictionary();
   m_link.facebookSyncClientTokenWithServerToken(host::Value::lookup(data, "facebooktoken").stringValue());
-  session.twitterSyncClientTokenWithServerToken(host::Value::lookup(data, "twitterid").stringValue(),
-                                                host::Value::lookup(data, "twittertoken").stringValue());
+  m_link.twitterSyncClientTokenWithServerToken(host::Value::lookup(data, "twitterid").stringValue(),
+                                               host::Value::lookup(data, "twittertoken").stringValue());
   const host::Value& accepted = host::Value::lookup(data, "termsAccepted");
   if (!accepted.isNull()) {
     if (termsAccepted(accepted))

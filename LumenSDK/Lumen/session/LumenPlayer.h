@@ -124,8 +124,9 @@ class LumenPlayer {
   LumenPlayerDelegate* m_delegate = nullptr;
 };
 
-// The session's way to the player reader, and what a change of player means for Facebook. The
-// client installs the Facebook log-out here as it makes the link; a handler left empty does nothing.
+// The session's way to the player reader, and what a change of player and a new record mean for
+// Facebook and Twitter. The client installs the Facebook log-out and Twitter's tokens here as it
+// makes the link; a handler left empty does nothing.
 class LumenPlayerLink : public LMPlayerLink {
  public:
   // links: where the link installs itself.
@@ -142,9 +143,14 @@ class LumenPlayerLink : public LMPlayerLink {
   void facebookSyncClientTokenWithServerToken(const std::string& token) {
     if (onFacebookSyncClientToken) onFacebookSyncClientToken(token);
   }
+  // The record's "twitterid" and "twittertoken" after each download.
+  void twitterSyncClientTokenWithServerToken(const std::string& token, const std::string& secret) {
+    if (onTwitterSyncClientToken) onTwitterSyncClientToken(token, secret);
+  }
 
   std::function<void()> onFacebookLogoutOnClientOnly;
   std::function<void(const std::string& token)> onFacebookSyncClientToken;
+  std::function<void(const std::string& token, const std::string& secret)> onTwitterSyncClientToken;
 
  private:
   static void run(const std::function<void()>& handler) {

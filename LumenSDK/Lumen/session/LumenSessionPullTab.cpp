@@ -11,8 +11,10 @@
 
 namespace {
 
-LMPrivateSession& session() {
-  return LMPrivateSession::sharedInstance();
+// The running client's pull-in part; as every public operation does, the session is made first.
+LMSessionPullTab& pullTab() {
+  LMPrivateSession::sharedInstance();
+  return LMSessionPullTab::sharedInstance();
 }
 
 void logUsage(const std::string& type) {
@@ -41,7 +43,7 @@ std::string customStripUsageType(const std::vector<std::string>& tabIds) {
 void openSinglePage(const char* operation, const char* usageType, const char* tabId, int edge, bool closed) {
   LMSessionLog::api("%s [screenEdge %d][closed %d]", operation, edge, int(closed));
   logUsage(usageType);
-  session().activateLumenPullTabOn(tabId, edge, closed);
+  pullTab().activateLumenPullTabOn(tabId, edge, closed);
 }
 
 void openList(const std::vector<std::string>& tabIds, const std::string& edge, bool closed) {
@@ -139,7 +141,7 @@ void LumenSession::activateLumenPullTabOnWithLeaderboardId(const std::vector<std
   LMSessionLog::api("activateLumenPullTabUIOn:<custom list>  [leaderboardId %s][screenEdge %d][closed %d]",
                     LMSessionLog::text(leaderboardId).c_str(), *number, int(closed));
   logUsage(customStripUsageType(tabIds));
-  session().activateLumenPullTabOnTabs(tabIds, leaderboardId, *number, closed);
+  pullTab().activateLumenPullTabOnTabs(tabIds, leaderboardId, *number, closed);
 }
 
 // --- By edge number --------------------------------------------------------------------------------
@@ -166,7 +168,7 @@ void LumenSession::activateLumenPullTabUIOnLeaderboardWithId(const std::string& 
   LMSessionLog::api("activateLumenPullTabUIOnLeaderboardWithId %s [screenEdge %d][closed %d]",
                     leaderboardId.c_str(), edge, int(closed));
   logUsage("LEADERBOARDS_PULLTAB");
-  session().activateLumenPullTabOnLeaderboardWithId(leaderboardId, edge, closed);
+  pullTab().activateLumenPullTabOnLeaderboardWithId(leaderboardId, edge, closed);
 }
 
 void LumenSession::activateLumenPullTabUIOnAchievementsFromScreenEdge(int edge, bool closed) {
@@ -199,21 +201,21 @@ void LumenSession::activateLumenPullTabUIOn(const std::vector<int>& tabCodes, in
   }
   LMSessionLog::api("activateLumenPullTabUIOn:<custom list>  [screenEdge %d][closed %d]", edge, int(closed));
   logUsage(customStripUsageType(tabIds));
-  session().activateLumenPullTabOnTabs(tabIds, std::nullopt, edge, closed);
+  pullTab().activateLumenPullTabOnTabs(tabIds, std::nullopt, edge, closed);
 }
 
 void LumenSession::activateLumenPullTabOnSwitchUserFromScreenEdge(int edge, bool closed) {
-  openList({"switchuser"}, LMPrivateSession::edgeStringFromEdge(edge), closed);
+  openList({"switchuser"}, LMSessionPullTab::edgeStringFromEdge(edge), closed);
 }
 
 void LumenSession::deactivateLumenPullTab() {
   LMSessionLog::api("deactivateLumenPullTab");
   logUsage("DEACTIVATED_PULLTAB");
-  session().deactivateLumenPullTab();
+  pullTab().deactivateLumenPullTab();
 }
 
 void LumenSession::resetLumenPullTabState() {
   LMSessionLog::api("resetLumenPullTabState");
   logUsage("RESET_PULLTAB");
-  session().resetLumenPullTabState();
+  pullTab().resetLumenPullTabState();
 }

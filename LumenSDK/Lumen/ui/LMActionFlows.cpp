@@ -9,6 +9,8 @@
 #include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
 #include "LMSessionFacebook.h"
+#include "LMSessionForms.h"
+#include "LMSessionTwitter.h"
 #include "LMUIDescription.h"
 
 #include <host/Json.h>
@@ -140,12 +142,12 @@ void LMActionFlows::reportTextMessage(int result) {
   host::Dictionary form;
   const unsigned contactFields =
       formId.find(NUMBERS_ONLY_FORM) != std::string::npos ? NUMBER_CONTACT_FIELDS : ALL_CONTACT_FIELDS;
-  host::Dictionary contacts = LMPrivateSession::getArrayOfContactsWith(contactFields, CONTACTS_REQUIRING);
+  host::Dictionary contacts = LMSessionForms::getArrayOfContactsWith(contactFields, CONTACTS_REQUIRING);
   if (!contacts.empty()) form["contacts"] = std::move(contacts);
   host::Array recipients;
   for (const std::string& recipient : m_smsViewController->recipients()) recipients.push_back(recipient);
   form["smsSent"] = host::Dictionary{{"result", int64_t(result)}, {"recipients", std::move(recipients)}};
-  session().addCommonFieldsToFormModel(form);
+  m_owner.parts().sessionForms().addCommonFieldsToFormModel(form);
 
   auto report = std::make_shared<LMUIDescription>(reportUrl, LMFetchManager::PRIORITY_PAGE, 0);
   const std::optional<std::string> json = host::writeJson(host::Value(form));
@@ -263,25 +265,27 @@ void LMActionFlows::blockUserInput(bool block) {
 // --- Social log-ins ----------------------------------------------------------------------------------------
 
 void LMActionFlows::initiateFacebookLogin() {
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
+  m_owner.parts().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN,
+                                                                      {});
 }
 
 void LMActionFlows::initiateFacebookLogout() {
-  session().facebookLogout(true, false);
+  m_owner.parts().sessionFacebook().facebookLogout(true, false);
 }
 
 void LMActionFlows::initiateFacebookPublish(const host::Dictionary& info) {
-  session().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, info);
+  m_owner.parts().sessionFacebook().facebookDisplayLoginDialogForMode(
+      LMSessionFacebook::FACEBOOK_MODE_PUBLISH, info);
 }
 
 void LMActionFlows::initiateTwitterLogin() {
-  session().twitterLogin();
+  m_owner.parts().sessionTwitter().twitterLogin();
 }
 
 void LMActionFlows::initiateTwitterLogout() {
-  session().twitterLogout(true, false);
+  m_owner.parts().sessionTwitter().twitterLogout(true, false);
 }
 
 void LMActionFlows::initiateTwitterProcessPin(const std::optional<std::string>& pin) {
-  session().twitterProcessManualPinEntry(pin.value_or(""));
+  m_owner.parts().sessionTwitter().twitterProcessManualPinEntry(pin.value_or(""));
 }

@@ -6,6 +6,7 @@
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LMScreensFetching.h"
+#include "LMSessionForms.h"
 #include "LMSessionLog.h"
 #include "LMSkinnedTableViewCell.h"
 #include "LMTabLoadingView.h"
@@ -617,13 +618,13 @@ void LMGenericTableViewController::addFormAction(const std::string& formId, cons
   }
   std::optional<Value> contacts;
   if (formId == "submitcontactsnumbers") {
-    contacts = LMPrivateSession::getArrayOfContactsWith(13, 4);
+    contacts = LMSessionForms::getArrayOfContactsWith(13, 4);
   } else if (formId == "submitcontactsextv2") {
-    contacts = LMPrivateSession::getArrayOfContactsWith(15, 4);
+    contacts = LMSessionForms::getArrayOfContactsWith(15, 4);
   } else if (formId == "submitcontactsext") {
-    contacts = LMPrivateSession::getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
+    contacts = LMSessionForms::getArrayOfAddressBookEmailAddressesNamesAndContactIDs();
   } else if (formId == "submitcontacts") {
-    contacts = LMPrivateSession::getArrayOfAddressBookEmailAddresses();
+    contacts = LMSessionForms::getArrayOfAddressBookEmailAddresses();
   } else {
     if (uiElement.dictionary() && uiElement.dictionary()->count(LMTableLink::PUBLISH_INFO))
       info[LMTableLink::PUBLISH_INFO] = uiElement[LMTableLink::PUBLISH_INFO];
@@ -697,7 +698,7 @@ void LMGenericTableViewController::removeUnsupportedElementsFromUiDescription(LM
       return !host::ui::ImagePickerController::isSourceTypeAvailable(imageSourceOfFormId(formId));
     const bool textMessage =
         formId == "submitcontactsnumbers" || host::startsWith(href, LMNavControllerBase::CREATE_SMS);
-    if (textMessage && !LMPrivateSession::isSMSMessagingSupported()) return true;
+    if (textMessage && !LMSessionForms::isSMSMessagingSupported()) return true;
     if (href == "lumen://gamecenterlogin") return !(gameCenterOn && !authenticated);
     if (href == "lumen://gamecenterachievements" || href.rfind("lumen://gamecenterleaderboards", 0) == 0)
       return !authenticated;

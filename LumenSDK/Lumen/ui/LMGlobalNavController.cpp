@@ -6,6 +6,8 @@
 #include "LMModalViewController.h"
 #include "LMPrivateSession.h"
 #include "LMScreensFetching.h"
+#include "LMSessionFacebook.h"
+#include "LMSessionTwitter.h"
 #include "LMTheming.h"
 
 #include <host/Application.h>
@@ -40,8 +42,8 @@ void LMGlobalNavController::initWithDefaultTabIdAndUrlStringLoginRequired(
   m_defaultTabId = tabId;
   setLaunchUrl(urlString, loginRequired);
   dataStore().logUsageDataForTabActivated(tabId);
-  session().setTwitterDelegate(this);
-  session().setFacebookDelegate(this);
+  parts().sessionTwitter().setTwitterDelegate(this);
+  parts().sessionFacebook().setFacebookDelegate(this);
 }
 
 LMGlobalNavController::~LMGlobalNavController() {

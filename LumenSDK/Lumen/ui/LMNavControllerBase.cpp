@@ -14,7 +14,10 @@
 #include "LMRequestHeaders.h"
 #include "LMSMSViewController.h"
 #include "LMScreensFetching.h"
+#include "LMSessionFacebook.h"
+#include "LMSessionForms.h"
 #include "LMSessionLog.h"
+#include "LMSessionTwitter.h"
 #include "LMUIDescription.h"
 
 #include <host/Json.h>
@@ -37,19 +40,18 @@ const int64_t START_FETCHING_DELAY_MICROS = 100000;
 
 LMNavControllerBase::LMNavControllerBase(LMScreenParts& parts)
     : m_parts(parts),
-      m_madeSession(parts.madeSession()),
+      m_madeSocialParts(parts.madeSocialParts()),
       m_flows(std::make_unique<LMActionFlows>(*this, *this)) {}
 
 LMNavControllerBase::~LMNavControllerBase() {
   if (m_startFetchingTimer) host::RunLoop::main().cancelTimer(m_startFetchingTimer);
   stopObservingLinks();
   emptyUrlHistory();
-  // A controller the session still names as its social delegate must not stay behind there. A
-  // controller let go at the end of a turn may outlive its client and the client's session.
-  if (LMPrivateSession* made = m_madeSession()) {
-    if (made->twitterDelegate() == this) made->setTwitterDelegate(nullptr);
-    if (made->facebookDelegate() == this) made->setFacebookDelegate(nullptr);
-  }
+  // A controller the social parts still name as their delegate must not stay behind there. A
+  // controller let go at the end of a turn may outlive its client and the client's parts.
+  const LMScreenParts::SocialParts made = m_madeSocialParts();
+  if (made.twitter && made.twitter->twitterDelegate() == this) made.twitter->setTwitterDelegate(nullptr);
+  if (made.facebook && made.facebook->facebookDelegate() == this) made.facebook->setFacebookDelegate(nullptr);
 }
 
 LMFetchManagerLink& LMNavControllerBase::fetchManager() const {
@@ -233,7 +235,7 @@ void LMNavControllerBase::listItemSelectedNotification(const Notification& notif
     return;
   if (link.href.size() < 2) return;
   if (host::startsWith(link.href, "lumen://startchallenge")) {
-    m_startChallengeUrl = session().notifyStartChallengeWithUrlString(link.href);
+    m_startChallengeUrl = m_parts.sessionForms().notifyStartChallengeWithUrlString(link.href);
     if (!m_startChallengeUrl) {
       LMSessionLog::error("A challenge link without its challenge or game configuration");
       return;
@@ -404,7 +406,7 @@ LMUIDescriptionPtr LMNavControllerBase::postForm(const Link& link, const std::st
                                                  const LMFormModel& formModel, bool urlEncoded) {
   auto page = std::make_shared<LMUIDescription>(urlString, LMFetchManager::PRIORITY_PAGE, 0);
   if (formModel) {
-    session().addCommonFieldsToFormModel(*formModel);
+    m_parts.sessionForms().addCommonFieldsToFormModel(*formModel);
     const std::string body = urlEncoded ? LMRequestHeaders::urlEncodedDictionary(*formModel)
                                         : host::writeJson(*formModel).value_or("{}");
     page->set_postData(host::Data(body.begin(), body.end()));
@@ -498,27 +500,27 @@ const LMViewUrlHistory* LMNavControllerBase::lastUrlHistoryItem() const {
 // --- Through the action flows -----------------------------------------------------------------------
 
 void LMNavControllerBase::initiateFacebookLogin() {
-  if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
+  if (namesItselfSocialDelegate()) m_parts.sessionFacebook().setFacebookDelegate(this);
   m_flows->initiateFacebookLogin();
 }
 
 void LMNavControllerBase::initiateFacebookLogout() {
-  if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
+  if (namesItselfSocialDelegate()) m_parts.sessionFacebook().setFacebookDelegate(this);
   m_flows->initiateFacebookLogout();
 }
 
 void LMNavControllerBase::initiateFacebookPublish(const host::Dictionary& info) {
-  if (namesItselfSocialDelegate()) session().setFacebookDelegate(this);
+  if (namesItselfSocialDelegate()) m_parts.sessionFacebook().setFacebookDelegate(this);
   m_flows->initiateFacebookPublish(info);
 }
 
 void LMNavControllerBase::initiateTwitterLogin() {
-  if (namesItselfSocialDelegate()) session().setTwitterDelegate(this);
+  if (namesItselfSocialDelegate()) m_parts.sessionTwitter().setTwitterDelegate(this);
   m_flows->initiateTwitterLogin();
 }
 
 void LMNavControllerBase::initiateTwitterLogout(const std::string&) {
-  if (namesItselfSocialDelegate()) session().setTwitterDelegate(this);
+  if (namesItselfSocialDelegate()) m_parts.sessionTwitter().setTwitterDelegate(this);
   m_flows->initiateTwitterLogout();
 }
 

@@ -330,7 +330,7 @@ class LMNavControllerBase : public host::ui::ViewController,
   void startFetchingSoon();
 
   LMScreenParts& m_parts;
-  const LMScreenParts::MadeSession m_madeSession;
+  const LMScreenParts::MadeSocialParts m_madeSocialParts;
   host::LifeToken m_lifeToken;
   LMUIDescriptionPtr m_currentUIDescription;
   const std::unique_ptr<LMActionFlows> m_flows;

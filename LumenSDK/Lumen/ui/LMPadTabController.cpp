@@ -6,6 +6,8 @@
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LMScreensFetching.h"
+#include "LMSessionFacebook.h"
+#include "LMSessionTwitter.h"
 #include "LMTheming.h"
 
 #include <host/AffineTransform.h>
@@ -80,8 +82,8 @@ void LMPadTabController::initWithDefaultTabIdUrlStringTabPosition(const std::opt
   m_urlPostOrientation.reset();
   if (tabId) dataStore().logUsageDataForTabActivated(*tabId);
   setLaunchUrl(urlString, loginRequired);
-  session().setTwitterDelegate(this);
-  session().setFacebookDelegate(this);
+  parts().sessionTwitter().setTwitterDelegate(this);
+  parts().sessionFacebook().setFacebookDelegate(this);
 }
 
 void LMPadTabController::initWithDefaultTabIdAndUrlStringLoginRequired(

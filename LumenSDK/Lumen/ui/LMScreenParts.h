@@ -7,7 +7,10 @@ class LMClientSettings;
 class LMDataStore;
 class LMLoginHandler;
 class LMPrivateSession;
+class LMSessionFacebook;
+class LMSessionForms;
 struct LMSessionLinks;
+class LMSessionTwitter;
 class LMTheming;
 
 // The parts of the client the screens work with, each made on first use by the client that owns
@@ -16,6 +19,10 @@ class LMTheming;
 class LMScreenParts {
  public:
   virtual LMPrivateSession& session() = 0;
+  // The parts that do the session's Facebook, Twitter and form work.
+  virtual LMSessionFacebook& sessionFacebook() = 0;
+  virtual LMSessionTwitter& sessionTwitter() = 0;
+  virtual LMSessionForms& sessionForms() = 0;
   virtual LMTheming& theming() = 0;
   virtual LMDataStore& dataStore() = 0;
   virtual LMLoginHandler& loginHandler() = 0;
@@ -23,10 +30,14 @@ class LMScreenParts {
   // The links through which the session drives the parts above it (fetch manager, player, ...),
   // and where the screens install themselves.
   virtual LMSessionLinks& sessionLinks() = 0;
-  // For a holder that may outlive the client: answers the client's session while it is made, null
-  // before and once the client has gone.
-  using MadeSession = std::function<LMPrivateSession*()>;
-  virtual MadeSession madeSession() = 0;
+  // For a holder that may outlive the client: answers the client's Facebook and Twitter parts
+  // while each is made, null before and once the client has gone.
+  struct SocialParts {
+    LMSessionFacebook* facebook = nullptr;
+    LMSessionTwitter* twitter = nullptr;
+  };
+  using MadeSocialParts = std::function<SocialParts()>;
+  virtual MadeSocialParts madeSocialParts() = 0;
 
  protected:
   ~LMScreenParts() = default;

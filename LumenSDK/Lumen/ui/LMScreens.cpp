@@ -4,6 +4,7 @@
 #include "LMPadTabController.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
+#include "LMSessionTwitter.h"
 #include "LMTheming.h"
 #include "LMWorkaroundController.h"
 #include "LumenSessionDelegate.h"
@@ -95,7 +96,7 @@ void LMScreens::openRootController(const std::optional<std::string>& tabId,
     lumen.deactivateLumenUI();
     return;
   }
-  lumen.setTwitterDelegate(dynamic_cast<LMTwitterDelegate*>(m_rootViewController.get()));
+  m_parts.sessionTwitter().setTwitterDelegate(dynamic_cast<LMTwitterDelegate*>(m_rootViewController.get()));
   lumen.startPostQueues();
   window->addSubview(m_rootViewController->view());
   window->makeKeyAndVisible();
