@@ -8,6 +8,7 @@
 #include "LMSessionCredentials.h"
 #include "LMSessionLinks.h"
 #include "LMWorkaroundSettings.h"
+#include "TwitterContext.h"
 
 #include <host/AffineTransform.h>
 #include <host/LocationManager.h>
@@ -34,7 +35,7 @@ class Window;
 // overlay work (LMSessionFacebook, LMSessionTwitter, LMSessionForms, LMSessionPullTab) are the
 // client's too: whoever uses one asks the client for it. Main thread only, apart from
 // sharedInstance.
-class LMPrivateSession : public host::LocationManagerDelegate {
+class LMPrivateSession : public host::LocationManagerDelegate, public TwitterContext {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
   // sender, no user information).
@@ -106,11 +107,11 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   }
 
   // The client's settings, data store and log-in handler, for the parts the session makes.
-  const LMClientSettings& settings() const { return m_settings; }
+  const LMClientSettings& settings() const override { return m_settings; }
   LMPartHandle<LMDataStore> dataStore() const { return m_dataStore; }
   LMPartHandle<LMLoginHandler> loginHandler() const { return m_loginHandler; }
   // The theme's pictures for the session's own dialogs; null while no theme is installed.
-  LMThemeImages* themeImages() const { return m_links.themeImages; }
+  LMThemeImages* themeImages() const override { return m_links.themeImages; }
 
   const std::optional<std::string>& appId() const { return m_appId; }
   double version() const { return m_version; }
@@ -220,12 +221,12 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   const std::vector<int>& deviceOrientationLockList() const { return m_deviceOrientationLockList; }
   // The stored orientation; the first time the status bar's when the lock list holds it, else the
   // list's first entry.
-  int currentDeviceOrientation();
+  int currentDeviceOrientation() override;
   void setCurrentDeviceOrientation(int orientation) { m_currentDeviceOrientation = orientation; }
   // The current orientation when it is 2, 3 or 4, else 1.
   int currentInterfaceOrientation();
   // Turns the client's views that stand straight in the window, which the platform does not turn.
-  host::AffineTransform workaroundTransformForCurrentDeviceOrientation();
+  host::AffineTransform workaroundTransformForCurrentDeviceOrientation() override;
   // Taken only for an orientation in the lock list other than the current one.
   void willRotateToInterfaceOrientation(int orientation, double duration);
   // Completes a taken will-rotate; ignored otherwise.
@@ -236,7 +237,7 @@ class LMPrivateSession : public host::LocationManagerDelegate {
   static bool is3dotXOSVersion() { return isOSVersion("3"); }
   static bool is4dotXOSVersion() { return isOSVersion("4"); }
   static bool isOnPreiOS5() { return is2dotXOSVersion() || is3dotXOSVersion() || is4dotXOSVersion(); }
-  bool isRunningOniPad();
+  bool isRunningOniPad() override;
   static host::Window* getTopApplicationWindow();
 
  private:

@@ -14,9 +14,8 @@ class LMPrivateSession;
 
 // The session's Twitter side: the Twitter object, log-in, PIN entry and log-out for the link
 // actions, composing and posting statuses, and the service pages that follow the Twitter object's
-// results. The client makes it with its settings (the service base) and the session, whose
-// dialogs the Twitter object shows; the session passes the link actions' requests on to it. Main
-// thread only.
+// results. The client makes it with its settings (the service base) and the session, the Twitter
+// object's context (TwitterContext); the screens ask the client for it. Main thread only.
 class LMSessionTwitter : public TwitterSessionDelegate {
  public:
   // The status limit, and the tag composing adds where there is room.

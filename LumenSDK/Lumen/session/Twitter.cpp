@@ -1,11 +1,9 @@
 #include "Twitter.h"
 
-#include "LMPrivateSession.h"
-
 #include <host/RunLoop.h>
 
-Twitter::Twitter(LMPrivateSession& session)
-    : m_session(session), m_twitterOAuth(std::make_unique<OAuth>(session.settings())) {
+Twitter::Twitter(TwitterContext& context)
+    : m_context(context), m_twitterOAuth(std::make_unique<OAuth>(context.settings())) {
   m_twitterOAuth->loadOAuthTwitterContextFromUserDefaults();
 }
 
@@ -22,7 +20,7 @@ void Twitter::later(void (Twitter::*step)()) {
 void Twitter::authorizeWithDelegate(TwitterSessionDelegate* delegate) {
   destroyDialog();
   m_sessionDelegate = delegate;
-  m_dialogController = host::ui::make<TwitterDialogController>(this, m_session);
+  m_dialogController = host::ui::make<TwitterDialogController>(this, m_context);
   m_twitterOAuth->set_delegate(m_dialogController.get());
   m_twitterOAuth->asynchronousRequestTwitterToken();
 }

@@ -2,12 +2,11 @@
 #define TWITTER_H
 
 #include "OAuth.h"
+#include "TwitterContext.h"
 #include "TwitterDialogController.h"
 
 #include <memory>
 #include <string>
-
-class LMPrivateSession;
 
 // What the session hears of Twitter log-ins; every operation is optional.
 class TwitterSessionDelegate {
@@ -20,13 +19,13 @@ class TwitterSessionDelegate {
 };
 
 // The client's Twitter object: its OAuth context with the application's consumer credentials
-// (the session's settings), the log-in through the authorisation dialog, log-out and status posts.
+// (the client's settings), the log-in through the authorisation dialog, log-out and status posts.
 // The context is loaded from its kept state at creation and saved when the object goes. Main
 // thread only.
 class Twitter : public TwitterViewControllerDelegate {
  public:
-  // The session owns the Twitter object, which hands it to the dialogs it shows.
-  explicit Twitter(LMPrivateSession& session);
+  // context outlives the Twitter object, which hands it to the dialogs it shows.
+  explicit Twitter(TwitterContext& context);
   ~Twitter() override;
   Twitter(const Twitter&) = delete;
   Twitter& operator=(const Twitter&) = delete;
@@ -57,7 +56,7 @@ class Twitter : public TwitterViewControllerDelegate {
   void twitterAuthorizeTokenDidFail(TwitterDialogController& controller) override;
 
  private:
-  LMPrivateSession& m_session;
+  TwitterContext& m_context;
   std::unique_ptr<OAuth> m_twitterOAuth;
   TwitterSessionDelegate* m_sessionDelegate = nullptr;
   host::ui::Ref<TwitterDialogController> m_dialogController;

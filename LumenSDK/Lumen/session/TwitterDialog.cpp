@@ -1,6 +1,5 @@
 #include "TwitterDialog.h"
 
-#include "LMPrivateSession.h"
 #include "LMThemeImages.h"
 #include "OAuth.h"
 
@@ -32,16 +31,15 @@ bool isLandscape(int orientation) {
 
 }  // namespace
 
-TwitterDialog::TwitterDialog(const std::string& url, host::WebViewDelegate* delegate,
-                             LMPrivateSession& session)
-    : WebViewHost(host::Screen::main().applicationFrame()), m_session(session) {
+TwitterDialog::TwitterDialog(const std::string& url, host::WebViewDelegate* delegate, TwitterContext& context)
+    : WebViewHost(host::Screen::main().applicationFrame()), m_context(context) {
   sizeToFitOrientation(true);
   setAutoresizingMask(View::FLEXIBLE_WIDTH | View::FLEXIBLE_HEIGHT);
   attachCloseButton();
   // The delegate decides the first load too, so it is set before loading.
   page().setDelegate(delegate);
   page().loadRequest(url);
-  m_orientation = m_session.currentDeviceOrientation();
+  m_orientation = m_context.currentDeviceOrientation();
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Device::ORIENTATION_DID_CHANGE_NOTIFICATION, nullptr,
       [this](const host::Notification&) { deviceOrientationDidChange(); });
@@ -55,7 +53,7 @@ TwitterDialog::~TwitterDialog() {
 void TwitterDialog::attachCloseButton() {
   m_orientation = statusBarOrientation();
   m_closeButton = host::ui::make<host::ui::Button>();
-  if (LMThemeImages* theme = m_session.themeImages())
+  if (LMThemeImages* theme = m_context.themeImages())
     m_closeButton->setImage(theme->getImageFromPath(CLOSE_IMAGE_PATH), host::ui::Button::NORMAL);
   m_closeButton->setTitleColor(host::ui::Color::white(), host::ui::Button::NORMAL);
   m_closeButton->setTitleColor(host::ui::Color::white(), host::ui::Button::HIGHLIGHTED);
@@ -74,7 +72,7 @@ void TwitterDialog::attachCloseButton() {
 void TwitterDialog::sizeToFitOrientation(bool transform) {
   if (transform) setTransform(host::AffineTransform());
   const host::Rect frame = host::Screen::main().applicationFrame();
-  const float scale = m_session.isRunningOniPad() ? 0.8f : 1.0f;
+  const float scale = m_context.isRunningOniPad() ? 0.8f : 1.0f;
   const float width = std::floor(scale * frame.width);
   const float height = std::floor(scale * frame.height);
   m_orientation = statusBarOrientation();
@@ -83,7 +81,7 @@ void TwitterDialog::sizeToFitOrientation(bool transform) {
   else
     setFrame({10, 10, width - 20, height - 20});
   setCenter({frame.x + std::ceil(frame.width / 2), frame.y + std::ceil(frame.height / 2)});
-  if (transform) setTransform(m_session.workaroundTransformForCurrentDeviceOrientation());
+  if (transform) setTransform(m_context.workaroundTransformForCurrentDeviceOrientation());
 }
 
 void TwitterDialog::deviceOrientationDidChange() {

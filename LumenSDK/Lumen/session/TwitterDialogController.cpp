@@ -1,7 +1,7 @@
 #include "TwitterDialogController.h"
 
+#include "LMClientSettings.h"
 #include "LMOutsideLink.h"
-#include "LMPrivateSession.h"
 
 #include <host/NotificationCenter.h>
 #include <host/PercentEncoding.h>
@@ -31,11 +31,11 @@ bool isDigit(char c) {
 }  // namespace
 
 TwitterDialogController::TwitterDialogController(TwitterViewControllerDelegate* delegate,
-                                                 LMPrivateSession& session)
+                                                 TwitterContext& context)
     : m_delegate(delegate),
-      m_session(session),
-      m_webOrigin("https://" + session.settings().twitterWebHost()),
-      m_mobileOrigin("https://" + session.settings().twitterMobileHost()) {
+      m_context(context),
+      m_webOrigin("https://" + context.settings().twitterWebHost()),
+      m_mobileOrigin("https://" + context.settings().twitterMobileHost()) {
   if (host::ui::Window* window = host::ui::Window::keyOrMain()) window->addSubview(view());
   // The Back key cancels the sign-in, as the dialog's close button does.
   host::ui::BackKey::take(this, [this] {
@@ -80,7 +80,7 @@ std::string TwitterDialogController::authorizationUrl(const std::string& request
 void TwitterDialogController::createWebViewWithUrl(const std::string& url) {
   if (m_activityIndicator) m_activityIndicator->removeFromSuperview();
   m_activityIndicator = nullptr;
-  m_twitterWebView = host::ui::make<TwitterDialog>(url, this, m_session);
+  m_twitterWebView = host::ui::make<TwitterDialog>(url, this, m_context);
   view()->addSubview(m_twitterWebView);
 }
 

@@ -11,8 +11,6 @@
 #include <optional>
 #include <string>
 
-class LMPrivateSession;
-
 class TwitterDialogController;
 
 // What the Twitter object hears from the authorisation dialog.
@@ -39,9 +37,9 @@ class TwitterDialogController : public host::ui::ViewController,
   static const int PIN_LENGTH = 7;
 
   // Shows the dimmed layer at once on the key window (or the first window). delegate is not owned;
-  // the session, whose settings name Twitter's hosts and whose device the dialog is laid out for,
+  // the context, whose settings name Twitter's hosts and whose device the dialog is laid out for,
   // outlives the controller.
-  TwitterDialogController(TwitterViewControllerDelegate* delegate, LMPrivateSession& session);
+  TwitterDialogController(TwitterViewControllerDelegate* delegate, TwitterContext& context);
   ~TwitterDialogController() override;
 
   void loadView() override;
@@ -84,7 +82,7 @@ class TwitterDialogController : public host::ui::ViewController,
   host::ui::Ref<TwitterDialog> m_twitterWebView;
   std::optional<std::string> m_lastUrlLoadRequest;
   TwitterViewControllerDelegate* m_delegate;
-  LMPrivateSession& m_session;
+  TwitterContext& m_context;
   const std::string m_webOrigin;     // "https://" and Twitter's web host
   const std::string m_mobileOrigin;  // "https://" and Twitter's mobile host
   bool m_pinDisplayed = false;
