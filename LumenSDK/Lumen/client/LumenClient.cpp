@@ -63,8 +63,7 @@ LumenClient::LumenClient(LMClientSettings settings)
           m_life, [this] { return make<LMFetchManager>(m_settings, m_links, true); },
           [](LMFetchManager& manager) { manager.retire(); }),
       m_theming(m_life, [this] { return make<LMTheming>(m_links); }),
-      m_loginHandler(
-          m_life, [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session, m_sessionPullTab); }),
+      m_loginHandler(m_life, [this] { return make<LMLoginHandler>(m_links, m_dataStore, m_session); }),
       m_scorePosting(m_life, [this] { return make<LMPostingBuffers>(bufferParts()); }),
       m_playerLink(m_life, [this] { return makePlayerLink(); }),
       m_sessionFacebook(m_life, [this] { return make<LMSessionFacebook>(m_settings, m_dataStore); }),

@@ -121,6 +121,18 @@ class LMFetchManagerLink {
   virtual void removeFromTemporaryCache(const Picker& picks) = 0;
 };
 
+// The log-in handler as the session and what it makes see it: the player's standing, and the
+// opening of the screens, which it is told. The client hands it as a part (LMPartHandle), made on
+// first use, rather than in the links.
+class LMLoginLink {
+ public:
+  virtual ~LMLoginLink() = default;
+  virtual bool isUserLoggedIn() = 0;
+  virtual bool isUserTOSAccepted() = 0;
+  // Every opening of the screens; the first ever logs the player in.
+  virtual void uiHasBeenActivated() = 0;
+};
+
 // The player's data and Facebook, where a change of player reaches them. Without them nothing more
 // happens.
 class LMPlayerLink {

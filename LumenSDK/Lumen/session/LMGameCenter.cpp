@@ -1,10 +1,10 @@
 #include "LMGameCenter.h"
 
 #include "LMDataStore.h"
-#include "LMLoginHandler.h"
-#include "LMPrivateSession.h"
+#include "LMRequestHeaders.h"
 #include "LMServerDataTypes.h"
 #include "LMSessionLog.h"
+#include "LMSessionState.h"
 
 #include <host/Clock.h>
 #include <host/Device.h>
@@ -65,7 +65,7 @@ auto LMGameCenter::whileAlive(Handler handler) const {
   };
 }
 
-LMGameCenter::LMGameCenter(LMPrivateSession& session, LMSessionLinks& links)
+LMGameCenter::LMGameCenter(LMSessionState& session, LMSessionLinks& links)
     : m_session(session), m_links(links) {
   registerForGameCenterNotifications();
 }

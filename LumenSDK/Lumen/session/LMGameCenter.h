@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class LMPrivateSession;
+class LMSessionState;
 
 // The session's Game Center side: availability, the local player's authentication and identity
 // (handed to the session, whose requests carry it), friends, the system leaderboard and
@@ -46,7 +46,7 @@ class LMGameCenter : public LMGameCenterPostingGate,
 
   // Follows the local player's changes from now on.
   // links: the screens that show its notices and the fetch manager whose pages it refreshes.
-  LMGameCenter(LMPrivateSession& session, LMSessionLinks& links);
+  LMGameCenter(LMSessionState& session, LMSessionLinks& links);
   ~LMGameCenter() override;
   LMGameCenter(const LMGameCenter&) = delete;
   LMGameCenter& operator=(const LMGameCenter&) = delete;
@@ -118,7 +118,7 @@ class LMGameCenter : public LMGameCenterPostingGate,
   // Why the history cannot be asked for now, for the player; none when it can.
   std::optional<std::string> whyHistoryCannotBeRequested() const;
 
-  LMPrivateSession& m_session;
+  LMSessionState& m_session;
   LMSessionLinks& m_links;
   std::unique_ptr<LMGameCenterPostManager> m_gcPostManager;
   host::ui::Ref<host::ui::LeaderboardViewController> m_gkLeaderboardVC;

@@ -3,7 +3,6 @@
 #include "LMClientPart.h"
 #include "LMDataStore.h"
 #include "LMPrivateSession.h"
-#include "LMSessionPullTab.h"
 
 #include <host/Clock.h>
 
@@ -38,8 +37,8 @@ bool LMLoginHandler::checkForSharedInstance() {
 }
 
 LMLoginHandler::LMLoginHandler(LMSessionLinks& links, LMPartHandle<LMDataStore> dataStore,
-                               LMPartHandle<LMPrivateSession> session, LMPartHandle<LMSessionPullTab> pullTab)
-    : m_links(links), m_dataStore(dataStore), m_session(session), m_pullTab(pullTab) {
+                               LMPartHandle<LMPrivateSession> session)
+    : m_links(links), m_dataStore(dataStore), m_session(session) {
   if (LMFetchManagerLink* fetchManager = m_links.fetchManager) {
     host::NotificationCenter::defaultCenter().addObserver(
         this, "", fetchManager->noticeSender(),
@@ -111,7 +110,7 @@ void LMLoginHandler::userWasSignedOut() {
 void LMLoginHandler::forgetPlayer() {
   setTosAcceptedProxy(false);
   if (LMPlayerLink* player = m_links.player) player->updatePlayerInfo();
-  if (LMSessionPullTab* pullTab = m_pullTab.existing()) pullTab->pullTabUserSignedInChange();
+  if (LMPullTabLink* overlay = m_links.pullTab) overlay->userSignedInChange();
 }
 
 bool LMLoginHandler::isFirstUiActivationToday() {

@@ -3,20 +3,19 @@
 
 #include "LMClientPart.h"
 #include "LMDataStore.h"
+#include "LMSessionLinks.h"
 
 #include <host/NotificationCenter.h>
 
 class LMPrivateSession;
-class LMSessionPullTab;
-struct LMSessionLinks;
 
 // The player's standing with the service, kept in the data store across runs: whether the client's
 // screens were ever opened on this device (which counts as logged in), whether the player accepted
 // the terms of service, and when the screens were first opened in the current 12-hour window.
 // Each flag is read from the store once per run and then answered from its cache. The client
-// hands it the session's links, its data store, its session and the session's pull-in part.
-// Main thread.
-class LMLoginHandler {
+// hands it the session's links (where a change of player reaches the pull-in overlay), its data
+// store and its session, which sees it as its LMLoginLink. Main thread.
+class LMLoginHandler : public LMLoginLink {
  public:
   // Seconds in the window of the first activation of the day.
   static const int FIRST_ACTIVATION_WINDOW = 43200;
@@ -26,7 +25,7 @@ class LMLoginHandler {
   static void releaseSharedInstance();
   static bool checkForSharedInstance();
 
-  ~LMLoginHandler();
+  ~LMLoginHandler() override;
   LMLoginHandler(const LMLoginHandler&) = delete;
   LMLoginHandler& operator=(const LMLoginHandler&) = delete;
 
@@ -47,11 +46,11 @@ class LMLoginHandler {
   void setTosAcceptedProxy(bool accepted) {
     setCachedBoolTo(accepted, m_tosAcceptedCache, LMDataStore::LOGIN_HANDLER_TOS_ACCEPTED);
   }
-  bool isUserLoggedIn() { return activatedUiProxy(); }
-  bool isUserTOSAccepted() { return tosAcceptedProxy(); }
+  bool isUserLoggedIn() override { return activatedUiProxy(); }
+  bool isUserTOSAccepted() override { return tosAcceptedProxy(); }
 
   // Every opening of the screens; the first ever logs the player in.
-  void uiHasBeenActivated();
+  void uiHasBeenActivated() override;
   void tosWereAccepted();
   void tosWereDeclined();
   // Retries and restarts both post queues.
@@ -72,14 +71,13 @@ class LMLoginHandler {
  private:
   friend class LumenClient;
   LMLoginHandler(LMSessionLinks& links, LMPartHandle<LMDataStore> dataStore,
-                 LMPartHandle<LMPrivateSession> session, LMPartHandle<LMSessionPullTab> pullTab);
+                 LMPartHandle<LMPrivateSession> session);
   // What both a change of player and a sign-out reset.
   void forgetPlayer();
 
   LMSessionLinks& m_links;
   const LMPartHandle<LMDataStore> m_dataStore;
   const LMPartHandle<LMPrivateSession> m_session;
-  const LMPartHandle<LMSessionPullTab> m_pullTab;
   int m_activatedUiCache = 0;
   int m_tosAcceptedCache = 0;
 };

@@ -4,12 +4,10 @@
 #include "LMClientPart.h"
 #include "LMClientSettings.h"
 #include "LMDataStore.h"
-#include "LMLoginHandler.h"
 #include "LMServerDataTypes.h"
 #include "LMSessionLog.h"
 #include "LMText.h"
 #include "LMUIDescription.h"
-#include "LumenSession.h"
 #include "LumenSessionDelegate.h"
 
 #include <host/Application.h>
@@ -63,7 +61,7 @@ void LMPrivateSession::releaseSharedInstance() {
 // was checked when the settings were read.
 LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
                                    LMPartHandle<LMDataStore> dataStore,
-                                   LMPartHandle<LMLoginHandler> loginHandler)
+                                   LMPartHandle<LMLoginLink> loginHandler)
     : m_settings(settings),
       m_links(links),
       m_dataStore(dataStore),
@@ -185,7 +183,7 @@ void LMPrivateSession::activateLumenSetting(int number, const host::Value& value
       if (text && *text == "NO") startPostQueues();
       break;
     case LMWorkaroundSettings::PUBLIC_API_LOG:
-      if (text) EnablePublicAPILog(*text != "YES");
+      if (text) host::SystemLog::setPublicApiLogAllowed(*text != "YES");
       break;
     case LMWorkaroundSettings::UDID_OVERRIDE:
       if (text)

@@ -7,6 +7,7 @@
 #include "LMRequestHeaders.h"
 #include "LMSessionCredentials.h"
 #include "LMSessionLinks.h"
+#include "LMSessionState.h"
 #include "LMWorkaroundSettings.h"
 #include "TwitterContext.h"
 
@@ -22,7 +23,6 @@
 #include <vector>
 
 class LMDataStore;
-class LMLoginHandler;
 class LumenSessionDelegate;
 namespace host {
 class Window;
@@ -35,7 +35,7 @@ class Window;
 // overlay work (LMSessionFacebook, LMSessionTwitter, LMSessionForms, LMSessionPullTab) are the
 // client's too: whoever uses one asks the client for it. Main thread only, apart from
 // sharedInstance.
-class LMPrivateSession : public host::LocationManagerDelegate, public TwitterContext {
+class LMPrivateSession : public host::LocationManagerDelegate, public LMSessionState, public TwitterContext {
  public:
   // Where the session's orientation notices go (default notification centre, the session as
   // sender, no user information).
@@ -81,7 +81,7 @@ class LMPrivateSession : public host::LocationManagerDelegate, public TwitterCon
   // Stores (a null value removes) the workaround setting and applies the ones that act at once.
   void activateLumenSetting(int number, const host::Value& value);
   const host::Value& valueForWorkaroundSetting(int number) const { return m_workarounds.valueFor(number); }
-  const LMWorkaroundSettings& workaroundSettings() const { return m_workarounds; }
+  const LMWorkaroundSettings& workaroundSettings() const override { return m_workarounds; }
   void sessionDeactivated() {}
   bool isUserSignedIn() const;
   bool postAchievement(const std::string& achievementId, bool obtained,
@@ -100,7 +100,9 @@ class LMPrivateSession : public host::LocationManagerDelegate, public TwitterCon
   void TEST_deleteLumenUserData();
   // Game Center: the local player, the system screens, the service's history and the report queue.
   LMGameCenter& gameCenter() { return *m_gameCenter; }
-  bool isGameCenterAvailableOnDevice() const { return m_gameCenter->isGameCenterAvailableOnDevice(); }
+  bool isGameCenterAvailableOnDevice() const override {
+    return m_gameCenter->isGameCenterAvailableOnDevice();
+  }
   bool isGameCenterSupportEnabled() const { return m_gameCenter->isGameCenterSupportEnabled(); }
   void authenticateLocalPlayer(LMGameCenter::Completion completion) {
     m_gameCenter->authenticateLocalPlayer(std::move(completion));
@@ -108,23 +110,23 @@ class LMPrivateSession : public host::LocationManagerDelegate, public TwitterCon
 
   // The client's settings, data store and log-in handler, for the parts the session makes.
   const LMClientSettings& settings() const override { return m_settings; }
-  LMPartHandle<LMDataStore> dataStore() const { return m_dataStore; }
-  LMPartHandle<LMLoginHandler> loginHandler() const { return m_loginHandler; }
+  LMPartHandle<LMDataStore> dataStore() const override { return m_dataStore; }
+  LMPartHandle<LMLoginLink> loginHandler() const override { return m_loginHandler; }
   // The theme's pictures for the session's own dialogs; null while no theme is installed.
   LMThemeImages* themeImages() const override { return m_links.themeImages; }
 
-  const std::optional<std::string>& appId() const { return m_appId; }
-  double version() const { return m_version; }
-  const std::string& secretKey() const { return m_secretKey; }
+  const std::optional<std::string>& appId() const override { return m_appId; }
+  double version() const override { return m_version; }
+  const std::string& secretKey() const override { return m_secretKey; }
   const std::optional<std::string>& currentTheme() const { return m_currentTheme; }
   LumenSessionDelegate* delegate() const { return m_delegate; }
   // The service base of every page, post and signed address: "https://<host>/lumen/".
-  const std::string& serviceBaseUrl() const { return m_serviceBaseUrl; }
+  const std::string& serviceBaseUrl() const override { return m_serviceBaseUrl; }
   // The service's host name, as reachability knows it.
   std::string serviceHostName() const;
   // The client's headers and signatures, made from the session's credentials. The session
   // installs them in the transport, so every request of the client to its service carries them.
-  LMRequestHeaders& requestHeaders() { return m_requestHeaders; }
+  LMRequestHeaders& requestHeaders() override { return m_requestHeaders; }
   void addHeadersToURLRequest(host::HttpRequest& request) {
     m_requestHeaders.addHeadersToURLRequest(request);
   }
@@ -133,15 +135,15 @@ class LMPrivateSession : public host::LocationManagerDelegate, public TwitterCon
   }
 
   // The Game Center player, as its log-in handling sets it; none until then.
-  const std::optional<std::string>& gcPlayerID() const { return m_gcPlayerID; }
-  void set_gcPlayerID(std::optional<std::string> playerId) { m_gcPlayerID = std::move(playerId); }
-  const std::optional<std::string>& gcPlayerAlias() const { return m_gcPlayerAlias; }
-  void set_gcPlayerAlias(std::optional<std::string> alias) { m_gcPlayerAlias = std::move(alias); }
-  const std::optional<std::string>& gcSecret() const { return m_gcSecret; }
-  void set_gcSecret(std::optional<std::string> secret) { m_gcSecret = std::move(secret); }
+  const std::optional<std::string>& gcPlayerID() const override { return m_gcPlayerID; }
+  void set_gcPlayerID(std::optional<std::string> playerId) override { m_gcPlayerID = std::move(playerId); }
+  const std::optional<std::string>& gcPlayerAlias() const override { return m_gcPlayerAlias; }
+  void set_gcPlayerAlias(std::optional<std::string> alias) override { m_gcPlayerAlias = std::move(alias); }
+  const std::optional<std::string>& gcSecret() const override { return m_gcSecret; }
+  void set_gcSecret(std::optional<std::string> secret) override { m_gcSecret = std::move(secret); }
   // 0 not reachable, 1 over the cellular network, 2 over Wi-Fi (or a wire): the service's host by
   // the network (host::Reachability::networkStatus).
-  int reachabilityStatus() const;
+  int reachabilityStatus() const override;
   // Until the first opening with a connection has cleaned the fetch caches.
   bool shouldClearFetchManagerOnStartup() const { return m_shouldClearFetchManagerOnStartup; }
   void setShouldClearFetchManagerOnStartup(bool clear) { m_shouldClearFetchManagerOnStartup = clear; }
@@ -245,7 +247,7 @@ class LMPrivateSession : public host::LocationManagerDelegate, public TwitterCon
   friend class LumenClient;
   // settings and links are the client's, which outlive the session.
   LMPrivateSession(const LMClientSettings& settings, LMSessionLinks& links,
-                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginHandler> loginHandler);
+                   LMPartHandle<LMDataStore> dataStore, LMPartHandle<LMLoginLink> loginHandler);
   static bool isOSVersion(const char* major);
 
   // Every request of the client carries the session's headers; the CA file of the settings is
@@ -266,7 +268,7 @@ class LMPrivateSession : public host::LocationManagerDelegate, public TwitterCon
   // The parts the session drives (see LMSessionLinks).
   LMSessionLinks& m_links;
   const LMPartHandle<LMDataStore> m_dataStore;
-  const LMPartHandle<LMLoginHandler> m_loginHandler;
+  const LMPartHandle<LMLoginLink> m_loginHandler;
   const std::string m_serviceBaseUrl;
   LMSessionCredentials m_credentials;
   LMRequestHeaders m_requestHeaders{m_credentials};

@@ -1,7 +1,8 @@
 #include "LMSessionCredentials.h"
 
 #include "LMDataStore.h"
-#include "LMPrivateSession.h"
+#include "LMSessionLinks.h"
+#include "LMSessionState.h"
 
 #include <host/Device.h>
 #include <host/Paths.h>

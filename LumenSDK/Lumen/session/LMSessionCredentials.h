@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-class LMPrivateSession;
+class LMSessionState;
 struct LMSessionLinks;
 
 // What the request headers and signatures read of the session: the service host and signing
@@ -16,7 +16,7 @@ struct LMSessionLinks;
 class LMSessionCredentials : public LMRequestCredentials {
  public:
   // links: where the theme that names the capabilities is installed.
-  LMSessionCredentials(const LMPrivateSession& session, const LMClientSettings& settings,
+  LMSessionCredentials(const LMSessionState& session, const LMClientSettings& settings,
                        const LMSessionLinks& links)
       : m_session(session),
         m_links(links),
@@ -39,7 +39,7 @@ class LMSessionCredentials : public LMRequestCredentials {
   std::string themeCapabilities() const override;
 
  private:
-  const LMPrivateSession& m_session;
+  const LMSessionState& m_session;
   const LMSessionLinks& m_links;
   const std::string m_serviceHost;
   const std::pair<std::string, std::string> m_signingStrings;

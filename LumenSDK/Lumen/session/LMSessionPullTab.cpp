@@ -264,10 +264,6 @@ void LMSessionPullTab::resetLumenPullTabState() {
   if (m_pullTabController) m_pullTabController->resetLumenPullTabState();
 }
 
-void LMSessionPullTab::pullTabUserSignedInChange() {
-  if (m_pullTabController) m_pullTabController->userSignedInChange();
-}
-
 // Called from inside the controller: it is let go on a later turn of the main run loop.
 void LMSessionPullTab::onPullTabViewControllerDeactivated() {
   std::shared_ptr<LMPullTabLink> gone = takePullTabController();

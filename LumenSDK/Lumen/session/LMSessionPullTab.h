@@ -49,8 +49,6 @@ class LMSessionPullTab {
   void deactivateLumenPullTab() { deactivateLumenPullTabWithAnimation(true); }
   void deactivateLumenPullTabWithAnimation(bool animated);
   void resetLumenPullTabState();
-  // After a change of player.
-  void pullTabUserSignedInChange();
   // The overlay has gone: it is dropped, and with it the social delegates it may have been.
   void onPullTabViewControllerDeactivated();
   LMPullTabLink* pullTabController() const { return m_pullTabController.get(); }

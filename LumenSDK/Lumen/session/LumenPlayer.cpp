@@ -4,7 +4,6 @@
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
 #include "LMSessionLog.h"
-#include "LumenVirtualGoods.h"
 
 #include <host/Application.h>
 #include <host/Reachability.h>
@@ -42,7 +41,7 @@ bool LumenPlayer::playerInfoIsUpToDate() {
 }
 
 LumenPlayer::LumenPlayer(LMReaderParts parts, LMPartHandle<LMLoginHandler> loginHandler,
-                         LMPartHandle<LumenVirtualGoods> virtualGoods, LumenPlayerLink& link)
+                         LMPartHandle<LumenPlayerUpdateListener> virtualGoods, LumenPlayerLink& link)
     : m_parts(parts), m_loginHandler(loginHandler), m_virtualGoods(virtualGoods), m_link(link) {
   host::NotificationCenter::defaultCenter().addObserver(
       this, host::Reachability::CHANGED_NOTIFICATION, nullptr,

@@ -16,7 +16,6 @@
 class LMLoginHandler;
 class LumenPlayer;
 class LumenPlayerLink;
-class LumenVirtualGoods;
 
 // Told of each finished update of the player record, whether it succeeded or not.
 class LumenPlayerDelegate {
@@ -25,6 +24,16 @@ class LumenPlayerDelegate {
   virtual void lumenPlayerInfoUpdatedWithSuccess(bool success, LumenPlayer& player) {
     (void)success, (void)player;
   }
+};
+
+// Told after the delegate of each finished update of the player record: the goods reader, which
+// reads its goods and balances from the record.
+class LumenPlayerUpdateListener {
+ public:
+  virtual void lumenPlayerUpdateFinishedWithSuccess(bool success) = 0;
+
+ protected:
+  ~LumenPlayerUpdateListener() = default;
 };
 
 // Reads the signed-in player's record (profile, friends, gifts, badge count, identifiers, social
@@ -105,7 +114,7 @@ class LumenPlayer {
  private:
   friend class LumenClient;
   LumenPlayer(LMReaderParts parts, LMPartHandle<LMLoginHandler> loginHandler,
-              LMPartHandle<LumenVirtualGoods> virtualGoods, LumenPlayerLink& link);
+              LMPartHandle<LumenPlayerUpdateListener> virtualGoods, LumenPlayerLink& link);
 
   // The record, after starting a download when there is none.
   const LMPlayerData* record();
@@ -117,7 +126,7 @@ class LumenPlayer {
 
   const LMReaderParts m_parts;
   const LMPartHandle<LMLoginHandler> m_loginHandler;
-  const LMPartHandle<LumenVirtualGoods> m_virtualGoods;
+  const LMPartHandle<LumenPlayerUpdateListener> m_virtualGoods;
   LumenPlayerLink& m_link;
   std::shared_ptr<LMPlayerData> m_playerData;
   int m_updateState = UPDATE_IDLE;

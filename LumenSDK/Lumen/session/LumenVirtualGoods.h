@@ -2,13 +2,13 @@
 #define LUMENVIRTUALGOODS_H
 
 #include "LMReaderSupport.h"
+#include "LumenPlayer.h"
 
 #include <host/Value.h>
 
 #include <optional>
 
 class LMDataStore;
-class LumenPlayer;
 
 // Told of each finished update of the player record, with the goods and balances it holds.
 class LumenVirtualGoodsDelegate {
@@ -23,7 +23,7 @@ class LumenVirtualGoodsDelegate {
 // The player's virtual goods and currency balances: the "goods" and "balances" of LumenPlayer's
 // record, read and posted through it (their form is the service's). The client hands it the player
 // reader and the data store. Main thread, apart from sharedInstance.
-class LumenVirtualGoods {
+class LumenVirtualGoods : public LumenPlayerUpdateListener {
  public:
   // Makes LumenPlayer's instance too.
   static LumenVirtualGoods& sharedInstance();
@@ -52,7 +52,7 @@ class LumenVirtualGoods {
   std::optional<host::Value> balances();
 
   // LumenPlayer's word that an update ended: the delegate hears it with the goods and balances.
-  void lumenPlayerUpdateFinishedWithSuccess(bool success);
+  void lumenPlayerUpdateFinishedWithSuccess(bool success) override;
 
   LumenVirtualGoodsDelegate* delegate() const { return m_delegate; }
   // Not owned.
