@@ -1,6 +1,7 @@
 // Leaderboard answers as the readers take them: any envelope decodes or is refused, and every
 // entry of its lists answers the entry accessors whatever its values' kinds.
 #include "LMAbstractServerData.h"
+#include "LMServerDataDecoder.h"
 #include "LumenLeaderboards.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   try {
     const LMServerDataPtr object =
-        LMAbstractServerData::serverDataFromJSONData(std::string(reinterpret_cast<const char*>(data), size));
+        LMServerDataDecoder::serverDataFromJSONData(std::string(reinterpret_cast<const char*>(data), size));
     if (!object || !object->_mainDataDictionary()) return 0;
     const host::Dictionary& answer = *object->_mainDataDictionary();
     for (const char* list : {"top20", "top20_friends", "top20_random"}) {

@@ -1,6 +1,7 @@
 // Server-data envelopes: any text must decode into an object, nothing, or the decoding failure;
 // every object decoded must encode again and answer its page readers.
 #include "LMAbstractServerData.h"
+#include "LMServerDataDecoder.h"
 #include "LMUIDescription.h"
 
 #include <cstddef>
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   try {
     LMServerDataPtr object =
-        LMAbstractServerData::serverDataFromJSONData(std::string(reinterpret_cast<const char*>(data), size));
+        LMServerDataDecoder::serverDataFromJSONData(std::string(reinterpret_cast<const char*>(data), size));
     if (!object) return 0;
     object->JSONRepresentationWithInternal(true);
     if (auto* page = dynamic_cast<LMUIDescription*>(object.get())) {

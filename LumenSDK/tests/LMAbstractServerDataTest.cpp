@@ -5,6 +5,7 @@
 #include "LMDataStore.h"
 #include "LMImageData.h"
 #include "LMPlayerData.h"
+#include "LMServerDataDecoder.h"
 #include "LMServerDataTypes.h"
 #include "LMUIDescription.h"
 #include "LumenClient.h"
@@ -32,7 +33,7 @@ Value json(const std::string& text) {
 // The failure decoding text raises; "" when it raises none.
 std::string decodeFailure(const std::string& text) {
   try {
-    LMAbstractServerData::serverDataFromJSONData(text);
+    LMServerDataDecoder::serverDataFromJSONData(text);
   } catch (const LMServerDataException& failure) {
     return failure.reason();
   }
@@ -71,7 +72,7 @@ TEST(LMAbstractServerDataTest, EachKindDecodesFromItsEnvelopeAndEncodesBack) {
     const std::string golden = R"({"data":{"score":1200,"name":"Ann","list":[1,2.5,true,null]},)"
                                R"("meta":{"timestamp":1300000000,"type":")" +
                                name + R"("}})";
-    LMServerDataPtr object = LMAbstractServerData::serverDataFromJSONData(golden);
+    LMServerDataPtr object = LMServerDataDecoder::serverDataFromJSONData(golden);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(typeid(*object), *type);
     EXPECT_EQ(object->_dataType(), LMAbstractServerData::dataTypeFromString(name));
@@ -82,7 +83,7 @@ TEST(LMAbstractServerDataTest, EachKindDecodesFromItsEnvelopeAndEncodesBack) {
     const std::string withInternal =
         R"({"meta":{"type":")" + name + R"(","timestamp":5},)" +
         R"("internal":{"url":"https://example.test/lumen/x.cuid","pri":410,"nocache":true}})";
-    object = LMAbstractServerData::serverDataFromJSONData(withInternal);
+    object = LMServerDataDecoder::serverDataFromJSONData(withInternal);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->_url(), "https://example.test/lumen/x.cuid");
     EXPECT_EQ(object->_fetchPriority(), 410);
@@ -95,14 +96,14 @@ TEST(LMAbstractServerDataTest, EachKindDecodesFromItsEnvelopeAndEncodesBack) {
 }
 
 TEST(LMAbstractServerDataTest, APageDecodedWithoutInternalPartWaitsAtTheLowestPriority) {
-  LMServerDataPtr page = LMAbstractServerData::serverDataFromJSONData(R"({"meta":{"type":"uidesc"}})");
+  LMServerDataPtr page = LMServerDataDecoder::serverDataFromJSONData(R"({"meta":{"type":"uidesc"}})");
   EXPECT_EQ(page->_fetchPriority(), 10000);
   EXPECT_EQ(page->_uiViewType(), LMAbstractServerData::MAIN_SCREENS_PAGE);
   EXPECT_EQ(page->_timeStamp().secondsSince1970, 0.0);
 }
 
 TEST(LMAbstractServerDataTest, ARepeatedPartOfTheEnvelopeCountsAsItsLast) {
-  LMServerDataPtr page = LMAbstractServerData::serverDataFromJSONData(
+  LMServerDataPtr page = LMServerDataDecoder::serverDataFromJSONData(
       R"({"data":[1],"meta":5,"meta":{"type":"uidesc","timestamp":7},"data":{"a":1},"internal":{"pri":3},)"
       R"("internal":null,"meta":{"type":"image","timestamp":9}})");
   ASSERT_NE(page, nullptr);
@@ -113,7 +114,7 @@ TEST(LMAbstractServerDataTest, ARepeatedPartOfTheEnvelopeCountsAsItsLast) {
 }
 
 TEST(LMAbstractServerDataTest, AFractionalTimeStampDecodesExactlyAndEncodesAsWholeSeconds) {
-  LMServerDataPtr object = LMAbstractServerData::serverDataFromJSONData(
+  LMServerDataPtr object = LMServerDataDecoder::serverDataFromJSONData(
       R"({"meta":{"type":"leaderboard","timestamp":1300000000.75}})");
   EXPECT_EQ(object->_timeStamp().secondsSince1970, 1300000000.75);
   EXPECT_EQ(object->JSONRepresentation(), R"({"meta":{"timestamp":1300000000,"type":"leaderboard"}})");
@@ -162,7 +163,7 @@ TEST(LMAbstractServerDataTest, UndecodableTextRaisesAndEnvelopesWithoutKnownMeta
         R"({"meta":{"type":"image"},"meta":null})", R"({"meta":{"type":"image"},"meta":{"timestamp":1}})",
         // The type is judged before the time stamp.
         R"({"meta":{"type":"unknown","timestamp":"soon"}})", R"({"meta":{"timestamp":"soon"}})"}) {
-    EXPECT_EQ(LMAbstractServerData::serverDataFromJSONData(text), nullptr) << text;
+    EXPECT_EQ(LMServerDataDecoder::serverDataFromJSONData(text), nullptr) << text;
   }
 }
 
@@ -201,7 +202,7 @@ class ServerDataArchiveTest : public ::testing::Test {
   // Through a keyed archive's bytes and back, as the caches and queues keep their objects.
   LMServerDataPtr throughArchive(const LMAbstractServerData& object) const {
     const host::Data bytes = *host::KeyedArchive::archivedData(object.encodeWithCoder());
-    return LMAbstractServerData::initWithCoder(*host::KeyedArchive::unarchive(bytes)->dictionary(), m_images);
+    return LMServerDataDecoder::initWithCoder(*host::KeyedArchive::unarchive(bytes)->dictionary(), m_images);
   }
 };
 
@@ -242,7 +243,7 @@ TEST_F(ServerDataArchiveTest, AnArchiveThatDoesNotDecodeGivesAnEmptyObject) {
                                             {{"LMAbstractServerData", "not json"}},
                                             {{"LMAbstractServerData", "{}"}}};
   for (const Dictionary& archive : archives) {
-    LMServerDataPtr object = LMAbstractServerData::initWithCoder(archive, m_images);
+    LMServerDataPtr object = LMServerDataDecoder::initWithCoder(archive, m_images);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->_dataType(), 0);
     EXPECT_EQ(object->_url(), "");
@@ -254,14 +255,14 @@ TEST(LMAbstractServerDataTest, ReceivedBytesBecomeTheObjectTheyDescribe) {
   auto page = std::make_shared<LMUIDescription>("https://example.test/lumen/p.cuid", 10, 0);
   const std::string answer = R"({"meta":{"type":"uidesc","timestamp":1},"data":{"title":"P"}})";
   page->set_receivedData(host::Data(answer.begin(), answer.end()));
-  LMServerDataPtr updated = page->serverDataFromUpdatedData(LMImageDecoding());
+  LMServerDataPtr updated = LMServerDataDecoder::serverDataFromUpdatedData(*page, LMImageDecoding());
   ASSERT_NE(updated, page);
   EXPECT_EQ(updated->_url(), page->_url());
   EXPECT_EQ(static_cast<LMUIDescription&>(*updated).viewTitle(), Value("P"));
 
   for (const std::string garbage : {"<html>", "{}", ""}) {
     page->set_receivedData(host::Data(garbage.begin(), garbage.end()));
-    EXPECT_EQ(page->serverDataFromUpdatedData(LMImageDecoding()), page) << garbage;
+    EXPECT_EQ(LMServerDataDecoder::serverDataFromUpdatedData(*page, LMImageDecoding()), page) << garbage;
   }
 }
 

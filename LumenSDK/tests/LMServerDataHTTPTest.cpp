@@ -3,6 +3,7 @@
 
 #include "LMAbstractServerData.h"
 #include "LMRequestHeaders.h"
+#include "LMServerDataDecoder.h"
 #include "LMSkinnedView.h"
 #include "LumenTestCredentials.h"
 #include "LumenTestService.h"
@@ -112,7 +113,7 @@ TEST_F(LMServerDataHTTPTest, AnswerBodyStaysForTheDelegateAndARedirectedPageTake
   EXPECT_EQ(page->_url(), m_service.baseUrl() + "page/final");
   EXPECT_EQ(m_clearedFromCache, std::vector<std::string>{m_service.baseUrl() + "page/final"});
   ASSERT_TRUE(page->updatedDataAvailable());
-  const auto decoded = page->serverDataFromUpdatedData(LMImageDecoding());
+  const auto decoded = LMServerDataDecoder::serverDataFromUpdatedData(*page, LMImageDecoding());
   EXPECT_EQ(decoded->_dataType(), LMAbstractServerData::UI_DESCRIPTION);
 
   // A null post answered from another URL reports so even with a final 200.

@@ -1,5 +1,7 @@
 #include "LMUIDescription.h"
 
+#include "LMServerDataDecoder.h"
+
 #include <host/Json.h>
 
 #include <gtest/gtest.h>
@@ -112,7 +114,7 @@ TEST(LMUIDescriptionTest, CacheControlWordsFollowTheDataSet) {
   EXPECT_FALSE(page.isCacheControlInitial());
   EXPECT_TRUE(copy.isCacheControlInitial());
 
-  const LMServerDataPtr decoded = LMAbstractServerData::serverDataFromJSONData(
+  const LMServerDataPtr decoded = LMServerDataDecoder::serverDataFromJSONData(
       R"({"meta":{"type":"uidesc"},"data":{"cache":"switched_user"}})");
   ASSERT_NE(decoded, nullptr);
   EXPECT_TRUE(static_cast<const LMUIDescription&>(*decoded).isCacheControlSwitchedUser());

@@ -4,6 +4,7 @@
 // session's conversions.
 
 #include "LMLoginHandler.h"
+#include "LMServerDataDecoder.h"
 #include "LMUIDescription.h"
 #include "LumenAchievements.h"
 #include "LumenPlayer.h"
@@ -300,7 +301,7 @@ TEST_F(LumenPlayerTest, TheSessionConvertsThePlayerAndJsonText) {
   const std::optional<std::string> envelope = LumenSession::convertToNSString(host::Value::object(&player()));
   ASSERT_TRUE(envelope);
   const auto decoded =
-      std::dynamic_pointer_cast<LMPlayerData>(LMAbstractServerData::serverDataFromJSONData(*envelope));
+      std::dynamic_pointer_cast<LMPlayerData>(LMServerDataDecoder::serverDataFromJSONData(*envelope));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->lumenUser(), host::Value("quill"));
 

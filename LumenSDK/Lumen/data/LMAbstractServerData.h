@@ -111,12 +111,6 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   static int32_t dataTypeFromString(std::string_view name);
   static std::string stringFromDataType(int32_t type);
 
-  // The object the envelope describes, of the class its type names; null for an envelope without
-  // "meta" or of an unknown type. Throws LMServerDataException: "No data supplied to
-  // initFromJSONData" for empty text, "Unable to decode data" for text that is not a JSON object
-  // or holds a value of the wrong kind where the envelope names one.
-  static std::shared_ptr<LMAbstractServerData> serverDataFromJSONData(std::string_view json);
-
   // Time stamp now, view type plain, no URL and no data.
   LMAbstractServerData();
   ~LMAbstractServerData() override;
@@ -138,12 +132,8 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   std::string JSONRepresentationWithInternal(bool internal) const;
 
   // Keyed-archive form: the envelope with its internal part, and the received bytes of a decoded
-  // image.
+  // image (LMServerDataDecoder::initWithCoder reads it).
   host::Dictionary encodeWithCoder() const;
-  // The object an archive describes, an image decoded by images; an empty object of type 0 (found
-  // by no URL) when it does not decode.
-  static std::shared_ptr<LMAbstractServerData> initWithCoder(const host::Dictionary& archive,
-                                                             const LMImageDecoding& images);
 
   // Orders by fetch priority, ascending, comparing the priorities as unsigned 32-bit numbers.
   int fetchComparator(const LMAbstractServerData& other) const {
@@ -153,9 +143,6 @@ class LMAbstractServerData : public std::enable_shared_from_this<LMAbstractServe
   // Equal main data dictionaries; an object without one equals nothing.
   bool isEqual(const LMAbstractServerData& other) const;
 
-  // The object the received bytes describe: an image converts itself with images; other kinds
-  // decode a new object that takes this one's URL. This object when they do not decode.
-  virtual std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData(const LMImageDecoding& images);
   bool updatedDataAvailable() const { return !m_receivedData.empty() && !m_networkOpInProgress; }
   bool dataAvailable() const { return m_mainDataDictionary.has_value(); }
   bool doNotCache() const { return m_doNotCacheOverride; }

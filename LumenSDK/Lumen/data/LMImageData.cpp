@@ -13,8 +13,3 @@ const host::Value& LMImageData::imageDataAsUIImage(const LMImageDecoding& images
   if (_image().isNull()) convertToImageDataIfAble(images);
   return _image();
 }
-
-std::shared_ptr<LMAbstractServerData> LMImageData::serverDataFromUpdatedData(const LMImageDecoding& images) {
-  convertToImageDataIfAble(images);
-  return shared_from_this();
-}

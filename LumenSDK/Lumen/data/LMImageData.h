@@ -13,8 +13,6 @@ class LMImageData : public LMAbstractServerData {
   void convertToImageDataIfAble(const LMImageDecoding& images);
   // The image, decoding it when there is none yet; null when the bytes are no image.
   const host::Value& imageDataAsUIImage(const LMImageDecoding& images);
-
-  std::shared_ptr<LMAbstractServerData> serverDataFromUpdatedData(const LMImageDecoding& images) override;
 };
 
 #endif

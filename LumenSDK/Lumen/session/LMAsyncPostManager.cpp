@@ -4,6 +4,7 @@
 #include "LMDataStore.h"
 #include "LMLoginHandler.h"
 #include "LMPrivateSession.h"
+#include "LMServerDataDecoder.h"
 #include "LMSessionLog.h"
 
 #include <host/KeyedArchive.h>
@@ -168,7 +169,7 @@ void LMAsyncPostManager::readFromFile() {
   for (const host::Value& element : *stored->array()) {
     const host::Dictionary* archive = element.dictionary();
     LMServerDataPtr data =
-        archive ? LMAbstractServerData::initWithCoder(*archive, m_links.imageDecoding) : nullptr;
+        archive ? LMServerDataDecoder::initWithCoder(*archive, m_links.imageDecoding) : nullptr;
     // An element that does not decode names no post: it could never be sent.
     if (!data || data->_dataType() == 0 || data->doNotCache()) continue;
     m_serverDataArray.push_back(std::move(data));

@@ -3,6 +3,7 @@
 #include "LMArchiveFile.h"
 #include "LMClientPart.h"
 #include "LMClientSettings.h"
+#include "LMServerDataDecoder.h"
 #include "LMSessionLog.h"
 #include "LMUIDescription.h"
 
@@ -235,7 +236,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
   const LMServerDataList::Url url(data._url());
   LMServerDataPtr announced;  // whose URL names the notice
   if (data.updatedDataAvailable()) {
-    LMServerDataPtr updated = data.serverDataFromUpdatedData(m_links.imageDecoding);
+    LMServerDataPtr updated = LMServerDataDecoder::serverDataFromUpdatedData(data, m_links.imageDecoding);
     updated->set_sourceUrl(data._sourceUrl());
     updated->set_freshThisSession(true);
     clearUrl(url, m_permanentDataCache);
@@ -261,7 +262,7 @@ void LMFetchManager::fetchSucceeded(LMAbstractServerData& data) {
 void LMFetchManager::fetchGone(LMAbstractServerData& data) {
   if (host::contains(data._url(), CHALLENGE_START)) {
     if (data.updatedDataAvailable())
-      m_temporaryDataCache.add(data.serverDataFromUpdatedData(m_links.imageDecoding));
+      m_temporaryDataCache.add(LMServerDataDecoder::serverDataFromUpdatedData(data, m_links.imageDecoding));
     postNotification(data, data._url(), 1);  // the challenge's answer is there
     return;
   }
@@ -454,7 +455,7 @@ void LMFetchManager::readFromFile() {
   if (!stored) return;
   for (const host::Value& element : *stored->array()) {
     if (const host::Dictionary* archive = element.dictionary())
-      m_permanentDataCache.add(LMAbstractServerData::initWithCoder(*archive, m_links.imageDecoding));
+      m_permanentDataCache.add(LMServerDataDecoder::initWithCoder(*archive, m_links.imageDecoding));
   }
 }
 
