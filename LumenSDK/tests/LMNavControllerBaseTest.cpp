@@ -221,12 +221,12 @@ TEST_F(LMNavControllerBaseTest, ImagesAreResizedAndCroppedToTheirSquare) {
     host::ui::BitmapContext bitmap({width, height});
     return bitmap.makeImage();
   };
-  EXPECT_EQ(LMNavControllerBase::makeResizedImage({114.4f, 113.6f}, *image(300, 200), 0)->size(),
+  EXPECT_EQ(LMActionFlows::makeResizedImage({114.4f, 113.6f}, *image(300, 200), 0)->size(),
             (host::Size{115, 114}));
   const auto square = image(50, 50);
-  EXPECT_EQ(LMNavControllerBase::makeSquareImageFromImage(*square).get(), square.get());
-  EXPECT_EQ(LMNavControllerBase::makeSquareImageFromImage(*image(300, 200))->size(), (host::Size{200, 200}));
-  EXPECT_EQ(LMNavControllerBase::makeSquareImageFromImage(*image(20, 60))->size(), (host::Size{20, 20}));
+  EXPECT_EQ(LMActionFlows::makeSquareImageFromImage(*square).get(), square.get());
+  EXPECT_EQ(LMActionFlows::makeSquareImageFromImage(*image(300, 200))->size(), (host::Size{200, 200}));
+  EXPECT_EQ(LMActionFlows::makeSquareImageFromImage(*image(20, 60))->size(), (host::Size{20, 20}));
 }
 
 TEST_F(LMNavControllerBaseTest, TheSplashBannerIsFetchedForThePermanentCache) {

@@ -7,6 +7,7 @@
 #include "LMPrivateSession.h"
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
+#include "LMScreenParts.h"
 #include "LMScreensFetching.h"
 #include "LMSessionFacebook.h"
 #include "LMSessionForms.h"
@@ -15,6 +16,8 @@
 
 #include <host/Json.h>
 #include <host/ui/Window.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,7 +53,7 @@ std::vector<std::string> stringsOf(const host::Value& list) {
 
 }  // namespace
 
-LMActionFlows::LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDelegate)
+LMActionFlows::LMActionFlows(LMActionFlowsOwner& owner, LMSMSDelegate& smsDelegate)
     : m_owner(owner), m_smsDelegate(smsDelegate) {}
 
 LMPrivateSession& LMActionFlows::session() const {
@@ -158,6 +161,19 @@ void LMActionFlows::reportTextMessage(int result) {
 
 // --- Pictures ----------------------------------------------------------------------------------------
 
+host::ui::Ref<host::ui::Image> LMActionFlows::makeResizedImage(host::Size size, const host::ui::Image& image,
+                                                               int quality) {
+  const host::Rect integral = host::Rect{0, 0, size.width, size.height}.integral();
+  return image.resized(integral.size(), quality != INTERPOLATION_NONE);
+}
+
+host::ui::Ref<host::ui::Image> LMActionFlows::makeSquareImageFromImage(host::ui::Image& image) {
+  const host::Size size = image.size();
+  if (size.width == size.height) return &image;
+  const float side = std::min(size.width, size.height);
+  return image.cropped({(size.width - side) / 2, (size.height - side) / 2, side, side});
+}
+
 host::ui::Ref<host::ui::Image> LMActionFlows::pickedImage(const host::ui::ImagePickerInfo& info) {
   return info.editedImage ? info.editedImage : info.originalImage;
 }
@@ -173,10 +189,9 @@ host::ui::Ref<host::ui::ImagePickerController> LMActionFlows::makePopoverImagePi
 }
 
 LMUIDescriptionPtr LMActionFlows::uploadPicture(host::ui::Image& image, const std::string& url) {
-  const host::ui::Ref<host::ui::Image> square = LMNavControllerBase::makeSquareImageFromImage(image);
+  const host::ui::Ref<host::ui::Image> square = makeSquareImageFromImage(image);
   const host::ui::Ref<host::ui::Image> upload =
-      square ? LMNavControllerBase::makeResizedImage({UPLOAD_IMAGE_SIDE, UPLOAD_IMAGE_SIDE}, *square,
-                                                     LMNavControllerBase::INTERPOLATION_DEFAULT)
+      square ? makeResizedImage({UPLOAD_IMAGE_SIDE, UPLOAD_IMAGE_SIDE}, *square, INTERPOLATION_DEFAULT)
              : nullptr;
   std::vector<uint8_t> jpeg = upload ? upload->jpegData(UPLOAD_JPEG_QUALITY) : std::vector<uint8_t>();
   if (jpeg.empty()) return nullptr;
@@ -232,7 +247,7 @@ void LMActionFlows::showIdentityPage(const std::string& url, int32_t viewType) {
 
 void LMActionFlows::initiateAffiliateRedirect(const std::string& url) {
   if (m_redirectViewController) return;
-  m_redirectViewController = host::ui::make<LMRedirectViewController>(&m_owner, url);
+  m_redirectViewController = host::ui::make<LMRedirectViewController>(&m_owner.asObject(), url);
   m_redirectViewController->setRedirectDidComplete([this] { affiliateRedirectComplete(); });
   if (host::ui::Window* window = host::ui::Window::main()) {
     window->addSubview(m_redirectViewController->view());

@@ -2,7 +2,7 @@
 #define LMACTIONFLOWS_H
 
 #include "LMAbstractServerData.h"
-#include "LMNavControllerBase.h"
+#include "LMMainNavControllerInterface.h"
 
 #include <host/NotificationCenter.h>
 #include <host/RunLoop.h>
@@ -15,9 +15,11 @@
 #include <vector>
 
 class LMBlockUIViewController;
+class LMFetchManagerLink;
 class LMImagePickerUnderlay;
 class LMPrivateSession;
 class LMRedirectViewController;
+class LMScreenParts;
 class LMSMSDelegate;
 class LMSMSViewController;
 
@@ -30,20 +32,47 @@ class LMSMSViewController;
 // dialog goes to, the order of the fetch steps.
 //
 // A controller owns one LMActionFlows made with itself and acts on it through these operations;
-// the flows reach back only through the owner's LMNavControllerBase operations:
+// the flows reach back only through the owner's operations (LMActionFlowsOwner):
 //  - currentDisplayedUiDescription(): the page on screen; null when no page controller is shown;
 //  - pushViewWithNoStackPush(page, no tab, 0, YES): an answer shown in place of that page;
 //  - clearTopTableSelection(): after a redirect ends;
 //  - initiateAffiliateRedirect / initiateSendSMSMessage: what a fetch completion starts;
 //  - _startChallengeUrl / _earnVCRedirectUrl / _createSmsUrl: the URLs the link actions wait for;
-//  - handBackToMainThread: the hop before the picker shows.
+//  - handBackToMainThread: the hop before the picker shows;
+//  - parts(): the client's parts (the session's Facebook, Twitter and forms parts, the fetch
+//    manager).
 // The owner is the redirect controller's delegate and names the composer host's delegate (itself,
 // as a rule); it forwards SMSCompletedWithResult and affiliateRedirectComplete here. The hosts go
 // with the flows. Main thread only.
+class LMActionFlowsOwner : public LMMainNavControllerInterface {
+ public:
+  // The owner as the toolkit's object, which the redirect controller names its delegate.
+  virtual host::ui::Object& asObject() = 0;
+  virtual LMScreenParts& parts() const = 0;
+  // The URLs the link actions wait for; the owner's fetch handling consumes them.
+  virtual const std::optional<std::string>& _startChallengeUrl() const = 0;
+  virtual void set_startChallengeUrl(std::optional<std::string> url) = 0;
+  virtual const std::optional<std::string>& _earnVCRedirectUrl() const = 0;
+  virtual void set_earnVCRedirectUrl(std::optional<std::string> url) = 0;
+  virtual const std::optional<std::string>& _createSmsUrl() const = 0;
+  virtual void set_createSmsUrl(std::optional<std::string> url) = 0;
+  // Runs work on the main thread on a later turn, handed over by a short-lived thread, unless the
+  // owner is gone by then.
+  virtual void handBackToMainThread(std::function<void()> work) = 0;
+};
+
 class LMActionFlows {
  public:
+  // Interpolation qualities of makeResizedImage.
+  enum InterpolationQuality {
+    INTERPOLATION_DEFAULT = 0,
+    INTERPOLATION_NONE = 1,
+    INTERPOLATION_LOW = 2,
+    INTERPOLATION_HIGH = 3
+  };
+
   // Both are plain pointers that must outlive the flows (members of the owner do).
-  LMActionFlows(LMNavControllerBase& owner, LMSMSDelegate& smsDelegate);
+  LMActionFlows(LMActionFlowsOwner& owner, LMSMSDelegate& smsDelegate);
   ~LMActionFlows();
   LMActionFlows(const LMActionFlows&) = delete;
   LMActionFlows& operator=(const LMActionFlows&) = delete;
@@ -80,6 +109,12 @@ class LMActionFlows {
   LMSMSViewController* smsViewController() const { return m_smsViewController.get(); }
 
   // --- Pictures ------------------------------------------------------------------------------------
+  // A copy of image drawn into size (made integral) with the interpolation quality (0 default,
+  // 1 none, 2 low, 3 high).
+  static host::ui::Ref<host::ui::Image> makeResizedImage(host::Size size, const host::ui::Image& image,
+                                                         int quality);
+  // image itself when square, else its centred square.
+  static host::ui::Ref<host::ui::Image> makeSquareImageFromImage(host::ui::Image& image);
   // The edited image of the picker's answer, else the original one; null with neither.
   static host::ui::Ref<host::ui::Image> pickedImage(const host::ui::ImagePickerInfo& info);
   // The image's centred square at 114 x 114 points as a JPEG of quality 0.8, queued for posting
@@ -130,7 +165,7 @@ class LMActionFlows {
   void initiateTwitterProcessPin(const std::optional<std::string>& pin);
 
  private:
-  LMNavControllerBase& m_owner;
+  LMActionFlowsOwner& m_owner;
   LMPrivateSession& session() const;
   LMFetchManagerLink& fetchManager() const;
   LMSMSDelegate& m_smsDelegate;

@@ -283,10 +283,8 @@ bool LMGenericTableViewController::showArrivedPage(const std::string& url, bool 
   if (page->isCacheControlSwitchedUser()) m_parts.loginHandler().userWasSwitched();
   if (loadingViewShown) flashScrollIndicators();
   if (m_navController) m_navController->genericTableViewControllerLoadedPage(*this);
-  if (wasPost && !page->_sourceUrl().empty()) {
-    if (auto* base = dynamic_cast<LMNavControllerBase*>(m_navController))
-      base->removeUrlStringFromFormModel(page->_sourceUrl());
-  }
+  if (wasPost && !page->_sourceUrl().empty() && m_navController)
+    m_navController->removeUrlStringFromFormModel(page->_sourceUrl());
   return true;
 }
 
@@ -697,7 +695,7 @@ void LMGenericTableViewController::removeUnsupportedElementsFromUiDescription(LM
     if (isImageSubmitFormId(formId))
       return !host::ui::ImagePickerController::isSourceTypeAvailable(imageSourceOfFormId(formId));
     const bool textMessage =
-        formId == "submitcontactsnumbers" || host::startsWith(href, LMNavControllerBase::CREATE_SMS);
+        formId == "submitcontactsnumbers" || host::startsWith(href, LMTableLink::CREATE_SMS);
     if (textMessage && !LMSessionForms::isSMSMessagingSupported()) return true;
     if (href == "lumen://gamecenterlogin") return !(gameCenterOn && !authenticated);
     if (href == "lumen://gamecenterachievements" || href.rfind("lumen://gamecenterleaderboards", 0) == 0)

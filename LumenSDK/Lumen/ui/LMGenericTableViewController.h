@@ -1,8 +1,8 @@
 #ifndef LMGENERICTABLEVIEWCONTROLLER_H
 #define LMGENERICTABLEVIEWCONTROLLER_H
 
+#include "LMMainNavControllerInterface.h"
 #include "LMModalViewController.h"
-#include "LMNavControllerBase.h"
 #include "LMSkinnedView.h"
 
 #include <host/LifeToken.h>

@@ -288,9 +288,9 @@ bool LMNavControllerBase::dispatchSocial(const Link& link) {
     const LMFormModel formModel = formModelOfPageOnTop();
     const std::string* pin = formModel ? Value::lookup(*formModel, "pinCode").string() : nullptr;
     initiateTwitterProcessPin(pin ? std::optional<std::string>(*pin) : std::nullopt);
-  } else if (host::startsWith(href, CREATE_SMS)) {
+  } else if (host::startsWith(href, LMTableLink::CREATE_SMS)) {
     clearUrl(href);
-    const std::string recipient = removingAll(href, std::string(CREATE_SMS) + "/");
+    const std::string recipient = removingAll(href, std::string(LMTableLink::CREATE_SMS) + "/");
     const std::string* text = link.value(LMTableLink::SMS_TEXT).string();
     initiateSendSMSMessage(text ? std::optional<std::string>(*text) : std::nullopt, {recipient});
   } else {
@@ -415,22 +415,6 @@ LMUIDescriptionPtr LMNavControllerBase::postForm(const Link& link, const std::st
   clearUrl(urlString);
   fetchManager().queueServerDataForPost(page);
   return page;
-}
-
-// --- Images -----------------------------------------------------------------------------------
-
-host::ui::Ref<host::ui::Image> LMNavControllerBase::makeResizedImage(host::Size size,
-                                                                     const host::ui::Image& image,
-                                                                     int quality) {
-  const host::Rect integral = host::Rect{0, 0, size.width, size.height}.integral();
-  return image.resized(integral.size(), quality != INTERPOLATION_NONE);
-}
-
-host::ui::Ref<host::ui::Image> LMNavControllerBase::makeSquareImageFromImage(host::ui::Image& image) {
-  const host::Size size = image.size();
-  if (size.width == size.height) return &image;
-  const float side = std::min(size.width, size.height);
-  return image.cropped({(size.width - side) / 2, (size.height - side) / 2, side, side});
 }
 
 void LMNavControllerBase::requestSplashScreenBanner() {

@@ -1,7 +1,7 @@
 #ifndef LMTHEMEHTTPREADER_H
 #define LMTHEMEHTTPREADER_H
 
-#include "LMTheming.h"
+#include "LMThemeRemoteReader.h"
 
 #include <cstddef>
 

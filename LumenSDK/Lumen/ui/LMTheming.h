@@ -4,6 +4,7 @@
 #include "LMError.h"
 #include "LMSessionLinks.h"
 #include "LMThemeImages.h"
+#include "LMThemeRemoteReader.h"
 
 #include <host/Geometry.h>
 #include <host/Value.h>
@@ -19,14 +20,6 @@
 
 class LMPrivateSession;
 class LMUIDescription;
-
-// Reads the files of a theme that lives on a web server. Synchronous, on the calling thread.
-class LMThemeRemoteReader {
- public:
-  virtual ~LMThemeRemoteReader() = default;
-  // The body of url; nothing when it cannot be had.
-  virtual std::optional<host::Data> dataForURL(const std::string& url) = 0;
-};
 
 // The client's theme store: finds or unpacks the theme the session names, reads and caches
 // its skin descriptions (".ctd" JSON files), loads its images with the double-resolution rules and
