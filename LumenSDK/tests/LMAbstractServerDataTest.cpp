@@ -264,6 +264,14 @@ TEST(LMAbstractServerDataTest, ReceivedBytesBecomeTheObjectTheyDescribe) {
     page->set_receivedData(host::Data(garbage.begin(), garbage.end()));
     EXPECT_EQ(LMServerDataDecoder::serverDataFromUpdatedData(*page, LMImageDecoding()), page) << garbage;
   }
+
+  // An image's bytes, even an envelope's, stay its own: the image decodes them.
+  auto image = std::make_shared<LMImageData>("https://example.test/lumen/p.png");
+  image->set_receivedData(host::Data(answer.begin(), answer.end()));
+  LMImageDecoding images;
+  images.install([](const host::Data& bytes) { return Value(int64_t(bytes.size())); });
+  EXPECT_EQ(LMServerDataDecoder::serverDataFromUpdatedData(*image, images), image);
+  EXPECT_EQ(image->_image(), Value(int64_t(answer.size())));
 }
 
 TEST(LMAbstractServerDataTest, DeviceTokenPostsItsHexFormAndIsNeverCached) {

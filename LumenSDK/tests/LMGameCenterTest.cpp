@@ -295,6 +295,17 @@ TEST_F(LMGameCenterTest, TheSystemScreensOpenOverTheClientsScreensAndFinish) {
   EXPECT_EQ(nullptr, root->modalViewController());
   EXPECT_EQ(nullptr, gameCenter().achievementScreen());
   m_screens.root = nullptr;
+
+  // Without the screens, the pull-in overlay that is up presents them over the game.
+  std::vector<std::string> overlayCalls;
+  lumentest::RecordingOverlay overlay(overlayCalls);
+  overlay.controller = root.get();
+  client().sessionLinks().pullTab = &overlay;
+  gameCenter().displayGKAchievementViewController();
+  ASSERT_NE(nullptr, gameCenter().achievementScreen());
+  EXPECT_EQ(root->modalViewController(), gameCenter().achievementScreen());
+  gameCenter().achievementScreen()->done();
+  client().sessionLinks().pullTab = nullptr;
   endSlides();
 }
 

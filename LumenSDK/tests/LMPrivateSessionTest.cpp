@@ -397,11 +397,20 @@ TEST_F(LMPrivateSessionTest, OpeningFromThePendingUrlLogsItsUsage) {
             m_screens.calls);
 }
 
+// The screens close and an overlay that is up is pulled back before the game hears the challenge.
 TEST_F(LMPrivateSessionTest, AConfirmedChallengeClosesTheScreensThenTellsTheConfiguration) {
   LMPrivateSession& session = start();
   LMDataStore::sharedInstance()->setValue("challengeconfig", "config-5");
   session.notifyStartChallengeConfirmed();
   EXPECT_EQ((std::vector<std::string>{"deactivated", "challenge config-5"}), m_delegate.calls);
+
+  lumentest::RecordingOverlay overlay(m_delegate.calls);
+  client().sessionLinks().pullTab = &overlay;
+  m_delegate.calls.clear();
+  session.notifyStartChallengeConfirmed();
+  client().sessionLinks().pullTab = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"deactivated", "overlay reset", "challenge config-5"}),
+            m_delegate.calls);
   EXPECT_EQ("https://lumen.test/lumen/challenge_start?challengeID=c9",
             session.startChallengeURLForChallengeId("c9"));
 }

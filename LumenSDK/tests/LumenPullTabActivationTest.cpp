@@ -398,6 +398,8 @@ TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
   EXPECT_EQ("pulltab/top/leaderboard_landscape pulltab/top/leaderboard_portrait edge 2 state 3", lastMade());
   EXPECT_EQ((std::vector<std::string>{"two-stage 1", "leaderboard lb-3"}), m_overlays.calls);
   EXPECT_EQ("LEADERBOARDS_PULLTAB", usageTypes().back());
+  EXPECT_EQ(client().sessionPullTab().pullTabController(), client().sessionLinks().pullTab);
+  EXPECT_NE(nullptr, client().sessionLinks().pullTab);
 
   // Further openings log and count their usage, and the session says nothing.
   m_log.clear();
@@ -422,6 +424,7 @@ TEST_F(LumenPullTabActivationTest, OneOverlayAtATimeUntilItHasGone) {
   // The overlay has gone: the session lets it go on a later turn, with the social delegates.
   m_overlays.made.front().deactivated();
   EXPECT_EQ(nullptr, client().sessionPullTab().pullTabController());
+  EXPECT_EQ(nullptr, client().sessionLinks().pullTab);
   EXPECT_EQ(nullptr, client().sessionFacebook().facebookDelegate());
   EXPECT_EQ(nullptr, client().sessionTwitter().twitterDelegate());
   EXPECT_EQ(1, m_overlays.alive);
@@ -445,6 +448,7 @@ TEST_F(LumenPullTabActivationTest, TheSessionsEndTakesTheOverlayAwayAtOnce) {
   LMPrivateSession::releaseSharedInstance();
   EXPECT_EQ(std::vector<std::string>{"deactivate 0"}, m_overlays.calls);
   EXPECT_EQ(0, m_overlays.alive);
+  EXPECT_EQ(nullptr, client().sessionLinks().pullTab);
 }
 
 // What goes with the client finds no part made anew for it: here an overlay, up as its client

@@ -126,6 +126,20 @@ struct RecordingPlayer : LMPlayerLink {
   void facebookLogoutOnClientOnly() override { calls.push_back("facebook"); }
 };
 
+// An overlay's controller as the pull-in part names it in the links: records into calls what it
+// is told, and answers controller as the one that presents over the game.
+struct RecordingOverlay : LMPullTabLink {
+  std::vector<std::string>& calls;
+  host::ui::ViewController* controller = nullptr;
+  explicit RecordingOverlay(std::vector<std::string>& record) : calls(record) {}
+  void setTwoStageMode(bool) override {}
+  void setLeaderboardId(const std::string&) override {}
+  void deactivateWithAnimation(bool) override { calls.push_back("overlay deactivate"); }
+  void resetLumenPullTabState() override { calls.push_back("overlay reset"); }
+  void userSignedInChange() override { calls.push_back("overlay user changed"); }
+  host::ui::ViewController* viewController() const override { return controller; }
+};
+
 // Serves pages from its cache, records what is queued (the object and its priorities) and posts its notices
 // as itself.
 struct CachingFetchManager : LMFetchManagerLink {
