@@ -502,6 +502,24 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     EXPECT_EQ(crowded(page), "");
   }
 
+  // A page's Back bar, where it has one (in the tablet's popovers and the overlay's strip), stands
+  // whole at the top of the page, above its groups' headers: the window shows the bar's colour
+  // down from the page's top edge.
+  void expectBackBarOnTop() {
+    const LMSkinnedView* bar = shownWith("backtext", "Back");
+    if (!bar) return;
+    const host::ui::View* page = bar;
+    while (page && !dynamic_cast<const host::ui::TableView*>(page)) page = page->superview();
+    ASSERT_TRUE(page);
+    const Colour accent{0x3f, 0xa7, 0xd6};
+    const host::Rect button = bar->popoverRectForSkinItem("backbutton", 0, 0);
+    const host::Rect top = page->bounds();
+    for (const float y : {3.0f, button.height / 2, button.height - 3}) {
+      const host::Rect place{top.maxX() - 24, top.y + y - 2, 4, 4};  // right of the bar's text
+      EXPECT_LE(difference(colour(shownColour(*page, place)), accent), 8) << y << " points down";
+    }
+  }
+
   // --- The flows -----------------------------------------------------------------------------------
 
   // Opens the screens: FRIENDS on the title screen (the window shows the game's landscape screen as
@@ -527,6 +545,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/facebook_settings.cuid", "facebookID=100042"));
     ASSERT_TRUE(waitForStillRow("Sign out of Facebook")) << shownRows();
     savePicture(name() + "-facebook");
+    expectBackBarOnTop();  // over the "Signed in as" header
 
     // Signed in, publishing shows the publish dialog at once; the page is shown anew once it is
     // done.
@@ -587,6 +606,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow("Ann Lee")) << shownRows();
     expectRedPicture("Ann Lee");
     savePicture(name() + "-contacts");
+    expectBackBarOnTop();  // over the "Your contacts" header
   }
 
   // The library's picture picked, posted, and shown back from the service.

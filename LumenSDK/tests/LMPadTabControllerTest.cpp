@@ -5,6 +5,7 @@
 #include "LMRedirectViewController.h"
 #include "LMSMSViewController.h"
 #include "LMScreens.h"
+#include "LMSkinnedTableViewCell.h"
 #include "LumenTestService.h"
 #include "NavControllerProbe.h"
 #include "PageTestSupport.h"
@@ -216,6 +217,36 @@ TEST_F(LMPadTabControllerTest, PushesReplaceThePageInItsPopoverAndPopsGoBackWith
   EXPECT_FALSE(layerIsTinted());
   expectRect(root().frame(), {0, 0, BAR_WIDTH, BAR_HEIGHT});
   EXPECT_EQ(popoverNotices(), (std::vector<std::string>{"popovers YES", "popovers NO"}));
+}
+
+// A pushed page's Back bar stands at the top of its popover, whole, and the page's first group
+// header under it, as the window shows them.
+TEST_F(LMPadTabControllerTest, ThePagesBackBarStandsWholeAboveItsFirstGroupHeader) {
+  LMPadTabController& controller = open();
+  const char* const contacts = R"({"uitype": "plaintable", "title": "Contacts", "groups": [
+      {"title": "Your contacts", "items": [{"type": "row", "text": "Ann"}]}]})";
+  cache("contacts.cuid", *host::parseJson(contacts)->dictionary());
+  controller.pushViewWithNoStackPush(page("contacts.cuid"), std::nullopt, 1, false);
+  m_pages.notify(url("contacts.cuid"), 1);
+  endAnimations();
+  turn();
+  LMGenericTableViewController* shown = controller.currentDisplayedGenericTableViewController();
+  ASSERT_TRUE(shown);
+  host::ui::TableView& table = *shown->tableView();
+  auto* bar = dynamic_cast<LMSkinnedTableViewCell*>(table.cellForRow({0, 0}));
+  ASSERT_TRUE(bar);
+  ASSERT_EQ(host::Value::lookup(bar->skinnedView()->uiElement(), "type").stringValue(), "back_bar");
+  host::ui::Picture picture(768, 1024);
+  host::ui::Renderer::render(*m_window, picture, 1);
+  // The popover's page starts with the bar, its own colour from its top edge to its bottom one.
+  const host::Rect button = bar->skinnedView()->popoverRectForSkinItem("backbutton", 0, 0);
+  for (const float y : {3.0f, button.height / 2, button.height - 3}) {
+    const host::Point place = table.convertPoint({button.maxX() - 20, table.bounds().y + y}, nullptr);
+    EXPECT_TRUE(skintest::near(picture.pixel(int(place.x), int(place.y)), skintest::opaque(skintest::ACCENT)))
+        << "at " << y;
+  }
+  EXPECT_GE(table.rectForHeader(0).y, table.rectForRow({0, 0}).maxY());
+  EXPECT_EQ(table.rectForRow({0, 1}).y, table.rectForHeader(0).maxY());
 }
 
 // A page that arrives after its push (the popover showed the progress indicator) is shown whole:

@@ -182,6 +182,12 @@ std::string LMGenericTableViewController::titleForHeader(TableView&, int section
                                 : std::string();
 }
 
+int LMGenericTableViewController::rowsAboveHeader(TableView&, int section) {
+  const bool ledByBackBar = section == 0 && hasData() &&
+                            m_currentUIDescription->elementTypeForItem(0, 0).stringValue() == BACK_BAR_TYPE;
+  return ledByBackBar ? 1 : 0;
+}
+
 Dictionary LMGenericTableViewController::elementAt(IndexPath path) const {
   const Value element = m_currentUIDescription->elementForItem(path.row, path.section);
   return element.dictionary() ? *element.dictionary() : Dictionary();

@@ -83,6 +83,8 @@ class LMGenericTableViewController : public host::ui::TableViewController,
   int numberOfSections(host::ui::TableView& table) override;
   int numberOfRows(host::ui::TableView& table, int section) override;
   std::string titleForHeader(host::ui::TableView& table, int section) override;
+  // The Back bar leads the page, above its first group's header.
+  int rowsAboveHeader(host::ui::TableView& table, int section) override;
   host::ui::Ref<host::ui::TableViewCell> cellForRow(host::ui::TableView& table,
                                                     host::ui::IndexPath path) override;
   float heightForRow(host::ui::TableView& table, host::ui::IndexPath path) override;

@@ -66,18 +66,23 @@ void TableView::measure() {
   const int sections = m_dataSource->numberOfSections(*this);
   for (int s = 0; s < sections; ++s) {
     Section section;
-    section.top = top;
     section.title = m_dataSource->titleForHeader(*this, s);
     // Plain tables give the header height only to sections that have a title.
     section.headerHeight = section.title.empty() ? 0 : m_sectionHeaderHeight;
-    top += section.headerHeight;
     const int rows = m_dataSource->numberOfRows(*this, s);
-    for (int r = 0; r < rows; ++r) {
-      const float height = m_delegate ? m_delegate->heightForRow(*this, {s, r}) : m_rowHeight;
-      section.rowTops.push_back(top);
-      section.rowHeights.push_back(height);
-      top += height;
-    }
+    const int aboveHeader = std::clamp(m_dataSource->rowsAboveHeader(*this, s), 0, rows);
+    const auto stackRows = [&](int from, int to) {
+      for (int r = from; r < to; ++r) {
+        const float height = m_delegate ? m_delegate->heightForRow(*this, {s, r}) : m_rowHeight;
+        section.rowTops.push_back(top);
+        section.rowHeights.push_back(height);
+        top += height;
+      }
+    };
+    stackRows(0, aboveHeader);
+    section.headerTop = top;
+    top += section.headerHeight;
+    stackRows(aboveHeader, rows);
     m_sections.push_back(std::move(section));
   }
   setContentSize({bounds().width, top});
@@ -172,7 +177,7 @@ Rect TableView::rectForRow(IndexPath path) const {
 
 Rect TableView::rectForHeader(int section) const {
   if (section < 0 || section >= numberOfSections()) return Rect::null();
-  return {0, m_sections[section].top, bounds().width, m_sections[section].headerHeight};
+  return {0, m_sections[section].headerTop, bounds().width, m_sections[section].headerHeight};
 }
 
 std::optional<IndexPath> TableView::indexPathForRow(Point point) const {

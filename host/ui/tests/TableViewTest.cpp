@@ -28,6 +28,7 @@ class Rows : public host::ui::TableViewDataSource, public host::ui::TableViewDel
   std::vector<int> rows{3, 20};
   std::vector<std::string> titles{"", "Second"};
   float tallRowHeight = 0;  // row 0 of section 1, when set
+  int leadingRows = 0;      // rows of section 1 above its header
   std::optional<IndexPath> redirect;
   std::string log;
   int cellsMade = 0;
@@ -35,6 +36,7 @@ class Rows : public host::ui::TableViewDataSource, public host::ui::TableViewDel
   int numberOfSections(TableView&) override { return int(rows.size()); }
   int numberOfRows(TableView&, int section) override { return rows[section]; }
   std::string titleForHeader(TableView&, int section) override { return titles[section]; }
+  int rowsAboveHeader(TableView&, int section) override { return section == 1 ? leadingRows : 0; }
   Ref<TableViewCell> cellForRow(TableView& table, IndexPath path) override {
     Ref<TableViewCell> cell = table.dequeueReusableCell("row");
     if (!cell) {
@@ -72,6 +74,16 @@ class TableViewTest : public uitest::PhoneWindowTest {
   }
 };
 
+// The label showing a section's title, in the table's coordinates; null when none shows it.
+const host::ui::Label* headerTitle(const View& view, const std::string& title) {
+  for (const Ref<View>& child : view.subviews()) {
+    const auto* label = dynamic_cast<const host::ui::Label*>(child.get());
+    if (label && label->text() == title) return label;
+    if (const host::ui::Label* found = headerTitle(*child, title)) return found;
+  }
+  return nullptr;
+}
+
 TEST_F(TableViewTest, RowsStackUnderHeadersOnlyForTitledSections) {
   // Section 0 has no title: no header height; section 1's header is 22 high.
   uitest::expectRect(table->rectForRow({0, 0}), {0, 0, 320, 44});
@@ -91,16 +103,21 @@ TEST_F(TableViewTest, RowsStackUnderHeadersOnlyForTitledSections) {
   turn();
   uitest::expectRect(table->rectForRow({1, 0}), {0, 162, 320, 100});
   uitest::expectRect(table->rectForRow({1, 1}), {0, 262, 320, 44});
-}
 
-// The label showing a section's title, in the table's coordinates; null when none shows it.
-const host::ui::Label* headerTitle(const View& view, const std::string& title) {
-  for (const Ref<View>& child : view.subviews()) {
-    const auto* label = dynamic_cast<const host::ui::Label*>(child.get());
-    if (label && label->text() == title) return label;
-    if (const host::ui::Label* found = headerTitle(*child, title)) return found;
-  }
-  return nullptr;
+  // A row the data source puts above the header stands between the sections, the header under it.
+  rows.leadingRows = 1;
+  table->reloadData();
+  turn();
+  uitest::expectRect(table->rectForRow({1, 0}), {0, 132, 320, 100});
+  uitest::expectRect(table->rectForHeader(1), {0, 232, 320, 30});
+  uitest::expectRect(table->rectForRow({1, 1}), {0, 262, 320, 44});
+  EXPECT_EQ(table->indexPathForRow({5, 240}), std::nullopt);
+  EXPECT_EQ(table->indexPathForRow({5, 140}), (IndexPath{1, 0}));
+  tap({10, 140});  // where the header stood: nothing covers the row now
+  EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{1, 0}));
+  const host::ui::Label* title = headerTitle(*table, "Second");
+  ASSERT_TRUE(title);
+  EXPECT_FLOAT_EQ(title->convertRect(title->bounds(), table.get()).y, 232);
 }
 
 TEST_F(TableViewTest, HeaderTitlesStartWhereRowTextDoesAndFollowTheWidth) {

@@ -39,6 +39,9 @@ class TableViewDataSource {
   virtual Ref<TableViewCell> cellForRow(TableView& table, IndexPath path) = 0;
   // Empty: the section has no header.
   virtual std::string titleForHeader(TableView&, int /*section*/) { return {}; }
+  // How many of the section's first rows stand above its header (a bar that leads the whole
+  // table, say); 0: the header heads the section.
+  virtual int rowsAboveHeader(TableView&, int /*section*/) { return 0; }
 };
 
 // Told of the table's selections and scrolling; answers row heights.
@@ -51,12 +54,13 @@ class TableViewDelegate : public ScrollViewDelegate {
 };
 
 // A plain table: sections of rows stacked down a scroll view, each section headed by its title
-// (sectionHeaderHeight high) when it has one. Only the rows in view have cells; a cell that
-// leaves the view waits in a queue per reuse identifier for dequeueReusableCell. reloadData asks
-// everything again on the next run-loop turn; until then the table keeps its old rows. Cells stand
-// behind every other subview, so views added to the table stay above them. Selection is made by
-// touches (see TableViewCell) and stays until deselected. What it cannot do: the grouped style,
-// editing, index titles, footers, floating headers, row animations.
+// (sectionHeaderHeight high) when it has one, below the rows the data source puts above it. Only
+// the rows in view have cells; a cell that leaves the view waits in a queue per reuse identifier
+// for dequeueReusableCell. reloadData asks everything again on the next run-loop turn; until then
+// the table keeps its old rows. Cells stand behind every other subview, so views added to the table
+// stay above them. Selection is made by touches (see TableViewCell) and stays until deselected.
+// What it cannot do: the grouped style, editing, index titles, footers, floating headers, row
+// animations.
 class TableView : public ScrollView {
  public:
   static constexpr float DEFAULT_ROW_HEIGHT = 44;
@@ -117,7 +121,7 @@ class TableView : public ScrollView {
 
  private:
   struct Section {
-    float top = 0;
+    float headerTop = 0;
     float headerHeight = 0;
     std::string title;
     std::vector<float> rowTops;
