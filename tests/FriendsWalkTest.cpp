@@ -503,21 +503,30 @@ class FriendsWalk : public GameLumenOnTheShellTest {
   }
 
   // A page's Back bar, where it has one (in the tablet's popovers and the overlay's strip), stands
-  // whole at the top of the page, above its groups' headers: the window shows the bar's colour
-  // down from the page's top edge.
+  // whole at the top of the page, above its groups' headers: the window comes to show the bar's
+  // colour down from the page's top edge.
   void expectBackBarOnTop() {
+    if (!shownWith("backtext", "Back")) return;
+    std::string unlike;
+    EXPECT_TRUE(runUntil([&] { return (unlike = unlikeBackBarOnTop()).empty(); })) << unlike;
+  }
+  // Where the window shows other than the Back bar's colour down a page's top edge, as text; empty
+  // when it shows the bar whole.
+  std::string unlikeBackBarOnTop() {
     const LMSkinnedView* bar = shownWith("backtext", "Back");
-    if (!bar) return;
     const host::ui::View* page = bar;
     while (page && !dynamic_cast<const host::ui::TableView*>(page)) page = page->superview();
-    ASSERT_TRUE(page);
+    if (!page) return "no page under the Back bar";
     const Colour accent{0x3f, 0xa7, 0xd6};
     const host::Rect button = bar->popoverRectForSkinItem("backbutton", 0, 0);
     const host::Rect top = page->bounds();
+    std::string unlike;
     for (const float y : {3.0f, button.height / 2, button.height - 3}) {
       const host::Rect place{top.maxX() - 24, top.y + y - 2, 4, 4};  // right of the bar's text
-      EXPECT_LE(difference(colour(shownColour(*page, place)), accent), 8) << y << " points down";
+      const int off = difference(colour(shownColour(*page, place)), accent);
+      if (off > 8) unlike += std::to_string(off) + " off " + std::to_string(int(y)) + " points down;";
     }
+    return unlike;
   }
 
   // --- The flows -----------------------------------------------------------------------------------
