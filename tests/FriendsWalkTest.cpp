@@ -493,11 +493,59 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     }
     return std::max(0.0f, bottom - top);
   }
-  // A sign-in or dialog page, as the window shows it: upright and whole where its view stands,
-  // its text readable, nothing on it crowding anything else.
+  // The edges of a view that the window shows blurred, as text (empty when none is). Where an edge
+  // stands out from what lies beyond it, the view's last pixel up to it is wholly the colour of the
+  // one inside it, as a view at a half-pixel place (its text blurred too) never shows: there that
+  // pixel mixes the view's colour with what lies beyond. The middle three fifths of each edge are
+  // looked at, clear of the corners' buttons.
+  static std::string blurredEdges(const host::ui::View& view) {
+    const Shown window = shown();
+    const Upright box = upright(view);
+    // The pixels an edge falls in (a hundredth of a pixel is rounding, not blur).
+    const auto firstPixel = [](float place, int pixels) {
+      return int(std::floor(place * float(pixels) + 0.01f));
+    };
+    const auto lastPixel = [](float place, int pixels) {
+      return int(std::ceil(place * float(pixels) - 0.01f)) - 1;
+    };
+    const int left = firstPixel(box.first.x, window.width), top = firstPixel(box.first.y, window.height),
+              right = lastPixel(box.last.x, window.width), bottom = lastPixel(box.last.y, window.height);
+    // The view's last pixel on the edge, the way out of the view and the length of the edge.
+    const struct {
+      const char* name;
+      int x, y, outX, outY, length;
+    } edges[] = {{"left", left, top, -1, 0, bottom - top},
+                 {"right", right, top, 1, 0, bottom - top},
+                 {"top", left, top, 0, -1, right - left},
+                 {"bottom", left, bottom, 0, 1, right - left}};
+    std::string blurred;
+    for (const auto& edge : edges) {
+      int seen = 0, sharp = 0;
+      for (int along = edge.length / 5; along < edge.length * 4 / 5; ++along) {
+        const int x = edge.x + (edge.outX ? 0 : along), y = edge.y + (edge.outY ? 0 : along);
+        const auto at = [&](int out) {
+          const int px = x + out * edge.outX, py = y + out * edge.outY;
+          const bool inside = px >= 0 && px < window.width && py >= 0 && py < window.height;
+          return inside ? std::optional(colour(window.pixel(px, py))) : std::nullopt;
+        };
+        const auto deeper = at(-1), edgePixel = at(0), beyond = at(1);
+        if (!beyond || difference(*deeper, *beyond) <= 10) continue;  // no edge to see here
+        ++seen;
+        sharp += difference(*deeper, *edgePixel) <= 2;
+      }
+      if (sharp < seen * 9 / 10)
+        blurred +=
+            std::string(edge.name) + ": " + std::to_string(sharp) + " of " + std::to_string(seen) + ";";
+    }
+    return blurred;
+  }
+  // A sign-in or dialog page, as the window shows it: upright and whole where its view stands, its
+  // edges and text sharp and readable, nothing on it crowding anything else.
   void expectUprightAndReadable(WebViewHost& page, const std::string& text) {
     std::string upright;
     EXPECT_TRUE(runUntil([&] { return (upright = notShownUpright(page)).empty(); })) << upright;
+    std::string blurred;
+    EXPECT_TRUE(runUntil([&] { return (blurred = blurredEdges(page)).empty(); })) << blurred;
     EXPECT_GE(shownContrast(page, text), 4.5f) << text;
     EXPECT_EQ(crowded(page), "");
   }

@@ -6,6 +6,7 @@
 #include "LMSessionTwitter.h"
 #include "SessionTestSupport.h"
 #include "TwitterTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Screen.h>
@@ -293,7 +294,8 @@ TEST(TwitterDialogPinTest, PinIsARunOfSevenDigitsThatSomethingFollows) {
 namespace {
 
 // The dialog on a tablet turned to landscape: 0.8 of the application frame less 20 points each
-// way, centred, turned as the session turns its views; the close button 25 points from the right.
+// way, in even sizes so that its edges fall on whole points, centred, turned as the session turns
+// its views; the close button 25 points from the right.
 TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
   host::ScriptedPagesScope scripted;
   host::Paths::setUserDataDirectory(hosttest::testFolder());
@@ -308,12 +310,14 @@ TEST(TwitterDialogLayoutTest, FillsTheScreenTurnedWithTheDevice) {
 
     auto dialog = host::ui::make<TwitterDialog>("about:blank", nullptr, session);
     const host::Rect frame = host::Screen::main().applicationFrame();
-    const float scale = tablet ? 0.8f : 1.0f;
-    EXPECT_FLOAT_EQ(std::floor(scale * frame.height) - 20, dialog->bounds().width);
-    EXPECT_FLOAT_EQ(std::floor(scale * frame.width) - 20, dialog->bounds().height);
+    // Beside the status bar, the tablet's 0.8 of 1024 by 748 points is 819.2 by 598.4.
+    uitest::expectRect(dialog->bounds(), tablet ? host::Rect{0, 0, 798, 578} : host::Rect{0, 0, 460, 280});
     EXPECT_FLOAT_EQ(frame.x + std::ceil(frame.width / 2), dialog->center().x);
     EXPECT_FLOAT_EQ(frame.y + std::ceil(frame.height / 2), dialog->center().y);
     EXPECT_EQ(session.workaroundTransformForCurrentDeviceOrientation(), dialog->transform());
+    const host::Rect shown = dialog->frame();
+    for (const float edge : {shown.x, shown.y, shown.maxX(), shown.maxY()})
+      EXPECT_NEAR(std::round(edge), edge, uitest::TOLERANCE);
     EXPECT_NEAR(dialog->bounds().width - 25, dialog->closeButton()->frame().x, 1e-3);
     EXPECT_FLOAT_EQ(5, dialog->closeButton()->frame().y);
     EXPECT_EQ(host::INTERFACE_LANDSCAPE_RIGHT, dialog->orientation());

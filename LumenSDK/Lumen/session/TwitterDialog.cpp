@@ -73,8 +73,10 @@ void TwitterDialog::sizeToFitOrientation(bool transform) {
   if (transform) setTransform(host::AffineTransform());
   const host::Rect frame = host::Screen::main().applicationFrame();
   const float scale = m_context.isRunningOniPad() ? 0.8f : 1.0f;
-  const float width = std::floor(scale * frame.width);
-  const float height = std::floor(scale * frame.height);
+  // Even sizes, so that centred on a whole point the dialog's edges fall on whole pixels too:
+  // anywhere between two, its page and text would be drawn blurred.
+  const float width = 2 * std::floor(scale * frame.width / 2);
+  const float height = 2 * std::floor(scale * frame.height / 2);
   m_orientation = statusBarOrientation();
   if (isLandscape(m_orientation))
     setFrame({10, 10, height - 20, width - 20});
