@@ -220,11 +220,12 @@ TEST_F(LMPadTabControllerTest, PushesReplaceThePageInItsPopoverAndPopsGoBackWith
 }
 
 // A pushed page's Back bar stands at the top of its popover, whole, and the page's first group
-// header under it, as the window shows them.
+// header under it, as the window shows them; the other groups' headers head their rows.
 TEST_F(LMPadTabControllerTest, ThePagesBackBarStandsWholeAboveItsFirstGroupHeader) {
   LMPadTabController& controller = open();
   const char* const contacts = R"({"uitype": "plaintable", "title": "Contacts", "groups": [
-      {"title": "Your contacts", "items": [{"type": "row", "text": "Ann"}]}]})";
+      {"title": "Your contacts", "items": [{"type": "row", "text": "Ann"}]},
+      {"title": "Invite", "items": [{"type": "row", "text": "Bob"}]}]})";
   cache("contacts.cuid", *host::parseJson(contacts)->dictionary());
   controller.pushViewWithNoStackPush(page("contacts.cuid"), std::nullopt, 1, false);
   m_pages.notify(url("contacts.cuid"), 1);
@@ -247,6 +248,8 @@ TEST_F(LMPadTabControllerTest, ThePagesBackBarStandsWholeAboveItsFirstGroupHeade
   }
   EXPECT_GE(table.rectForHeader(0).y, table.rectForRow({0, 0}).maxY());
   EXPECT_EQ(table.rectForRow({0, 1}).y, table.rectForHeader(0).maxY());
+  EXPECT_EQ(table.rectForHeader(1).y, table.rectForRow({0, 1}).maxY());
+  EXPECT_EQ(table.rectForRow({1, 0}).y, table.rectForHeader(1).maxY());
 }
 
 // A page that arrives after its push (the popover showed the progress indicator) is shown whole:
