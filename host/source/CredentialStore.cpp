@@ -1,4 +1,5 @@
 #include <host/CredentialStore.h>
+#include <host/DamagedFile.h>
 #include <host/Json.h>
 #include <host/Paths.h>
 #include <host/SystemLog.h>
@@ -8,6 +9,7 @@
 #include "SessionBus.h"
 
 #include <io/AtomicFile.h>
+#include <io/RegularFile.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,8 +17,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace host {
@@ -28,24 +28,47 @@ std::unique_ptr<CredentialStore> s_shared;
 
 using Secrets = std::map<std::string, std::string>;
 
-// No exceptions from the parser or its checks: their messages could quote a secret.
-Secrets readSecrets(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) return {};
-  const std::optional<nlohmann::json> parsed =
-      parseJsonDocument(std::string(std::istreambuf_iterator<char>(file), {}));
-  Secrets secrets;
-  bool damaged = !parsed || !parsed->is_object();
-  if (!damaged) {
-    for (const auto& [name, secret] : parsed->items()) {
-      if (secret.is_string())
-        secrets[name] = secret.get<std::string>();
-      else
-        damaged = true;
-    }
+const char SERVICE[] = "credential store";
+// The file keeps a few named secrets (a service's token and its secret, well under a kilobyte
+// each): 64 KiB holds dozens of them. A larger file is none this store wrote, and a set of secrets
+// that would be larger is not written, so that what is written is always read.
+const size_t MAX_FILE_BYTES = 64 << 10;
+// One object of texts.
+const int MAX_FILE_DEPTH = 1;
+
+// The secrets of text, or none (why in whyNot) when it is no JSON object of texts.
+std::optional<Secrets> parseSecrets(const std::string& text, std::string& whyNot) {
+  const std::optional<nlohmann::json> parsed = parseJsonDocument(text, MAX_FILE_DEPTH, &whyNot);
+  if (!parsed) return std::nullopt;
+  if (!parsed->is_object()) {
+    whyNot = "not a JSON object";
+    return std::nullopt;
   }
-  if (damaged) SystemLog::write("Credential store: damaged file " + path + ", read as empty");
+  Secrets secrets;
+  for (const auto& [name, secret] : parsed->items()) {
+    if (!secret.is_string()) {
+      whyNot = "a secret that is no text";
+      return std::nullopt;
+    }
+    secrets[name] = secret.get<std::string>();
+  }
   return secrets;
+}
+
+// The secrets kept at path: none when there is no file. A file that does not read (no regular file,
+// larger than MAX_FILE_BYTES, no object of texts) is set aside with one line, which never quotes
+// it, and reads as none.
+Secrets readSecrets(const std::string& path) {
+  std::string whyNot;
+  const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
+  if (!text) {
+    if (errno != ENOENT) setAsideDamaged(SERVICE, path, whyNot);
+    return {};
+  }
+  std::optional<Secrets> secrets = parseSecrets(*text, whyNot);
+  if (secrets) return std::move(*secrets);
+  setAsideDamaged(SERVICE, path, whyNot);
+  return {};
 }
 
 bool writeSecrets(const std::string& path, const Secrets& secrets) {
@@ -54,6 +77,11 @@ bool writeSecrets(const std::string& path, const Secrets& secrets) {
     text = nlohmann::json(secrets).dump();
   } catch (const nlohmann::json::exception&) {
     SystemLog::write("Credential store: a secret or name is not UTF-8 text; nothing written");
+    return false;
+  }
+  if (text.size() > MAX_FILE_BYTES) {
+    SystemLog::write("Credential store: cannot write " + path + ": larger than " + std::to_string(MAX_FILE_BYTES) +
+                     " bytes");
     return false;
   }
   io::AtomicFile file;

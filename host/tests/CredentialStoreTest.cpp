@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,22 +59,70 @@ TEST_F(CredentialStoreTest, FileStoreKeepsSecretsForItsOwnerAlone) {
   EXPECT_TRUE(m_log.empty());
 }
 
-// A damaged file reads as empty, is logged without its contents, and is replaced on the next write.
-TEST_F(CredentialStoreTest, DamagedFileReadsAsEmpty) {
+// A file that does not read is set aside whole with one line that quotes none of it, never
+// written over; the store starts afresh.
+TEST_F(CredentialStoreTest, AFileThatDoesNotReadIsSetAsideWithOneLine) {
+  const std::string secret = "s3cr3t";
+  const struct {
+    const char* what;
+    std::string text;  // empty: a FIFO nothing writes to
+    const char* reason;
+  } cases[] = {
+      {"a FIFO", "", "not a regular file"},
+      {"too large", "{\"token\": \"" + secret + std::string(64 << 10, 'x') + "\"}", "larger than 65536 bytes"},
+      {"cut short", "{\"token\": \"" + secret + "\"", "not well-formed JSON"},
+      {"no object", "[\"" + secret + "\"]", "not a JSON object"},
+      {"nested", "{\"token\": {\"inner\": \"" + secret + "\"}}", "nested deeper than 1"},
+      {"a secret that is no text", "{\"token\": 5, \"other\": \"" + secret + "\"}", "a secret that is no text"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = m_folder + "/" + std::to_string(++run);
+    host::FileCredentialStore store(folder);
+    ASSERT_TRUE(store.write("token", "t"));
+    ASSERT_EQ(0, std::remove(store.path().c_str()));
+    if (c.text.empty())
+      iotest::makeFifo(store.path());
+    else
+      iotest::writeFile(store.path(), c.text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.read("token"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("credential store: " + store.path() + " is damaged (" + c.reason), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(" is damaged"), log.rfind(" is damaged")) << "one line: " << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    const std::vector<std::string> names = iotest::fileNames(folder);
+    ASSERT_EQ(1u, names.size());
+    EXPECT_EQ(0u, names[0].rfind(std::string(host::FileCredentialStore::FILE_NAME) + ".damaged-", 0));
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.text, iotest::readFile(folder + "/" + names[0]));
+    }
+
+    ASSERT_TRUE(store.write("token", "fresh"));
+    EXPECT_EQ("fresh", store.read("token").value_or(""));
+  }
+  EXPECT_TRUE(m_log.empty());
+}
+
+// The largest set of secrets the file may hold is written and read back; one byte more is refused
+// and leaves what was kept.
+TEST_F(CredentialStoreTest, SecretsBeyondTheFileBoundAreNotWritten) {
   host::FileCredentialStore store(m_folder);
   ASSERT_TRUE(store.write("token", "t"));
-  for (const char* damage :
-       {"{\"token\": \"s3cr3t\"", "[\"s3cr3t\"]", "{\"token\": 5, \"other\": \"s3cr3t\"}"}) {
-    SCOPED_TRACE(damage);
-    m_log.clear();
-    std::ofstream(store.path()) << damage;
-    EXPECT_FALSE(store.read("token"));
-    ASSERT_EQ(1u, m_log.size());
-    EXPECT_NE(m_log[0].find("damaged"), std::string::npos);
-    EXPECT_EQ(m_log[0].find("s3cr3t"), std::string::npos);
-  }
-  ASSERT_TRUE(store.write("token", "fresh"));
-  EXPECT_EQ("fresh", store.read("token").value_or(""));
+  // {"secret":"...","token":"t"} takes 25 bytes besides the secret.
+  const std::string largest(65536 - 25, 'x');
+  ASSERT_TRUE(store.write("secret", largest));
+  EXPECT_EQ(65536u, std::filesystem::file_size(store.path()));
+  EXPECT_EQ(largest, host::FileCredentialStore(m_folder).read("secret").value_or(""));
+  EXPECT_TRUE(m_log.empty());
+
+  EXPECT_FALSE(store.write("secret", largest + "x"));
+  ASSERT_EQ(1u, m_log.size());
+  EXPECT_NE(m_log[0].find("larger than 65536 bytes"), std::string::npos) << m_log[0];
+  EXPECT_EQ(largest, store.read("secret").value_or(""));
+  EXPECT_EQ("t", store.read("token").value_or(""));
 }
 
 // A write killed midway leaves its new file, secret included; the next write removes it, and so

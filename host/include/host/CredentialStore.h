@@ -35,9 +35,11 @@ class CredentialStore {
 };
 
 // Secrets in one JSON file, replaced whole on every change (a new file, synced, renamed over the
-// old one). A damaged file reads as empty and is logged. The new files of writes killed midway
-// are removed by the next write and by every remove (log-out), so no secret outlives them there.
-// Safe from any thread.
+// old one). A file that does not read (no regular file, larger than 64 KiB, no JSON object of
+// texts) is set aside as FILE_NAME.damaged-TIME with one line that never quotes it, and the store
+// starts afresh; secrets that would take more than 64 KiB are not written. The new files of writes
+// killed midway are removed by the next write and by every remove (log-out), so no secret outlives
+// them there. Safe from any thread.
 class FileCredentialStore : public CredentialStore {
  public:
   static const char* const FOLDER_NAME;
