@@ -24,9 +24,26 @@ class TimedHost : public LMTestUIViewController {
  public:
   using LMTestUIViewController::LMTestUIViewController;
   std::optional<int64_t> stoppedAtMicros;
-  void animationDidStop(const std::string& name, bool, void*) override {
+  void animationDidStop(const std::string& name, bool finished, void* context) override {
     if (name == ROTATION_ANIMATION) stoppedAtMicros = host::Clock::now();
+    LMTestUIViewController::animationDidStop(name, finished, context);
   }
+};
+
+// Tells when it hears its turn end and when it goes.
+class WatchedHost : public LMTestUIViewController {
+ public:
+  WatchedHost(LMPrivateSession& session, bool& turnEnded, bool& gone)
+      : LMTestUIViewController(session), m_turnEnded(turnEnded), m_gone(gone) {}
+  ~WatchedHost() override { m_gone = true; }
+  void animationDidStop(const std::string& name, bool finished, void* context) override {
+    m_turnEnded = true;
+    LMTestUIViewController::animationDidStop(name, finished, context);
+  }
+
+ private:
+  bool& m_turnEnded;
+  bool& m_gone;
 };
 
 void expectTransform(const host::AffineTransform& expected, const host::AffineTransform& actual) {
@@ -99,6 +116,28 @@ TEST_F(LMTestUIViewControllerTest, LiesTransparentOnTheTopWindowInFrontWhileItLi
   EXPECT_EQ(host::AffineTransform(), rotationHost->view()->transform());
 
   rotationHost = nullptr;
+  EXPECT_EQ(before, m_window.subviews().size());
+}
+
+// The owner of a host may let it go mid-turn (a text message sent while the device turns): the host
+// hears its turn end, and only then leaves.
+TEST_F(LMTestUIViewControllerTest, AHostLetGoMidTurnLivesUntilItsTurnHasEnded) {
+  const size_t before = m_window.subviews().size();
+  bool turnEnded = false;
+  bool gone = false;
+  session().setCurrentDeviceOrientation(1);
+  auto rotationHost = host::ui::make<WatchedHost>(client().session(), turnEnded, gone);
+  session().setCurrentDeviceOrientation(3);
+  host::Device::setOrientation(host::DEVICE_ORIENTATION_LANDSCAPE_LEFT);
+  rotationHost = nullptr;
+  EXPECT_FALSE(gone);
+
+  for (int step = 0; step < 100 && !gone; ++step) {
+    m_clock.advance(10000);
+    host::RunLoop::main().runPending();
+  }
+  EXPECT_TRUE(turnEnded);
+  EXPECT_TRUE(gone);
   EXPECT_EQ(before, m_window.subviews().size());
 }
 

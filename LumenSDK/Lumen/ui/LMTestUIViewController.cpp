@@ -81,9 +81,14 @@ void LMTestUIViewController::didRotateFromInterfaceOrientation(host::InterfaceOr
   host::ui::Animation::begin(ROTATION_ANIMATION);
   host::ui::Animation::setDuration(halfTurnOrNone ? HALF_TURN_SECONDS : QUARTER_TURN_SECONDS);
   host::ui::Animation::setDelegate(this);
+  m_animationHold.blockBegan();
   hostView.setTransform(turn);
   hostView.setFrame(rect);
   host::ui::Animation::commit();
+}
+
+void LMTestUIViewController::animationDidStop(const std::string& name, bool, void*) {
+  if (name == ROTATION_ANIMATION) m_animationHold.blockStopped();
 }
 
 host::AffineTransform LMTestUIViewController::workaroundTransformForCurrentDeviceOrientation(

@@ -1,6 +1,8 @@
 #ifndef LMTESTUIVIEWCONTROLLER_H
 #define LMTESTUIVIEWCONTROLLER_H
 
+#include "LMAnimationHold.h"
+
 #include <host/AffineTransform.h>
 #include <host/NotificationCenter.h>
 #include <host/ui/Animation.h>
@@ -10,7 +12,8 @@ class LMPrivateSession;
 
 // A transparent 320 x 480 host straight on the top window that turns with the device, for views
 // the client puts there outside its screens (nothing else turns the window's views). The layout is
-// fixed to the session's orientation at creation; every turn is computed against it. Main thread.
+// fixed to the session's orientation at creation; every turn is computed against it. A host let go
+// mid-turn lives on until its turn has ended. Main thread.
 class LMTestUIViewController : public host::ui::ViewController, public host::ui::AnimationDelegate {
  public:
   static const char* const ROTATION_ANIMATION;  // "test"
@@ -22,7 +25,7 @@ class LMTestUIViewController : public host::ui::ViewController, public host::ui:
   void loadView() override;
   bool shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation) override { return true; }
   void didRotateFromInterfaceOrientation(host::InterfaceOrientation previous) override;
-  void animationDidStop(const std::string&, bool, void*) override {}
+  void animationDidStop(const std::string& name, bool finished, void* context) override;
 
   // The device's orientation notice: every value (face up and down included) counts as a turn.
   void didRotate(const host::Notification& notification);
@@ -39,6 +42,7 @@ class LMTestUIViewController : public host::ui::ViewController, public host::ui:
   LMPrivateSession& m_session;
   int m_currentOrientation;
   int m_initialOrientation;
+  LMAnimationHold m_animationHold{*this};
 };
 
 #endif
