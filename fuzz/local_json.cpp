@@ -1,6 +1,7 @@
 // The JSON files the client and the host read from the disk: the client's settings and the file
 // credential store. Any bytes must be read, or refused with the settings' damage error; the
-// credential store reads damage as empty.
+// credential store sets a damaged file aside.
+#include "FuzzFolder.h"
 #include "LMClientSettings.h"
 
 #include <host/CredentialStore.h>
@@ -9,32 +10,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-std::string makeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-local_json-XXXXXX").string();
-  return mkdtemp(pattern.data()) ? pattern : "";
-}
-
-// The credential store every input is read with, in a folder of the process's own in the
-// temporary folder (removed when the process ends), and a log that keeps its complaints to itself.
+// The credential store every input is read with, in a folder of the process's own, and a log that
+// keeps its complaints to itself.
 class Reader {
  public:
-  Reader() : m_folder(makeFolder()), m_store(m_folder) {
+  Reader() : m_folder("local_json"), m_store(m_folder.path()) {
     host::SystemLog::setSink([](const std::string&) {});
   }
-  ~Reader() {
-    std::error_code ignored;
-    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
-  }
   host::FileCredentialStore& store() { return m_store; }
+  void clear() const { m_folder.clear(); }
 
  private:
-  const std::string m_folder;
+  const FuzzFolder m_folder;
   host::FileCredentialStore m_store;
 };
 
@@ -53,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LMClientSettings::load(store.path());
   } catch (const LMClientSettings::Damaged&) {
   }
-  std::remove(store.path().c_str());
+  reader.clear();
   return 0;
 }
