@@ -5,11 +5,12 @@
 #include <host/Reachability.h>
 #include <host/Text.h>
 
+#include <io/FileVersion.h>
+
 #include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,9 +57,9 @@ class TrustStore {
 
   // The store for a new connection; null when a CA file cannot be read.
   X509_STORE* current(const std::string& extraCaFile) {
-    std::vector<FileVersion> sources;
+    std::vector<Source> sources;
     for (const std::string* path : {&std::as_const(m_systemFile), &extraCaFile})
-      if (!path->empty()) sources.push_back(versionOf(*path));
+      if (!path->empty()) sources.emplace_back(*path, io::fileVersion(*path));
     if (m_store && sources == m_loadedFrom) return m_store;
     X509_STORE_free(m_store);
     m_store = load(extraCaFile);
@@ -67,39 +68,12 @@ class TrustStore {
   }
 
  private:
-  // What a file was when the store was loaded: a rewrite changes its inode, size or time.
-  struct FileVersion {
-    std::string path;
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modifiedSeconds = 0;
-    long modifiedNanoseconds = 0;
-
-    bool operator==(const FileVersion& other) const {
-      return path == other.path && exists == other.exists && device == other.device && inode == other.inode &&
-             size == other.size && modifiedSeconds == other.modifiedSeconds &&
-             modifiedNanoseconds == other.modifiedNanoseconds;
-    }
-  };
+  // Each CA file by name, with what it was when the store was loaded: a rewrite changes its version.
+  using Source = std::pair<std::string, std::optional<io::FileVersion>>;
 
   static std::string defaultLocation(CURL* easy, CURLINFO what) {
     char* path = nullptr;
     return curl_easy_getinfo(easy, what, &path) == CURLE_OK && path ? path : "";
-  }
-
-  static FileVersion versionOf(const std::string& path) {
-    FileVersion version{path};
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return version;
-    version.exists = true;
-    version.device = status.st_dev;
-    version.inode = status.st_ino;
-    version.size = status.st_size;
-    version.modifiedSeconds = status.st_mtim.tv_sec;
-    version.modifiedNanoseconds = status.st_mtim.tv_nsec;
-    return version;
   }
 
   // Trusted-first chain building and partial chains, as libcurl sets them on the stores it fills.
@@ -118,7 +92,7 @@ class TrustStore {
 
   std::string m_systemFile;
   std::string m_systemDirectory;
-  std::vector<FileVersion> m_loadedFrom;
+  std::vector<Source> m_loadedFrom;
   X509_STORE* m_store = nullptr;
 };
 

@@ -11,11 +11,10 @@
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/Window.h>
 #include <io/AtomicFile.h>
+#include <io/FileVersion.h>
 #include <io/RegularFile.h>
 
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,32 +70,11 @@ bool hasEntries(const json& configuration, const char* key, bool (*isEntry)(cons
          (list->is_array() && std::all_of(list->begin(), list->end(), isEntry));
 }
 
-// What tells one version of a file from another: another program's write changes one of these.
-struct FileVersion {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  timespec modified, changed;
-
-  bool operator!=(const FileVersion& other) const {
-    return device != other.device || inode != other.inode || size != other.size ||
-           modified.tv_sec != other.modified.tv_sec || modified.tv_nsec != other.modified.tv_nsec ||
-           changed.tv_sec != other.changed.tv_sec || changed.tv_nsec != other.changed.tv_nsec;
-  }
-};
-
-// The version of the file at path; none when there is none (or it cannot be looked at).
-std::optional<FileVersion> versionOf(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
 // The state as last read or written, and the version of the file it stands for: every request
 // takes it from here rather than reading the file again (a game asks once per board as it starts).
 struct KnownState {
   std::string path;
-  std::optional<FileVersion> version;
+  std::optional<io::FileVersion> version;
   json state;
 };
 std::optional<KnownState> s_known;
@@ -149,7 +127,7 @@ json readState(const std::string& path) {
 // read or written.
 json& knownState(const std::string& path) {
   // Looked at before it is read: a write that comes between makes the next request read it again.
-  std::optional<FileVersion> version = versionOf(path);
+  std::optional<io::FileVersion> version = io::fileVersion(path);
   if (!s_known || s_known->path != path || s_known->version != version)
     s_known = KnownState{path, version, readState(path)};
   return s_known->state;
@@ -187,7 +165,7 @@ bool changeState(const std::string& path, const std::function<void(json&)>& chan
     forgetState();
     return false;
   }
-  s_known->version = versionOf(path);
+  s_known->version = io::fileVersion(path);
   return true;
 }
 
