@@ -73,6 +73,7 @@ def main():
         os.makedirs(folder)
     os.makedirs(os.path.join(root, "scripts"))
     shutil.copy(LAUNCHER, os.path.join(root, "scripts", "run"))
+    shutil.copy(os.path.join(HERE, "..", "configure-build"), os.path.join(root, "scripts", "configure-build"))
     write(os.path.join(root, "scripts", "setup-deps"), "#!/bin/sh\n", executable=True)
     write(os.path.join(root, "build", "CMakeCache.txt"), "")
     write(os.path.join(root, "build", "programs", "game", "ve-game"), GAME, executable=True)
