@@ -16,8 +16,7 @@ set(built_files "$<TARGET_FILE:ve-game>")
 foreach(engine ${VE_ENGINE_MODULES})
   list(APPEND built_files "$<TARGET_FILE:${engine}>")
 endforeach()
-list(APPEND built_files "${VE_BUNDLE_DIR}/data_iphone" "${VE_DESKTOP_DIR}/game-settings.properties"
-     "${VE_DESKTOP_DIR}/ve-game.png")
+list(APPEND built_files ${VE_BUNDLE_FILES} "${VE_DESKTOP_DIR}/game-settings.properties" "${VE_DESKTOP_DIR}/ve-game.png")
 install(CODE "
   set(built_files \"${built_files}\")
   foreach(built IN LISTS built_files)
@@ -54,8 +53,13 @@ add_executable(desktop-entry-loads "${CMAKE_SOURCE_DIR}/tests/install/desktop_en
 target_link_libraries(desktop-entry-loads PRIVATE PkgConfig::GIO_UNIX)
 add_test(NAME game-install
          COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/install/test_install.py" "${CMAKE_BINARY_DIR}"
-                 "${CMAKE_BINARY_DIR}/test-work/install" $<TARGET_FILE:desktop-entry-loads>)
+                 "${CMAKE_BINARY_DIR}/test-work/install" $<TARGET_FILE:desktop-entry-loads> InstalledGame)
 set_tests_properties(game-install PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen" TIMEOUT 600)
+# Takes parts of the built bundle away for a moment, so no other test may run meanwhile.
+add_test(NAME game-install-half-built-bundle
+         COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tests/install/test_install.py" "${CMAKE_BINARY_DIR}"
+                 "${CMAKE_BINARY_DIR}/test-work/install-half-built" $<TARGET_FILE:desktop-entry-loads> HalfBuiltBundle)
+set_tests_properties(game-install-half-built-bundle PROPERTIES RUN_SERIAL ON TIMEOUT 300)
 
 # The desktop entry's parts build in a build folder of their own, as the default generator's
 # (scripts/run's) builds them, which makes no folder for a command's output.

@@ -7,7 +7,7 @@ started by its entry's Exec from elsewhere, runs headless on the bundle and engi
 for a few frames. A prefix no desktop entry can name is refused before anything is installed; any
 other gets an entry that GLib's launchers load.
 
-Usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS
+Usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS [TEST_CLASS]
 """
 import os
 import shutil
@@ -16,7 +16,7 @@ import subprocess
 import sys
 import unittest
 
-BUILD, WORK, ENTRY_LOADS = sys.argv[1:4] if len(sys.argv) == 4 else (None, None, None)
+BUILD, WORK, ENTRY_LOADS = sys.argv[1:4] if len(sys.argv) in (4, 5) else (None, None, None)
 MODULES = ["libve-web-engine.so", "libve-movie-engine.so", "libve-address-book.so", "libve-http-engine.so",
            "libve-secret-service.so"]
 
@@ -185,21 +185,38 @@ class OddPrefixes(unittest.TestCase):
                 shutil.rmtree(prefix)
 
     def test_an_install_of_what_is_not_built_installs_nothing(self):
-        icon = os.path.join(BUILD, "desktop", "ve-game.png")
-        kept = icon + ".kept"
-        os.rename(icon, kept)
-        try:
-            prefix = os.path.join(WORK, "unbuilt")
-            installed = install(os.fsencode(prefix))
-        finally:
-            os.rename(kept, icon)
-        self.assertNotEqual(installed.returncode, 0)
-        self.assertIn(b"ve-game.png is not built; nothing was installed", installed.stderr)
-        self.assertFalse(os.path.exists(prefix))
+        assert_refused_without(self, os.path.join(BUILD, "desktop", "ve-game.png"))
+
+
+class HalfBuiltBundle(unittest.TestCase):
+    """A bundle build stopped midway: data_iphone/ is there, some of its scripts or the client's
+    theme are not. Run alone, as the game's other tests read these files."""
+
+    def setUp(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+
+    def test_an_install_of_a_half_built_bundle_installs_nothing(self):
+        for part in ("data_iphone/scripts/gamelogic.lua", "plumbrook_003.lumentheme", "lumen.lumentheme"):
+            with self.subTest(part=part):
+                assert_refused_without(self, os.path.join(BUILD, "bundle", part))
+
+
+def assert_refused_without(test, built):
+    """An install while the file BUILT is missing fails, names it and leaves no prefix behind."""
+    kept = built + ".kept"
+    os.rename(built, kept)
+    try:
+        prefix = os.path.join(WORK, "unbuilt")
+        installed = install(os.fsencode(prefix))
+    finally:
+        os.rename(kept, built)
+    test.assertNotEqual(installed.returncode, 0)
+    test.assertIn(os.fsencode(os.path.basename(built)) + b" is not built; nothing was installed", installed.stderr)
+    test.assertFalse(os.path.exists(prefix))
 
 
 if __name__ == "__main__":
     if BUILD is None:
-        print("usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS", file=sys.stderr)
+        print("usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS [TEST_CLASS]", file=sys.stderr)
         sys.exit(2)
-    unittest.main(argv=sys.argv[:1])
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:5])
