@@ -8,11 +8,11 @@
 LMWorkaroundController* LMWorkaroundController::start(LMScreenParts& parts, host::ui::View* parentView,
                                                       std::shared_ptr<LMUIDescription> popupUiDescription,
                                                       bool workarounds, LMModalPopupObserver* observer) {
-  auto* host =
-      new LMWorkaroundController(parts, parentView, std::move(popupUiDescription), workarounds, observer);
+  host::ui::Ref<LMWorkaroundController> host(
+      new LMWorkaroundController(parts, parentView, std::move(popupUiDescription), workarounds, observer));
   host->m_keptAlive = host;
   parentView->addSubview(host->view());
-  return host;
+  return host.get();
 }
 
 LMWorkaroundController::LMWorkaroundController(LMScreenParts& parts, host::ui::View* parentView,

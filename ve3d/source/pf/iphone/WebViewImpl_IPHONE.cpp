@@ -26,10 +26,11 @@ host::ui::Window* windowOver(host::View* glView) {
   }
   host::Window* shell = host::Window::main();
   if (!shell || host::ui::Window::main()) return nullptr;
-  host::ui::Window* window = new host::ui::Window(host::Screen::main().bounds());
+  const host::ui::Ref<host::ui::Window> window =
+      host::ui::make<host::ui::Window>(host::Screen::main().bounds());
   window->retain();  // for the program's life: the shell holds no reference of its own
   window->makeKeyAndVisible();
-  shell->setUiWindow(window);
+  shell->setUiWindow(window.get());
   return windowOver(glView);
 }
 
