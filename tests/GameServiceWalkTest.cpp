@@ -257,6 +257,19 @@ class GameNotificationsWalk : public GameServiceWalk {
       left.erase(std::remove(left.begin(), left.end(), stopped->text(0)), left.end());
     return left;
   }
+  // Whether the launchers are told count as the badge's latest.
+  bool badgeShown(const hosttest::BadgeListener& launcher, int64_t count) {
+    return runUntil([&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      return !launcher.updates.empty() && launcher.updates.back().count == count;
+    });
+  }
+  static std::vector<int64_t> badgeCounts(const hosttest::BadgeListener& launcher) {
+    std::vector<int64_t> counts;
+    for (const hosttest::BadgeListener::Update& update : launcher.updates) counts.push_back(update.count);
+    return counts;
+  }
   // The reminder set when the player leaves, due in six hours.
   void expectReminderSet(int64_t leftAt) {
     const std::vector<host::LocalNotification> set = scheduled();
@@ -270,6 +283,8 @@ class GameNotificationsWalk : public GameServiceWalk {
 };
 
 TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot) {
+  hosttest::BadgeListener launcher(m_bus->address());
+  host::Application::shared().setApplicationIconBadgeNumber(0);  // as an earlier test may have left it
   EXPECT_TRUE(host::UserDefaults::standard().boolForKey("notifications"));
   EXPECT_TRUE(host::UserDefaults::standard().boolForKey("notificationsSound"));
   run("local arrived = reminderArrived\n"
@@ -283,8 +298,8 @@ TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot)
   ASSERT_NO_FATAL_FAILURE(expectReminderSet(leftAt));
   const std::string firstTimer = namesOnceThereAre(1, *m_systemd, SYSTEMD_PATH, "StartTransientUnit").at(0);
 
-  // Six hours later, the game still in the background: the desktop shows it, the game hears of it
-  // and the timer is not needed any more.
+  // Six hours later, the game still in the background: the desktop shows it, the game hears of it,
+  // the launchers show its badge while the player is away and the timer is not needed any more.
   m_clock.hold();
   m_clock.advance(REMINDER_MICROS + 1000000);
   m_clock.release();
@@ -296,9 +311,13 @@ TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot)
   ASSERT_TRUE(runUntil([this] { return scriptValue("e2eArrived") == "towersStandAgain"; }));
   EXPECT_TRUE(scheduled().empty());
   EXPECT_EQ(namesOnceThereAre(1, *m_systemd, SYSTEMD_PATH, "StopUnit"), std::vector<std::string>{firstTimer});
+  EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 1);
+  EXPECT_TRUE(badgeShown(launcher, 1));
 
-  // Back: the level select greets the player in place of its heading.
+  // Back: the badge goes, and the level select greets the player in place of its heading.
   windowEvent(SDL_WINDOWEVENT_RESTORED);
+  EXPECT_TRUE(badgeShown(launcher, 0));
+  EXPECT_EQ(badgeCounts(launcher), (std::vector<int64_t>{1, 0}));
   runFrames(2);
   click({240, 140});
   runFrames(3);

@@ -443,6 +443,27 @@ TEST_F(AppControllerTest, ArrivingNotificationsReachTheListenersAndLowerTheBadge
   notifications.removeListener(&listener);
 }
 
+// Away, the arrival's badge stays on the launchers; it goes when the player is back.
+TEST_F(AppControllerTest, NotificationsArrivingInTheBackgroundLeaveTheBadgeUntilTheReturn) {
+  launchAndActivate();
+  controller.willResignActive();
+  EventListener listener;
+  pf::LocalNotifications notifications;
+  notifications.addListener(&listener);
+  host::LocalNotification named;
+  named.applicationIconBadgeNumber = 1;
+  named.userInfo = std::map<std::string, std::string>{{"eventName", "lives"}};
+  host::Application::shared().setApplicationIconBadgeNumber(0);
+  host::LocalNotificationScheduler::shared().schedule(named);
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(listener.received, std::vector<std::string>({"lives"}));
+  EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 1);
+
+  controller.didBecomeActive();
+  EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 0);
+  notifications.removeListener(&listener);
+}
+
 TEST_F(AppControllerTest, ThePresentCallbackShowsTheView) {
   controller.didFinishLaunching();
   framework::updateScrFunc();
