@@ -195,6 +195,7 @@ class GameNotificationsWalk : public GameServiceWalk {
   static constexpr const char* SYSTEMD_PATH = "/org/freedesktop/systemd1";
   static constexpr int64_t REMINDER_MICROS = int64_t(6) * 60 * 60 * 1000000;
   const char* const REMINDER = "THE TOWERS STAND AGAIN. COME AND TOPPLE THEM!";
+  const char* const GAME_NAME = "Topple Town";  // the sample bundle's display_name
 
   std::unique_ptr<hosttest::PrivateSessionBus> m_bus;
   std::unique_ptr<hosttest::MockService> m_desktop;
@@ -298,15 +299,17 @@ TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot)
   ASSERT_NO_FATAL_FAILURE(expectReminderSet(leftAt));
   const std::string firstTimer = namesOnceThereAre(1, *m_systemd, SYSTEMD_PATH, "StartTransientUnit").at(0);
 
-  // Six hours later, the game still in the background: the desktop shows it, the game hears of it,
-  // the launchers show its badge while the player is away and the timer is not needed any more.
+  // Six hours later, the game still in the background: the desktop shows it under the game's name,
+  // the game hears of it, the launchers show its badge while the player is away and the timer is
+  // not needed any more.
   m_clock.hold();
   m_clock.advance(REMINDER_MICROS + 1000000);
   m_clock.release();
   namesOnceThereAre(1, *m_desktop, NOTIFICATIONS_PATH, "Notify");
   const auto shown = m_desktop->recordedCalls(NOTIFICATIONS_PATH, "Notify");
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]->text(0), host::Paths::applicationName());
+  EXPECT_EQ(shown[0]->text(0), GAME_NAME);
+  EXPECT_EQ(shown[0]->text(3), GAME_NAME);
   EXPECT_EQ(shown[0]->text(4), REMINDER);
   ASSERT_TRUE(runUntil([this] { return scriptValue("e2eArrived") == "towersStandAgain"; }));
   EXPECT_TRUE(scheduled().empty());

@@ -245,11 +245,17 @@ using hosttest::RecordedCall;
 // service (dbusmock's template) and the user's systemd (a template of ours).
 class DesktopServicesTest : public KeptNotificationsTest {
  protected:
-  const std::string appName = Paths::applicationName();
+  const std::string appName = Paths::applicationName();  // the desktop entry's and the timers'
+  const std::string shownName = "Brick Yard";            // what the desktop shows notifications by
 
   void SetUp() override {
     KeptNotificationsTest::SetUp();
     ASSERT_FALSE(Application::shared().isActive());
+    Application::shared().setDisplayName(shownName);
+  }
+  void TearDown() override {
+    Application::shared().setDisplayName("");
+    KeptNotificationsTest::TearDown();
   }
 
   std::unique_ptr<hosttest::MockService> startNotificationService() {
@@ -294,8 +300,8 @@ TEST_F(DesktopServicesTest, TheSoundSettingDecidesWhatTheDesktopIsAskedToPlay) {
   } expected[] = {{"with sound", "message-new-instant"}, {"without sound", nullptr}};
   for (size_t i = 0; i < 2; ++i) {
     const RecordedCall& call = *calls[i];
-    EXPECT_EQ(call.text(0), appName);
-    EXPECT_EQ(call.text(3), appName);
+    EXPECT_EQ(call.text(0), shownName);
+    EXPECT_EQ(call.text(3), shownName);
     EXPECT_EQ(call.text(4), expected[i].body);
     const char* soundName = nullptr;
     gboolean suppressed = FALSE;
@@ -416,10 +422,10 @@ TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItL
   EXPECT_EQ(std::string(service), timer.substr(0, timer.size() - 6) + ".service");
   const std::vector<std::string> show = {"/usr/bin/notify-send",
                                          "/usr/bin/notify-send",
-                                         "--app-name=" + appName,
+                                         "--app-name=" + shownName,
                                          "--hint=string:sound-name:message-new-instant",
                                          "--",
-                                         appName,
+                                         shownName,
                                          body,
                                          "flag:no-env-expand"};
   EXPECT_EQ(commandLine(properties, "ExecStartEx"), show);
