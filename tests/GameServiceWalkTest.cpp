@@ -335,16 +335,19 @@ TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot)
       namesOnceThereAre(2, *m_systemd, SYSTEMD_PATH, "StartTransientUnit");
   EXPECT_EQ(namesOnceThereAre(2, *m_systemd, SYSTEMD_PATH, "StopUnit").at(1), started.at(1));
 
-  // The game ends: the reminder is set once more, kept for the next start and with the user's
-  // systemd, which shows it if the game has not started again by then.
+  // The game ends: the reminder is set once more, as the game goes to the background on its way
+  // out (and not again as it ends), kept for the next start and with the user's systemd, which
+  // shows it if the game has not started again by then.
   leftAt = host::Clock::now();
   host::Application::shared().resignActive();
+  ASSERT_EQ(scheduled().size(), 1u);
+  const uint64_t setOnLeaving = scheduled()[0].identifier;
   m_controller.willTerminate();
   ASSERT_NO_FATAL_FAILURE(expectReminderSet(leftAt));
+  EXPECT_EQ(scheduled()[0].identifier, setOnLeaving) << "set again as the game ended";
   EXPECT_NE(
       gametest::readFile(folder + "/user/" + host::LocalNotificationScheduler::FILE_NAME).find(REMINDER),
       std::string::npos);
-  // (The application may go to the background twice on its way out, each time setting it anew.)
   EXPECT_TRUE(runUntil([&] { return timersLeft().size() == 1 && timersLeft()[0] != firstTimer; }))
       << timersLeft().size() << " timers left";
 }

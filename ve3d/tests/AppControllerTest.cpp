@@ -307,6 +307,21 @@ TEST_F(AppControllerTest, FramesRunOnlyWhileActiveAndNotPausedByTheGame) {
   EXPECT_TRUE(app->steps.empty());
 }
 
+// The game hears that it leaves the front once, before it ends: as it ends when it is in front, when
+// it went to the background before (as the window closes) not again.
+TEST_F(AppControllerTest, AnEndingApplicationIsDeactivatedOnce) {
+  for (const bool awayFirst : {false, true}) {
+    SCOPED_TRACE(awayFirst ? "away first" : "in front");
+    launchAndActivate();
+    int deactivations = 0;
+    app->onActivate = [&deactivations](bool active) { deactivations += active ? 0 : 1; };
+    if (awayFirst) controller.willResignActive();
+    controller.willTerminate();
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(controller.app(), nullptr);
+  }
+}
+
 TEST_F(AppControllerTest, TheGameStopsFramesFromInsideAFrameWithoutDeadlock) {
   launchAndActivate();
   app->onUpdate = [this] { controller.os()->stopUpdate(); };

@@ -121,7 +121,9 @@ void AppController::willResignActive() {
 void AppController::willTerminate() {
   lang::Debug::printf("applicationWillTerminate\n");
   m_allowUpdate = false;
-  if (m_os && !m_os->isUpdateStopped()) stopUpdate();
+  // Only frames that still run are stopped: an application that went to the background on its way
+  // out was told then, and is not told it twice.
+  if (isUpdating()) stopUpdate();
   teardown();
 }
 
