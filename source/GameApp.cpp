@@ -12,6 +12,8 @@
 #include <framework/OSInterface.h>
 #include <game/LuaResources.h>
 #include <gr/Context.h>
+#include <host/Application.h>
+#include <host/Paths.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <lang/Debug.h>
@@ -82,6 +84,18 @@ void checkBundle(const lang::String& bundle) {
       lang::Format("no game in {0} (it has no {1} folder): name the game's bundle folder with --bundle DIR",
                    bundle, DATA_FOLDER)));
 }
+
+// The desktop shows the game's notifications by the game's name. The notifications kept from
+// earlier runs are shown and handed to timers before the game launches, so the name is taken as
+// soon as the options name the bundle.
+[[maybe_unused]] const bool s_takesOptions = host::Application::addOptionsTaker([](const host::Options&) {
+  std::string name;  // the program's own, when the settings do not read: the launch reports them
+  try {
+    name = GameSettings::loadFromBundle(host::Paths::bundleDirectory().c_str()).displayName();
+  } catch (const lang::Throwable&) {
+  }
+  host::Application::shared().setDisplayName(name);
+});
 
 }  // namespace
 

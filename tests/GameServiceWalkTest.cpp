@@ -195,6 +195,7 @@ class GameNotificationsWalk : public GameServiceWalk {
   static constexpr const char* SYSTEMD_PATH = "/org/freedesktop/systemd1";
   static constexpr int64_t REMINDER_MICROS = int64_t(6) * 60 * 60 * 1000000;
   const char* const REMINDER = "THE TOWERS STAND AGAIN. COME AND TOPPLE THEM!";
+  const char* const GAME_NAME = "Topple Town";  // the sample bundle's display_name
 
   std::unique_ptr<hosttest::PrivateSessionBus> m_bus;
   std::unique_ptr<hosttest::MockService> m_desktop;
@@ -257,6 +258,19 @@ class GameNotificationsWalk : public GameServiceWalk {
       left.erase(std::remove(left.begin(), left.end(), stopped->text(0)), left.end());
     return left;
   }
+  // Whether the launchers are told count as the badge's latest.
+  bool badgeShown(const hosttest::BadgeListener& launcher, int64_t count) {
+    return runUntil([&] {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      return !launcher.updates.empty() && launcher.updates.back().count == count;
+    });
+  }
+  static std::vector<int64_t> badgeCounts(const hosttest::BadgeListener& launcher) {
+    std::vector<int64_t> counts;
+    for (const hosttest::BadgeListener::Update& update : launcher.updates) counts.push_back(update.count);
+    return counts;
+  }
   // The reminder set when the player leaves, due in six hours.
   void expectReminderSet(int64_t leftAt) {
     const std::vector<host::LocalNotification> set = scheduled();
@@ -270,6 +284,8 @@ class GameNotificationsWalk : public GameServiceWalk {
 };
 
 TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot) {
+  hosttest::BadgeListener launcher(m_bus->address());
+  host::Application::shared().setApplicationIconBadgeNumber(0);  // as an earlier test may have left it
   EXPECT_TRUE(host::UserDefaults::standard().boolForKey("notifications"));
   EXPECT_TRUE(host::UserDefaults::standard().boolForKey("notificationsSound"));
   run("local arrived = reminderArrived\n"
@@ -283,22 +299,28 @@ TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot)
   ASSERT_NO_FATAL_FAILURE(expectReminderSet(leftAt));
   const std::string firstTimer = namesOnceThereAre(1, *m_systemd, SYSTEMD_PATH, "StartTransientUnit").at(0);
 
-  // Six hours later, the game still in the background: the desktop shows it, the game hears of it
-  // and the timer is not needed any more.
+  // Six hours later, the game still in the background: the desktop shows it under the game's name,
+  // the game hears of it, the launchers show its badge while the player is away and the timer is
+  // not needed any more.
   m_clock.hold();
   m_clock.advance(REMINDER_MICROS + 1000000);
   m_clock.release();
   namesOnceThereAre(1, *m_desktop, NOTIFICATIONS_PATH, "Notify");
   const auto shown = m_desktop->recordedCalls(NOTIFICATIONS_PATH, "Notify");
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]->text(0), host::Paths::applicationName());
+  EXPECT_EQ(shown[0]->text(0), GAME_NAME);
+  EXPECT_EQ(shown[0]->text(3), GAME_NAME);
   EXPECT_EQ(shown[0]->text(4), REMINDER);
   ASSERT_TRUE(runUntil([this] { return scriptValue("e2eArrived") == "towersStandAgain"; }));
   EXPECT_TRUE(scheduled().empty());
   EXPECT_EQ(namesOnceThereAre(1, *m_systemd, SYSTEMD_PATH, "StopUnit"), std::vector<std::string>{firstTimer});
+  EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 1);
+  EXPECT_TRUE(badgeShown(launcher, 1));
 
-  // Back: the level select greets the player in place of its heading.
+  // Back: the badge goes, and the level select greets the player in place of its heading.
   windowEvent(SDL_WINDOWEVENT_RESTORED);
+  EXPECT_TRUE(badgeShown(launcher, 0));
+  EXPECT_EQ(badgeCounts(launcher), (std::vector<int64_t>{1, 0}));
   runFrames(2);
   click({240, 140});
   runFrames(3);
@@ -313,16 +335,19 @@ TEST_F(GameNotificationsWalk, APlayerWhoLeavesIsRemindedAndOneWhoComesBackIsNot)
       namesOnceThereAre(2, *m_systemd, SYSTEMD_PATH, "StartTransientUnit");
   EXPECT_EQ(namesOnceThereAre(2, *m_systemd, SYSTEMD_PATH, "StopUnit").at(1), started.at(1));
 
-  // The game ends: the reminder is set once more, kept for the next start and with the user's
-  // systemd, which shows it if the game has not started again by then.
+  // The game ends: the reminder is set once more, as the game goes to the background on its way
+  // out (and not again as it ends), kept for the next start and with the user's systemd, which
+  // shows it if the game has not started again by then.
   leftAt = host::Clock::now();
   host::Application::shared().resignActive();
+  ASSERT_EQ(scheduled().size(), 1u);
+  const uint64_t setOnLeaving = scheduled()[0].identifier;
   m_controller.willTerminate();
   ASSERT_NO_FATAL_FAILURE(expectReminderSet(leftAt));
+  EXPECT_EQ(scheduled()[0].identifier, setOnLeaving) << "set again as the game ended";
   EXPECT_NE(
       gametest::readFile(folder + "/user/" + host::LocalNotificationScheduler::FILE_NAME).find(REMINDER),
       std::string::npos);
-  // (The application may go to the background twice on its way out, each time setting it anew.)
   EXPECT_TRUE(runUntil([&] { return timersLeft().size() == 1 && timersLeft()[0] != firstTimer; }))
       << timersLeft().size() << " timers left";
 }

@@ -350,6 +350,24 @@ TEST_F(LMPullTabViewControllerTest, AMoveEndingAfterTheOverlayWentIsIgnored) {
   SUCCEED();
 }
 
+// The overlay leaves mid-move and the next one is made where it lay: the move's end, a
+// deactivation, is not the new overlay's.
+TEST_F(LMPullTabViewControllerTest, AMoveOfAGoneOverlayIsNotHeardByOneMadeAtItsAddress) {
+  startSession(1);
+  open(0, 1).deactivateWithAnimation(true);
+  const Controller* gone = m_controller.get();
+  m_controller = nullptr;
+  std::vector<host::ui::Ref<Controller>> elsewhere;
+  while (&open(0, 1) != gone && elsewhere.size() < 8) elsewhere.push_back(m_controller);
+  if (m_controller.get() != gone) GTEST_SKIP() << "the allocator gave the gone overlay's memory to none";
+  animate(150000);
+  EXPECT_EQ(m_deactivations, 0);
+  ASSERT_TRUE(m_controller);
+  EXPECT_EQ(m_controller->_state(), 1);
+  EXPECT_TRUE(m_controller->isViewLoaded());
+  elsewhere.clear();
+}
+
 TEST_F(LMPullTabViewControllerTest, RotationPutsTheStripAtItsStateForTheNewOrientation) {
   startSession(1);
   Controller& overlay = open(0, 1);

@@ -349,6 +349,10 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation) {
   if (m_window) m_window->orientationChanged();
 }
 
+std::string Application::displayName() const {
+  return m_displayName.empty() ? Paths::applicationName() : m_displayName;
+}
+
 void Application::setApplicationIconBadgeNumber(int number) {
   if (number == m_badge) return;
   m_badge = number;

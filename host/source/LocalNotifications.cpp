@@ -166,7 +166,8 @@ void setAside(const std::string& path, const char* reason) {
 }
 
 void showOnDesktop(const LocalNotification& notification) {
-  showDesktopNotification({Paths::applicationName(), notification.alertBody, notification.soundName});
+  showDesktopNotification(
+      {Application::shared().displayName(), notification.alertBody, notification.soundName});
 }
 
 // As the system does for a notification that came due while the application was not in front.
@@ -192,7 +193,7 @@ const std::string& notifySendPath() {
 // notify-send as showOnDesktop asks the desktop; the text is an argument of its own, after "--".
 std::vector<std::string> notifySendCommand(const std::string& program,
                                            const LocalNotification& notification) {
-  const std::string title = Paths::applicationName();
+  const std::string title = Application::shared().displayName();
   const std::string sound = desktopSoundName(notification.soundName);
   return {program,
           "--app-name=" + title,
@@ -348,7 +349,7 @@ void LocalNotificationScheduler::handOver(const LocalNotification& notification)
   if (m_file.empty() || notifySendPath().empty()) return;
   systemd::Timer timer;
   timer.name = timerName(notification);
-  timer.description = Paths::applicationName() + ": a notification";
+  timer.description = Application::shared().displayName() + ": a notification";
   timer.time = addMicros(notification.fireDate, TIMER_DELAY_MICROS);
   timer.command = notifySendCommand(notifySendPath(), notification);
   timer.followUp = {"/usr/bin/touch", "--", shownMark(notification)};

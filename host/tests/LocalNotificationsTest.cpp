@@ -245,11 +245,17 @@ using hosttest::RecordedCall;
 // service (dbusmock's template) and the user's systemd (a template of ours).
 class DesktopServicesTest : public KeptNotificationsTest {
  protected:
-  const std::string appName = Paths::applicationName();
+  const std::string appName = Paths::applicationName();  // the desktop entry's and the timers'
+  const std::string shownName = "Brick Yard";            // what the desktop shows notifications by
 
   void SetUp() override {
     KeptNotificationsTest::SetUp();
     ASSERT_FALSE(Application::shared().isActive());
+    Application::shared().setDisplayName(shownName);
+  }
+  void TearDown() override {
+    Application::shared().setDisplayName("");
+    KeptNotificationsTest::TearDown();
   }
 
   std::unique_ptr<hosttest::MockService> startNotificationService() {
@@ -294,8 +300,8 @@ TEST_F(DesktopServicesTest, TheSoundSettingDecidesWhatTheDesktopIsAskedToPlay) {
   } expected[] = {{"with sound", "message-new-instant"}, {"without sound", nullptr}};
   for (size_t i = 0; i < 2; ++i) {
     const RecordedCall& call = *calls[i];
-    EXPECT_EQ(call.text(0), appName);
-    EXPECT_EQ(call.text(3), appName);
+    EXPECT_EQ(call.text(0), shownName);
+    EXPECT_EQ(call.text(3), shownName);
     EXPECT_EQ(call.text(4), expected[i].body);
     const char* soundName = nullptr;
     gboolean suppressed = FALSE;
@@ -322,55 +328,8 @@ TEST_F(DesktopServicesTest, ANotificationServiceThatLeavesIsLoggedOnceAndTheText
   EXPECT_EQ(log.count(NOTIFICATIONS), 1u);
 }
 
-// Listens on the test's session bus for the launchers' badge signal.
-class BadgeListener {
- public:
-  struct Update {
-    std::string entry;
-    int64_t count = -1;
-    bool visible = false;
-  };
-  std::vector<Update> updates;
-
-  explicit BadgeListener(const std::string& address) {
-    m_connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    m_subscription = g_dbus_connection_signal_subscribe(
-        m_connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-           gpointer data) {
-          Update update;
-          const char* entry = nullptr;
-          GVariant* properties = nullptr;
-          g_variant_get(parameters, "(&s@a{sv})", &entry, &properties);
-          update.entry = entry;
-          gboolean visible = FALSE;
-          g_variant_lookup(properties, "count", "x", &update.count);
-          g_variant_lookup(properties, "count-visible", "b", &visible);
-          update.visible = visible;
-          g_variant_unref(properties);
-          static_cast<BadgeListener*>(data)->updates.push_back(update);
-        },
-        this, nullptr);
-  }
-  ~BadgeListener() {
-    g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
-    g_object_unref(m_connection);
-  }
-  BadgeListener(const BadgeListener&) = delete;
-  BadgeListener& operator=(const BadgeListener&) = delete;
-
- private:
-  GDBusConnection* m_connection = nullptr;
-  guint m_subscription = 0;
-};
-
 TEST_F(DesktopServicesTest, TheBadgeShowsOnTheLaunchersUntilLoweredToNothing) {
-  BadgeListener launcher(bus.address());
+  hosttest::BadgeListener launcher(bus.address());
   Application::shared().setApplicationIconBadgeNumber(0);  // as an earlier test may have left it
   // Due while the program is not in front, the notification gives the application its badge.
   scheduler.schedule(named(clock.now(), "badge", "a"));
@@ -463,10 +422,10 @@ TEST_F(DesktopServicesTest, ANotificationToComeIsATimerOfTheUsersSystemdUntilItL
   EXPECT_EQ(std::string(service), timer.substr(0, timer.size() - 6) + ".service");
   const std::vector<std::string> show = {"/usr/bin/notify-send",
                                          "/usr/bin/notify-send",
-                                         "--app-name=" + appName,
+                                         "--app-name=" + shownName,
                                          "--hint=string:sound-name:message-new-instant",
                                          "--",
-                                         appName,
+                                         shownName,
                                          body,
                                          "flag:no-env-expand"};
   EXPECT_EQ(commandLine(properties, "ExecStartEx"), show);

@@ -307,6 +307,21 @@ TEST_F(AppControllerTest, FramesRunOnlyWhileActiveAndNotPausedByTheGame) {
   EXPECT_TRUE(app->steps.empty());
 }
 
+// The game hears that it leaves the front once, before it ends: as it ends when it is in front, when
+// it went to the background before (as the window closes) not again.
+TEST_F(AppControllerTest, AnEndingApplicationIsDeactivatedOnce) {
+  for (const bool awayFirst : {false, true}) {
+    SCOPED_TRACE(awayFirst ? "away first" : "in front");
+    launchAndActivate();
+    int deactivations = 0;
+    app->onActivate = [&deactivations](bool active) { deactivations += active ? 0 : 1; };
+    if (awayFirst) controller.willResignActive();
+    controller.willTerminate();
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(controller.app(), nullptr);
+  }
+}
+
 TEST_F(AppControllerTest, TheGameStopsFramesFromInsideAFrameWithoutDeadlock) {
   launchAndActivate();
   app->onUpdate = [this] { controller.os()->stopUpdate(); };
@@ -440,6 +455,27 @@ TEST_F(AppControllerTest, ArrivingNotificationsReachTheListenersAndLowerTheBadge
   host::LocalNotificationScheduler::shared().schedule(named);
   host::RunLoop::main().runPending();
   EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 1);
+  notifications.removeListener(&listener);
+}
+
+// Away, the arrival's badge stays on the launchers; it goes when the player is back.
+TEST_F(AppControllerTest, NotificationsArrivingInTheBackgroundLeaveTheBadgeUntilTheReturn) {
+  launchAndActivate();
+  controller.willResignActive();
+  EventListener listener;
+  pf::LocalNotifications notifications;
+  notifications.addListener(&listener);
+  host::LocalNotification named;
+  named.applicationIconBadgeNumber = 1;
+  named.userInfo = std::map<std::string, std::string>{{"eventName", "lives"}};
+  host::Application::shared().setApplicationIconBadgeNumber(0);
+  host::LocalNotificationScheduler::shared().schedule(named);
+  host::RunLoop::main().runPending();
+  EXPECT_EQ(listener.received, std::vector<std::string>({"lives"}));
+  EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 1);
+
+  controller.didBecomeActive();
+  EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 0);
   notifications.removeListener(&listener);
 }
 

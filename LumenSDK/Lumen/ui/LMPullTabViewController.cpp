@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <map>
 #include <thread>
 
 const char* const LMPullTabViewController::ANIM_EXPAND_TO_CONTRACTED = "pull_expand_0";
@@ -72,12 +72,6 @@ bool holdsView(const host::ui::View& root, const host::ui::View* view) {
   return false;
 }
 
-// The controllers alive, for the ends of state moves that arrive after their controller went.
-std::set<const void*>& liveControllers() {
-  static std::set<const void*> controllers;
-  return controllers;
-}
-
 }  // namespace
 
 // --- The overlay view ---------------------------------------------------------------------------
@@ -104,7 +98,6 @@ LMPullTabViewController::LMPullTabViewController(
       m_portraitPullTabLaunchString(portraitSkinName),
       m_landscapePullTabLaunchString(landscapeSkinName),
       m_frameData(std::move(frameData)) {
-  liveControllers().insert(this);
   session().observeOrientationNotices(
       this, [this](const host::Notification& notice) { willRotate(notice); },
       [this](const host::Notification& notice) { didRotate(notice); });
@@ -118,7 +111,6 @@ LMPullTabViewController::LMPullTabViewController(
 }
 
 LMPullTabViewController::~LMPullTabViewController() {
-  liveControllers().erase(this);
   cleanUp();
   host::RunLoop::main().cancelPerforms(this);
   if (m_primaryViewController) m_primaryViewController->willDealloc();
@@ -498,6 +490,37 @@ void LMPullTabViewController::changeState() {
   }
 }
 
+// Each move is named by a number of its own rather than by its controller's address, which a
+// controller made after it went may have taken.
+class LMPullTabViewController::StateMoveEnds : public host::ui::AnimationDelegate {
+ public:
+  // The context of a move of controller.
+  void* add(LMPullTabViewController& controller) {
+    m_moves.emplace(++m_lastMove, Move{&controller, controller.m_lifeToken.watch()});
+    return reinterpret_cast<void*>(m_lastMove);
+  }
+  void animationDidStop(const std::string& name, bool finished, void* context) override {
+    const auto found = m_moves.find(reinterpret_cast<uintptr_t>(context));
+    if (found == m_moves.end()) return;
+    const Move move = found->second;
+    m_moves.erase(found);
+    if (move.watch.alive()) move.controller->pullTabStateChangeComplete(name, finished, context);
+  }
+
+ private:
+  struct Move {
+    LMPullTabViewController* controller;
+    host::LifeToken::Watch watch;
+  };
+  std::map<uintptr_t, Move> m_moves;  // begun, their ends not heard yet
+  uintptr_t m_lastMove = 0;
+};
+
+LMPullTabViewController::StateMoveEnds& LMPullTabViewController::stateMoveEnds() {
+  static StateMoveEnds ends;
+  return ends;
+}
+
 void LMPullTabViewController::changeStateFrom(int, int toState, double duration,
                                               const std::optional<std::string>& animRef) {
   const host::Point target = offsetForState(toState);
@@ -509,25 +532,15 @@ void LMPullTabViewController::changeStateFrom(int, int toState, double duration,
 
   // The end is heard through a stand-in that outlives the controller: a move may still end after
   // the overlay went.
-  host::ui::Animation::begin(animRef.value_or(""), this);
-  host::ui::Animation::setDelegate(&stateMoveEnd());
+  StateMoveEnds& ends = stateMoveEnds();
+  host::ui::Animation::begin(animRef.value_or(""), ends.add(*this));
+  host::ui::Animation::setDelegate(&ends);
   host::ui::Animation::setDuration(duration);
   translateStrips(-dx, -dy);
   if (animRef == ANIM_EXPAND_TO_EXPANDED && primaryView())
     primaryView()->setTransform(transformForAnimation(true));
   host::ui::Animation::commit();
   forEachStrip([](LMSkinnedView& strip) { strip.setNeedsDisplay(); });
-}
-
-host::ui::AnimationDelegate& LMPullTabViewController::stateMoveEnd() {
-  struct StateMoveEnd : host::ui::AnimationDelegate {
-    void animationDidStop(const std::string& name, bool finished, void* context) override {
-      if (!liveControllers().count(context)) return;
-      static_cast<LMPullTabViewController*>(context)->pullTabStateChangeComplete(name, finished, context);
-    }
-  };
-  static StateMoveEnd end;
-  return end;
 }
 
 void LMPullTabViewController::pullTabStateChangeComplete(const std::string& animRef, bool, void*) {

@@ -340,8 +340,9 @@ class LMPullTabViewController : public LMNavControllerBase,
   void cancelBannerStep();
   host::ui::Ref<host::ui::ImageView> foregroundImageFor(bool portrait);
   // Hears the ends of the state moves (kept apart from the page transitions this controller hears
-  // itself) and hands each to its controller while that is alive.
-  static host::ui::AnimationDelegate& stateMoveEnd();
+  // itself) and hands each to the controller that began it while that is alive.
+  class StateMoveEnds;
+  static StateMoveEnds& stateMoveEnds();
 
   // --- Page navigation ---------------------------------------------------------------------------
   // The page that slid in becomes the page shown.

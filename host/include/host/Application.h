@@ -115,6 +115,13 @@ class Application {
   // them (the schedule is taken up again before the delegate launches).
   const std::vector<LocalNotification>& launchNotifications() const { return m_launchNotifications; }
 
+  // The name the desktop shows the application's notifications by (those of its user's timers
+  // too): the application's name (Paths::applicationName) until one is set. The kept notifications
+  // are taken up as the application launches, so a name read from the bundle is set as the options
+  // are applied.
+  std::string displayName() const;
+  void setDisplayName(const std::string& name) { m_displayName = name; }
+
   // Shown on the desktop's launchers while above 0 (see LauncherBadge.h).
   int applicationIconBadgeNumber() const { return m_badge; }
   void setApplicationIconBadgeNumber(int number);
@@ -132,6 +139,7 @@ class Application {
   bool m_statusBarHidden = false;
   bool m_idleTimerDisabled = false;
   int m_badge = 0;
+  std::string m_displayName;
   std::vector<LocalNotification> m_launchNotifications;
 
   // Launch, the main loop and termination.

@@ -318,6 +318,53 @@ class DaemonService : public BusService {
   }
 };
 
+// Listens on the test's session bus for the launchers' badge signal.
+class BadgeListener {
+ public:
+  struct Update {
+    std::string entry;
+    int64_t count = -1;
+    bool visible = false;
+  };
+  std::vector<Update> updates;
+
+  explicit BadgeListener(const std::string& address) {
+    m_connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    m_subscription = g_dbus_connection_signal_subscribe(
+        m_connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+           gpointer data) {
+          Update update;
+          const char* entry = nullptr;
+          GVariant* properties = nullptr;
+          g_variant_get(parameters, "(&s@a{sv})", &entry, &properties);
+          update.entry = entry;
+          gboolean visible = FALSE;
+          g_variant_lookup(properties, "count", "x", &update.count);
+          g_variant_lookup(properties, "count-visible", "b", &visible);
+          update.visible = visible;
+          g_variant_unref(properties);
+          static_cast<BadgeListener*>(data)->updates.push_back(update);
+        },
+        this, nullptr);
+  }
+  ~BadgeListener() {
+    g_dbus_connection_signal_unsubscribe(m_connection, m_subscription);
+    g_object_unref(m_connection);
+  }
+  BadgeListener(const BadgeListener&) = delete;
+  BadgeListener& operator=(const BadgeListener&) = delete;
+
+ private:
+  GDBusConnection* m_connection = nullptr;
+  guint m_subscription = 0;
+};
+
 }  // namespace hosttest
 
 #endif

@@ -80,6 +80,7 @@ class AppController : public host::ApplicationDelegate, public host::Acceleromet
   App::Configuration m_config;
   bool m_allowUpdate = false;
   bool m_insideUpdate = false;
+  int m_arrivalsWhileAway = 0;  // notifications whose badges go when the application is back
 
   void runFrame();
   // The time a frame starts at, in microseconds.

@@ -107,6 +107,7 @@ void AppController::applicationDidFinishLaunching() {
 }
 
 void AppController::didBecomeActive() {
+  for (; m_arrivalsWhileAway > 0; --m_arrivalsWhileAway) lowerBadge();
   m_allowUpdate = true;
   m_oldtime = host::Clock::now();
   if (!m_os->isUpdateStopped()) runGameStep([this] { startUpdate(); });
@@ -120,7 +121,9 @@ void AppController::willResignActive() {
 void AppController::willTerminate() {
   lang::Debug::printf("applicationWillTerminate\n");
   m_allowUpdate = false;
-  if (m_os && !m_os->isUpdateStopped()) stopUpdate();
+  // Only frames that still run are stopped: an application that went to the background on its way
+  // out was told then, and is not told it twice.
+  if (isUpdating()) stopUpdate();
   teardown();
 }
 
@@ -138,8 +141,13 @@ void AppController::teardown() {
   m_window.reset();
 }
 
+// In front, the notification's badge goes as it arrives; in the background the launchers keep it
+// until the player comes back.
 void AppController::didReceiveLocalNotification(const host::LocalNotification& notification) {
-  lowerBadge();
+  if (m_allowUpdate)
+    lowerBadge();
+  else
+    ++m_arrivalsWhileAway;
   if (const char* eventName = pf::LocalNotificationsImpl::getEventName(&notification))
     pf::LocalNotificationsImpl::notifyListeners(eventName);
 }
