@@ -207,9 +207,10 @@ Ref<host::ui::TableViewCell> LMGenericTableViewController::cellForRow(TableView&
   } else {
     const std::optional<Dictionary> skin = m_parts.theming().getSkinDescription(type);
     if (!skin) return host::ui::make<host::ui::TableViewCell>(std::string());
-    skinnedCell =
-        new LMSkinnedTableViewCell(m_parts, element, skin, type, m_formModel.get(), shouldCache, this);
-    cell = skinnedCell;
+    const Ref<LMSkinnedTableViewCell> made = host::ui::make<LMSkinnedTableViewCell>(
+        m_parts, element, skin, type, m_formModel.get(), shouldCache, this);
+    skinnedCell = made.get();
+    cell = made;
   }
   skinnedCell->setIndexPath(path);
   if (m_shouldHaveBackBar && path == IndexPath{0, 0}) addBackButtonObserverToCell(*skinnedCell, element);
