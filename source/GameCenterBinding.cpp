@@ -27,6 +27,13 @@ bool isTrue(const lua::LuaTable& table, const char* key) {
   return table.isBoolean(key) && table.getBoolean(key);
 }
 
+// Whether the service's list of boards or achievements has not arrived since the sign-in (on its
+// way, or the service could not be reached): an entry it lacks may be the service's all the same,
+// so a report for it goes to the service, which keeps what it cannot send yet.
+bool awaitsService(const lua::LuaTable& list) {
+  return isTrue(list, "loading");
+}
+
 }  // namespace
 
 GameCenterBinding::GameCenterBinding(const Scripts& scripts, GameHost& host, GameFiles& files)
@@ -66,7 +73,8 @@ void GameCenterBinding::getLeaderboardScoresForRange(const lang::String& categor
                                                lang::Integer::saturate(length));
 }
 
-// At most one score per category reaches the service between two loads of the categories.
+// At most one score per category reaches the service between two loads of the categories; before
+// they arrived, every score does.
 void GameCenterBinding::postHighscore(const lang::String& category, float score, bool skipGameCenter) {
   lang::Debug::printf("Posting highscore...\n");
   if (!std::isfinite(score)) {
@@ -77,8 +85,13 @@ void GameCenterBinding::postHighscore(const lang::String& category, float score,
   GameLumen::postHighscore(category, double(score));
   if (skipGameCenter || !isTrue(m_scripts, ENABLED) || !m_scripts.isTable("gameCenter")) return;
   const lua::LuaTable gameCenter = m_scripts.getTable("gameCenter");
-  if (!gameCenter.isTable("leaderboards") || !gameCenter.getTable("leaderboards").isTable(category)) return;
-  const lua::LuaTable entry = gameCenter.getTable("leaderboards").getTable(category);
+  if (!gameCenter.isTable("leaderboards")) return;
+  const lua::LuaTable leaderboards = gameCenter.getTable("leaderboards");
+  if (!leaderboards.isTable(category)) {
+    if (awaitsService(leaderboards) && m_gameCenter) m_gameCenter->postHighscore(category, double(score));
+    return;
+  }
+  const lua::LuaTable entry = leaderboards.getTable(category);
   if (entry.isBoolean("posted") && !entry.getBoolean("posted")) {
     if (m_gameCenter) m_gameCenter->postHighscore(category, double(score));
   } else {
@@ -92,8 +105,13 @@ void GameCenterBinding::unlockAchievement(const lang::String& identifier, const 
   tellLumenOfAchievement(identifier, description);
   if (!isTrue(m_scripts, ENABLED) || !m_scripts.isTable("gameCenter")) return;
   const lua::LuaTable gameCenter = m_scripts.getTable("gameCenter");
-  if (!gameCenter.isTable("achievements") || !gameCenter.getTable("achievements").isTable(identifier)) return;
-  const lua::LuaTable entry = gameCenter.getTable("achievements").getTable(identifier);
+  if (!gameCenter.isTable("achievements")) return;
+  const lua::LuaTable achievements = gameCenter.getTable("achievements");
+  if (!achievements.isTable(identifier)) {
+    if (awaitsService(achievements) && m_gameCenter) m_gameCenter->unlockAchievement(identifier, 100.0f);
+    return;
+  }
+  const lua::LuaTable entry = achievements.getTable(identifier);
   if (entry.isBoolean("completed") && !entry.getBoolean("completed")) {
     if (m_gameCenter) m_gameCenter->unlockAchievement(identifier, 100.0f);
   } else {

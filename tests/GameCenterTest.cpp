@@ -285,6 +285,25 @@ TEST_F(GameCenterTest, OfflineAViewGivesAnAlertAndTheGameRunsOn) {
   EXPECT_EQ(GameKit::shared().presentedView(), GameKit::View::LEADERBOARD);
 }
 
+// Fault mended: signed in without a network, the boards and achievements never arrive; a won
+// level's score and achievement go to the service all the same, which keeps them until it can be
+// reached, and the next start loads them back.
+TEST_F(GameCenterTest, AWinWithoutANetworkIsKeptUntilTheServiceAnswers) {
+  host::Reachability::setState(host::Reachability::OFFLINE);
+  startAndSettle();
+  EXPECT_TRUE(gameCenter().getTable("leaderboards").getBoolean("loading"));
+  run("postHighscore('game.total', 13160, false) unlockAchievement('game.first', 'First!')");
+  settle();
+  EXPECT_EQ(count("showAchievementPopUp"), 0);
+  host::Reachability::setState(host::Reachability::ONLINE);
+
+  app.reset();
+  GameKit::shared().reset();
+  startAndSettle();
+  EXPECT_EQ(leaderboard("game.total").getTable(1).getNumber("score"), 13160.0f);
+  EXPECT_TRUE(achievement("game.first").getBoolean("completed"));
+}
+
 // Fault mended: the delegate stops following the authentication before it goes, and results on
 // their way find the service gone.
 TEST_F(GameCenterTest, NothingReachesAServiceThatIsGone) {

@@ -90,6 +90,16 @@ class GameEndToEndTest : public ::testing::Test {
     return gametest::bytesText(text);
   }
   std::string savedSettings() { return savedFile(settingsFile); }
+  // The copies of a damaged file set aside beside it (PATH.damaged-TIME).
+  std::vector<std::string> setAside(const std::string& path) {
+    const std::filesystem::path file(path);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+      if (entry.path().filename().string().rfind(file.filename().string() + ".damaged-", 0) == 0)
+        kept.push_back(entry.path().string());
+    }
+    return kept;
+  }
   // A recording of a tap on the title's FRIENDS button (at 420, 118 of the landscape screen), which
   // opens the client's screens.
   std::string friendsTap() {
@@ -358,6 +368,42 @@ TEST_F(GameEndToEndTest, ARecordedThrowWinsTheFirstLevelAndTheBestScoreIsKept) {
   EXPECT_EQ(gametest::readFile(nextLog), "best level_1_1: 13160, 3 stars\n");
 }
 
+// The game service's file of another shape than the service writes (a board's scores a list, the
+// achievements a number) would fail every report: it is set aside, kept whole, and the won level's
+// score and achievement land in a fresh one.
+TEST_F(GameEndToEndTest, AGameServiceFileOfAnotherShapeIsSetAsideAndTheWinLands) {
+  const std::string damage = R"({"scores": {"toppletown.level_1_1": []}, "achievements": 5})";
+  writeText(folder + "/GameKit.json", damage);
+  playRecording("level1_win.txt");
+  const std::vector<std::string> kept = setAside(folder + "/GameKit.json");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(gametest::readFile(kept[0]), damage);
+  const nlohmann::json service = nlohmann::json::parse(gametest::readFile(folder + "/GameKit.json"));
+  EXPECT_EQ(service["scores"]["toppletown.level_1_1"]["G:1"], 13160) << service;
+  EXPECT_EQ(service["achievements"]["G:1"]["toppletown_first_tower"], 100) << service;
+}
+
+// A level won with --offline: the service cannot be reached and keeps the score, the total and the
+// achievement in its file; the next run, online, sends them to the boards.
+TEST_F(GameEndToEndTest, ALevelWonOfflineReachesTheBoardsInTheNextRunOnline) {
+  const std::string log = folder + "/offline.log";
+  ASSERT_EQ(replay(std::string(VE_SAMPLE_DIR) + "/replays/level1_win.txt", folder + "/offline.png",
+                   {"--offline"}, "", log),
+            0);
+  ASSERT_NE(gametest::readFile(log).find("won level_1_1: score 13160"), std::string::npos);
+  nlohmann::json service = nlohmann::json::parse(gametest::readFile(folder + "/GameKit.json"));
+  EXPECT_FALSE(service.contains("scores")) << service;
+  EXPECT_EQ(service["unsentScores"]["toppletown.level_1_1"]["G:1"], 13160) << service;
+
+  ASSERT_EQ(runFrames(30, folder + "/online.png"), 0);
+  service = nlohmann::json::parse(gametest::readFile(folder + "/GameKit.json"));
+  EXPECT_EQ(service["scores"]["toppletown.level_1_1"]["G:1"], 13160) << service;
+  EXPECT_EQ(service["scores"]["toppletown.total"]["G:1"], 13160) << service;
+  EXPECT_EQ(service["achievements"]["G:1"]["toppletown_first_tower"], 100) << service;
+  EXPECT_FALSE(service.contains("unsentScores")) << service;
+  EXPECT_FALSE(service.contains("unsentAchievements")) << service;
+}
+
 // A best scores file that reads in no way is the player's all the same: it is set aside, kept
 // whole, and the game starts afresh beside it.
 TEST_F(GameEndToEndTest, ADamagedBestScoresFileIsSetAsideBeforeTheNextSave) {
@@ -366,11 +412,7 @@ TEST_F(GameEndToEndTest, ADamagedBestScoresFileIsSetAsideBeforeTheNextSave) {
   host::Paths::makeDirectories(documents);
   writeText(highscores, damage);
   playRecording("level1_win.txt");
-  std::vector<std::string> kept;
-  for (const auto& entry : std::filesystem::directory_iterator(documents)) {
-    if (entry.path().filename().string().rfind("highscores.lua.damaged-", 0) == 0)
-      kept.push_back(entry.path().string());
-  }
+  const std::vector<std::string> kept = setAside(highscores);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(gametest::readFile(kept[0]), damage);
   EXPECT_NE(savedFile(highscores).find("score = 13160"), std::string::npos);

@@ -95,10 +95,13 @@ void expectRefused(const std::string& path, const char* kind, const std::string&
 // The messages name the file and the key but never quote the file: it holds the secret.
 TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
   const struct {
-    const char* text;
+    std::string text;
     const char* reason;
   } cases[] = {
-      {R"({"secret_key": "s3cr3t", )", "not a JSON object"},
+      {R"({"secret_key": "s3cr3t", )", "not well-formed JSON (byte 26)"},
+      {std::string(300, '[') + R"("s3cr3t")" + std::string(300, ']'), "nested deeper than 256"},
+      {R"({"secret_key": "s3cr3t", "n": 1e400})", "a number too large for a double (byte 35)"},
+      {std::string(R"({"secret_key": "s3cr)") + '\xff' + R"(3t"})", "not UTF-8 (byte 21)"},
       {R"(["s3cr3t"])", "not a JSON object"},
       {R"({"secret_key": 53})", "secret_key is not a string"},
       {R"({"app_id": ["s3cr3t"]})", "app_id is not a string"},

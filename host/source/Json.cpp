@@ -25,20 +25,32 @@ class BoundedDocumentBuilder : public nlohmann::detail::json_sax_dom_parser<json
     --m_depth;
     return json_sax_dom_parser::end_array();
   }
-  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception&) {
+  // Names the two faults an editor does not show (a number such as 1e400, a byte of another
+  // encoding), and never repeats the reader's message, which quotes the text.
+  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error) {
+    if (error.id == NUMBER_OVERFLOW) return refuse("a number too large for a double", position);
+    if (std::string_view(error.what()).find(ILL_FORMED_UTF8) != std::string_view::npos)
+      return refuse("not UTF-8", position);
     return malformed(position);
   }
-  bool malformed(size_t position) {
-    m_whyNot = "not well-formed JSON (byte " + std::to_string(position) + ")";
-    return false;
-  }
+  bool malformed(size_t position) { return refuse("not well-formed JSON", position); }
 
   const std::string& whyNot() const { return m_whyNot; }
 
  private:
+  // nlohmann's out_of_range error for a number beyond a double, and its lexer's words for a byte
+  // that is no UTF-8.
+  static constexpr int NUMBER_OVERFLOW = 406;
+  static constexpr std::string_view ILL_FORMED_UTF8 = "ill-formed UTF-8 byte";
+
   const int m_maxDepth;
   int m_depth = 0;
   std::string m_whyNot;
+
+  bool refuse(const char* reason, size_t position) {
+    m_whyNot = std::string(reason) + " (byte " + std::to_string(position) + ")";
+    return false;
+  }
 
   bool enter() {
     if (m_depth == m_maxDepth) {

@@ -139,8 +139,10 @@ LMClientSettings LMClientSettings::load(const std::string& path) {
     if (errno == EFBIG) damaged(path, whyNot);
     throw Damaged("Cannot read client settings file " + path + ": " + whyNot);
   }
-  const std::optional<nlohmann::json> document = host::parseJsonDocument(*text);
-  if (!document || !document->is_object()) damaged(path, "not a JSON object");
+  const std::optional<nlohmann::json> document =
+      host::parseJsonDocument(*text, host::MAX_JSON_DEPTH, &whyNot);
+  if (!document) damaged(path, whyNot);
+  if (!document->is_object()) damaged(path, "not a JSON object");
   const nlohmann::json& parsed = *document;
 
   if (auto host = readText(parsed, SERVICE_HOST, path)) {

@@ -4,6 +4,7 @@
 #include <host/DamagedFile.h>
 #include <host/Json.h>
 #include <host/Log.h>
+#include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
 #include <host/RunLoop.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace host {
 
@@ -43,17 +45,6 @@ const size_t MAX_STATE_BYTES = 1 << 20;
 // file nested deeper is none of ours, and is refused before anything deeper is made.
 const int MAX_STATE_DEPTH = 3;
 
-// A JSON object read from path: empty when there is no file; none when the file does not read (no
-// regular file, too large, nested too deep, no JSON object), and why in whyNot.
-std::optional<json> readObject(const std::string& path, std::string& whyNot) {
-  const std::optional<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES, &whyNot);
-  if (!text) return errno == ENOENT ? std::optional<json>(json::object()) : std::nullopt;
-  std::optional<json> object = parseJsonDocument(*text, MAX_STATE_DEPTH, &whyNot);
-  if (!object || object->is_object()) return object;
-  whyNot = "not a JSON object";
-  return std::nullopt;
-}
-
 bool isCategory(const json& entry) {
   return entry.is_array() && entry.size() == 2 && entry[0].is_string() && entry[1].is_string();
 }
@@ -63,11 +54,80 @@ bool isDescription(const json& entry) {
          entry.value("title", json()).is_string() && entry.value("achievedDescription", json()).is_string();
 }
 
-// Whether the entries under key, when there is such a key, are each one isEntry takes.
-bool hasEntries(const json& configuration, const char* key, bool (*isEntry)(const json&)) {
-  const auto list = configuration.find(key);
-  return list == configuration.end() ||
-         (list->is_array() && std::all_of(list->begin(), list->end(), isEntry));
+bool isText(const json& entry) {
+  return entry.is_string();
+}
+
+// A score is a 64-bit signed integer (the reader takes a number without a sign as unsigned).
+bool isScore(const json& entry) {
+  return entry.is_number_integer() &&
+         (!entry.is_number_unsigned() || entry.get<uint64_t>() <= uint64_t(INT64_MAX));
+}
+
+bool isPercent(const json& entry) {
+  return entry.is_number();
+}
+
+using Shape = std::function<bool(const json&)>;
+
+Shape listOf(Shape entry) {
+  return
+      [entry](const json& part) { return part.is_array() && std::all_of(part.begin(), part.end(), entry); };
+}
+
+// An object whose members are each one entry takes.
+Shape tableOf(Shape entry) {
+  return
+      [entry](const json& part) { return part.is_object() && std::all_of(part.begin(), part.end(), entry); };
+}
+
+// The parts of the service's files, each as the service writes it: a part of another shape would
+// fail every request that uses it.
+using Parts = std::map<std::string, Shape>;
+
+// What the game's developer sets up: boards (id and title) and achievements.
+const Parts CONFIGURATION_PARTS = {{"categories", listOf(isCategory)},
+                                   {"descriptions", listOf(isDescription)}};
+
+// The reports: scores by board and player, percentages by player and achievement.
+const char SCORES[] = "scores";
+const char ACHIEVEMENTS[] = "achievements";
+// The reports players made while the service could not be reached, in the shape of the part they
+// go to once it answers again.
+const char UNSENT_SCORES[] = "unsentScores";
+const char UNSENT_ACHIEVEMENTS[] = "unsentAchievements";
+
+// The player's state besides: the reports, friends' ids by player, aliases by player. Other members
+// are left as they are.
+const Parts STATE_PARTS = [] {
+  Parts parts = CONFIGURATION_PARTS;
+  parts[SCORES] = parts[UNSENT_SCORES] = tableOf(tableOf(isScore));
+  parts[ACHIEVEMENTS] = parts[UNSENT_ACHIEVEMENTS] = tableOf(tableOf(isPercent));
+  parts["friends"] = tableOf(listOf(isText));
+  parts["players"] = tableOf(isText);
+  return parts;
+}();
+
+// A JSON object read from path, each of its parts of the shape parts gives: empty when there is no
+// file; none when the file does not read (no regular file, too large, nested too deep, no JSON
+// object, a part of another shape), and why in whyNot.
+std::optional<json> readObject(const std::string& path, const Parts& parts, std::string& whyNot) {
+  const std::optional<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES, &whyNot);
+  if (!text) return errno == ENOENT ? std::optional<json>(json::object()) : std::nullopt;
+  std::optional<json> object = parseJsonDocument(*text, MAX_STATE_DEPTH, &whyNot);
+  if (!object) return std::nullopt;
+  if (!object->is_object()) {
+    whyNot = "not a JSON object";
+    return std::nullopt;
+  }
+  for (const auto& [key, isShaped] : parts) {
+    const auto part = object->find(key);
+    if (part != object->end() && !isShaped(*part)) {
+      whyNot = "\"" + key + "\" is not of the form the service writes";
+      return std::nullopt;
+    }
+  }
+  return object;
 }
 
 // The state as last read or written, and the version of the file it stands for: every request
@@ -89,16 +149,15 @@ void configureFromBundle() {
   s_configuration = json::object();
   forgetState();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
-  std::string whyNot = "not the service's configuration";
-  std::optional<json> configuration = readObject(path, whyNot);
-  if (!configuration || !hasEntries(*configuration, "categories", isCategory) ||
-      !hasEntries(*configuration, "descriptions", isDescription)) {
+  std::string whyNot;
+  std::optional<json> configuration = readObject(path, CONFIGURATION_PARTS, whyNot);
+  if (!configuration) {
     log("game service: the configuration %s is not used: %s", path.c_str(), whyNot.c_str());
     return;
   }
-  for (const char* key : {"categories", "descriptions"}) {
-    const auto list = configuration->find(key);
-    if (list != configuration->end()) s_configuration[key] = std::move(*list);
+  for (const auto& part : CONFIGURATION_PARTS) {
+    const auto list = configuration->find(part.first);
+    if (list != configuration->end()) s_configuration[part.first] = std::move(*list);
   }
 }
 
@@ -112,7 +171,7 @@ void configureFromBundle() {
 // does not read, which is then set aside.
 json readState(const std::string& path) {
   std::string whyNot;
-  std::optional<json> state = readObject(path, whyNot);
+  std::optional<json> state = readObject(path, STATE_PARTS, whyNot);
   if (!state) {
     setAsideDamaged(SERVICE, path, whyNot);
     state = json::object();
@@ -151,16 +210,11 @@ bool writeState(const std::string& path, const json& state) {
 }
 
 // Applies change to the state stored at path and stores the result; false when it cannot be
-// stored. Throws json::exception for a state of a shape change cannot take. Either way the file
-// stays as it was and the state partly changed is forgotten: the next request reads the file.
+// stored, when the file stays as it was and the state changed is forgotten: the next request reads
+// the file.
 bool changeState(const std::string& path, const std::function<void(json&)>& change) {
   json& state = knownState(path);
-  try {
-    change(state);
-  } catch (const json::exception&) {
-    forgetState();
-    throw;
-  }
+  change(state);
   if (!writeState(path, state)) {
     forgetState();
     return false;
@@ -203,17 +257,57 @@ ScreenDelegate s_screenDelegate;
 const json NO_MEMBERS = json::object();
 
 // The member under key of object, or fallback when it has none: by reference, where value() would
-// copy it (a part of the state may hold thousands of boards). Throws json::type_error for an object
-// that is none, as value() does.
+// copy it (a part of the state may hold thousands of boards).
 const json& memberOr(const json& object, const std::string& key, const json& fallback) {
-  if (!object.is_object()) return object.at(key);  // which throws
   const auto member = object.find(key);
   return member == object.end() ? fallback : *member;
 }
 
+// Keeps the better of a stored report and a new one (none stored: null).
+void keepBest(json& stored, const json& reported) {
+  if (stored.is_null() || stored < reported) stored = reported;
+}
+
+bool hasUnsent(const json& state, const std::string& player) {
+  const json& scores = memberOr(state, UNSENT_SCORES, NO_MEMBERS);
+  return memberOr(state, UNSENT_ACHIEVEMENTS, NO_MEMBERS).contains(player) ||
+         std::any_of(scores.begin(), scores.end(), [&](const json& board) { return board.contains(player); });
+}
+
+// Moves the player's unsent scores to their boards, keeping the better of each; how many moved.
+int sendUnsentScores(json& state, const std::string& player) {
+  const auto unsent = state.find(UNSENT_SCORES);
+  if (unsent == state.end()) return 0;
+  int sent = 0;
+  for (auto board = unsent->begin(); board != unsent->end();) {
+    const auto score = board->find(player);
+    if (score != board->end()) {
+      keepBest(state[SCORES][board.key()][player], *score);
+      board->erase(score);
+      ++sent;
+    }
+    board = board->empty() ? unsent->erase(board) : std::next(board);
+  }
+  if (unsent->empty()) state.erase(unsent);
+  return sent;
+}
+
+// Moves the player's unsent achievements to the player's, keeping the better of each; how many moved.
+int sendUnsentAchievements(json& state, const std::string& player) {
+  const auto unsent = state.find(UNSENT_ACHIEVEMENTS);
+  if (unsent == state.end() || !unsent->contains(player)) return 0;
+  json& mine = state[ACHIEVEMENTS][player];
+  const json& kept = unsent->at(player);
+  for (const auto& [identifier, percent] : kept.items()) keepBest(mine[identifier], percent);
+  const int sent = int(kept.size());
+  unsent->erase(player);
+  if (unsent->empty()) state.erase(unsent);
+  return sent;
+}
+
 std::vector<GameKit::Score> rankedScores(const json& state, const std::string& category) {
   std::vector<GameKit::Score> scores;
-  const json& byPlayer = memberOr(memberOr(state, "scores", NO_MEMBERS), category, NO_MEMBERS);
+  const json& byPlayer = memberOr(memberOr(state, SCORES, NO_MEMBERS), category, NO_MEMBERS);
   for (const auto& [player, value] : byPlayer.items()) scores.push_back({player, 0, value.get<int64_t>()});
   std::stable_sort(scores.begin(), scores.end(),
                    [](const GameKit::Score& a, const GameKit::Score& b) { return a.value > b.value; });
@@ -247,7 +341,7 @@ std::vector<ui::LeaderboardCategory> leaderboards(const json& state, const GameK
 }
 
 std::vector<ui::AchievementEntry> achievements(const json& state, const GameKit& gameKit) {
-  const json mine = state.value("achievements", json::object()).value(gameKit.playerID(), json::object());
+  const json mine = memberOr(state, ACHIEVEMENTS, NO_MEMBERS).value(gameKit.playerID(), json::object());
   std::vector<ui::AchievementEntry> entries;
   for (const json& d : state.value("descriptions", json::array())) {
     const double percent = mine.value(d.value("identifier", ""), 0.0);
@@ -276,17 +370,6 @@ void showScreen(GameKit::View view, const GameKit& gameKit) {
   ui::make<ui::ViewController>()->presentModalViewController(s_shownScreen, true);
 }
 
-// What list makes of the state stored at path; nothing when the state is of another shape.
-template <class Entries>
-Entries listed(const std::string& path, const std::function<Entries(const json&)>& list) {
-  try {
-    return list(knownState(path));
-  } catch (const json::exception& e) {
-    log("game service: the state file cannot be listed: %s", e.what());
-    return {};
-  }
-}
-
 void closeScreen(bool animated) {
   if (!s_shownScreen) return;
   const ui::Ref<ui::ViewController> screen = std::move(s_shownScreen);
@@ -297,7 +380,18 @@ void closeScreen(bool animated) {
 
 GameKit& GameKit::shared() {
   static GameKit gameKit;
+  // What was reported while the service could not be reached goes as soon as it can be.
+  [[maybe_unused]] static const bool s_followsNetwork = [] {
+    NotificationCenter::defaultCenter().addObserver(&gameKit, Reachability::CHANGED_NOTIFICATION, nullptr,
+                                                    [](const Notification&) { gameKit.sendUnsent(); });
+    return true;
+  }();
   return gameKit;
+}
+
+void GameKit::setOffline(bool offline) {
+  m_offline = offline;
+  sendUnsent();
 }
 
 std::string GameKit::file() {
@@ -309,11 +403,18 @@ GameKit::Error GameKit::error(int code, const std::string& description) {
   return {ERROR_DOMAIN, code, description};
 }
 
+GameKit::Error GameKit::storeError() {
+  return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
+}
+
 // A platform's game service is reached over the network: without one (--offline, or NetworkManager
 // without connectivity) its requests fail as they would there.
+bool GameKit::isReachable() const {
+  return !m_offline && Reachability::networkStatus("") != Reachability::NOT_REACHABLE;
+}
+
 std::optional<GameKit::Error> GameKit::requestError() const {
-  if (m_offline || Reachability::networkStatus("") == Reachability::NOT_REACHABLE)
-    return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
+  if (!isReachable()) return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
   if (!m_authenticated) return error(CANCELLED, "The player is not signed in.");
   return std::nullopt;
 }
@@ -328,6 +429,7 @@ void GameKit::authenticate(Completion handler) {
     const bool changed = !m_authenticated;
     m_authenticated = true;
     if (changed) notifyAuthenticationChanged();
+    sendUnsent();
     handler(std::nullopt);
   });
 }
@@ -343,6 +445,7 @@ void GameKit::switchPlayer(const std::string& playerID, const std::string& alias
   m_alias = alias;
   m_friends.reset();
   m_authenticated = true;
+  sendUnsent();
   notify(m_playerObservers);
   notifyAuthenticationChanged();
 }
@@ -406,16 +509,10 @@ void GameKit::loadPlayers(
 std::optional<GameKit::Error> GameKit::useState(const std::function<void(json&)>& use, bool store) const {
   if (std::optional<Error> failure = requestError()) return failure;
   const std::string path = file();
-  try {
-    if (!store)
-      use(knownState(path));
-    else if (!changeState(path, use))
-      return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
-  } catch (const json::exception&) {
-    // A state of a shape this program does not write stays for the user to look at.
-    log("game service: damaged state file %s left alone", path.c_str());
-    return error(COMMUNICATIONS_FAILURE, "The game service's data is damaged.");
-  }
+  if (!store)
+    use(knownState(path));
+  else if (!changeState(path, use))
+    return storeError();
   return std::nullopt;
 }
 
@@ -452,23 +549,39 @@ void GameKit::loadScores(const std::string& category, int start, int length,
 
 // The service keeps each player's best score.
 void GameKit::reportScore(const std::string& category, int64_t value, Completion handler) {
-  const std::optional<Error> failure = useState(
-      [&](json& state) {
-        json& best = state["scores"][category][m_playerID];
-        if (best.is_null() || best.get<int64_t>() < value) best = value;
-      },
-      true);
+  const std::optional<Error> failure = storeReport(
+      SCORES, UNSENT_SCORES, [&](json& scores) { keepBest(scores[category][m_playerID], value); });
   later([handler, failure] { handler(failure); });
 }
 
+// A percentage that is no number has no JSON form, and is refused rather than stored as null.
 void GameKit::reportAchievement(const std::string& identifier, double percent, Completion handler) {
-  const std::optional<Error> failure = useState(
-      [&](json& state) {
-        json& stored = state["achievements"][m_playerID][identifier];
-        if (stored.is_null() || stored.get<double>() < percent) stored = percent;
-      },
-      true);
+  const std::optional<Error> failure =
+      !std::isfinite(percent) ? error(INVALID_PARAMETER, "The percentage is not a number.")
+                              : storeReport(ACHIEVEMENTS, UNSENT_ACHIEVEMENTS, [&](json& achievements) {
+                                  keepBest(achievements[m_playerID][identifier], percent);
+                                });
   later([handler, failure] { handler(failure); });
+}
+
+std::optional<GameKit::Error> GameKit::storeReport(const char* part, const char* unsentPart,
+                                                   const std::function<void(json&)>& report) const {
+  if (!m_authenticated || isReachable()) return useState([&](json& state) { report(state[part]); }, true);
+  // The signed-in player's report waits on the device until the service can be reached; the
+  // request fails all the same, as it did not reach the service.
+  if (!changeState(file(), [&](json& state) { report(state[unsentPart]); })) return storeError();
+  return requestError();
+}
+
+void GameKit::sendUnsent() {
+  if (requestError()) return;
+  const std::string path = file();
+  if (!hasUnsent(knownState(path), m_playerID)) return;
+  int sent = 0;
+  if (changeState(path, [&](json& state) {
+        sent = sendUnsentScores(state, m_playerID) + sendUnsentAchievements(state, m_playerID);
+      }))
+    log("game service: %d report(s) made while it could not be reached are sent", sent);
 }
 
 void GameKit::loadAchievementDescriptions(
@@ -489,7 +602,7 @@ void GameKit::loadAchievements(
   std::vector<Achievement> achievements;
   const std::optional<Error> failure = useState(
       [&](json& state) {
-        const json mine = state.value("achievements", json::object()).value(m_playerID, json::object());
+        const json mine = memberOr(state, ACHIEVEMENTS, NO_MEMBERS).value(m_playerID, json::object());
         for (const auto& [identifier, percent] : mine.items())
           achievements.push_back({identifier, percent.get<double>() >= 100.0, percent.get<double>(), false});
       },
@@ -505,13 +618,11 @@ void GameKit::presentView(View view, std::function<void()> onFinish) {
 }
 
 void GameKit::fillScreen(ui::LeaderboardViewController& screen) const {
-  screen.setCategories(listed<std::vector<ui::LeaderboardCategory>>(
-      file(), [this](const json& state) { return leaderboards(state, *this); }));
+  screen.setCategories(leaderboards(knownState(file()), *this));
 }
 
 void GameKit::fillScreen(ui::AchievementViewController& screen) const {
-  screen.setAchievements(listed<std::vector<ui::AchievementEntry>>(
-      file(), [this](const json& state) { return achievements(state, *this); }));
+  screen.setAchievements(achievements(knownState(file()), *this));
 }
 
 void GameKit::finishPresentedView() {

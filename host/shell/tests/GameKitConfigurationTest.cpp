@@ -1,12 +1,14 @@
 // The game service's leaderboards and achievements as the game's developer set them up: read from
 // the bundle when the application takes its options, offered where the player's file has none of
-// its own, and never written into it; and how the service reads its files: the player's state once
-// per change, and neither file when it nests deeper than the service writes.
+// its own, and never written into it; how the service reads its files: the player's state once per
+// change, and neither file when it nests deeper than the service writes or is of another shape; and
+// the reports made while the service cannot be reached, kept until it can.
 #include "HostTestSupport.h"
 
 #include <host/Application.h>
 #include <host/GameKit.h>
 #include <host/Paths.h>
+#include <host/Reachability.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,8 +16,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -84,13 +90,35 @@ class GameKitConfigurationTest : public ::testing::Test {
     EXPECT_TRUE(hosttest::runUntil([&] { return answered == boards.size(); }));
     return best;
   }
+  // The error code the service answers a report with; none when it took the report.
+  std::optional<int> answerTo(const std::function<void(GameKit::Completion)>& report) {
+    std::optional<std::optional<int>> code;
+    report([&](const std::optional<GameKit::Error>& error) {
+      code = error ? std::optional(error->code) : std::nullopt;
+    });
+    EXPECT_TRUE(hosttest::runUntil([&] { return code.has_value(); }));
+    return code.value_or(std::nullopt);
+  }
+  std::optional<int> reportScore(const std::string& category, int64_t value) {
+    return answerTo([&](GameKit::Completion done) { GameKit::shared().reportScore(category, value, done); });
+  }
+  std::optional<int> reportAchievement(const std::string& identifier, double percent) {
+    return answerTo(
+        [&](GameKit::Completion done) { GameKit::shared().reportAchievement(identifier, percent, done); });
+  }
   void report(const std::string& category, int64_t value) {
+    EXPECT_EQ(reportScore(category, value), std::nullopt);
+  }
+  // The local player's achievements: percent by identifier.
+  std::map<std::string, double> achieved() {
+    std::map<std::string, double> percents;
     bool answered = false;
-    GameKit::shared().reportScore(category, value, [&](const auto& error) {
-      EXPECT_FALSE(error.has_value());
+    GameKit::shared().loadAchievements([&](const auto& loaded, const auto&) {
+      for (const GameKit::Achievement& a : loaded) percents[a.identifier] = a.percentComplete;
       answered = true;
     });
-    ASSERT_TRUE(hosttest::runUntil([&] { return answered; }));
+    EXPECT_TRUE(hosttest::runUntil([&] { return answered; }));
+    return percents;
   }
 };
 
@@ -124,23 +152,33 @@ TEST_F(GameKitConfigurationTest, AFilesOwnBoardsServeOverTheConfiguration) {
   EXPECT_FALSE(stored.contains("descriptions"));
 }
 
-// A damaged configuration offers nothing of its own: the player's file is the service's whole
-// state, as without one.
+// A damaged configuration offers nothing of its own, with one line that says why: the player's
+// file is the service's whole state, as without one, and the player's reports land.
 TEST_F(GameKitConfigurationTest, ADamagedConfigurationIsSetAside) {
-  const char* const damaged[] = {
-      "{not json",
-      "[1, 2]",
-      R"({"categories": [["game.total"]]})",
-      R"({"categories": [["game.total", 3]]})",
-      R"({"categories": {"game.total": "Total"}})",
-      R"({"descriptions": [{"identifier": "game.first", "title": "First"}]})",
+  const struct {
+    const char* configuration;
+    const char* reason;
+  } damaged[] = {
+      {"{not json", "not well-formed JSON (byte 3)"},
+      {"[1, 2]", "not a JSON object"},
+      {R"({"categories": [["game.total"]]})", "\"categories\" is not of the form"},
+      {R"({"categories": [["game.total", 3]]})", "\"categories\" is not of the form"},
+      {R"({"categories": {"game.total": "Total"}})", "\"categories\" is not of the form"},
+      {R"({"descriptions": [{"identifier": "game.first", "title": "First"}]})",
+       "\"descriptions\" is not of the form"},
+      {R"({"descriptions": "game.first"})", "\"descriptions\" is not of the form"},
   };
-  for (const char* configuration : damaged) {
-    SCOPED_TRACE(configuration);
+  hosttest::LogCapture log(folder + "/log");
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.configuration);
     std::ofstream(stateFile) << R"({"categories": [["own", "Own"]]})";
-    start(configuration);
+    const size_t lines = log.count(std::string("is not used: ") + c.reason);
+    start(c.configuration);
+    EXPECT_EQ(log.count(std::string("is not used: ") + c.reason), lines + 1) << log.text();
     EXPECT_EQ(categories(), std::vector<std::string>{"own"});
     EXPECT_TRUE(achievementIds().empty());
+    report("own", 13160);
+    EXPECT_EQ(bests({"own"}), std::vector<int64_t>{13160});
   }
   // Without a configuration, likewise.
   std::remove((bundle + "/" + GameKit::CONFIGURATION_FILE_NAME).c_str());
@@ -236,13 +274,13 @@ TEST_F(GameKitConfigurationTest, ThePlayersStateIsReadOncePerChange) {
   }
   configuration += "]}";
   std::ofstream(stateFile) << R"({"scores": {"b7": {"G:2": 30}}})";
-  start(configuration.c_str());
   FileOpens opens(userData, GameKit::FILE_NAME);
+  start(configuration.c_str());
 
   std::vector<int64_t> expected(boards.size(), -1);
   expected[7] = 30;
   EXPECT_EQ(bests(boards), expected);
-  EXPECT_EQ(opens.count(), 1);
+  EXPECT_EQ(opens.count(), 1) << "as the player signed in";
 
   report("b9", 40);
   expected[9] = 40;
@@ -259,19 +297,95 @@ TEST_F(GameKitConfigurationTest, ThePlayersStateIsReadOncePerChange) {
   EXPECT_EQ(categories(), std::vector<std::string>{"other"});
 }
 
-// A change is kept only once stored: one that the state's shape refuses midway, or one too large to
-// store, leaves nothing behind, and the next request reads what the file holds.
+// A change is kept only once stored: one too large to store, or a percentage that JSON cannot
+// hold, leaves nothing behind, and the next request reads what the file holds.
 TEST_F(GameKitConfigurationTest, AChangeNotStoredLeavesNothingBehind) {
-  std::ofstream(stateFile) << R"({"players": ["not", "an", "object"]})";
+  hosttest::LogCapture log(folder + "/log");
+  std::ofstream(stateFile) << R"({"categories": [["kept", "Kept"]]})";
   start(nullptr);
-  EXPECT_THROW(GameKit::shared().setFriends({{"G:2", "Robin"}}), nlohmann::json::exception);
-  std::optional<std::vector<std::string>> friends;
-  GameKit::shared().loadFriends([&](const auto& ids, const auto&) { friends = ids; });
-  ASSERT_TRUE(hosttest::runUntil([&] { return friends.has_value(); }));
-  EXPECT_EQ(*friends, std::vector<std::string>{});
-
   GameKit::shared().setCategories({{"large", std::string(1 << 20, 'x')}});
-  EXPECT_EQ(categories(), std::vector<std::string>{});
+  EXPECT_EQ(categories(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(reportAchievement("first", std::nan("")), GameKit::INVALID_PARAMETER);
+  EXPECT_EQ(reportAchievement("first", HUGE_VAL), GameKit::INVALID_PARAMETER);
+  start(nullptr);
+  EXPECT_EQ(categories(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(achieved(), (std::map<std::string, double>{}));
+  EXPECT_EQ(log.count("is damaged"), 0u) << log.text();
+}
+
+// A state with a part of another shape than the service writes would fail every request that uses
+// the part, today and in every later run: it is set aside with one line and the service starts
+// afresh, so that the won level's score and achievement land.
+TEST_F(GameKitConfigurationTest, AStateOfAnotherShapeIsSetAsideAndReportsLand) {
+  const struct {
+    const char* state;
+    const char* part;
+  } cases[] = {
+      {R"({"scores": []})", "scores"},
+      {R"({"scores": {"game.level1": {"G:1": "13160"}}})", "scores"},
+      {R"({"scores": {"game.level1": {"G:1": 1.5}}})", "scores"},
+      {R"({"scores": {"game.level1": {"G:1": 9223372036854775808}}})", "scores"},
+      {R"({"scores": {"game.level1": []}})", "scores"},
+      {R"({"achievements": 5})", "achievements"},
+      {R"({"achievements": {"G:1": {"game.first": "100"}}})", "achievements"},
+      {R"({"categories": [["game.total"]]})", "categories"},
+      {R"({"descriptions": {"identifier": "game.first"}})", "descriptions"},
+      {R"({"friends": {"G:1": "G:2"}})", "friends"},
+      {R"({"friends": {"G:1": [2]}})", "friends"},
+      {R"({"players": {"G:2": ["Robin"]}})", "players"},
+      {R"({"unsentScores": {"game.level1": {"G:1": null}}})", "unsentScores"},
+      {R"({"unsentAchievements": []})", "unsentAchievements"},
+  };
+  hosttest::LogCapture log(folder + "/log");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    const std::string line = stateFile + " is damaged (\"" + c.part +
+                             "\" is not of the form the service writes); kept as " + stateFile + ".damaged-";
+    const size_t lines = log.count(line);
+    std::ofstream(stateFile) << c.state;
+    start(CONFIGURATION);
+    EXPECT_EQ(reportScore("game.level1", 13160), std::nullopt);
+    EXPECT_EQ(reportAchievement("game.first", 100), std::nullopt);
+    EXPECT_EQ(bests({"game.level1"}), std::vector<int64_t>{13160});
+    EXPECT_EQ(achieved(), (std::map<std::string, double>{{"game.first", 100}}));
+    EXPECT_EQ(log.count(line), lines + 1) << log.text();
+  }
+  EXPECT_EQ(log.count("is damaged"), std::size(cases)) << "one line each";
+}
+
+// A report made while the service cannot be reached fails, as the platform's does, but is kept in
+// the file for its player and lands once the service can be reached with that player signed in:
+// when the network comes back, or at a later sign-in. What the service wrote reads back whole.
+TEST_F(GameKitConfigurationTest, ReportsMadeWhileUnreachableLandWhenTheServiceAnswersAgain) {
+  hosttest::LogCapture log(folder + "/log");
+  start(CONFIGURATION);
+  report("game.level1", 200);
+  host::Reachability::setState(host::Reachability::OFFLINE);
+  EXPECT_EQ(reportScore("game.level1", 13160), GameKit::COMMUNICATIONS_FAILURE);
+  EXPECT_EQ(reportScore("game.level1", 100), GameKit::COMMUNICATIONS_FAILURE);
+  EXPECT_EQ(reportAchievement("game.first", 100), GameKit::COMMUNICATIONS_FAILURE);
+  host::Reachability::setState(host::Reachability::ONLINE);
+  EXPECT_EQ(bests({"game.level1"}), std::vector<int64_t>{13160});
+  EXPECT_EQ(achieved(), (std::map<std::string, double>{{"game.first", 100}}));
+
+  // Another player's reports, offline to the end of the run, wait for that player in later runs.
+  GameKit::shared().switchPlayer("G:2", "Robin");
+  host::Reachability::setState(host::Reachability::OFFLINE);
+  EXPECT_EQ(reportScore("game.total", 20000), GameKit::COMMUNICATIONS_FAILURE);
+  EXPECT_EQ(reportAchievement("game.second", 50), GameKit::COMMUNICATIONS_FAILURE);
+  GameKit::shared().reset();
+  start(CONFIGURATION);
+  EXPECT_EQ(bests({"game.total"}), std::vector<int64_t>{-1});
+  GameKit::shared().switchPlayer("G:2", "Robin");
+  EXPECT_EQ(bests({"game.total"}), std::vector<int64_t>{20000});
+  EXPECT_EQ(achieved(), (std::map<std::string, double>{{"game.second", 50}}));
+
+  const nlohmann::json stored = nlohmann::json::parse(std::ifstream(stateFile));
+  EXPECT_FALSE(stored.contains("unsentScores")) << stored;
+  EXPECT_FALSE(stored.contains("unsentAchievements")) << stored;
+  EXPECT_EQ(log.count("is damaged"), 0u) << log.text();
+  EXPECT_EQ(log.count("game service: 2 report(s) made while it could not be reached are sent"), 2u)
+      << log.text();
 }
 
 }  // namespace

@@ -23,16 +23,31 @@ namespace host::ui {
 
 namespace {
 
-// A PNG's size as its first chunk (IHDR, which must come first) declares it; 0 when there is no
-// such chunk, which libpng then refuses anyway.
-uint64_t pngPixels(const uint8_t* data, size_t size) {
+const char UNREADABLE[] = "not a readable PNG or JPEG picture";
+
+void refuse(std::string* whyNot, const std::string& reason) {
+  if (whyNot) *whyNot = reason;
+}
+
+// Whether a picture of width by height pixels is within maxPixels; one past it is refused as too
+// large.
+bool withinPixels(uint64_t width, uint64_t height, uint64_t maxPixels, std::string* whyNot) {
+  if (width * height <= maxPixels) return true;
+  refuse(whyNot, "too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, more than " + std::to_string(maxPixels));
+  return false;
+}
+
+// A PNG's size as its first chunk (IHDR, which must come first) declares it, when it is within
+// maxPixels; no chunk counts as none, which libpng then refuses anyway.
+bool pngWithinPixels(const uint8_t* data, size_t size, uint64_t maxPixels, std::string* whyNot) {
   const size_t SIGNATURE = 8, WIDTH = SIGNATURE + 8, HEIGHT = WIDTH + 4;
-  if (size < HEIGHT + 4 || memcmp(data + SIGNATURE + 4, "IHDR", 4) != 0) return 0;
+  if (size < HEIGHT + 4 || memcmp(data + SIGNATURE + 4, "IHDR", 4) != 0) return true;
   const auto bigEndian = [data](size_t at) {
     return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
            data[at + 3];
   };
-  return uint64_t(bigEndian(WIDTH)) * bigEndian(HEIGHT);
+  return withinPixels(bigEndian(WIDTH), bigEndian(HEIGHT), maxPixels, whyNot);
 }
 
 // Cairo's ARGB32 is premultiplied: each colour times alpha / 255, rounded as cairo rounds it.
@@ -122,16 +137,25 @@ bool ImageCodec::isJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
 }
 
-cairo_surface_t* ImageCodec::decode(const uint8_t* data, size_t size, uint64_t maxPixels) {
-  if (isPng(data, size)) return decodePng(data, size, maxPixels);
-  if (isJpeg(data, size)) return decodeJpeg(data, size, maxPixels);
+cairo_surface_t* ImageCodec::decode(const uint8_t* data, size_t size, uint64_t maxPixels,
+                                    std::string* whyNot) {
+  if (isPng(data, size)) return decodePng(data, size, maxPixels, whyNot);
+  if (isJpeg(data, size)) return decodeJpeg(data, size, maxPixels, whyNot);
+  refuse(whyNot, UNREADABLE);
   return nullptr;
 }
 
 // Through the core library's PNG reader, whose libpng limits refuse chunks that claim or inflate to
-// far more than the picture needs (a compressed text chunk can unpack to gigabytes).
-cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_t maxPixels) {
-  if (pngPixels(data, size) > maxPixels || size > size_t(INT_MAX)) return nullptr;
+// far more than the picture needs (a compressed text chunk can unpack to gigabytes), and takes no
+// more pixels than its surfaces may have.
+cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_t maxPixels,
+                                       std::string* whyNot) {
+  maxPixels = std::min<uint64_t>(maxPixels, img::ImageReader::MAX_SURFACE_PIXELS);
+  if (!pngWithinPixels(data, size, maxPixels, whyNot)) return nullptr;
+  if (size > size_t(INT_MAX)) {
+    refuse(whyNot, UNREADABLE);
+    return nullptr;
+  }
   io::ByteArrayInputStream in(data, int(size));
   cairo_surface_t* surface = nullptr;
   try {
@@ -144,9 +168,11 @@ cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_
                        gr::SurfaceFormat::UNKNOWN);
   } catch (const std::exception&) {
     cairo_surface_destroy(surface);
+    refuse(whyNot, UNREADABLE);
     return nullptr;
   } catch (const lang::Throwable&) {
     cairo_surface_destroy(surface);
+    refuse(whyNot, UNREADABLE);
     return nullptr;
   }
   premultiply(surface);
@@ -154,7 +180,8 @@ cairo_surface_t* ImageCodec::decodePng(const uint8_t* data, size_t size, uint64_
   return surface;
 }
 
-cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels) {
+cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64_t maxPixels,
+                                        std::string* whyNot) {
   jpeg_decompress_struct info;
   JpegError error;
   setUpErrors(error);
@@ -163,6 +190,7 @@ cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64
   if (setjmp(error.back)) {
     jpeg_destroy_decompress(&info);
     if (surface) cairo_surface_destroy(surface);
+    refuse(whyNot, UNREADABLE);
     return nullptr;
   }
   jpeg_create_decompress(&info);
@@ -171,7 +199,7 @@ cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64
   info.progress = &progress;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  if (uint64_t(info.image_width) * info.image_height > maxPixels) {
+  if (!withinPixels(info.image_width, info.image_height, maxPixels, whyNot)) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
@@ -184,6 +212,7 @@ cairo_surface_t* ImageCodec::decodeJpeg(const uint8_t* data, size_t size, uint64
   jpeg_destroy_decompress(&info);
   if (!complete) {
     cairo_surface_destroy(surface);
+    refuse(whyNot, UNREADABLE);
     return nullptr;
   }
   cairo_surface_mark_dirty(surface);

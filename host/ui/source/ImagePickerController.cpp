@@ -67,7 +67,8 @@ std::vector<std::string> picturesIn(const std::string& folder) {
 }
 
 // The picture in the file at path, decoded within the image decoder's limits (a new surface), or
-// null with the reason after the file's name ("cannot be read (...)", "is not ...").
+// null with the reason after the file's name ("cannot be read (...)", "is too large: ...", "is
+// not ...").
 cairo_surface_t* readPicture(const std::string& path, std::string& whyNot) {
   const std::optional<std::string> bytes =
       io::readRegularFile(path, ImagePickerController::MAX_FILE_BYTES, &whyNot);
@@ -75,9 +76,9 @@ cairo_surface_t* readPicture(const std::string& path, std::string& whyNot) {
     whyNot = "cannot be read (" + whyNot + ")";
     return nullptr;
   }
-  cairo_surface_t* surface =
-      ImageCodec::decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), Image::MAX_PIXELS);
-  if (!surface) whyNot = "is not a readable PNG or JPEG picture";
+  cairo_surface_t* surface = ImageCodec::decode(reinterpret_cast<const uint8_t*>(bytes->data()),
+                                                bytes->size(), Image::MAX_PIXELS, &whyNot);
+  if (!surface) whyNot = "is " + whyNot;
   return surface;
 }
 

@@ -1,5 +1,6 @@
 #include <host/ui/BitmapContext.h>
 #include <host/ui/Image.h>
+#include <host/ui/ImageCodec.h>
 #include <host/ui/TextLayout.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ using host::ui::BitmapContext;
 using host::ui::Color;
 using host::ui::Font;
 using host::ui::Image;
+using host::ui::ImageCodec;
 using host::ui::Ref;
 using host::ui::TextAlignment;
 using host::ui::TextLayout;
@@ -185,12 +187,18 @@ TEST(DrawingTest, ImagesRoundTripThroughPngAndJpegAndBadBytesGiveNothing) {
   EXPECT_FALSE(Image::fromData(huge));
 }
 
+// Refused as too large, with the bound, where unreadable bytes are refused as such.
 TEST(DrawingTest, PicturesOverTheCallersLimitAreRefused) {
   const Ref<Image> original = quarters(114);
   const uint64_t pixels = 114 * 114;
   for (const std::vector<uint8_t>& bytes : {original->pngData(), original->jpegData(0.8f)}) {
     EXPECT_TRUE(Image::fromData(bytes, pixels)) << bytes.size();
     EXPECT_FALSE(Image::fromData(bytes, pixels - 1)) << bytes.size();
+    std::string whyNot;
+    EXPECT_EQ(ImageCodec::decode(bytes.data(), bytes.size(), pixels - 1, &whyNot), nullptr);
+    EXPECT_EQ(whyNot, "too large: 114 x 114 pixels, more than 12995");
+    EXPECT_EQ(ImageCodec::decode(bytes.data(), bytes.size() / 2, pixels, &whyNot), nullptr);
+    EXPECT_EQ(whyNot, "not a readable PNG or JPEG picture");
   }
 }
 

@@ -15,6 +15,7 @@
 #include <host/ui/Renderer.h>
 #include <host/ui/TableView.h>
 
+#include <cairo.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -220,8 +221,9 @@ TEST_F(ImagePickerSourcesTest, PortalLeavingWhileItsDialogIsOpen) {
 }
 
 // Without a portal the picker lists the Pictures folder (one line on the log says so), read on a
-// thread of its own: a file that is no picture, or larger than the bound (refused from its size,
-// unread), picks nothing and says why in one line.
+// thread of its own: a file that is no picture, larger than the bound (refused from its size,
+// unread), or a picture of more pixels than the decoder takes, picks nothing and says why in one
+// line.
 TEST_F(ImagePickerSourcesTest, PicturesFolderWithoutThePortal) {
   std::ofstream(m_folder + "/Pictures/a-notes.png") << "not a picture";
   // A valid picture padded to the bound reads; one byte more is refused.
@@ -232,8 +234,13 @@ TEST_F(ImagePickerSourcesTest, PicturesFolderWithoutThePortal) {
                              m_folder + "/Pictures/c-too-large.png");
   std::filesystem::resize_file(m_folder + "/Pictures/c-too-large.png",
                                ImagePickerController::MAX_FILE_BYTES + 1);
+  // A valid PNG of 8 pixels more than 2^24 (one bit a pixel: a small file).
+  cairo_surface_t* manyPixels = cairo_image_surface_create(CAIRO_FORMAT_A1, 8193, 2048);
+  ASSERT_EQ(cairo_surface_write_to_png(manyPixels, (m_folder + "/Pictures/d-many-pixels.png").c_str()),
+            CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(manyPixels);
   Ref<ImagePickerController> picker = present(ImagePickerController::SOURCE_PHOTO_LIBRARY);
-  ASSERT_TRUE(turnUntil([&] { return listed(*picker) == 4; }));
+  ASSERT_TRUE(turnUntil([&] { return listed(*picker) == 5; }));
   EXPECT_EQ(1u, m_log.count("file chooser: org.freedesktop.portal.Desktop is not on the session bus"));
 
   const struct {
@@ -244,7 +251,8 @@ TEST_F(ImagePickerSourcesTest, PicturesFolderWithoutThePortal) {
       {0, "", "image picker: a-notes.png is not a readable PNG or JPEG picture"},
       {1, "picked:14 ", ""},
       {2, "", "image picker: c-too-large.png cannot be read (larger than 33554432 bytes)"},
-      {3, "picked:12 ", ""},
+      {3, "", "image picker: d-many-pixels.png is too large: 8193 x 2048 pixels, more than 16777216"},
+      {4, "picked:12 ", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);

@@ -21,9 +21,12 @@ class LeaderboardViewController;
 // the leaderboard categories, achievement descriptions, scores and achievements are kept in
 // FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
 // reported today is loaded tomorrow, and so are the local player's friends; a file that does not
-// read (no regular file, larger than 1 MiB, nested deeper than the state goes, no JSON object) is
-// set aside as FILE_NAME.damaged-TIME and the service starts afresh, and a state that would be
-// larger is not stored. The state is read once and kept until the file changes. Every completion
+// read (no regular file, larger than 1 MiB, nested deeper than the state goes, no JSON object, a
+// part of another shape than the service writes) is set aside as FILE_NAME.damaged-TIME and the
+// service starts afresh, and a state that would be larger is not stored. A score or achievement the
+// signed-in player reports while the service cannot be reached fails as it would, but is kept in
+// the file and reaches the service when it can be reached again with that player signed in (the
+// network back, a later run). The state is read once and kept until the file changes. Every completion
 // handler and authentication- or player-change notification runs later on the main run loop,
 // never inside the call that asked. The local player is never under age. The leaderboard and
 // achievement views are the UI toolkit's screens (host/ui/GameCenterViewControllers.h) listing
@@ -37,7 +40,13 @@ class GameKit {
   // The leaderboards and achievements the game's developer set up, in the bundle folder.
   static constexpr const char* CONFIGURATION_FILE_NAME = "game-service.json";
   static constexpr const char* ERROR_DOMAIN = "GKErrorDomain";
-  enum ErrorCode { CANCELLED = 2, COMMUNICATIONS_FAILURE = 3, IN_PROGRESS = 7, NOT_SUPPORTED = 16 };
+  enum ErrorCode {
+    CANCELLED = 2,
+    COMMUNICATIONS_FAILURE = 3,
+    IN_PROGRESS = 7,
+    NOT_SUPPORTED = 16,
+    INVALID_PARAMETER = 17
+  };
 
   struct Error {
     std::string domain;
@@ -76,7 +85,7 @@ class GameKit {
   void setAuthenticationError(int code) { m_authenticationError = code; }
   // While offline, or while the network counts as unreachable (host/Reachability.h), every request
   // but the sign-in fails with COMMUNICATIONS_FAILURE.
-  void setOffline(bool offline) { m_offline = offline; }
+  void setOffline(bool offline);
   void setAvailable(bool available) { m_available = available; }
   bool isAvailable() const { return m_available; }
 
@@ -125,7 +134,7 @@ class GameKit {
   View presentedView() const { return m_presentedView; }
   void finishPresentedView();
   // Fills a leaderboard or achievement screen with what the file holds, as the views list it, for a
-  // caller that presents the screen itself. A damaged file lists nothing.
+  // caller that presents the screen itself. A damaged file, set aside, lists nothing of its own.
   void fillScreen(ui::LeaderboardViewController& screen) const;
   void fillScreen(ui::AchievementViewController& screen) const;
 
@@ -154,10 +163,17 @@ class GameKit {
 
   static std::string file();
   static Error error(int code, const std::string& description);
+  static Error storeError();
+  bool isReachable() const;
   std::optional<Error> requestError() const;
   // Runs use on the stored state, then stores it when asked; the request's failure (offline, not
   // signed in, a damaged file, which is then left alone) is the answer.
   std::optional<Error> useState(const std::function<void(nlohmann::json&)>& use, bool store) const;
+  // Stores a report in its part of the state, or in unsentPart while the service cannot be reached.
+  std::optional<Error> storeReport(const char* part, const char* unsentPart,
+                                   const std::function<void(nlohmann::json&)>& report) const;
+  // Sends the signed-in player's reports kept unsent, when the service can be reached.
+  void sendUnsent();
   void notifyAuthenticationChanged() { notify(m_observers); }
   void notify(Observers& observers);
 };
