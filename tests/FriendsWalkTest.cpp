@@ -847,7 +847,6 @@ class FriendsWalk : public GameLumenOnTheShellTest {
       const host::AffineTransform t = shownNow.transform;
       return shownNow.alpha > 0.98f && std::abs(t.a * t.a + t.b * t.b - 1) < 1e-5f;
     }));
-    savePicture(name() + "-popup");
     const Upright box = upright(popup);
     const auto [first, last] = popupRoom();
     const float slack = 0.001f;
@@ -856,18 +855,20 @@ class FriendsWalk : public GameLumenOnTheShellTest {
         << "the popup lies at (" << box.first.x << ", " << box.first.y << ")-(" << box.last.x << ", "
         << box.last.y << ")";
     const host::Size size = box.size;
-    const Shown window = shown();
+    std::vector<host::Point> edges;
     for (const host::Point edge :
          {host::Point{size.width / 2, 0.5f}, host::Point{size.width / 2, size.height - 0.5f},
           host::Point{0.5f, size.height / 2}, host::Point{size.width - 0.5f, size.height / 2}}) {
-      const host::Point at = box.place(edge);
-      if (at.x < 0 || at.x >= 1 || at.y < 0 || at.y >= 1) {
-        ADD_FAILURE() << "the popup's edge at " << edge.x << ", " << edge.y << " is off the window";
-        continue;
-      }
-      EXPECT_LE(difference(colour(window.at(at)), {0x3f, 0xa7, 0xd6}), 40)
-          << "the popup's edge at " << edge.x << ", " << edge.y << " is not shown";
+      edges.push_back(box.place(edge));
+      ASSERT_TRUE(edges.back().x >= 0 && edges.back().x < 1 && edges.back().y >= 0 && edges.back().y < 1)
+          << "the popup's edge at " << edge.x << ", " << edge.y << " is off the window";
     }
+    EXPECT_TRUE(runUntil([&] {
+      const Shown window = shown();
+      return std::all_of(edges.begin(), edges.end(), [&](host::Point at) {
+        return difference(colour(window.at(at)), {0x3f, 0xa7, 0xd6}) <= 40;
+      });
+    })) << "the window does not show the popup's border on every side";
   }
 
   // On a desktop that can neither send text messages nor open links in a browser: every tab its own
