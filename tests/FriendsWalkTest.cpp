@@ -229,26 +229,24 @@ class FriendsWalk : public GameLumenOnTheShellTest {
         << element;
     return place;
   }
-  // Signs in on the service's sign-in page: each of its two fields is clicked, and typed into once
-  // the page has it in focus; the form is sent with Return once the page holds both.
+  // Clicks the page's field of that id, and types the text into it once the page has it in focus.
+  void typeIntoField(WebViewHost& page, const std::string& id, const std::string& text) {
+    const auto answers = [&page](const std::string& script, const std::string& answer) {
+      return page.page().evaluateJavaScript(script) == std::optional<std::string>(answer);
+    };
+    const std::string field = "document.getElementById('" + id + "')";
+    tap(page, placeOnPage(page, field));
+    ASSERT_TRUE(runUntil([&] { return answers("document.activeElement.id", id); })) << id;
+    type(text);
+    ASSERT_TRUE(runUntil([&] { return answers(field + ".value", text); })) << id;
+  }
+  // Signs in on the service's sign-in page: each of its two fields is typed into; the form is sent
+  // with Return once the page holds both.
   void signInOnPage(const std::string& user) {
     WebViewHost* page = pageShowing("document.forms.length", "1");
     ASSERT_TRUE(page);
-    const auto answers = [page](const std::string& script, const std::string& answer) {
-      return page->page().evaluateJavaScript(script) == std::optional<std::string>(answer);
-    };
-    const struct {
-      const char* id;
-      std::string text;
-    } fields[] = {{"username", user}, {"password", PASSWORD}};
-    for (const auto& field : fields) {
-      tap(*page, placeOnPage(*page, std::string("document.getElementById('") + field.id + "')"));
-      ASSERT_TRUE(runUntil([&] { return answers("document.activeElement.id", field.id); })) << field.id;
-      type(field.text);
-      ASSERT_TRUE(runUntil([&] {
-        return answers(std::string("document.getElementById('") + field.id + "').value", field.text);
-      })) << field.id;
-    }
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", user));
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "password", PASSWORD));
     pressKey(SDLK_RETURN);
   }
   // Presses the page's first link, once it is the one with that id.
@@ -814,8 +812,13 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     expectUprightAndReadable(*page, "document.querySelector('p')");
     savePicture(name() + "-publish");
     ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));
-    EXPECT_TRUE(runUntil([this] { return shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }))
-        << "not told";
+    LMSkinnedView* told = nullptr;
+    EXPECT_TRUE(runUntil([&] {
+      return (told = shownWith("body", LMNavControllerBase::PUBLISHED_TEXT)) != nullptr;
+    })) << "not told";
+    if (told) {
+      ASSERT_NO_FATAL_FAILURE(expectPopupWhole(*told));
+    }
     ASSERT_TRUE(runUntil([this] { return !shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
 
     ASSERT_NO_FATAL_FAILURE(expectSignInPageReadable("Twitter"));
@@ -832,6 +835,40 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     // Done: the page goes, and the game's PIN page takes its place.
     ASSERT_NO_FATAL_FAILURE(pressFirstLink("done"));
     ASSERT_TRUE(waitForStillRow("Send the PIN")) << shownRows();
+  }
+
+  // Where a popup must lie whole, as places of the window (0 to 1 from its top left): the window.
+  virtual std::pair<host::Point, host::Point> popupRoom() { return {{0, 0}, {1, 1}}; }
+  // Once grown to its size, the popup lies whole in its room, and the window shows its border (the
+  // theme's accent) on each of its four sides.
+  void expectPopupWhole(const LMSkinnedView& popup) {
+    ASSERT_TRUE(runUntil([&] {
+      const host::ui::ViewState& shownNow = popup.presentation();
+      const host::AffineTransform t = shownNow.transform;
+      return shownNow.alpha > 0.98f && std::abs(t.a * t.a + t.b * t.b - 1) < 1e-5f;
+    }));
+    const Upright box = upright(popup);
+    const auto [first, last] = popupRoom();
+    const float slack = 0.001f;
+    EXPECT_TRUE(box.first.x >= first.x - slack && box.first.y >= first.y - slack &&
+                box.last.x <= last.x + slack && box.last.y <= last.y + slack)
+        << "the popup lies at (" << box.first.x << ", " << box.first.y << ")-(" << box.last.x << ", "
+        << box.last.y << ")";
+    const host::Size size = box.size;
+    std::vector<host::Point> edges;
+    for (const host::Point edge :
+         {host::Point{size.width / 2, 0.5f}, host::Point{size.width / 2, size.height - 0.5f},
+          host::Point{0.5f, size.height / 2}, host::Point{size.width - 0.5f, size.height / 2}}) {
+      edges.push_back(box.place(edge));
+      ASSERT_TRUE(edges.back().x >= 0 && edges.back().x < 1 && edges.back().y >= 0 && edges.back().y < 1)
+          << "the popup's edge at " << edge.x << ", " << edge.y << " is off the window";
+    }
+    EXPECT_TRUE(runUntil([&] {
+      const Shown window = shown();
+      return std::all_of(edges.begin(), edges.end(), [&](host::Point at) {
+        return difference(colour(window.at(at)), {0x3f, 0xa7, 0xd6}) <= 40;
+      });
+    })) << "the window does not show the popup's border on every side";
   }
 
   // On a desktop that can neither send text messages nor open links in a browser: every tab its own
@@ -1007,6 +1044,13 @@ class FriendsWalkOverlay : public FriendsWalk {
     return nullptr;
   }
   std::string homeRow() const override { return "Your games"; }
+  // Over the open strip, a popup lies in it.
+  std::pair<host::Point, host::Point> popupRoom() override {
+    LMSkinnedView* strip = homeBar();
+    if (!strip) return FriendsWalk::popupRoom();
+    const Upright box = upright(*strip);
+    return {box.first, box.last};
+  }
   // The demonstration's row: the overlay comes closed, and its tab pulls it in.
   void open() override {
     GameLumen::activatePullTab();
@@ -1089,6 +1133,27 @@ class Seen : public Walk {
     const LMSkinnedView* view = this->shownRow(row);
     return view && shownOver(*view) == seen;
   }
+  // Each network's sign-in page closes with Escape also while its field has the keyboard: the page
+  // goes, and the window shows again where it lay what it showed before the page came.
+  void escapeClosesTheSignInPages() {
+    ASSERT_NO_FATAL_FAILURE(this->open());
+    for (const std::string network : {"Facebook", "Twitter"}) {
+      SCOPED_TRACE(network);
+      ASSERT_NO_FATAL_FAILURE(this->openFromHome("Friends"));
+      ASSERT_NO_FATAL_FAILURE(this->followRow(network));
+      ASSERT_TRUE(this->waitForStillRow("Sign in with " + network)) << this->shownRows();
+      const WindowPicture before;
+      this->tapRow("Sign in with " + network);
+      const host::ui::Ref<WebViewHost> page(this->pageShowing("document.forms.length", "1"));
+      ASSERT_TRUE(page);
+      const std::vector<host::Point> places = placesOver(*page);
+      ASSERT_NO_FATAL_FAILURE(this->typeIntoField(*page, "username", "quill"));
+      this->pressKey(SDLK_ESCAPE);
+      EXPECT_TRUE(this->runUntil([&] { return !onScreen(*page); }));
+      EXPECT_TRUE(this->runUntil([&] { return this->stillScreen() && shownAt(places) == before.at(places); }))
+          << "the page's place does not show the screens as before";
+    }
+  }
   // Moves the held clock on by a frame's time (1/60 s), a millisecond a turn.
   void advanceAFrame() {
     for (int millisecond = 0; millisecond <= 1000 / 60; ++millisecond) this->advanceHeld(1000);
@@ -1167,29 +1232,114 @@ TEST_F(ScreensSeen, BackToYourFriendsLeadsBackToThePageBefore) {
   EXPECT_TRUE(waitForStillRow(homeRow())) << shownRows();
 }
 
-// "How to play", a page of the game's bundle over its title screen, closes with Escape: the title
-// screen shows again where the page lay.
-TEST_F(ScreensSeen, EscapeClosesHowToPlay) {
+// "How to play", a page of the game's bundle over its title screen: a click on the title while
+// the page comes does nothing (it would open the level select), and Escape closes the page: the
+// title screen shows again where the page lay.
+TEST_F(ScreensSeen, HowToPlayKeepsTheTitleAndClosesWithEscape) {
   runFrames(10);
   const WindowPicture title;
-  const host::Point howToPlay{0.165f, 0.37f};
+  const host::Point howToPlay{0.165f, 0.37f}, titleGround{0.5f, 0.5f};
   mouse(SDL_MOUSEBUTTONDOWN, howToPlay);
   mouse(SDL_MOUSEBUTTONUP, howToPlay);
-  WebViewHost* page = nullptr;
-  ASSERT_TRUE(runUntil([&] {
+  const auto madePage = [this] {
     std::vector<WebViewHost*> pages;
     if (host::ui::Window::main()) collect(window(), pages);  // made with the page
-    for (WebViewHost* each : pages)
-      if (onScreen(*each)) page = each;
-    return page != nullptr;
-  }));
+    return pages.empty() ? nullptr : pages.back();
+  };
+  WebViewHost* page = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (page = madePage()) != nullptr; }));
+  mouse(SDL_MOUSEBUTTONDOWN, titleGround);
+  mouse(SDL_MOUSEBUTTONUP, titleGround);
+  ASSERT_TRUE(runUntil([&] { return onScreen(*page); }));
   const std::vector<host::Point> places = placesOver(*page);
   ASSERT_TRUE(runUntil([&] { return shownAt(places) != title.at(places); })) << "the page is not seen";
   pressKey(SDLK_ESCAPE);
   EXPECT_TRUE(runUntil([&] { return shownAt(places) == title.at(places); }));
 }
 
+TEST_F(ScreensSeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {
+  runFrames(10);
+  escapeClosesTheSignInPages();
+}
+
+// The Challenges tab's badge stands at its icon's corner: every pixel of the icon's glyph (the
+// theme's ink) shows as it does without the badge.
+TEST_F(ScreensSeen, ATabsBadgeLeavesItsIconsGlyphSeen) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  LMSkinnedView* bar = homeBar();
+  ASSERT_TRUE(bar);
+  ASSERT_NE(host::Value::lookup(bar->uiElement(), "challengestab").stringValue(), "");
+  const host::Rect tab = bar->popoverRectForSkinItem("challengestab", 0, 0);
+  std::vector<host::Point> places;
+  for (float y = tab.y + 0.25f; y < tab.y + tab.height; y += 0.5f)
+    for (float x = tab.x + 0.25f; x < tab.x + tab.width; x += 0.5f)
+      places.push_back(windowPlace(*bar, host::Rect{x, y, 0, 0}));
+  ASSERT_TRUE(runUntil([this] { return stillScreen(); }));
+  const Colours badged = shownAt(places);
+  bar->set_badgesEnabled(false);
+  bar->setNeedsDisplay();
+  ASSERT_TRUE(runUntil([&] { return shownAt(places) != badged; })) << "no badge was shown";
+  const Colours plain = shownAt(places);
+  size_t ink = 0, covered = 0;
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (std::min({plain[i][0], plain[i][1], plain[i][2]}) < 0xe0) continue;
+    ++ink;
+    covered += badged[i] != plain[i];
+  }
+  EXPECT_GT(ink, 20u) << "the icon shows no glyph";
+  EXPECT_EQ(covered, 0u) << "the badge lies on the icon's glyph";
+}
+
+class TabletSeen : public Seen<FriendsWalkTablet> {};
+
+// The side bar runs down the window's whole left edge: the window shows the bar's panel at its
+// bottom as it does beside the first tab.
+TEST_F(TabletSeen, TheSideBarReachesTheWindowsBottom) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  LMSkinnedView* bar = nullptr;
+  ASSERT_TRUE(runUntil([&] { return (bar = homeBar()) && onScreen(*bar) && stillScreen(); }));
+  const host::Rect tab = bar->popoverRectForSkinItem("profiletab", 0, 0);
+  const host::Point besideTab = windowPlace(*bar, host::Rect{tab.x / 2, tab.midY(), 0, 0});
+  const WindowPicture window;
+  const host::Point bottom{besideTab.x, 1 - 0.5f / float(window.height)};
+  EXPECT_EQ(window.at({bottom}), window.at({besideTab}));
+}
+
+TEST_F(TabletSeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {
+  runFrames(10);
+  escapeClosesTheSignInPages();
+}
+
 class OverlaySeen : public Seen<FriendsWalkOverlay> {};
+
+// The strip's row of tabs, its back button the last, lies whole in the strip: the window shows
+// each item where it lies (its middle unlike the game there).
+TEST_F(OverlaySeen, TheStripsTabsAndBackButtonShowWhole) {
+  runFrames(10);
+  const WindowPicture game;
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(runUntil([this] { return stillScreen(); }));
+  LMSkinnedView* strip = homeBar();
+  ASSERT_TRUE(strip);
+  const host::Rect bounds = strip->bounds();
+  for (const char* item : {"profiletab", "leaderboardstab", "achievementstab", "newstab", "backbutton"}) {
+    SCOPED_TRACE(item);
+    const host::Rect place = strip->popoverRectForSkinItem(item, 0, 0);
+    EXPECT_TRUE(place.x >= bounds.x && place.y >= bounds.y &&
+                place.x + place.width <= bounds.x + bounds.width &&
+                place.y + place.height <= bounds.y + bounds.height)
+        << place.x << ", " << place.y << " " << place.width << " x " << place.height;
+    const std::vector<host::Point> middle{windowPlace(*strip, place)};
+    EXPECT_NE(shownAt(middle), game.at(middle));
+  }
+}
+
+TEST_F(OverlaySeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {
+  runFrames(10);
+  escapeClosesTheSignInPages();
+}
 
 // Escape on the overlay's pages goes back a page, and on its first page closes the strip to its
 // tabs: the game shows again where the page lay, and hears the key from then on.

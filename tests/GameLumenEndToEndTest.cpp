@@ -273,7 +273,7 @@ TEST_F(GameLumenOnTheShellTest, OpeningAfterATurnLocksTheClientToItAndAchievemen
   savePicture("popup");
   advanceHeld(3000000);
   EXPECT_EQ(shownPopups(), "Long shot;");
-  advanceHeld(3000000);
+  advanceHeld(3500000);  // its slide away has ended
   EXPECT_EQ(shownPopups(), "");
   m_clock.release();
 }

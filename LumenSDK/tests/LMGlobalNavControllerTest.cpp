@@ -709,11 +709,12 @@ TEST_F(LMGlobalNavControllerTest, SavesPicturesOfPhoneScreens) {
     host::ui::Renderer::render(*m_window, picture, 1);
     const std::string path = folder + "/" + shot.name + ".png";
     ASSERT_EQ(cairo_surface_write_to_png(picture.surface(), path.c_str()), CAIRO_STATUS_SUCCESS) << path;
-    // The middle of the second tab's icon, wherever the turned bar puts it.
+    // The middle of the second tab's icon (below the room for its badge), wherever the turned bar
+    // puts it.
     LMSkinnedView& bar =
         shot.orientation == 1 ? *controller._portraitNavBarView() : *controller._landscapeNavBarView();
     const host::Point icon =
-        bar.convertPoint(shot.orientation == 1 ? host::Point{75, 25} : host::Point{25, 75}, nullptr);
+        bar.convertPoint(shot.orientation == 1 ? host::Point{75, 35} : host::Point{25, 85}, nullptr);
     EXPECT_TRUE(skintest::near(picture.pixel(int(icon.x), int(icon.y)), skintest::opaque(skintest::INK)));
     controller.view()->removeFromSuperview();
   }

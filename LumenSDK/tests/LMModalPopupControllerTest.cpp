@@ -78,45 +78,46 @@ class LMModalPopupControllerTest : public skintest::SkinTest {
   }
 };
 
-TEST_F(LMModalPopupControllerTest, PopsUpAtTheOrientationsCornerOfThePhonesWindow) {
+// At the middle of the interface's bottom edge, whole in the window, on phone and tablet: it opens
+// there at a fifth of its size, turned with the device, and grows to stand against the edge.
+TEST_F(LMModalPopupControllerTest, PopsUpWholeAtTheMiddleOfTheInterfacesBottomEdge) {
   struct Case {
     int orientation;
-    host::Point origin;
+    Rect grown;  // in the window, which never turns
   };
-  for (const Case& c : {Case{1, {128, 450}}, Case{2, {128, 20}}, Case{3, {20, 288}}, Case{4, {290, 128}}}) {
-    SCOPED_TRACE(c.orientation);
-    session().setCurrentDeviceOrientation(c.orientation);
-    LMModalPopupController* popup = showPopup();
-    host::ui::View& view = *popup->view();
-    EXPECT_EQ(m_window.get(), view.superview());
-    EXPECT_EQ(&view, m_window->subviews().back().get());
-    // Laid out at a fifth of its size, turned with the device, then grown by the animations.
-    expectPoint(shownFrame(view).origin(), c.origin);
-    expectRect(view.bounds(), {0, 0, 280, 60});  // the skin's background
-    EXPECT_EQ(0.2f, view.presentation().alpha);
-    expectTransform(view.presentation().transform,
-                    session().workaroundTransformForCurrentDeviceOrientation().scaled(0.2f, 0.2f));
-    popup->popupViewClose();
-    runFor(0.3);
+  const struct {
+    host::Size screen;
+    std::vector<Case> cases;
+  } screens[] = {
+      {{320, 480},
+       {{1, {20, 420, 280, 60}}, {2, {20, 0, 280, 60}}, {3, {0, 100, 60, 280}}, {4, {260, 100, 60, 280}}}},
+      {{768, 1024},
+       {{1, {244, 964, 280, 60}}, {2, {244, 0, 280, 60}}, {3, {0, 372, 60, 280}}, {4, {708, 372, 60, 280}}}},
+  };
+  for (const auto& screen : screens) {
+    host::Screen::main().configure(int(screen.screen.width), int(screen.screen.height), 1);
+    m_window->setFrame({0, 0, screen.screen.width, screen.screen.height});
+    for (const Case& c : screen.cases) {
+      SCOPED_TRACE(std::to_string(int(screen.screen.width)) + " wide, orientation " +
+                   std::to_string(c.orientation));
+      session().setCurrentDeviceOrientation(c.orientation);
+      LMModalPopupController* popup = showPopup();
+      host::ui::View& view = *popup->view();
+      EXPECT_EQ(m_window.get(), view.superview());
+      EXPECT_EQ(&view, m_window->subviews().back().get());
+      expectRect(view.bounds(), {0, 0, 280, 60});  // the skin's background
+      EXPECT_EQ(0.2f, view.presentation().alpha);
+      expectTransform(view.presentation().transform,
+                      session().workaroundTransformForCurrentDeviceOrientation().scaled(0.2f, 0.2f));
+      expectPoint(view.presentation().center, {c.grown.midX(), c.grown.midY()});
+      runFor(0.45);
+      expectRect(shownFrame(view), c.grown);
+      popup->popupViewClose();
+      runFor(0.3);
+    }
   }
-  EXPECT_EQ(4u, m_observer.finishedAtMicros.size());
-}
-
-TEST_F(LMModalPopupControllerTest, TabletCornersDifferFromThePhones) {
-  host::Screen::main().configure(768, 1024, 1);
-  LMPrivateSession::releaseSharedInstance();
-  start();
-  const host::Point expected[] = {{576, 994}, {128, 20}, {20, 849}, {738, 125}, {576, 994}};
-  for (int orientation = 1; orientation <= 5; ++orientation)
-    expectPoint(LMModalPopupController::rectForOrientation(orientation, session().isRunningOniPad()).origin(),
-                expected[orientation - 1]);
-  // A popup shown there starts at the tablet's corner.
-  session().setCurrentDeviceOrientation(1);
-  LMModalPopupController* popup = showPopup();
-  expectPoint(shownFrame(*popup->view()).origin(), expected[0]);
-  popup->popupViewClose();
-  runFor(0.3);
   host::Screen::main().configure(320, 480, 1);
+  EXPECT_EQ(8u, m_observer.finishedAtMicros.size());
 }
 
 // Grows in (0.4 s), stays fully visible for 2.0 s and the pause step's own 0.2 s, then slides away
@@ -171,7 +172,7 @@ TEST_F(LMModalPopupControllerTest, ARotationHidesItAndTheObserverIsStillTold) {
   session().didRotateFromInterfaceOrientation(1);
   EXPECT_FALSE(view->isHidden());
   EXPECT_EQ(1.0f, view->alpha());
-  expectPoint(view->frame().origin(), {20, 288});
+  expectRect(view->frame(), {0, 100, 60, 280});  // against the interface's new bottom edge
   expectTransform(view->transform(), host::AffineTransform::makeRotation(float(M_PI / 2)));
   runFor(3.0);
   EXPECT_EQ(1u, m_observer.finishedAtMicros.size());

@@ -27,9 +27,9 @@ using host::Rect;
 using uitest::expectRect;
 
 using pagetest::url;
-// The side bars of the client's theme.
+// The side bars of the client's theme: the full one as high as the landscape screen.
 const float BAR_WIDTH = 92;
-const float BAR_HEIGHT = 626;
+const float BAR_HEIGHT = 768;
 const float BASIC_BAR_HEIGHT = 353;
 
 // A tab of the side bar by its row, and the anchor of its popovers (5 points narrower).
@@ -134,8 +134,8 @@ TEST_F(LMPadTabControllerTest, TheScreenLayerShrinksToTheBarInTheCornerOfEachOri
     host::Point origin;
   };
   const Case cases[] = {
-      {1, false, {0, 0}}, {2, false, {676, 398}}, {3, false, {142, 0}}, {4, false, {0, 932}},
-      {1, true, {0, 0}},  {2, true, {676, 671}},  {3, true, {415, 0}},  {4, true, {0, 932}},
+      {1, false, {0, 0}}, {2, false, {676, 256}}, {3, false, {0, 0}},  {4, false, {0, 932}},
+      {1, true, {0, 0}},  {2, true, {676, 671}},  {3, true, {415, 0}}, {4, true, {0, 932}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.orientation) + (c.basic ? " basic" : " global"));
@@ -640,7 +640,7 @@ TEST_F(LMPadTabControllerTest, RotationWithNoPageToRebuildLeavesTheLayerUntilThe
   m_window->sendTouch(host::ui::Touch::BEGAN, 1, {300, 300});
   m_window->sendTouch(host::ui::Touch::ENDED, 1, {300, 300});
   EXPECT_FALSE(layerIsTinted());
-  expectRect(root().frame(), {676, 398, BAR_WIDTH, BAR_HEIGHT});
+  expectRect(root().frame(), {676, 256, BAR_WIDTH, BAR_HEIGHT});
   EXPECT_EQ(popoverNotices(), (std::vector<std::string>{"popovers YES", "popovers NO"}));
 }
 

@@ -571,7 +571,7 @@ TEST_F(LMSkinnedViewTest, HighlightingShowsAWhiteOverlayOnlyWhenAskedFor) {
 
 TEST_F(LMSkinnedViewTest, APopoverRectIsTheItemNarrowedByTheShift) {
   const auto view = show({}, skin("globalnav_portrait"));
-  EXPECT_EQ(view->popoverRectForSkinItem("profiletab", 4, 10), (Rect{10, 10, 20, 30}));
+  EXPECT_EQ(view->popoverRectForSkinItem("profiletab", 4, 10), (Rect{10, 10, 34, 40}));
   EXPECT_EQ(view->popoverRectForSkinItem("nothing", 4, 0), Rect::null());
 }
 

@@ -79,10 +79,10 @@ GLYPHS = {
 GLYPH_CELL = 2
 
 
-def draw_glyph(canvas, glyph, width, height, scale):
-    """The glyph in ink in the middle of a width by height picture."""
+def draw_glyph(canvas, glyph, width, height, scale, down=0):
+    """The glyph in ink in the middle of a width by height picture (down points lower)."""
     left = (width - len(glyph[0]) * GLYPH_CELL) // 2
-    top = (height - len(glyph) * GLYPH_CELL) // 2
+    top = down + (height - len(glyph) * GLYPH_CELL) // 2
     cell = GLYPH_CELL * scale
     for row, line in enumerate(glyph):
         for column, mark in enumerate(line):
@@ -91,13 +91,15 @@ def draw_glyph(canvas, glyph, width, height, scale):
                             rgba(INK))
 
 
-def tab_icon(fill, glyph, width=30, height=30):
-    """A box with the tab's glyph in its middle: the icon of a tab (30 points square on the phone's
-    bars)."""
+def tab_icon(fill, glyph, width, height, badge_room=(0, 0)):
+    """A box with the tab's glyph in its middle: the icon of a tab. badge_room (width, height) is
+    left clear above the box and right of it, where the tab's badge goes (its top right corner)."""
+    room_x, room_y = badge_room
+
     def draw(scale):
-        canvas = Canvas(width * scale, height * scale)
-        canvas.fill(3 * scale, 3 * scale, (width - 6) * scale, (height - 6) * scale, rgba(fill))
-        draw_glyph(canvas, GLYPHS[glyph], width, height, scale)
+        canvas = Canvas((width + room_x) * scale, (height + room_y) * scale)
+        canvas.fill(3 * scale, (room_y + 3) * scale, (width - 6) * scale, (height - 6) * scale, rgba(fill))
+        draw_glyph(canvas, GLYPHS[glyph], width, height, scale, room_y)
         return canvas
     return draw
 
@@ -145,10 +147,16 @@ def disc(size, fill, cross=False):
     return draw
 
 
-# The tablet's side bars: the tablet controller places them by these sizes in landscape.
-PAD_BAR_WIDTH, PAD_BAR_HEIGHT, PAD_BASIC_BAR_HEIGHT = 92, 626, 353
+# The tablet's side bars: the tablet controller places them by these sizes in landscape, where the
+# full bar reaches from the screen's top to its bottom.
+PAD_BAR_WIDTH, PAD_BAR_HEIGHT, PAD_BASIC_BAR_HEIGHT = 92, 768, 353
 # The tablet's tabs reach the bar's right edge, where their popovers point.
 PAD_TAB_LEFT, PAD_TAB_WIDTH, PAD_TAB_HEIGHT = 20, 72, 44
+# A tab's badge lies in the tab's top right corner. The phone's 30-point tab icons have room for it
+# there, so that it stands at the icon's corner, clear of its glyph; the tablet's are wide enough.
+BADGE_SIZE = 20
+PHONE_TAB_ICON = 30
+PHONE_BADGE_ROOM = (14, 10)
 
 IMAGES = {
     "images/global_components/background.png": bar(320, 480, PANEL, PANEL),
@@ -156,7 +164,7 @@ IMAGES = {
     "images/global_components/popup.png": framed(280, 60, PANEL, ACCENT),
     "images/global_components/button.png": framed(120, 36, ACCENT, INK),
     "images/global_components/button_down.png": framed(120, 36, PANEL, ACCENT),
-    "images/global_components/badge.png": disc(20, WARNING),
+    "images/global_components/badge.png": disc(BADGE_SIZE, WARNING),
     "images/global_components/row.png": bar(320, 44, PANEL, DIM_INK),
     "images/global_components/back_bar.png": bar(320, 36, ACCENT, INK),
     "images/global_components/switch_on.png": toggle(True),
@@ -180,23 +188,28 @@ IMAGES = {
 TAB_GLYPHS = {"profiletab": "home", "leaderboardtab": "scores", "achievementstab": "star", "challengestab": "flag",
               "giftingtab": "gift", "splashtab": "smile"}
 for tab, glyph in TAB_GLYPHS.items():
-    IMAGES["images/nav/%s.png" % tab] = tab_icon(DIM_INK, glyph)
-    IMAGES["images/nav/%s_down.png" % tab] = tab_icon(ACCENT, glyph)
+    IMAGES["images/nav/%s.png" % tab] = tab_icon(DIM_INK, glyph, PHONE_TAB_ICON, PHONE_TAB_ICON, PHONE_BADGE_ROOM)
+    IMAGES["images/nav/%s_down.png" % tab] = tab_icon(ACCENT, glyph, PHONE_TAB_ICON, PHONE_TAB_ICON,
+                                                      PHONE_BADGE_ROOM)
     IMAGES["images/nav/pad_%s.png" % tab] = tab_icon(DIM_INK, glyph, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
     IMAGES["images/nav/pad_%s_down.png" % tab] = tab_icon(ACCENT, glyph, PAD_TAB_WIDTH, PAD_TAB_HEIGHT)
 
 
 # The pull-in overlay's tabs: for every edge and tab base name a plain tab, the one to press to
 # pull the strip in ("_expand", an arrow pointing into the screen) and the one to push it back
-# ("_contract", an arrow pointing out). A tab lies along its edge: 70 x 25 points on the top and
-# bottom edges, 25 x 70 on the sides.
+# ("_contract", an arrow pointing out). A tab lies along its edge: 55 x 25 points on the top and
+# bottom edges, 25 x 55 on the sides.
 PULL_TAB_EDGES = ("bottom", "right", "top", "left")
 PULL_TAB_GLYPHS = {"profile": "player", "leaderboards": "scores", "achievements": "star", "challenges": "flag",
                    "news": "letter", "gifting": "gift", "virtualgoods": "gem", "virtualcurrencies": "coin",
                    "find_friends": "search", "facebook": "f", "twitter": "t", "settings": "gear",
                    "switch_user": "swap", "friends": "friends"}
 PULL_TAB_BASES = tuple(PULL_TAB_GLYPHS)
-PULL_TAB_LENGTH = 70
+# The tabs lie in a row along the strip, the first 10 points from its end, 6 apart; the row of
+# the overlay's own strip, its four tabs and its back button, fits the strip whole.
+PULL_STRIP_LENGTH = 320
+PULL_TAB_MARGIN, PULL_TAB_GAP, PULL_TAB_MOST = 10, 6, 5
+PULL_TAB_LENGTH = (PULL_STRIP_LENGTH - 2 * PULL_TAB_MARGIN - (PULL_TAB_MOST - 1) * PULL_TAB_GAP) // PULL_TAB_MOST
 PULL_TAB_DEPTH = 25
 # Where "into the screen" points from each edge, as a step in x and y.
 INWARD = {"bottom": (0, -1), "right": (-1, 0), "top": (0, 1), "left": (1, 0)}
@@ -294,7 +307,7 @@ def nav(w, h, tabs, vertical, bar_image, phone_buttons=False, pad=False):
             x, y, tab_w, tab_h, icon = PAD_TAB_LEFT, 10 + index * 54, PAD_TAB_WIDTH, PAD_TAB_HEIGHT, "pad_" + tab
         else:
             x, y = (10, 10 + index * 50) if vertical else (10 + index * 50, 10)
-            tab_w, tab_h, icon = 30, 30, tab
+            tab_w, tab_h, icon = PHONE_TAB_ICON + PHONE_BADGE_ROOM[0], PHONE_TAB_ICON + PHONE_BADGE_ROOM[1], tab
         items.append(item(tab, "tab", x, y, tab_w, tab_h, image=theme_image("images/nav/%s.png" % icon),
                           depressedimage=theme_image("images/nav/%s_down.png" % icon), href=tab + ".cuid"))
     if phone_buttons:
@@ -436,7 +449,7 @@ def strip_depth(edge, shape):
 def strip_size(edge, shape):
     """(width, height) of the strip of the edge for a screen shape."""
     depth = strip_depth(edge, shape)
-    return (320, depth) if edge in ("bottom", "top") else (depth, 320)
+    return (PULL_STRIP_LENGTH, depth) if edge in ("bottom", "top") else (depth, PULL_STRIP_LENGTH)
 
 
 def strip_frame(edge, shape, screen):
@@ -451,7 +464,7 @@ def strip_frame(edge, shape, screen):
 def tab_origin(edge, shape, index):
     """Where the tab of index lies in the strip: on its outer side, from one end."""
     width, height = strip_size(edge, shape)
-    along = 10 + index * (PULL_TAB_LENGTH + 6)
+    along = PULL_TAB_MARGIN + index * (PULL_TAB_LENGTH + PULL_TAB_GAP)
     return {"bottom": (along, 0), "top": (along, height - PULL_TAB_DEPTH),
             "right": (0, along), "left": (width - PULL_TAB_DEPTH, along)}[edge]
 

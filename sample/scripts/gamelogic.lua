@@ -248,15 +248,15 @@ local function drawSpinner(x, y, radius, seconds)
 end
 
 -- A button shows its label, or its icon; a button that waits (waitedSeconds) shows the spinner
--- in its icon's place.
+-- in place of its label or icon.
 local function drawButtons(buttons, textScale)
   for _, b in ipairs(buttons) do
     drawPanel(b.sprite or "button", b.x, b.y, b.width, b.height)
     local x, y = b.x + math.floor(b.width / 2), b.y + math.floor(b.height / 2)
-    if b.label then
-      drawText(PROMPT_FONT, b.label, x, y, textScale)
-    elseif b.waitedSeconds then
+    if b.waitedSeconds then
       drawSpinner(x, y, math.floor(math.min(b.width, b.height) * 0.3), b.waitedSeconds)
+    elseif b.label then
+      drawText(PROMPT_FONT, b.label, x, y, textScale)
     elseif b.icon then
       res.drawSprite(b.icon, x, y)
     end
@@ -435,9 +435,13 @@ local function drawMeadow(width, height, layout)
 end
 
 -- "How to play": a page of the bundle over the title screen, shown once it loaded. Its button
--- closes it through howToPlay, the one table the page may call.
+-- closes it through howToPlay, the one table the page may call. While it loads its button waits,
+-- and while it is open the title takes no tap, so that the page comes over the screen it was
+-- opened on; Back closes it, also before it shows, and a page closed so never shows.
 local HOW_TO_PLAY_PAGE = "pages/howto.html"
 local howToPlayView = nil
+-- The seconds the page has been loading; nil when it is not.
+local howToPlayWait = nil
 -- A global of the interpreter: page calls are looked up from there.
 local howToPlay = {}
 _G.howToPlay = howToPlay
@@ -447,6 +451,7 @@ function howToPlay.close()
     howToPlayView:delete()
     howToPlayView = nil
   end
+  howToPlayWait = nil
 end
 
 local function openHowToPlay()
@@ -458,12 +463,14 @@ local function openHowToPlay()
   howToPlayView:allowCallsFromJavaScript("howToPlay")
   howToPlayView:setOnPageLoadedCallback(function(view, ok, title)
     if ok then
+      howToPlayWait = nil
       view:show()
     else
       log("how to play: the page did not load")
       howToPlay.close()
     end
   end)
+  howToPlayWait = 0
   howToPlayView:loadPage(HOW_TO_PLAY_PAGE)
 end
 
@@ -476,9 +483,11 @@ local function titleButtons(width, height)
   local floor = math.floor
   local x, buttonY, buttonWidth, buttonHeight = floor(width * 0.78), floor(height * 0.32), floor(width * 0.19), floor(height * 0.1)
   local leftX, leftWidth = floor(width * 0.03), floor(width * 0.27)
+  local howTo = button(leftX, buttonY, leftWidth, buttonHeight, "HOW_TO_PLAY", openHowToPlay)
+  howTo.waitedSeconds = howToPlayWait
   local buttons = { button(x, buttonY, buttonWidth, buttonHeight, "FRIENDS", function() activateLumenUI() end),
                     button(x, floor(height * 0.58), buttonWidth, buttonHeight, "INTRO", function() playVideo(INTRO_MOVIE) end),
-                    button(leftX, buttonY, leftWidth, buttonHeight, "HOW_TO_PLAY", openHowToPlay) }
+                    howTo }
   if gameCenterEnabled == true then
     local gap = 6
     local serviceWidth = floor((leftWidth - gap) / 2)
@@ -1099,7 +1108,7 @@ local function handleInput(width, height)
     handleLevelInput(width, height)
   elseif keyPressed.LBUTTON then
     if screen == "title" then
-      if pressButton(titleButtons(width, height)) then
+      if howToPlayView or pressButton(titleButtons(width, height)) then
         return
       end
       playSound("chord", MUSIC_TRACK)
@@ -1115,6 +1124,9 @@ function update(dt)
   sessionSeconds = sessionSeconds + dt
   if serviceWait then
     serviceWait.seconds = serviceWait.seconds + dt
+  end
+  if howToPlayWait then
+    howToPlayWait = howToPlayWait + dt
   end
   countTap()
   applyLanguage()

@@ -265,13 +265,35 @@ function installLevelNatives(game, globals)
   return natives
 end
 
--- The interpreter's globals hold the standard library and res; the game's own table is the
--- environment of its scripts and reaches them only through _G.
+-- The engine's web views as the scripts see them: each view made is kept in views, noting its
+-- page and whether it is shown or deleted; a test ends a view's load with view.finishLoad(ok).
+local function newWebViews(views)
+  local webView = {}
+  function webView.new(x, y, a, b)
+    local view = { frame = { x, y, a, b }, shown = false, deleted = false }
+    function view.allowCallsFromJavaScript(self, path) self.callable = path end
+    function view.setOnPageLoadedCallback(self, callback) self.onLoaded = callback end
+    function view.loadPage(self, page) self.page = page end
+    function view.show(self) self.shown = true end
+    function view.delete(self) self.deleted = true end
+    function view.finishLoad(ok)
+      if not view.deleted and view.onLoaded then view.onLoaded(view, ok, ok and "How to play" or "") end
+    end
+    views[#views + 1] = view
+    return view
+  end
+  return webView
+end
+
+-- The interpreter's globals hold the standard library, res and WebView; the game's own table is
+-- the environment of its scripts and reaches them only through _G.
 local function newGame(settings, width, height, highscores)
   local globals = {}
   for name, value in pairs(_G) do globals[name] = value end
   local res, registry = newRegistry()
   globals.res = res
+  registry.webViews = {}
+  globals.WebView = newWebViews(registry.webViews)
   -- The game's log lines, kept instead of written.
   registry.log = {}
   globals.io = { write = function(text) registry.log[#registry.log + 1] = text end, flush = function() end }
@@ -507,7 +529,7 @@ case("start-up loads every asset, the audio output first, and leaves the globals
   end
   for name in pairs(globals) do
     -- howToPlay is published on purpose: the "How to play" page's calls are looked up among the globals.
-    check(name == "res" or name == "particles" or name == "howToPlay" or _G[name] ~= nil,
+    check(name == "res" or name == "particles" or name == "WebView" or name == "howToPlay" or _G[name] ~= nil,
           "the scripts wrote the interpreter's global " .. name)
   end
 end)
@@ -607,6 +629,76 @@ case("the title's intro button plays the intro movie and stays on the title", fu
   check(#natives.named("activateLumenUI") == 0, "the client's screens were opened")
   frame(game, registry)
   check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
+end)
+
+-- "How to play" at 480 x 320: a point of it, and its box (left, top, right, bottom).
+local HOW_TO_PLAY_BUTTON, HOW_TO_PLAY_BOX = { 78, 118 }, { 14, 102, 143, 134 }
+
+local function tapAt(game, registry, point)
+  frame(game, registry, nil, point)
+  frame(game, registry, nil, false, true)
+end
+
+local function backKey(game, registry)
+  game.keyPressed.KEY_BACK = true
+  frame(game, registry)
+  game.keyPressed.KEY_BACK = false
+end
+
+-- Whether the title shows "How to play" waiting: the turning dots on its button, not its label.
+local function howToPlayWaits(registry)
+  local dots, box = spriteDraw(registry, "TRAIL_WHITE_1"), HOW_TO_PLAY_BOX
+  return dots ~= nil and not drawnText(registry):find("HOW_TO_PLAY", 1, true) and dots.left >= box[1] and
+         dots.top >= box[2] and dots.right <= box[3] and dots.bottom <= box[4]
+end
+
+case("how to play waits on its button until its page loads; the title takes no tap while it is open", function()
+  local game, registry = newGame({ taps = 0 })
+  frame(game, registry)
+  tapAt(game, registry, HOW_TO_PLAY_BUTTON)
+  local views = registry.webViews
+  check(#views == 1 and views[1].page == "pages/howto.html" and views[1].callable == "howToPlay",
+        "the page was not opened")
+  check(not views[1].shown, "the page shows before it loaded")
+  check(howToPlayWaits(registry), "the button does not wait: " .. drawnText(registry))
+  -- A tap on the title meanwhile opens neither the level select nor a second page.
+  tapAt(game, registry, TITLE_TAP)
+  tapAt(game, registry, HOW_TO_PLAY_BUTTON)
+  check(#views == 1, "a second page was opened")
+  check(drawnText(registry):find("TITLE", 1, true) == 1, "the tap left the title: " .. drawnText(registry))
+  check(howToPlayWaits(registry), "the wait ended before the page loaded")
+
+  views[1].finishLoad(true)
+  check(views[1].shown, "the loaded page is not shown")
+  frame(game, registry)
+  check(not spriteDraw(registry, "TRAIL_WHITE_1") and drawnText(registry):find("HOW_TO_PLAY", 1, true),
+        "the button still waits")
+  -- Shown, it still keeps the title's taps; closed by its own button, it leaves them to the title.
+  tapAt(game, registry, TITLE_TAP)
+  check(drawnText(registry):find("TITLE", 1, true) == 1, "a tap beside the page left the title")
+  game._G.howToPlay.close()
+  check(views[1].deleted, "the page's button did not close it")
+  tapAt(game, registry, TITLE_TAP)
+  check(drawnText(registry):find("SELECT_LEVEL", 1, true), "the title's tap did nothing once the page closed")
+end)
+
+case("a how-to-play page closed while it loads, or failed, is never shown", function()
+  local game, registry = newGame({ taps = 0 })
+  frame(game, registry)
+  local views = registry.webViews
+  tapAt(game, registry, HOW_TO_PLAY_BUTTON)
+  backKey(game, registry)
+  check(views[1].deleted and not howToPlayWaits(registry), "Back did not end the wait")
+  views[1].finishLoad(true)
+  check(not views[1].shown, "a page closed while it loaded was shown")
+
+  tapAt(game, registry, HOW_TO_PLAY_BUTTON)
+  views[2].finishLoad(false)
+  frame(game, registry)
+  check(views[2].deleted and not views[2].shown and not howToPlayWaits(registry), "a failed page was kept")
+  check(table.concat(registry.log):find("did not load", 1, true), "the failure was not logged")
+  tapAt(game, registry, TITLE_TAP)
+  check(drawnText(registry):find("SELECT_LEVEL", 1, true), "the title's tap did nothing once the page failed")
 end)
 
 -- The game service's buttons at 480 x 320, side by side under "How to play".

@@ -5,6 +5,8 @@
 
 #include <host/RunLoop.h>
 
+#include <cmath>
+
 namespace {
 
 const float OPENING_SCALE = 0.2f;
@@ -68,22 +70,13 @@ LMModalPopupController::~LMModalPopupController() {
   if (isViewLoaded()) view()->removeFromSuperview();
 }
 
-host::Rect LMModalPopupController::rectForOrientation(int orientation, bool tablet) {
-  host::Point origin;
-  switch (orientation) {
-    case host::INTERFACE_LANDSCAPE_RIGHT:
-      origin = tablet ? host::Point{20, 849} : host::Point{20, 288};
-      break;
-    case host::INTERFACE_LANDSCAPE_LEFT:
-      origin = tablet ? host::Point{738, 125} : host::Point{290, 128};
-      break;
-    case host::INTERFACE_PORTRAIT_UPSIDE_DOWN:
-      origin = {128, 20};
-      break;
-    default:
-      origin = tablet ? host::Point{576, 994} : host::Point{128, 450};
-  }
-  return {origin.x, origin.y, 300, 50};
+host::Point LMModalPopupController::centreInWindow(host::Size window, host::Size popup,
+                                                   const host::AffineTransform& turn) {
+  const host::Size box = turn.apply(host::Rect{0, 0, popup.width, popup.height}).size();
+  // The interface's downward direction in the window: a turn by quarters moves it to an axis.
+  const float downX = std::round(turn.c), downY = std::round(turn.d);
+  return {(window.width + downX * (window.width - box.width)) / 2,
+          (window.height + downY * (window.height - box.height)) / 2};
 }
 
 void LMModalPopupController::loadView() {
@@ -107,20 +100,12 @@ LMModalPopupView* LMModalPopupController::popupView() const {
 
 void LMModalPopupController::placeForCurrentOrientation() {
   host::ui::View& popup = *view();
-  const host::Rect corner =
-      rectForOrientation(m_parts.session().currentDeviceOrientation(), m_parts.session().isRunningOniPad());
   const host::Size size = popup.sizeThatFits({0, 0});
   popup.setBounds({popup.bounds().x, popup.bounds().y, size.width, size.height});
-  host::Rect frame = popup.frame();
-  frame.x = corner.x;
-  frame.y = corner.y;
-  popup.setFrame(frame);
+  popup.setCenter(centreInWindow(m_parentView->bounds().size(), size, m_turn));
   m_parentView->addSubview(view());
   m_parentView->bringSubviewToFront(&popup);
   popup.setNeedsDisplay();
-  const host::Rect bounds = popup.bounds();
-  popup.setFrame(frame);
-  popup.setBounds(bounds);
 }
 
 bool LMModalPopupController::shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) {

@@ -75,9 +75,10 @@ class LMModalPopupController : public host::ui::ViewController,
                                                       LMModalPopupObserver* observer);
   ~LMModalPopupController() override;
 
-  // Where the popup's frame begins (window points) for a device orientation; its size, 300 x 50, is
-  // not used.
-  static host::Rect rectForOrientation(int orientation, bool tablet);
+  // Where a popup of that size turned by turn has its centre in a window of that size: at the
+  // middle of the interface's bottom edge, its box whole in the window. It grows and shrinks
+  // about its centre, so whatever its size it stands there once grown.
+  static host::Point centreInWindow(host::Size window, host::Size popup, const host::AffineTransform& turn);
 
   void loadView() override;
   bool shouldAutorotateToInterfaceOrientation(host::InterfaceOrientation orientation) override;
@@ -120,7 +121,7 @@ class LMModalPopupController : public host::ui::ViewController,
   host::AffineTransform currentTurn() const;
   // Shows the popup on the parent and starts the chain; without a view reports at once.
   void start();
-  // The natural size, the frame's origin at the orientation's corner, in front on the parent.
+  // The natural size, at the interface's bottom edge (centreInWindow), in front on the parent.
   void placeForCurrentOrientation();
   // T followed by a scale of scale (none for no change), alpha, after delay seconds.
   void animateStep(const char* name, std::optional<float> scale, float alpha, double delay = 0);

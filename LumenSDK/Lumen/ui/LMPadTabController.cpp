@@ -50,18 +50,19 @@ LMGenericTableViewController* pageControllerOf(const host::ui::PopoverController
   return dynamic_cast<LMGenericTableViewController*>(popover.contentViewController());
 }
 
-// Where the bar's screen layer sits while passive, by orientation: the bar's corner of the
-// window for the mode.
-host::Point passiveOrigin(int orientation, bool globalMode, host::Size bar) {
+// Where the bar's screen layer sits while passive, by orientation: the window's corner that is the
+// interface's top left, the bar turned with the interface, so that it runs down the interface's
+// left edge from its top.
+host::Point passiveOrigin(int orientation, host::Size bar) {
   const float width = LMPadTabController::SCREEN_WIDTH;
   const float height = LMPadTabController::SCREEN_HEIGHT;
   switch (orientation) {
     case host::INTERFACE_LANDSCAPE_LEFT:
-      return globalMode ? host::Point{0, 932} : host::Point{0, height - bar.width};
+      return {0, height - bar.width};
     case host::INTERFACE_LANDSCAPE_RIGHT:
-      return globalMode ? host::Point{142, 0} : host::Point{415, 0};
+      return {width - bar.height, 0};
     case host::INTERFACE_PORTRAIT_UPSIDE_DOWN:
-      return globalMode ? host::Point{676, 398} : host::Point{width - bar.width, height - bar.height};
+      return {width - bar.width, height - bar.height};
     default:
       return {0, 0};
   }
@@ -288,7 +289,7 @@ void LMPadTabController::updateMainViewShouldIntercept(bool intercept, bool opaq
     const host::Rect bounds = root.bounds();
     root.setBounds({bounds.x, bounds.y, bar.width, bar.height});
     const host::Rect frame = root.frame();
-    const host::Point origin = passiveOrigin(session().currentDeviceOrientation(), isGlobalMode(), bar);
+    const host::Point origin = passiveOrigin(session().currentDeviceOrientation(), bar);
     root.setFrame({origin.x, origin.y, frame.width, frame.height});
     m_bigButton->setFrame(root.bounds());
     if (m_leftBarView) m_leftBarView->setFrame(root.bounds());

@@ -491,8 +491,9 @@ void Window::handleKey(const SDL_Event& event) {
   const std::optional<Key> key = keyOfSdlKeycode(event.key.keysym.sym);
   const bool held = key && m_keysDown.count(*key) != 0;
   if (down && key && answerAlert(*key, event.key.repeat)) return;
-  // While text is typed the keys edit it; the game only gets the release of a key it holds.
-  if (ui::TextInput::target() && !(held && !down)) {
+  // While text is typed the keys edit it, but for the Back key, which backs out of the screens
+  // whatever has the focus; the game only gets the release of a key it holds.
+  if (ui::TextInput::target() && key != Key::BACK && !(held && !down)) {
     if (down) handleEditingKey(event.key.keysym.sym);
     return;
   }

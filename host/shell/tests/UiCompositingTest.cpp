@@ -7,6 +7,7 @@
 #include <host/RunLoop.h>
 #include <host/Window.h>
 #include <host/ui/AlertView.h>
+#include <host/ui/BackKey.h>
 #include <host/ui/TextInput.h>
 #include <host/ui/Window.h>
 
@@ -237,6 +238,40 @@ TEST_F(UiCompositingTest, EscapeAndReturnAnswerTheAlertInFront) {
   send(SDL_KEYDOWN, SDLK_RETURN, nullptr);
   EXPECT_EQ(field->log, "<return>");
   field->resignFirstResponder();
+}
+
+// The Back key backs out of the screens also while a field (a web page's included) has the
+// keyboard, and reaches the game when the screens leave it; the field keeps every other key.
+TEST_F(UiCompositingTest, TheBackKeyIsTheScreensWhileAFieldHasTheKeyboard) {
+  struct Game : host::KeyHandler {
+    std::string heard;
+    void keyPressed(host::Key key) override { heard += std::string("+") + host::keyName(key); }
+    void keyReleased(host::Key key) override { heard += std::string("-") + host::keyName(key); }
+    void wheelTurned(int) override {}
+  } game;
+  gameView.setKeyHandler(&game);
+  Ref<Field> field = make<Field>(Rect{0, 0, 100, 30});
+  ui.addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  int wentBack = 0;
+  host::ui::BackKey::take(this, [&] {
+    ++wentBack;
+    return true;
+  });
+  send(SDL_KEYDOWN, SDLK_ESCAPE, nullptr);
+  send(SDL_KEYUP, SDLK_ESCAPE, nullptr);
+  send(SDL_KEYDOWN, SDLK_LEFT, nullptr);
+  EXPECT_EQ(wentBack, 1);
+  EXPECT_EQ(field->log, "<key>");
+  EXPECT_EQ(game.heard, "");
+
+  host::ui::BackKey::release(this);
+  send(SDL_KEYDOWN, SDLK_ESCAPE, nullptr);
+  send(SDL_KEYUP, SDLK_ESCAPE, nullptr);
+  EXPECT_EQ(game.heard, "+BACK-BACK");
+  EXPECT_EQ(field->log, "<key>");
+  field->resignFirstResponder();
+  gameView.setKeyHandler(nullptr);
 }
 
 }  // namespace

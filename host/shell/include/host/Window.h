@@ -142,7 +142,7 @@ class Window : public ApplicationWindow {
   void handleFinger(const SDL_Event& event);
   void handleWindowEvent(const SDL_Event& event);
   // Escape and Return for an alert shown; editing keys and Return for the first responder's text;
-  // else the game's keys.
+  // the Back key (for the screens, then the game) and else the game's keys.
   void handleKey(const SDL_Event& event);
   void handleEditingKey(int keycode);
   // Whether the key (with Ctrl) tilted the device.
