@@ -362,7 +362,8 @@ TEST_F(OAuthExchangeTest, AMoveCutShortIsCompletedAtTheNextStart) {
   EXPECT_EQ("old-token", loaded.oauth_token());
   EXPECT_EQ("old-secret", loaded.oauth_token_secret());
   std::ifstream defaults(m_folder + "/UserDefaults.txt");
-  const std::string defaultsText((std::istreambuf_iterator<char>(defaults)), std::istreambuf_iterator<char>());
+  const std::string defaultsText((std::istreambuf_iterator<char>(defaults)),
+                                 std::istreambuf_iterator<char>());
   EXPECT_EQ(defaultsText.find("old-secret"), std::string::npos) << defaultsText;
   host::FileCredentialStore kept(credentialFolder());
   EXPECT_EQ("old-token", kept.read(OAuth::TOKEN_KEY).value_or(""));
