@@ -124,7 +124,8 @@ lang::String GameFiles::dataPath(const lang::String& file) const {
 
 // The game's own start-up tables run as its scripts do, with the table they fill as their
 // environment: an unnamed one sees (and adds to) the globals the files before it set. The player's
-// files and levels are outside input and keep the isolated, bounded read of lua::LuaTable::read.
+// files and levels are outside input and keep the bounded read of lua::LuaTable::read into a table
+// of their own, which holds nothing of the globals.
 void GameFiles::loadLuaFile(const lang::String& file, const lang::String& global) {
   try {
     lang::Ptr<io::InputStream> entry = openDataFile(dataPath(file));

@@ -8,12 +8,16 @@
 // After the engine's headers: fcntl.h's LOCK_READ and LOCK_WRITE macros clash with their names.
 #include "DBusTestSupport.h"
 #include "DataTestSupport.h"
+#include "XvfbServer.h"
 
 #include <GameSettings.h>
+#include <Ratewell.h>
 #include <host/Geometry.h>
 #include <host/Paths.h>
+#include <host/UserDefaults.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -441,6 +446,61 @@ TEST_F(GameEndToEndTest, ARunThatCouldNotKeepItsFilesIsRefusedAtStart) {
   EXPECT_FALSE(std::filesystem::exists(shot));
   close(held);
   EXPECT_EQ(runFrames(5, shot), 0);
+}
+
+// Every regular file under folder with its bytes.
+std::map<std::string, std::string> filesUnder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = gametest::readFile(entry.path().string());
+  }
+  return files;
+}
+
+// A run that is refused changes nothing: one on the user data folder a running game holds leaves
+// that game's choice of notifications, and one without its bundle makes no folder, or leaves the
+// one there as it was.
+TEST_F(GameEndToEndTest, ARefusedRunChangesNothingInTheUserDataFolder) {
+  const std::string user = folder + "/user";
+  const std::string defaultsFile = user + "/UserDefaults.txt";
+  const auto launches = [&] {
+    return host::UserDefaults(defaultsFile).integerForKey(Ratewell::LAUNCH_COUNT);
+  };
+  const auto notifications = [&] {
+    const host::UserDefaults defaults(defaultsFile);
+    return std::make_pair(defaults.boolForKey("notifications"), defaults.boolForKey("notificationsSound"));
+  };
+  const pid_t running = hosttest::spawn(
+      {VE_GAME, "--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", user, "--notifications", "off"}, "",
+      folder + "/running.err");
+  ASSERT_GT(running, 0);
+  // The launch is counted once the game holds the folder.
+  const bool launched = hosttest::waitFor([&] { return launches() == 1; });
+  if (!launched) kill(running, SIGKILL);
+  ASSERT_TRUE(launched) << gametest::readFile(folder + "/running.err");
+  const datatest::ProgramRun second =
+      datatest::runProgram({VE_GAME, "--headless", "--bundle", VE_BUNDLE_DIR, "--user-data", user,
+                            "--notifications", "sound", "--frames", "5"},
+                           folder);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("only one may run on a user data folder"), std::string::npos) << second.err;
+  EXPECT_EQ(notifications(), std::make_pair(false, false));
+  kill(running, SIGTERM);
+  EXPECT_EQ(hosttest::finish(running), 0);
+  EXPECT_EQ(notifications(), std::make_pair(false, false));
+
+  const std::string noBundle = folder + "/no-bundle";
+  const std::map<std::string, std::string> before = filesUnder(user);
+  for (const std::string& userData : {user, folder + "/fresh"}) {
+    const datatest::ProgramRun missing = datatest::runProgram(
+        {VE_GAME, "--headless", "--bundle", noBundle, "--user-data", userData, "--notifications", "on"},
+        folder);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("bundle not found: " + noBundle + "\n"), std::string::npos) << missing.err;
+  }
+  EXPECT_EQ(filesUnder(user), before);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/fresh"));
 }
 
 // A folder without the game's data, named with --bundle or the program's own by default, is no

@@ -122,6 +122,32 @@ TEST_F(GameLuaFilesTest, FilesThatDoNotLoadAreReportedAndTheGameGoesOn) {
             std::string::npos);
 }
 
+// An object file reads what its table holds: itself as this, the scripts' table as gamelua and the
+// interpreter's globals as _G, also from the functions it defines, which the scripts call later. A
+// player's file fills a table that holds none of these, and reaches nothing of the game.
+TEST_F(GameLuaFilesTest, AnObjectFileReadsItsTableAndAPlayersFileReachesNothing) {
+  gametest::writeFile(
+      documents + "/highscores.lua",
+      "reached = _G ~= nil or this ~= nil or gamelua ~= nil or print ~= nil or settings ~= nil\n"
+      "level = 4\n");
+  start();
+  {
+    // Let go of the table before its interpreter ends with the game.
+    const lua::LuaTable highscores = scripts().getTable("highscores");
+    EXPECT_TRUE(highscores.isBoolean("reached"));
+    EXPECT_FALSE(highscores.getBoolean("reached"));
+    EXPECT_EQ(highscores.getNumber("level"), 4.0f);
+  }
+
+  writeDataFile(
+      "scripts/crate.lua",
+      "size = 3\n"
+      "function describe() return _G.tostring(this.size * gamelua.marker) .. ' ' .. _G.type(tostring) end\n");
+  run("marker = 7 holder = {} loadLuaFileToObject('scripts/crate.lua', holder, 'crate')");
+  EXPECT_EQ(errorOf("described = holder.crate.describe()"), "");
+  EXPECT_STREQ(scripts().getString("described").c_str(), "21 nil");
+}
+
 TEST_F(GameLuaFilesTest, CheckForLuaFileOnlyOpensTheFile) {
   start();
   gametest::writeFile(data + "/scripts/junk.lua", "not enciphered at all");

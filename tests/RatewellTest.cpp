@@ -24,6 +24,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <limits>
+
 namespace {
 
 const int64_t DAY = 86400LL * 1000000;
@@ -132,6 +134,22 @@ TEST_F(RatewellTest, TheGameAsksByTheDisplayNameOfItsSettings) {
   ASSERT_EQ(host::AlertView::shownAlerts().size(), 1u);
   EXPECT_EQ(host::AlertView::shownAlerts().back().title(),
             "If you like Topple Town, please rate it. Thanks!");
+}
+
+// A count at the top of its range, kept as a whole number or as a real beyond the range (which
+// reads as the top), stays there from launch to launch instead of wrapping below the threshold.
+TEST_F(RatewellTest, ALaunchCountAtTheTopOfItsRangeStaysThere) {
+  const std::string version = std::string("s\t") + Ratewell::CURRENT_VERSION + "\t1.0\n";
+  const std::string count = std::string("\t") + Ratewell::LAUNCH_COUNT + "\t";
+  for (const std::string& stored : {"i" + count + "9223372036854775807\n", "f" + count + "1e400\n"}) {
+    SCOPED_TRACE(stored);
+    gametest::writeFile(defaults().file(), version + stored);
+    host::UserDefaults::setStandardFile(defaults().file());
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(launch(), 1u);
+      EXPECT_EQ(defaults().integerForKey(Ratewell::LAUNCH_COUNT), std::numeric_limits<long long>::max());
+    }
+  }
 }
 
 TEST_F(RatewellTest, MoreThanAWeekAfterTheFirstLaunchAsksWhateverTheCount) {

@@ -343,4 +343,31 @@ TEST_F(OAuthExchangeTest, TokensInTheUserDefaultsMoveIntoTheStore) {
   EXPECT_EQ("old-secret", store.read(OAuth::TOKEN_SECRET_KEY).value_or(""));
 }
 
+// A move killed after the store's file was renamed into place but before the defaults were
+// rewritten leaves the secret in both; the next start completes the move: the defaults file no
+// longer holds it, the store keeps it.
+TEST_F(OAuthExchangeTest, AMoveCutShortIsCompletedAtTheNextStart) {
+  host::CredentialStore& store = host::CredentialStore::shared();
+  ASSERT_TRUE(store.write(OAuth::TOKEN_KEY, "old-token"));
+  ASSERT_TRUE(store.write(OAuth::TOKEN_SECRET_KEY, "old-secret"));
+  {
+    host::UserDefaults defaults(m_folder + "/UserDefaults.txt");
+    defaults.setString(OAuth::TOKEN_SECRET_KEY, "old-secret");
+    ASSERT_TRUE(defaults.synchronize());
+  }
+  host::UserDefaults::setStandardFile(m_folder + "/UserDefaults.txt");
+
+  OAuth loaded(consumer("k", "consumer-secret-x"));
+  loaded.loadOAuthTwitterContextFromUserDefaults();
+  EXPECT_EQ("old-token", loaded.oauth_token());
+  EXPECT_EQ("old-secret", loaded.oauth_token_secret());
+  std::ifstream defaults(m_folder + "/UserDefaults.txt");
+  const std::string defaultsText((std::istreambuf_iterator<char>(defaults)),
+                                 std::istreambuf_iterator<char>());
+  EXPECT_EQ(defaultsText.find("old-secret"), std::string::npos) << defaultsText;
+  host::FileCredentialStore kept(credentialFolder());
+  EXPECT_EQ("old-token", kept.read(OAuth::TOKEN_KEY).value_or(""));
+  EXPECT_EQ("old-secret", kept.read(OAuth::TOKEN_SECRET_KEY).value_or(""));
+}
+
 }  // namespace

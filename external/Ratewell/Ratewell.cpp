@@ -8,6 +8,7 @@
 #include <host/SystemLog.h>
 #include <host/URLOpener.h>
 #include <host/UserDefaults.h>
+#include <lang/Integer.h>
 
 #include <mutex>
 #include <thread>
@@ -97,7 +98,7 @@ void Ratewell::countLaunch() {
       launchDate = now;
       defaults.setDouble(LAUNCH_DATE, launchDate);
     }
-    const long long count = defaults.integerForKey(LAUNCH_COUNT) + 1;
+    const long long count = lang::Integer::addSaturating(defaults.integerForKey(LAUNCH_COUNT), 1);
     defaults.setInteger(LAUNCH_COUNT, count);
     const bool answered = defaults.boolForKey(DECLINED_TO_RATE) || defaults.boolForKey(RATED_CURRENT_VERSION);
     const bool qualifies = count > QUALIFYING_LAUNCHES || now - launchDate > QUALIFYING_SECONDS;

@@ -131,7 +131,7 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
       printf("usage: %s [options]\n%s", name.c_str(), Options::usage());
       return 0;
     }
-    applyOptions(options);
+    takeOptions(options);
   } catch (const std::invalid_argument& e) {
     fprintf(stderr, "%s: %s\n%s", name.c_str(), e.what(), Options::usage());
     return EXIT_BAD_OPTIONS;
@@ -141,6 +141,7 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
   SystemLog::setPublicApiLogAllowed(m_options.clientLog);
   if (!checkBundle(name) || !startReplay(name) || !checkRecordingFile(name) || !lockUserData(name))
     return EXIT_FAILED;
+  openUserData();
   installSignalHandlers();
   m_exitStatus = EXIT_OK;
   m_delegate = &delegate;
@@ -257,16 +258,18 @@ bool Application::addOptionsTaker(OptionsTaker taker) {
 }
 
 void Application::applyOptions(const Options& options) {
+  takeOptions(options);
+  openUserData();
+}
+
+// Changes nothing on disk: a run may still be refused after it.
+void Application::takeOptions(const Options& options) {
   m_options = options;
   m_touchSession = TouchSession();
   if (!options.recordFile.empty()) m_touchSession.startRecording();
   FrameStats::shared().setEnabled(options.stats);
   if (!options.bundleDirectory.empty()) Paths::setBundleDirectory(options.bundleDirectory);
-  if (!options.userDataDirectory.empty()) {
-    Paths::setUserDataDirectory(options.userDataDirectory);
-    UserDefaults::setStandardFile(options.userDataDirectory + "/UserDefaults.txt");
-  }
-  if (options.notifications) keepNotificationsChoice(*options.notifications);
+  if (!options.userDataDirectory.empty()) Paths::setUserDataDirectory(options.userDataDirectory);
   Device::setSystemVersion(options.systemVersion);
   Reachability::setState(options.offline ? Reachability::OFFLINE : Reachability::ONLINE);
   LocationManager::setFixedLocation(options.location);
@@ -275,6 +278,14 @@ void Application::applyOptions(const Options& options) {
   Screen::main().configure(float(options.screenWidth), float(options.screenHeight),
                            float(options.screenScale));
   if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+}
+
+// The settings are read (a damaged file set aside) and written only here, once the run is sure to
+// go on.
+void Application::openUserData() {
+  if (!m_options.userDataDirectory.empty())
+    UserDefaults::setStandardFile(m_options.userDataDirectory + "/UserDefaults.txt");
+  if (m_options.notifications) keepNotificationsChoice(*m_options.notifications);
 }
 
 bool Application::isHeadless() const {

@@ -1,5 +1,7 @@
 #include <host/Clock.h>
 
+#include <lang/Integer.h>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -35,9 +37,7 @@ bool Clock::isManual() {
 }
 
 int64_t addMicros(int64_t time, int64_t micros) {
-  int64_t sum;
-  if (!__builtin_add_overflow(time, micros, &sum)) return sum;
-  return micros > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return lang::Integer::addSaturating(time, micros);
 }
 
 int64_t microsFromSeconds(double seconds) {

@@ -1181,7 +1181,8 @@ function gamePaused()
   end
   calculatePlaytime()
   saveLuaFile("settings.lua", "settings", true)
-  print(string.format("paused: %d taps, %d s played\n", settings.taps, math.floor(settings.playtime)))
+  -- %.0f: %d would wrap a count past the integers' range into a negative one.
+  print(string.format("paused: %.0f taps, %.0f s played\n", settings.taps, math.floor(settings.playtime)))
   scheduleReminder()
 end
 

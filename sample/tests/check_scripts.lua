@@ -1094,15 +1094,16 @@ case("play time adds up once across pauses and the final count", function()
   check(game.settings.playtime == 12.25, "at the end: " .. game.settings.playtime)
 end)
 
-case("a pause saves settings and logs integers as integers", function()
-  local game = newGame({ taps = 1234567 })
+case("a pause saves settings and logs integers as integers, also past the integers' range", function()
+  local game = newGame({ taps = 1234567, playtime = 2 ^ 64 })
   local saved, printed = {}, {}
   function game.saveLuaFile(file, table, enciphered) saved[#saved + 1] = { file, table, enciphered } end
   function game.print(text) expect(text, "string", "print") printed[#printed + 1] = text end
   game.gamePaused()
   check(saved[1] and saved[1][1] == "settings.lua" and saved[1][2] == "settings" and saved[1][3] == true,
         "settings not saved enciphered")
-  check(printed[1] and printed[1]:find("1234567 taps", 1, true), "printed: " .. tostring(printed[1]))
+  check(printed[1] and printed[1]:find("1234567 taps, 18446744073709551616 s played", 1, true),
+        "printed: " .. tostring(printed[1]))
 end)
 
 if failures > 0 then

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,16 @@ TEST(IntegerTest, ParseClampsToIntRange) {
   EXPECT_EQ(INT_MIN, lang::Integer::parse("-2147483649"));
   EXPECT_EQ(INT_MIN, lang::Integer::parse("-99999999999999999999999"));
   EXPECT_EQ(INT_MAX, lang::Integer::parse("2147483647"));
+}
+
+TEST(IntegerTest, AddSaturatingHoldsAtTheEndsOfTheRange) {
+  const int64_t top = std::numeric_limits<int64_t>::max(), bottom = std::numeric_limits<int64_t>::min();
+  const struct {
+    int64_t a, b, sum;
+  } cases[] = {{1, 2, 3},         {top - 1, 1, top},       {top, 1, top},
+               {top, top, top},   {bottom, -1, bottom},    {bottom, bottom, bottom},
+               {top, bottom, -1}, {bottom + 1, -1, bottom}};
+  for (const auto& c : cases) EXPECT_EQ(c.sum, lang::Integer::addSaturating(c.a, c.b)) << c.a << " + " << c.b;
 }
 
 TEST(CharacterTest, IsDigitOnlyAsciiDigits) {

@@ -224,19 +224,31 @@ TEST_F(LuaTableTextTest, ReadAssignsIntoTheTableAndKeepsTheRest) {
   EXPECT_FALSE(t.isNumber("l"));
 }
 
-TEST_F(LuaTableTextTest, ReadReachesNeitherTheGlobalsNorTheRestOfTheTable) {
-  lua::LuaObject target(&state);
-  read(target, "leak = _G\nself = this\nhasPrint = print ~= nil");
-  EXPECT_FALSE(target.isTable("leak"));
-  EXPECT_FALSE(target.isTable("self"));
-  EXPECT_TRUE(target.isBoolean("hasPrint"));
-  EXPECT_FALSE(target.getBoolean("hasPrint"));
-
+// The chunk reads its names from the table: a table of its own reaches none of the globals; a
+// script object's table (which holds _G and this) reaches them through those entries, also from
+// the functions the chunk leaves behind.
+TEST_F(LuaTableTextTest, ReadReachesTheGlobalsOnlyThroughTheTable) {
+  lua::LuaTable plain(&state);
+  plain.setNumber("held", 2);
+  read(plain, "leak = _G\nself = this\nhasPrint = print ~= nil\ntwice = held * 2");
+  EXPECT_FALSE(plain.isTable("leak"));
+  EXPECT_FALSE(plain.isTable("self"));
+  EXPECT_TRUE(plain.isBoolean("hasPrint"));
+  EXPECT_FALSE(plain.getBoolean("hasPrint"));
+  EXPECT_EQ(4.0f, plain.getNumber("twice"));
   EXPECT_EQ(
       "[string \"ByteArrayInputStream\"]:1: attempt to index global 'os' (a nil value)\nCall stack:\n"
       "ByteArrayInputStream(1)\n(end)\n",
-      messageOf([&] { read(target, "os.execute('true')"); }));
-  EXPECT_EQ(nullptr, state.globals().getString("leak").length() ? "" : nullptr);
+      messageOf([&] { read(plain, "os.execute('true')"); }));
+  EXPECT_FALSE(state.globals().isTable("leak"));
+
+  lua::LuaObject object(&state);
+  read(object, "count = 1\nfunction describe() count = count + 1 return _G.tostring(this.count) end");
+  state.globals().setTable("object", object);
+  run("described = object.describe()");
+  EXPECT_STREQ("2", state.globals().getString("described").c_str());
+  EXPECT_EQ(2.0f, object.getNumber("count"));
+  EXPECT_FALSE(state.globals().isNumber("count"));
 }
 
 TEST_F(LuaTableTextTest, FailuresKeepWhatRanBefore) {

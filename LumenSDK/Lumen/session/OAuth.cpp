@@ -272,19 +272,22 @@ void OAuth::forget() {
 
 namespace {
 
-// The secret under name in the credential store; one that an earlier version left in the user
-// defaults moves into the store first.
+// The secret under name in the credential store. One that an earlier version left in the user
+// defaults moves into the store first: it is written there, then removed from the defaults. A move
+// cut short between the two steps is completed here at the next start: what the store holds wins,
+// and the copy in the defaults goes.
 std::string readSecret(const char* name) {
   host::CredentialStore& store = host::CredentialStore::shared();
-  if (std::optional<std::string> secret = store.read(name)) return *secret;
   host::UserDefaults& defaults = host::UserDefaults::standard();
-  if (defaults.typeOf(name) == host::UserDefaults::NONE) return "";
-  const std::string secret = defaults.stringForKey(name);
-  if (store.write(name, secret)) {
-    defaults.remove(name);
-    defaults.synchronize();
+  std::optional<std::string> secret = store.read(name);
+  if (defaults.typeOf(name) == host::UserDefaults::NONE) return secret.value_or("");
+  if (!secret) {
+    secret = defaults.stringForKey(name);
+    if (!store.write(name, *secret)) return *secret;
   }
-  return secret;
+  defaults.remove(name);
+  defaults.synchronize();
+  return *secret;
 }
 
 // An empty secret is none: nothing is kept for it.

@@ -58,7 +58,8 @@ class Application {
 
   // Takes the options in force without running (run() does this itself, and switches the client's
   // public API log by --client-log, which this leaves as it is). A fresh touch session starts with
-  // them.
+  // them. run() opens the user's settings and writes the choices the options make into them
+  // (--notifications) only once the run is sure to go on: a refused run changes nothing there.
   void applyOptions(const Options& options);
   const Options& options() const { return m_options; }
 
@@ -142,6 +143,11 @@ class Application {
   std::string m_displayName;
   std::vector<LocalNotification> m_launchNotifications;
 
+  // The options in force, nothing written: what run() takes before its checks.
+  void takeOptions(const Options& options);
+  // The user's settings opened on the user data folder of the options, and the choices the options
+  // make written into them.
+  void openUserData();
   // Launch, the main loop and termination.
   void live(ApplicationDelegate& delegate);
   // False after reporting that the bundle folder of --bundle is missing: the game would fail on

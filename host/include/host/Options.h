@@ -38,7 +38,8 @@ struct Options {
   std::string clientSettingsFile;     // --client-settings FILE: instead of the bundle's
   bool clientLog = false;             // --client-log: the client's public API lines on standard error
   // --notifications on|off|sound: the game's notifications on (silent), off, or on with their
-  // sound; written into the user settings ("notifications", "notificationsSound") for later runs
+  // sound; written into the user settings ("notifications", "notificationsSound") for later runs,
+  // by a run that has taken its user data folder (a refused run writes nothing)
   enum class Notifications { ON, OFF, SOUND };
   std::optional<Notifications> notifications;
   bool help = false;                  // --help

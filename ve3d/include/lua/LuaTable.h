@@ -98,8 +98,9 @@ class LuaTable : public lang::Object {
   void write(io::OutputStream* out, int indent, bool nested) const;
   // Writes the value at the stack index as Lua table text.
   void writeValue(io::OutputStream* out, int index, int indent) const;
-  // Runs the stream's source text as a chunk whose assignments become entries of this table. The
-  // chunk sees only the names it assigned itself: neither the globals nor the rest of this table.
+  // Runs the stream's source text as a chunk with this table as its environment: its assignments
+  // become entries of this table, and the names it reads come from this table too, so the globals
+  // are reachable only through an entry that holds them (as a script object's _G does).
   // Precompiled chunks are refused, and a chunk that runs on past a fixed budget of work (its
   // instructions and the string library's pattern matching) is stopped with lua::LuaException, as
   // is one that asks for more than 128 MB of memory beyond what the interpreter held before ("Data
@@ -120,7 +121,6 @@ class LuaTable : public lang::Object {
   void pushSelf(lua_State* lua) const;
   // Drops this handle's registry reference (not the object's count: lang::Object::release).
   void releaseTable();
-  LuaTable dataEnvironment() const;
 
   // Runs read on t[key] (raw) lying on top of the stack, under a stack guard.
   template <class K, class Read>

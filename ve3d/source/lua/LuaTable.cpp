@@ -61,17 +61,6 @@ lang::String textValue(lua_State* lua) {
   return text ? lang::String(text, static_cast<int>(length)) : lang::String();
 }
 
-// __newindex of a data file's environment: the assignment lands in the names the chunk has made
-// (upvalue 1, which is also the environment's __index) and in the target table (upvalue 2).
-int assignToDataTables(lua_State* lua) {
-  lua_pushvalue(lua, 2);
-  lua_pushvalue(lua, 3);
-  lua_rawset(lua, lua_upvalueindex(1));
-  lua_settop(lua, 3);
-  lua_rawset(lua, lua_upvalueindex(2));
-  return 0;
-}
-
 }  // namespace
 
 LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
@@ -344,35 +333,16 @@ void LuaTable::writeValue(io::OutputStream* out, int index, int indent) const {
 }
 
 void LuaTable::read(io::InputStream* in) {
-  LuaTable environment = dataEnvironment();
   lang::String name = in->toString();
   DataWorkBudget work(interpreter());
   DataMemoryBudget memory(m_state);
   try {
-    m_state->compileSource(in, in->available(), name, &environment);
+    m_state->compileSource(in, in->available(), name, this);
   } catch (const LuaException&) {
     if (!memory.exhausted()) throw;
     lang::throwError(LuaException(lang::Format("Data file {0} needs more than {1} MB of memory", name,
                                                static_cast<int>(DataMemoryBudget::BYTES >> 20))));
   }
-}
-
-// An empty environment whose metatable shows the chunk only the names it assigned itself and passes
-// every assignment on to this table: a data file reaches neither the globals nor anything this table
-// refers to.
-LuaTable LuaTable::dataEnvironment() const {
-  lua_State* lua = interpreter();
-  LuaStackRestore guard(lua);
-  lua_newtable(lua);
-  lua_createtable(lua, 0, 2);
-  lua_newtable(lua);
-  lua_pushvalue(lua, -1);
-  lua_setfield(lua, -3, "__index");
-  pushSelf(lua);
-  lua_pushcclosure(lua, &assignToDataTables, 2);
-  lua_setfield(lua, -2, "__newindex");
-  lua_setmetatable(lua, -2);
-  return LuaTable(m_state, -1);
 }
 
 }  // namespace lua
