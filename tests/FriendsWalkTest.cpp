@@ -7,6 +7,7 @@
 
 #include "GameOnTheShell.h"
 #include "LMSessionPullTab.h"
+#include "ProcessTestSupport.h"
 
 #include <DesktopAddressBooks.h>
 #include <XDisplay.h>
@@ -49,6 +50,8 @@ using hosttest::DesktopAddressBooks;
 const char* const PASSWORD = "quill-password";
 const char* const PIN = "7654321";
 const int GAME_CENTER_SETTING = 5;
+// The cookie of the session the Facebook log-in page keeps for a signed-in player.
+const char* const FACEBOOK_SESSION_COOKIE = "LUMENSESSION";
 
 class FriendsWalk : public GameLumenOnTheShellTest {
  protected:
@@ -139,6 +142,24 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     return found;
   }
   size_t requestCount() { return m_service.requests().size(); }
+
+  // The names of the cookies the pages' engine keeps on disk for the next run, one a line, read
+  // from its store as the next run's engine reads them.
+  std::string cookiesOnDisk() {
+    const std::string names = folder + "/cookie-names.txt";
+    const std::string read =
+        "import sqlite3, sys\n"
+        "for (name,) in sqlite3.connect(sys.argv[1]).execute('SELECT name FROM moz_cookies'): print(name)";
+    proctest::Run python;
+    python.args = {"/usr/bin/env", "python3", "-c", read,
+                   host::Paths::userDataDirectory() + "/WebData/cookies.sqlite"};
+    python.outputFile = names;
+    EXPECT_EQ(proctest::runProgram(python), 0) << "the cookie store does not read";
+    std::ifstream in(names);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // --- What a player does ------------------------------------------------------------------------
 
@@ -778,6 +799,31 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
   }
 
+  // A player signed in with Facebook signs out (Start over > Sign out, then Play as a guest): that
+  // player's Facebook stays neither in this run nor for the next. The log-in host's session cookie
+  // is gone from the pages' store on disk, and the next player's Sign in with Facebook sends none
+  // and is asked for a password.
+  void signOutLeavesFacebook() {
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Facebook"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    ASSERT_TRUE(waitForStillRow("Sign out of Facebook")) << shownRows();
+    ASSERT_NE(cookiesOnDisk().find(FACEBOOK_SESSION_COOKIE), std::string::npos) << "kept while signed in";
+
+    ASSERT_NO_FATAL_FAILURE(guestAndBasic());
+    EXPECT_EQ(cookiesOnDisk().find(FACEBOOK_SESSION_COOKIE), std::string::npos) << "kept for the next run";
+    const size_t from = requestCount();
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Facebook"));
+    nlohmann::json logIn;
+    ASSERT_NO_FATAL_FAILURE(logIn = waitForRequest("/dialog/oauth", "", from));
+    EXPECT_EQ(logIn["headers"].value("cookie", "").find(FACEBOOK_SESSION_COOKIE), std::string::npos)
+        << logIn.dump();
+    EXPECT_TRUE(pageShowing("document.forms.length", "1")) << "signed in without a password";
+  }
+
   // Every flow, in a player's order; the challenge last, as it closes the screens. On the tablet the
   // text message's answer page is left by its popover's Back bar, as every other page.
   void walk() {
@@ -941,6 +987,12 @@ TEST_F(FriendsWalkPhone, TheSocialPagesStandUprightAndReadable) {
   socialPages();
 }
 
+TEST_F(FriendsWalkPhone, SigningOutLeavesNoFacebookBehind) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  signOutLeavesFacebook();
+}
+
 TEST_F(FriendsWalkPhone, EveryRowAnswersOnADesktopWithoutBrowserOrTextMessages) {
   runFrames(10);
   everyRowAnswers();
@@ -1031,6 +1083,12 @@ class FriendsWalkOverlay : public FriendsWalk {
 TEST_F(FriendsWalkOverlay, EveryFlowFromTheDemonstrationsRow) {
   runFrames(10);
   walk();
+}
+
+TEST_F(FriendsWalkOverlay, SigningOutLeavesNoFacebookBehind) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  signOutLeavesFacebook();
 }
 
 TEST_F(FriendsWalkOverlay, TheSocialPagesStandUprightAndReadable) {

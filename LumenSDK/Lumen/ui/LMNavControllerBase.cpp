@@ -8,6 +8,7 @@
 #include "LMGenericTableViewController.h"
 #include "LMImageData.h"
 #include "LMImagePickerUnderlay.h"
+#include "LMLoginHandler.h"
 #include "LMOutsideLink.h"
 #include "LMPrivateSession.h"
 #include "LMRedirectViewController.h"
@@ -257,6 +258,10 @@ bool LMNavControllerBase::dispatchActivation(const Link& link) {
     activateGlobalNavUiAsGuestWithTabIdAndUrlString(true, PROFILE_TAB,
                                                     removingAll(href, "lumen-activateuiasguest://"));
   } else if (href == "lumen://deactivateui") {
+    // The player signs out: whoever plays next starts without this player's Facebook and scores.
+    // First, as a signed-out overlay starts again on its first tab and the basic screens then take
+    // its place.
+    loginHandler().userWasSignedOut();
     activateBasicNavUiWithTab(true);
   } else {
     return false;
