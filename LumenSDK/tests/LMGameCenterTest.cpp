@@ -162,6 +162,17 @@ TEST_F(LMGameCenterTest, SigningInHandsThePlayersIdentityToTheSessionsRequests) 
   EXPECT_EQ("", later.header("x-lumen-gcid"));
 }
 
+// The game signs its player in to Game Center at its launch, before the client's session starts:
+// that player is the session's from its start, signed over the session's credentials.
+TEST_F(LMGameCenterTest, APlayerSignedInBeforeTheSessionStartsIsItsPlayer) {
+  GameKit::shared().authenticate([](const auto&) {});
+  turns();
+  LMPrivateSession& session = startWithGameCenter();
+  EXPECT_EQ("G:1", session.gcPlayerID());
+  EXPECT_EQ(session.requestHeaders().signatureForPrefix("G:1" + host::Device::uniqueIdentifier()),
+            session.gcSecret());
+}
+
 TEST_F(LMGameCenterTest, AFailedSignInPassesGameCentersErrorOn) {
   startWithGameCenter();
   GameKit::shared().setAuthenticationError(GameKit::CANCELLED);
