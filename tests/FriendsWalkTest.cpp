@@ -19,7 +19,6 @@
 #include <LMPullTabViewController.h>
 #include <LMRedirectViewController.h>
 #include <LMScreens.h>
-#include <LumenSession.h>
 
 #include <host/Text.h>
 #include <host/ui/AlertView.h>
@@ -49,7 +48,6 @@ using hosttest::DesktopAddressBooks;
 // The password and PIN the local service accepts (its throw-away test credentials).
 const char* const PASSWORD = "quill-password";
 const char* const PIN = "7654321";
-const int GAME_CENTER_SETTING = 5;
 // The cookie of the session the Facebook log-in page keeps for a signed-in player.
 const char* const FACEBOOK_SESSION_COOKIE = "LUMENSESSION";
 
@@ -67,6 +65,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
   void TearDown() override {
     if (!m_display) return;
     GameLumenOnTheShellTest::TearDown();
+    GameLumen::setGameCenterSupport(false);
     setenv("PATH", m_path.c_str(), 1);
     host::ui::ImagePickerController::setLibraryFolder("");
     host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
@@ -731,12 +730,16 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(runUntil([this] { return m_controller.isUpdating(); }));
   }
 
+  // The client's Game Center support, which the game leaves off: turned on as an application
+  // embedding the client turns it on.
+  virtual void turnOnGameCenter() { GameLumen::setGameCenterSupport(true); }
+
   // Signed out of the game service (as its settings on the device would), the player signs in from
   // the page, which then leads to the service's screens, each closed by its Done button, and to the
-  // history's sync. The client's Game Center support is its setting 5, which the game does not turn
-  // on (yet).
+  // history's sync: the service's history is asked for, said to be on its way, kept in the report
+  // queue's file and reported to the game service.
   void gameCenter() {
-    LumenSession::activateLumenSetting(GAME_CENTER_SETTING, "YES");
+    turnOnGameCenter();
     host::GameKit::shared().signOut();
     ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in to Game Center"));
@@ -757,11 +760,30 @@ class FriendsWalk : public GameLumenOnTheShellTest {
       ASSERT_TRUE(runUntil([&] { return sheet->window() == nullptr; })) << screen;
     }
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sync with Game Center"));
+    EXPECT_TRUE(runUntil([this] { return shownWith("body", "Syncronising with Game Center"); }))
+        << "not told";
     for (const char* history : {"/lumen/game_center_leaderboards", "/lumen/game_center_achievements"}) {
       nlohmann::json request;
       ASSERT_NO_FATAL_FAILURE(request = waitForRequest(history));
       EXPECT_TRUE(request["headers"].contains("x-lumen-gcid")) << request.dump();
     }
+    EXPECT_TRUE(runUntil([] {
+      return reportedToGameCenter() == std::vector<int64_t>{1500, 250};
+    })) << "the history's scores";
+    EXPECT_TRUE(std::filesystem::is_regular_file(host::Paths::documentsDirectory() + "/GCPostManager"));
+  }
+  // The player's scores the game service holds of the service's history (its total and first
+  // level), 0 for none.
+  static std::vector<int64_t> reportedToGameCenter() {
+    std::ifstream in(host::Paths::userDataDirectory() + "/" + host::GameKit::FILE_NAME);
+    const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+    std::vector<int64_t> scores;
+    for (const char* category : {"gc.total", "gc.level1"}) {
+      const nlohmann::json::json_pointer score("/scores/" + std::string(category) + "/" +
+                                               host::GameKit::shared().playerID());
+      scores.push_back(state.is_object() && state.contains(score) ? state[score].get<int64_t>() : 0);
+    }
+    return scores;
   }
 
   // The browser, a redirect that ends in it, the store, and a page that cannot load.
@@ -1059,6 +1081,12 @@ class FriendsWalkOverlay : public FriendsWalk {
     return nullptr;
   }
   std::string homeRow() const override { return "Your games"; }
+  // The demonstration turns the client's Game Center support on as it starts.
+  void configure(host::Options& options) override {
+    FriendsWalk::configure(options);
+    GameLumen::setGameCenterSupport(true);
+  }
+  void turnOnGameCenter() override {}
   // The demonstration's row: the overlay comes closed, and its tab pulls it in.
   void open() override {
     GameLumen::activatePullTab();
