@@ -771,14 +771,25 @@ class FriendsWalk : public GameLumenOnTheShellTest {
       return reportedToGameCenter() == std::vector<int64_t>{1500, 250};
     })) << "the history's scores";
     EXPECT_TRUE(std::filesystem::is_regular_file(host::Paths::documentsDirectory() + "/GCPostManager"));
+    // The game service's leaderboards show the player's total from the history.
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Game Center leaderboards"));
+    const host::ui::Ref<host::ui::View> sheet(standInShowing<host::ui::LeaderboardViewController>());
+    ASSERT_TRUE(sheet);
+    const std::vector<host::ui::LeaderboardCategory> boards =
+        session().gameCenter().leaderboardScreen()->shownCategories();
+    ASSERT_FALSE(boards.empty());
+    EXPECT_EQ(boards[0].title, "TOTAL SCORE");
+    EXPECT_EQ(boards[0].localPlayerBest ? boards[0].localPlayerBest->value : 0, 1500);
+    ASSERT_NO_FATAL_FAILURE(tapStandIn(*sheet, 0));  // Done
+    ASSERT_TRUE(runUntil([&] { return sheet->window() == nullptr; }));
   }
-  // The player's scores the game service holds of the service's history (its total and first
-  // level), 0 for none.
+  // The player's scores the game service holds of the service's history (the game's total and
+  // first level), 0 for none.
   static std::vector<int64_t> reportedToGameCenter() {
     std::ifstream in(host::Paths::userDataDirectory() + "/" + host::GameKit::FILE_NAME);
     const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
     std::vector<int64_t> scores;
-    for (const char* category : {"gc.total", "gc.level1"}) {
+    for (const char* category : {"toppletown.total", "toppletown.level_1_1"}) {
       const nlohmann::json::json_pointer score("/scores/" + std::string(category) + "/" +
                                                host::GameKit::shared().playerID());
       scores.push_back(state.is_object() && state.contains(score) ? state[score].get<int64_t>() : 0);

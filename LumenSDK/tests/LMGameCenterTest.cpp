@@ -563,10 +563,11 @@ TEST_F(LMGameCenterServiceTest, TheHistoryComesWithThePlayersIdentityAndReachesG
   }
   EXPECT_EQ(2, historyRequests);
   const nlohmann::json stored = storedByGameCenter();
-  EXPECT_EQ(1500, stored["scores"]["gc.total"]["G:1"].get<int>());
-  EXPECT_EQ(250, stored["scores"]["gc.level1"]["G:1"].get<int>());
-  EXPECT_FALSE(stored["scores"].contains("gc.text"));
-  EXPECT_EQ((nlohmann::json{{"gc.first", 100.0}, {"gc.second", 100.0}}), stored["achievements"]["G:1"]);
+  EXPECT_EQ(1500, stored["scores"]["toppletown.total"]["G:1"].get<int>());
+  EXPECT_EQ(250, stored["scores"]["toppletown.level_1_1"]["G:1"].get<int>());
+  EXPECT_FALSE(stored["scores"].contains("toppletown.level_1_2"));
+  EXPECT_EQ((nlohmann::json{{"toppletown_busy_finger", 100.0}, {"toppletown_first_tower", 100.0}}),
+            stored["achievements"]["G:1"]);
 }
 
 TEST_F(LMGameCenterServiceTest, ResultsAndAchievementsAreMirroredToGameCenterOnce) {
