@@ -744,9 +744,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in to Game Center"));
     ASSERT_TRUE(runUntil([] { return host::GameKit::shared().isAuthenticated(); }));
-    // The page shown again offers what a signed-in player may do.
-    ASSERT_NO_FATAL_FAILURE(goHome());
-    ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
+    // The page, shown anew in its place, offers what a signed-in player may do.
     ASSERT_TRUE(waitForStillRow("Game Center leaderboards")) << shownRows();
     EXPECT_EQ(shownRow("Sign in to Game Center"), nullptr);
     for (const char* screen : {"Game Center leaderboards", "Game Center achievements"}) {

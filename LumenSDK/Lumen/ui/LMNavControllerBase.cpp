@@ -336,12 +336,18 @@ bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
   const std::string& href = link.href;
   LMPrivateSession& session = this->session();
   if (href == "lumen://gamecenterlogin") {
-    // The links outlive the answer: they are the client's, whose session answers.
-    session.authenticateLocalPlayer([&links = m_parts.sessionLinks()](const std::optional<LMError>& error) {
+    // The links outlive the answer: they are the client's, whose session answers. The page that
+    // offered the sign-in, while this controller still shows it, is shown anew with the rows of a
+    // signed-in player.
+    const LMUIDescriptionPtr offering = currentDisplayedUiDescription();
+    session.authenticateLocalPlayer([this, watch = m_lifeToken.watch(), &links = m_parts.sessionLinks(),
+                                     offering](const std::optional<LMError>& error) {
       if (error) return;
       LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager(links);
       fetchManager.clearDataWithCompleteClean(false);
       fetchManager.attemptToPrefetchTabs();
+      if (watch.alive() && offering && currentDisplayedUiDescription() == offering)
+        refreshPageWithUrl(offering->_url(), offering->_uiViewType());
     });
     clearTopTableSelection();
   } else if (href == "lumen://gamecenterachievements") {
