@@ -1068,6 +1068,12 @@ TEST_F(FriendsWalkTablet, EveryFlowFromFriends) {
   walk();
 }
 
+TEST_F(FriendsWalkTablet, SigningOutLeavesNoFacebookBehind) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  signOutLeavesFacebook();
+}
+
 TEST_F(FriendsWalkTablet, TheSocialPagesStandUprightAndReadable) {
   runFrames(10);
   socialPages();
