@@ -35,6 +35,10 @@ class GameLumen {
   // Opens the client's pull-in overlay on the screen's bottom edge, closed, over the running game
   // (an application embedding the client asks for it; the game itself never does).
   static void activatePullTab();
+  // The client's Game Center support (its setting 5): the game leaves it off, and an application
+  // embedding the client (the UI toolkit's demonstration) turns it on. Kept for the glue's clients,
+  // as the client settings are, and applied at once to the running one.
+  static void setGameCenterSupport(bool on);
   static void postHighscore(const lang::String& leaderboardId, double score);
   // With withoutPopup the client gets no description, and so shows no popup. Answers whether the
   // client took it: not once the game has ended it.

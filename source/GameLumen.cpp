@@ -28,6 +28,7 @@ const int INTERFACE_LANDSCAPE_OTHERWISE = 4;
 const int SETTING_HOST_POPUPS = 1;
 const int SETTING_AVOID_BACKGROUND = 2;
 const int SETTING_CLEAR_WINDOW_DELEGATE = 3;
+const int SETTING_GAME_CENTER = 5;
 const char* const PULL_TAB_EDGE = "bottom";
 
 struct State {
@@ -50,6 +51,7 @@ struct State {
 State s_state;
 std::optional<LMClientSettings> s_clientSettings;
 std::unique_ptr<LumenClient> s_client;
+bool s_gameCenterSupport = false;
 
 // Hands the end of the client's screens back to the game.
 class GameLumenSessionDelegate : public LumenSessionDelegate {
@@ -90,6 +92,7 @@ bool lazyInit() {
   LumenSession::lockToOrientation(INTERFACE_LANDSCAPE_OTHERWISE);
   LumenSession::activateLumenSetting(SETTING_CLEAR_WINDOW_DELEGATE, "YES");
   LumenSession::activateLumenSetting(SETTING_HOST_POPUPS, "YES");
+  if (s_gameCenterSupport) LumenSession::activateLumenSetting(SETTING_GAME_CENTER, "YES");
   lang::Debug::printf("Lumen session inited\n");
   s_state.lumenInitialised = true;
   return true;
@@ -202,6 +205,11 @@ void GameLumen::deactivate(GameHost* app) {
 void GameLumen::activatePullTab() {
   if (!lazyInit()) return;
   LumenSession::activateLumenPullTabFromScreenEdge(PULL_TAB_EDGE);
+}
+
+void GameLumen::setGameCenterSupport(bool on) {
+  s_gameCenterSupport = on;
+  if (s_state.lumenInitialised) LumenSession::activateLumenSetting(SETTING_GAME_CENTER, on ? "YES" : "NO");
 }
 
 void GameLumen::postHighscore(const lang::String& leaderboardId, double score) {

@@ -7,6 +7,7 @@
 
 #include "GameOnTheShell.h"
 #include "LMSessionPullTab.h"
+#include "ProcessTestSupport.h"
 
 #include <DesktopAddressBooks.h>
 #include <XDisplay.h>
@@ -18,7 +19,6 @@
 #include <LMPullTabViewController.h>
 #include <LMRedirectViewController.h>
 #include <LMScreens.h>
-#include <LumenSession.h>
 
 #include <host/Text.h>
 #include <host/ui/AlertView.h>
@@ -48,7 +48,8 @@ using hosttest::DesktopAddressBooks;
 // The password and PIN the local service accepts (its throw-away test credentials).
 const char* const PASSWORD = "quill-password";
 const char* const PIN = "7654321";
-const int GAME_CENTER_SETTING = 5;
+// The cookie of the session the Facebook log-in page keeps for a signed-in player.
+const char* const FACEBOOK_SESSION_COOKIE = "LUMENSESSION";
 
 class FriendsWalk : public GameLumenOnTheShellTest {
  protected:
@@ -64,6 +65,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
   void TearDown() override {
     if (!m_display) return;
     GameLumenOnTheShellTest::TearDown();
+    GameLumen::setGameCenterSupport(false);
     setenv("PATH", m_path.c_str(), 1);
     host::ui::ImagePickerController::setLibraryFolder("");
     host::ui::MessageComposeViewController::setSender(host::ui::MessageComposeViewController::Sender::NONE);
@@ -139,6 +141,24 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     return found;
   }
   size_t requestCount() { return m_service.requests().size(); }
+
+  // The names of the cookies the pages' engine keeps on disk for the next run, one a line, read
+  // from its store as the next run's engine reads them.
+  std::string cookiesOnDisk() {
+    const std::string names = folder + "/cookie-names.txt";
+    const std::string read =
+        "import sqlite3, sys\n"
+        "for (name,) in sqlite3.connect(sys.argv[1]).execute('SELECT name FROM moz_cookies'): print(name)";
+    proctest::Run python;
+    python.args = {"/usr/bin/env", "python3", "-c", read,
+                   host::Paths::userDataDirectory() + "/WebData/cookies.sqlite"};
+    python.outputFile = names;
+    EXPECT_EQ(proctest::runProgram(python), 0) << "the cookie store does not read";
+    std::ifstream in(names);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // --- What a player does ------------------------------------------------------------------------
 
@@ -708,19 +728,21 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(runUntil([this] { return m_controller.isUpdating(); }));
   }
 
+  // The client's Game Center support, which the game leaves off: turned on as an application
+  // embedding the client turns it on.
+  virtual void turnOnGameCenter() { GameLumen::setGameCenterSupport(true); }
+
   // Signed out of the game service (as its settings on the device would), the player signs in from
   // the page, which then leads to the service's screens, each closed by its Done button, and to the
-  // history's sync. The client's Game Center support is its setting 5, which the game does not turn
-  // on (yet).
+  // history's sync: the service's history is asked for, said to be on its way, kept in the report
+  // queue's file and reported to the game service.
   void gameCenter() {
-    LumenSession::activateLumenSetting(GAME_CENTER_SETTING, "YES");
+    turnOnGameCenter();
     host::GameKit::shared().signOut();
     ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in to Game Center"));
     ASSERT_TRUE(runUntil([] { return host::GameKit::shared().isAuthenticated(); }));
-    // The page shown again offers what a signed-in player may do.
-    ASSERT_NO_FATAL_FAILURE(goHome());
-    ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
+    // The page, shown anew in its place, offers what a signed-in player may do.
     ASSERT_TRUE(waitForStillRow("Game Center leaderboards")) << shownRows();
     EXPECT_EQ(shownRow("Sign in to Game Center"), nullptr);
     for (const char* screen : {"Game Center leaderboards", "Game Center achievements"}) {
@@ -734,11 +756,41 @@ class FriendsWalk : public GameLumenOnTheShellTest {
       ASSERT_TRUE(runUntil([&] { return sheet->window() == nullptr; })) << screen;
     }
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sync with Game Center"));
+    EXPECT_TRUE(runUntil([this] { return shownWith("body", "Syncronising with Game Center"); }))
+        << "not told";
     for (const char* history : {"/lumen/game_center_leaderboards", "/lumen/game_center_achievements"}) {
       nlohmann::json request;
       ASSERT_NO_FATAL_FAILURE(request = waitForRequest(history));
       EXPECT_TRUE(request["headers"].contains("x-lumen-gcid")) << request.dump();
     }
+    EXPECT_TRUE(runUntil([] {
+      return reportedToGameCenter() == std::vector<int64_t>{1500, 250};
+    })) << "the history's scores";
+    EXPECT_TRUE(std::filesystem::is_regular_file(host::Paths::documentsDirectory() + "/GCPostManager"));
+    // The game service's leaderboards show the player's total from the history.
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Game Center leaderboards"));
+    const host::ui::Ref<host::ui::View> sheet(standInShowing<host::ui::LeaderboardViewController>());
+    ASSERT_TRUE(sheet);
+    const std::vector<host::ui::LeaderboardCategory> boards =
+        session().gameCenter().leaderboardScreen()->shownCategories();
+    ASSERT_FALSE(boards.empty());
+    EXPECT_EQ(boards[0].title, "TOTAL SCORE");
+    EXPECT_EQ(boards[0].localPlayerBest ? boards[0].localPlayerBest->value : 0, 1500);
+    ASSERT_NO_FATAL_FAILURE(tapStandIn(*sheet, 0));  // Done
+    ASSERT_TRUE(runUntil([&] { return sheet->window() == nullptr; }));
+  }
+  // The player's scores the game service holds of the service's history (the game's total and
+  // first level), 0 for none.
+  static std::vector<int64_t> reportedToGameCenter() {
+    std::ifstream in(host::Paths::userDataDirectory() + "/" + host::GameKit::FILE_NAME);
+    const nlohmann::json state = nlohmann::json::parse(in, nullptr, false);
+    std::vector<int64_t> scores;
+    for (const char* category : {"toppletown.total", "toppletown.level_1_1"}) {
+      const nlohmann::json::json_pointer score("/scores/" + std::string(category) + "/" +
+                                               host::GameKit::shared().playerID());
+      scores.push_back(state.is_object() && state.contains(score) ? state[score].get<int64_t>() : 0);
+    }
+    return scores;
   }
 
   // The browser, a redirect that ends in it, the store, and a page that cannot load.
@@ -774,6 +826,31 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(followRow("Sign out"));
     ASSERT_NO_FATAL_FAILURE(followRow("Play as a guest"));
     ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
+  }
+
+  // A player signed in with Facebook signs out (Start over > Sign out, then Play as a guest): that
+  // player's Facebook stays neither in this run nor for the next. The log-in host's session cookie
+  // is gone from the pages' store on disk, and the next player's Sign in with Facebook sends none
+  // and is asked for a password.
+  void signOutLeavesFacebook() {
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Facebook"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    ASSERT_TRUE(waitForStillRow("Sign out of Facebook")) << shownRows();
+    ASSERT_NE(cookiesOnDisk().find(FACEBOOK_SESSION_COOKIE), std::string::npos) << "kept while signed in";
+
+    ASSERT_NO_FATAL_FAILURE(guestAndBasic());
+    EXPECT_EQ(cookiesOnDisk().find(FACEBOOK_SESSION_COOKIE), std::string::npos) << "kept for the next run";
+    const size_t from = requestCount();
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Facebook"));
+    nlohmann::json logIn;
+    ASSERT_NO_FATAL_FAILURE(logIn = waitForRequest("/dialog/oauth", "", from));
+    EXPECT_EQ(logIn["headers"].value("cookie", "").find(FACEBOOK_SESSION_COOKIE), std::string::npos)
+        << logIn.dump();
+    EXPECT_TRUE(pageShowing("document.forms.length", "1")) << "signed in without a password";
   }
 
   // Every flow, in a player's order; the challenge last, as it closes the screens. On the tablet the
@@ -978,6 +1055,12 @@ TEST_F(FriendsWalkPhone, TheSocialPagesStandUprightAndReadable) {
   socialPages();
 }
 
+TEST_F(FriendsWalkPhone, SigningOutLeavesNoFacebookBehind) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  signOutLeavesFacebook();
+}
+
 TEST_F(FriendsWalkPhone, EveryRowAnswersOnADesktopWithoutBrowserOrTextMessages) {
   runFrames(10);
   everyRowAnswers();
@@ -1022,6 +1105,12 @@ TEST_F(FriendsWalkTablet, EveryFlowFromFriends) {
   walk();
 }
 
+TEST_F(FriendsWalkTablet, SigningOutLeavesNoFacebookBehind) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  signOutLeavesFacebook();
+}
+
 TEST_F(FriendsWalkTablet, TheSocialPagesStandUprightAndReadable) {
   runFrames(10);
   socialPages();
@@ -1051,6 +1140,12 @@ class FriendsWalkOverlay : public FriendsWalk {
     const Upright box = upright(*strip);
     return {box.first, box.last};
   }
+  // The demonstration turns the client's Game Center support on as it starts.
+  void configure(host::Options& options) override {
+    FriendsWalk::configure(options);
+    GameLumen::setGameCenterSupport(true);
+  }
+  void turnOnGameCenter() override {}
   // The demonstration's row: the overlay comes closed, and its tab pulls it in.
   void open() override {
     GameLumen::activatePullTab();
@@ -1075,6 +1170,12 @@ class FriendsWalkOverlay : public FriendsWalk {
 TEST_F(FriendsWalkOverlay, EveryFlowFromTheDemonstrationsRow) {
   runFrames(10);
   walk();
+}
+
+TEST_F(FriendsWalkOverlay, SigningOutLeavesNoFacebookBehind) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  signOutLeavesFacebook();
 }
 
 TEST_F(FriendsWalkOverlay, TheSocialPagesStandUprightAndReadable) {

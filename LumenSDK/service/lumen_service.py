@@ -522,12 +522,16 @@ def game_center_headers_problem(checker, headers):
     return None
 
 
-# The history the service keeps of each Game Center player: scores as numbers, achievements as
-# texts ("1" obtained); values of other kinds are for the client to skip.
+# The history the service keeps of each Game Center player, under the game's own leaderboard and
+# achievement ids (sample/game-service.json), so that a sync shows it on the game service's
+# screens: scores as numbers, achievements as texts ("1" obtained); values of other kinds are for
+# the client to skip.
 GAME_CENTER_HISTORY = {
-    "game_center_leaderboards": ("gkleaderboard", {"gc.total": 1500, "gc.level1": 250.75, "gc.text": "300"}),
+    "game_center_leaderboards": ("gkleaderboard", {"toppletown.total": 1500, "toppletown.level_1_1": 250.75,
+                                                   "toppletown.level_1_2": "300"}),
     "game_center_achievements": ("gkachievement",
-                                 {"gc.first": "1", "gc.second": "1.0", "gc.number": 1, "gc.half": "0.5"}),
+                                 {"toppletown_first_tower": "1", "toppletown_busy_finger": "1.0",
+                                  "toppletown_all_stars": "0.5", "toppletown_bonus": 1}),
 }
 
 

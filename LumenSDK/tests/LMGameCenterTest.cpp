@@ -162,6 +162,17 @@ TEST_F(LMGameCenterTest, SigningInHandsThePlayersIdentityToTheSessionsRequests) 
   EXPECT_EQ("", later.header("x-lumen-gcid"));
 }
 
+// The game signs its player in to Game Center at its launch, before the client's session starts:
+// that player is the session's from its start, signed over the session's credentials.
+TEST_F(LMGameCenterTest, APlayerSignedInBeforeTheSessionStartsIsItsPlayer) {
+  GameKit::shared().authenticate([](const auto&) {});
+  turns();
+  LMPrivateSession& session = startWithGameCenter();
+  EXPECT_EQ("G:1", session.gcPlayerID());
+  EXPECT_EQ(session.requestHeaders().signatureForPrefix("G:1" + host::Device::uniqueIdentifier()),
+            session.gcSecret());
+}
+
 TEST_F(LMGameCenterTest, AFailedSignInPassesGameCentersErrorOn) {
   startWithGameCenter();
   GameKit::shared().setAuthenticationError(GameKit::CANCELLED);
@@ -552,10 +563,11 @@ TEST_F(LMGameCenterServiceTest, TheHistoryComesWithThePlayersIdentityAndReachesG
   }
   EXPECT_EQ(2, historyRequests);
   const nlohmann::json stored = storedByGameCenter();
-  EXPECT_EQ(1500, stored["scores"]["gc.total"]["G:1"].get<int>());
-  EXPECT_EQ(250, stored["scores"]["gc.level1"]["G:1"].get<int>());
-  EXPECT_FALSE(stored["scores"].contains("gc.text"));
-  EXPECT_EQ((nlohmann::json{{"gc.first", 100.0}, {"gc.second", 100.0}}), stored["achievements"]["G:1"]);
+  EXPECT_EQ(1500, stored["scores"]["toppletown.total"]["G:1"].get<int>());
+  EXPECT_EQ(250, stored["scores"]["toppletown.level_1_1"]["G:1"].get<int>());
+  EXPECT_FALSE(stored["scores"].contains("toppletown.level_1_2"));
+  EXPECT_EQ((nlohmann::json{{"toppletown_busy_finger", 100.0}, {"toppletown_first_tower", 100.0}}),
+            stored["achievements"]["G:1"]);
 }
 
 TEST_F(LMGameCenterServiceTest, ResultsAndAchievementsAreMirroredToGameCenterOnce) {

@@ -75,6 +75,20 @@ TEST_F(LMNavControllerBaseTest, EachLinkRuleCallsItsOperation) {
   for (const auto& rule : cases) EXPECT_EQ(follow(rule.href), rule.calls) << rule.href;
 }
 
+// The sign-out link signs the player out before the basic screens show: the player's Facebook
+// leaves the device and the player's record is read anew.
+TEST_F(LMNavControllerBaseTest, SignOutLeavesThePlayersFacebookBeforeTheBasicScreens) {
+  struct Player : LMPlayerLink {
+    std::vector<std::string>& log;
+    explicit Player(std::vector<std::string>& calls) : log(calls) {}
+    void updatePlayerInfo() override { log.push_back("player"); }
+    void facebookLogoutOnClientOnly() override { log.push_back("facebook"); }
+  } player(m_calls);
+  client().sessionLinks().player = &player;
+  EXPECT_EQ(follow("lumen://deactivateui"), (std::vector<std::string>{"facebook", "player", "basic 1"}));
+  client().sessionLinks().player = nullptr;
+}
+
 TEST_F(LMNavControllerBaseTest, LinksLeavingTheClientAreOpenedOnlyAsWebLinks) {
   follow("lumen-http://shop.example/a b");
   follow("itms://store.example/app");

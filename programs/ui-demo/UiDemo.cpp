@@ -4,7 +4,9 @@
 //   ve-ui-demo --headless --bundle DIR --frames 60 --screenshot demo.png
 // Its last row closes the popover and opens the social-network client's pull-in overlay on the
 // bottom edge (its pages come from the service of --client-settings), as an application embedding
-// the client would.
+// the client would. Unlike the game, it turns the client's Game Center support on: the overlay's
+// Game Center page signs the player in to the game service, shows its leaderboards and
+// achievements and syncs the service's history to it.
 
 #include <GameLumen.h>
 
@@ -104,6 +106,7 @@ class Demo {
 
 int main(int argc, char** argv) {
   Demo demo;
+  GameLumen::setGameCenterSupport(true);
   // The first turn of the main run loop comes after the launch built the window.
   host::RunLoop::main().perform([&demo] { demo.open(); });
   return framework::main(argc, argv, "ve-ui-demo");

@@ -57,6 +57,7 @@ class LMLoginHandler : public LMLoginLink {
   void kickOffRetryOnCommsManagers();
   // Another player signed in.
   void userWasSwitched();
+  // The player signed out (the screens' sign-out link).
   void userWasSignedOut();
 
   // Whether no first activation was stamped in the last 12 hours (a stamp exactly 12 hours old is

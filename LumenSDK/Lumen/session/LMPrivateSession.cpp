@@ -121,6 +121,9 @@ void LMPrivateSession::sessionActivatedWithAppID(const std::optional<std::string
   m_version = version;
   m_secretKey = secretKey;
   host::SystemLog::hideSecret(secretKey);
+  // A player who signed in to Game Center before the session started (the game signs in at its
+  // launch) is followed as a sign-in now would be: the player's secret needs these credentials.
+  m_gameCenter->doGameCenterLocalPlayerAuthenticationChanged();
   LMSessionLog::write("*** appId %s version %f theme %s lumen %s ***", LMSessionLog::text(appId).c_str(),
                       version, LMSessionLog::text(theme).c_str(), CLIENT_VERSION);
   m_shouldClearFetchManagerOnStartup = true;

@@ -8,6 +8,7 @@
 #include "LMGenericTableViewController.h"
 #include "LMImageData.h"
 #include "LMImagePickerUnderlay.h"
+#include "LMLoginHandler.h"
 #include "LMOutsideLink.h"
 #include "LMPrivateSession.h"
 #include "LMRedirectViewController.h"
@@ -257,6 +258,10 @@ bool LMNavControllerBase::dispatchActivation(const Link& link) {
     activateGlobalNavUiAsGuestWithTabIdAndUrlString(true, PROFILE_TAB,
                                                     removingAll(href, "lumen-activateuiasguest://"));
   } else if (href == "lumen://deactivateui") {
+    // The player signs out: whoever plays next starts without this player's Facebook and scores.
+    // First, as a signed-out overlay starts again on its first tab and the basic screens then take
+    // its place.
+    loginHandler().userWasSignedOut();
     activateBasicNavUiWithTab(true);
   } else {
     return false;
@@ -331,12 +336,18 @@ bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
   const std::string& href = link.href;
   LMPrivateSession& session = this->session();
   if (href == "lumen://gamecenterlogin") {
-    // The links outlive the answer: they are the client's, whose session answers.
-    session.authenticateLocalPlayer([&links = m_parts.sessionLinks()](const std::optional<LMError>& error) {
+    // The links outlive the answer: they are the client's, whose session answers. The page that
+    // offered the sign-in, while this controller still shows it, is shown anew with the rows of a
+    // signed-in player.
+    const LMUIDescriptionPtr offering = currentDisplayedUiDescription();
+    session.authenticateLocalPlayer([this, watch = m_lifeToken.watch(), &links = m_parts.sessionLinks(),
+                                     offering](const std::optional<LMError>& error) {
       if (error) return;
       LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager(links);
       fetchManager.clearDataWithCompleteClean(false);
       fetchManager.attemptToPrefetchTabs();
+      if (watch.alive() && offering && currentDisplayedUiDescription() == offering)
+        refreshPageWithUrl(offering->_url(), offering->_uiViewType());
     });
     clearTopTableSelection();
   } else if (href == "lumen://gamecenterachievements") {
