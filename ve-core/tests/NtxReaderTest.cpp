@@ -164,9 +164,9 @@ TEST(NtxReader, UnpacksPackedBodies) {
   EXPECT_THAT(readWords(reader2), ElementsAre(0xFF060504, 0xFF030201));
 }
 
-TEST(NtxReader, RefusesFormatsWithoutWholeBytePixels) {
-  // Rows of such formats would be read into lines too short for them.
-  for (unsigned format : {0u, 10u, 26u, 29u, 33u, 44u, 1000u}) {
+TEST(NtxReader, RefusesFormatsWithoutWholeBytePixelsOrColours) {
+  // Rows of such formats would be read into lines too short for them; indices (P8) would index no colours.
+  for (unsigned format : {0u, 10u, 11u, 26u, 29u, 33u, 44u, 1000u}) {
     Ntx ntx;
     ntx.format = format;
     ntx.body.assign(16, 0);

@@ -16,11 +16,13 @@ const unsigned NTX_LAST_VERSION = 260;
 const unsigned NTX_PACKED = 0x0002;
 const int MAX_COLOR_MAP_ENTRY_BYTES = 4;
 
-// Rows need whole bytes per pixel; compressed and 4-bit formats have none.
+// Rows need whole bytes per pixel; compressed and 4-bit formats have none. The stored format is that of the
+// pixels or of the colour map's entries, so never one of indices: those would have no colours to index.
 bool isNtxPixelFormat(unsigned type) {
   if (type >= gr::SurfaceFormat::SURFACE_FORMAT_COUNT) return false;
-  int bits = gr::SurfaceFormat(static_cast<gr::SurfaceFormat::SurfaceFormatType>(type)).bitsPerPixel();
-  return bits > 0 && bits % 8 == 0;
+  gr::SurfaceFormat format(static_cast<gr::SurfaceFormat::SurfaceFormatType>(type));
+  int bits = format.bitsPerPixel();
+  return bits > 0 && bits % 8 == 0 && !format.isPaletted();
 }
 
 }  // namespace
