@@ -175,6 +175,18 @@ TEST(NtxReader, RefusesFormatsWithoutWholeBytePixelsOrColours) {
   }
 }
 
+TEST(NtxReader, RefusesColorMapsOfEntriesWithoutChannelMasks) {
+  for (SurfaceFormat::SurfaceFormatType format :
+       {SurfaceFormat::R16F, SurfaceFormat::R32F, SurfaceFormat::D16}) {
+    Ntx ntx;
+    ntx.format = format, ntx.colorCount = 2;
+    ntx.body.assign(32, 0);
+    EXPECT_EQ("NTX file t.ntx has unsupported color map format (" +
+                  std::string(SurfaceFormat(format).toString()) + ")",
+              headerError(ntx.file(), io::FILEFORMAT_NTX, "t.ntx"));
+  }
+}
+
 TEST(NtxReader, RefusesColorMapsLargerThanTheirBuffer) {
   Ntx many;
   many.format = SurfaceFormat::A8R8G8B8, many.colorCount = 300;

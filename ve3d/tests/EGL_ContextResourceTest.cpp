@@ -291,13 +291,14 @@ std::vector<StoredPicture> everyStoredFormat() {
                                                       storedPixels(pixels, type.second));
                         },
                         type.second});
-  // NTX stores any format of whole bytes a pixel, as pixels or as colour-map entries of up to 4 bytes.
+  // NTX stores any format of whole bytes a pixel, as pixels or as colour-map entries of up to 4 bytes that are
+  // not floats.
   for (int type = SurfaceFormat::R8G8B8; type < SurfaceFormat::D32; ++type) {
     const SurfaceFormat format(static_cast<SurfaceFormat::SurfaceFormatType>(type));
     const int bits = format.bitsPerPixel();
     if (format.isPaletted() || format.isCompressed() || bits % 8 != 0) continue;
     for (bool indexed : {false, true}) {
-      if (indexed && bits > 32) continue;
+      if (indexed && (bits > 32 || format.isFloat())) continue;
       pictures.push_back({std::string("NTX ") + (indexed ? "indexed " : "") + format.toString(),
                           [=](const std::string& name, const std::vector<uint32_t>& pixels) {
                             return testimages::writeNtx(name + ".ntx", 6, 6, pixels, format, indexed);

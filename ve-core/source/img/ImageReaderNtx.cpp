@@ -61,6 +61,11 @@ void ImageReader::readNtxColorMap(int colorCount) {
   if (entryBytes > MAX_COLOR_MAP_ENTRY_BYTES || colorCount * entryBytes > COLOR_MAP_BYTES)
     throw io::IOException(lang::Format("NTX file {0} has too large color map ({1} entries of {2} bytes)",
                                        m_in->toString(), colorCount, entryBytes));
+  // Indices are looked up through the entries' channel masks: float and depth entries have none.
+  const gr::SurfaceFormatDesc& entry = gr::FORMATDESC[m_format.type()];
+  if ((entry.redMask | entry.greenMask | entry.blueMask | entry.alphaMask) == 0)
+    throw io::IOException(lang::Format("NTX file {0} has unsupported color map format ({1})",
+                                       m_in->toString(), m_format.toString()));
   m_colorMapFormat = m_format;
   m_format = gr::SurfaceFormat::P8;
   readFully(m_in, m_colorMap, colorCount * entryBytes);

@@ -154,7 +154,8 @@ void readLevel(img::ImageReader& reader, unsigned char* bits, int pitch, int wid
     lang::throwError(GraphicsException(lang::Format("Cannot decode PVRTC image of {0}x{1}", width, height)));
 }
 
-// A picture file open for loading, with the size, level count and stored format of its top level.
+// A picture file open for loading, with the size, level count and stored format of its top level, and the
+// format its colours are stored in: the colour map's for indices.
 struct PictureFile {
   explicit PictureFile(const lang::String& name)
       : in(name),
@@ -162,12 +163,13 @@ struct PictureFile {
         width(reader->surfaceWidth()),
         height(reader->surfaceHeight()),
         lastMipLevel(reader->mipLevels() - 1),
-        stored(reader->format()) {
+        stored(reader->format()),
+        colors(stored.isPaletted() ? reader->colorMapFormat() : stored) {
     // The compressed formats left as they are here are those the driver decodes.
-    const SurfaceFormat held = convertToCompatibleSurfaceFormat(stored);
+    const SurfaceFormat held = convertToCompatibleSurfaceFormat(colors);
     if (!isHeld(held) && !held.isCompressed())
       lang::throwError(GraphicsException(
-          lang::Format("Cannot draw {0}: its pixels ({1}) have no colours", name, stored.toString())));
+          lang::Format("Cannot draw {0}: its pixels ({1}) have no colours", name, colors.toString())));
   }
 
   io::FileInputStream in;
@@ -176,6 +178,7 @@ struct PictureFile {
   const int height;
   const int lastMipLevel;
   const SurfaceFormat stored;
+  const SurfaceFormat colors;
 };
 
 }  // namespace
@@ -691,7 +694,7 @@ void EGL_Context::uploadLevels(img::ImageReader& reader, Resource& resource, con
 Texture* EGL_Context::createTexture(const lang::String& name) {
   PictureFile file(name);
   std::unique_ptr<Texture> texture(
-      createTexture(file.width, file.height, file.lastMipLevel, file.stored, nullptr, USAGE_STATIC));
+      createTexture(file.width, file.height, file.lastMipLevel, file.colors, nullptr, USAGE_STATIC));
   texture->setName(name);
   const SurfaceFormat format = texture->format();
   lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", name.c_str(), file.width,
@@ -702,7 +705,7 @@ Texture* EGL_Context::createTexture(const lang::String& name) {
 
 Image* EGL_Context::createImage(const lang::String& name) {
   PictureFile file(name);
-  std::unique_ptr<Image> image(createImage(file.width, file.height, file.lastMipLevel, file.stored, nullptr));
+  std::unique_ptr<Image> image(createImage(file.width, file.height, file.lastMipLevel, file.colors, nullptr));
   Texture* texture = image->getTexture();
   texture->setName(name);
   const SurfaceFormat format = image->format();
