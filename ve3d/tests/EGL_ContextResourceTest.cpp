@@ -291,8 +291,8 @@ std::vector<StoredPicture> everyStoredFormat() {
                                                       storedPixels(pixels, type.second));
                         },
                         type.second});
-  // NTX stores any format of whole bytes a pixel, as pixels or as colour-map entries of up to 4 bytes that are
-  // not floats.
+  // NTX stores any format of whole bytes a pixel, as pixels or as colour-map entries of up to 4 bytes that
+  // are not floats.
   for (int type = SurfaceFormat::R8G8B8; type < SurfaceFormat::D32; ++type) {
     const SurfaceFormat format(static_cast<SurfaceFormat::SurfaceFormatType>(type));
     const int bits = format.bitsPerPixel();
