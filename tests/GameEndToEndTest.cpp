@@ -665,4 +665,69 @@ TEST_F(GameEndToEndTest, DamagedLevelsAreReportedAndTheGameStaysPlayable) {
   EXPECT_NE(log.find("won level_1_1"), std::string::npos) << log;
 }
 
+// The sample's sprite sheet picture as a BMP of 32 bits a pixel (blue, green, red and the alpha byte BMP
+// readers leave unused) or a TGA of 16 (5 bits a channel), its name in the sheet changed to match.
+void storeSpritesAs(const std::string& images, const std::string& kind) {
+  hosttest::RgbaPicture sprites;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(images + "/sprites.png", &sprites));
+  const uint16_t width = uint16_t(sprites.width), height = uint16_t(sprites.height);
+  std::string file;
+  auto put = [&](unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(char(value >> 8 * i));
+  };
+  if (kind == "bmp") {
+    put(0x4D42, 2), put(54 + 4 * width * height, 4), put(0, 4), put(54, 4);
+    put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(32, 2);
+    for (int i = 0; i < 6; ++i) put(0, 4);
+  } else {
+    put(0, 2), put(2, 1), put(0, 4), put(0, 1), put(0, 4), put(width, 2), put(height, 2), put(16, 1),
+        put(0, 1);
+  }
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &sprites.pixels[(size_t(y) * width + x) * 4];
+      if (kind == "bmp")
+        put(p[2] | p[1] << 8 | p[0] << 16 | unsigned(p[3]) << 24, 4);
+      else
+        put((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3, 2);
+    }
+  std::filesystem::remove(images + "/sprites.png");
+  std::ofstream(images + "/sprites." + kind, std::ios::binary) << file;
+  std::string sheet = gametest::readFile(images + "/sprites.dat");
+  const size_t name = sheet.find("sprites.png");
+  ASSERT_NE(name, std::string::npos);
+  sheet.replace(name, 11, "sprites." + kind);
+  std::ofstream(images + "/sprites.dat", std::ios::binary) << sheet;
+}
+
+// The title screen drawn from a sprite sheet whose picture is a 32-bit BMP or a 16-bit TGA looks as it does
+// from the PNG, but where the PNG's transparent pixels, which these files store without alpha, show their
+// colour.
+TEST_F(GameEndToEndTest, SpriteSheetsOfBmpAndTgaPicturesDrawInTheirColours) {
+  const std::string original = folder + "/png.png";
+  ASSERT_EQ(runFrames(10, original), 0);
+  hosttest::RgbaPicture expected;
+  ASSERT_NO_FATAL_FAILURE(hosttest::readPng(original, &expected));
+  for (const std::string kind : {"bmp", "tga"}) {
+    const std::string bundle = folder + "/bundle-" + kind, shot = folder + "/" + kind + ".png";
+    std::filesystem::copy(VE_BUNDLE_DIR, bundle, std::filesystem::copy_options::recursive);
+    ASSERT_NO_FATAL_FAILURE(storeSpritesAs(bundle + "/data_iphone/images", kind));
+    ASSERT_EQ(runProgram(VE_GAME, {"--headless", "--bundle", bundle, "--user-data", folder + "/user-" + kind,
+                                   "--frames", "10", "--screenshot", shot}),
+              0);
+    hosttest::RgbaPicture picture;
+    ASSERT_NO_FATAL_FAILURE(hosttest::readPng(shot, &picture));
+    ASSERT_EQ(picture.pixels.size(), expected.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < picture.pixels.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        if (std::abs(int(picture.pixels[i + c]) - int(expected.pixels[i + c])) > 12) {
+          ++differing;
+          break;
+        }
+    // The boxes around the few sprites drawn over others: the ball and the buttons' icons.
+    EXPECT_LT(differing, picture.pixels.size() / 4 / 50) << kind << ": see " << shot;
+  }
+}
+
 }  // namespace

@@ -41,12 +41,26 @@ TEST(ImageReader, AShortReadFails) {
 }
 
 TEST(ImageReader, ResetForgetsThePreviousColorMap) {
-  // An 8-bit BMP fills the colour map; an 8-bit TGA without one must not show its entries.
+  // An 8-bit BMP fills the colour map; an 8-bit TGA whose map has one entry must not show the BMP's others.
   Bytes bmp;
   bmp.bytes({'B', 'M'}).u32(0).u32(0).u32(14 + 40 + 1024);
   bmp.u32(40).u32(1).u32(1).u16(1).u16(8).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
   bmp.fill(1024, 0x77).bytes({9, 0, 0, 0});
-  std::vector<uint8_t> tga = Bytes().u8(0).u8(0).u8(3).fill(9, 0).u16(1).u16(1).u8(8).u8(0).u8(9).data();
+  std::vector<uint8_t> tga = Bytes()
+                                 .u8(0)
+                                 .u8(1)
+                                 .u8(1)
+                                 .u16(0)
+                                 .u16(1)
+                                 .u8(24)
+                                 .fill(4, 0)
+                                 .u16(1)
+                                 .u16(1)
+                                 .u8(8)
+                                 .u8(0)
+                                 .fill(3, 0x11)
+                                 .u8(9)
+                                 .data();
   io::ByteArrayInputStream bmpIn = streamOf(bmp.data(), "t.bmp");
   ImageReader reader(&bmpIn, io::FILEFORMAT_BMP);
   EXPECT_THAT(readWords(reader), ElementsAre(0xFF777777));

@@ -164,13 +164,25 @@ TEST(NtxReader, UnpacksPackedBodies) {
   EXPECT_THAT(readWords(reader2), ElementsAre(0xFF060504, 0xFF030201));
 }
 
-TEST(NtxReader, RefusesFormatsWithoutWholeBytePixels) {
-  // Rows of such formats would be read into lines too short for them.
-  for (unsigned format : {0u, 10u, 26u, 29u, 33u, 44u, 1000u}) {
+TEST(NtxReader, RefusesFormatsWithoutWholeBytePixelsOrColours) {
+  // Rows of such formats would be read into lines too short for them; indices (P8) would index no colours.
+  for (unsigned format : {0u, 10u, 11u, 26u, 29u, 33u, 44u, 1000u}) {
     Ntx ntx;
     ntx.format = format;
     ntx.body.assign(16, 0);
     EXPECT_EQ("NTX file t.ntx has unsupported format (" + std::to_string(format) + ")",
+              headerError(ntx.file(), io::FILEFORMAT_NTX, "t.ntx"));
+  }
+}
+
+TEST(NtxReader, RefusesColorMapsOfEntriesWithoutChannelMasks) {
+  for (SurfaceFormat::SurfaceFormatType format :
+       {SurfaceFormat::R16F, SurfaceFormat::R32F, SurfaceFormat::D16}) {
+    Ntx ntx;
+    ntx.format = format, ntx.colorCount = 2;
+    ntx.body.assign(32, 0);
+    EXPECT_EQ("NTX file t.ntx has unsupported color map format (" +
+                  std::string(SurfaceFormat(format).toString()) + ")",
               headerError(ntx.file(), io::FILEFORMAT_NTX, "t.ntx"));
   }
 }

@@ -62,6 +62,13 @@ TEST(TgaReader, ReadsEveryDepth) {
   EXPECT_EQ(SurfaceFormat::P8, d.format.type());
   EXPECT_THAT(d.words, ElementsAre(0xFF302010, 0xFF3020FF));
 
+  Tga grey;  // 8 bits without a colour map: grey levels
+  grey.imageType = 3, grey.bitsPerPixel = 8;
+  grey.pixels = {0x10, 0xFF};
+  d = decode(grey);
+  EXPECT_EQ(SurfaceFormat::L8, d.format.type());
+  EXPECT_THAT(d.words, ElementsAre(0xFF101010, 0xFFFFFFFF));
+
   Tga r5;
   r5.bitsPerPixel = 16;
   r5.pixels = {0x00, 0xFC, 0x1F, 0x00};  // the attribute bit 15 does not count

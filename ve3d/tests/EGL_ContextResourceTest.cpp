@@ -13,7 +13,9 @@
 #include <gr/ogles/EGL_Texture.h>
 #include <io/IOException.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace {
@@ -99,6 +101,18 @@ TEST_F(EGL_ContextResourceTest, CompatibleFormats) {
       {"", SurfaceFormat::P8, SurfaceFormat::A8B8G8R8},
       {"", SurfaceFormat::R5G6B5, SurfaceFormat::R5G6B5},
       {"", SurfaceFormat::L8, SurfaceFormat::L8},
+      // Formats GL lacks: the smallest one it takes that keeps every channel bit.
+      {"", SurfaceFormat::X8R8G8B8, SurfaceFormat::B8G8R8},
+      {"", SurfaceFormat::R5G5B5, SurfaceFormat::R5G6B5},
+      {"", SurfaceFormat::X4R4G4B4, SurfaceFormat::R5G6B5},
+      {"", SurfaceFormat::A4B4G4R4, SurfaceFormat::R4G4B4A4},
+      {"", SurfaceFormat::A1R5G5B5, SurfaceFormat::R5G5B5A1},
+      {"", SurfaceFormat::A8R3G2B3, SurfaceFormat::A8B8G8R8},
+      {"", SurfaceFormat::R6G6B6, SurfaceFormat::B8G8R8},
+      {"", SurfaceFormat::A8, SurfaceFormat::A8L8},
+      {"", SurfaceFormat::G16R16F, SurfaceFormat::A8B8G8R8},
+      {"", SurfaceFormat::DXT1, SurfaceFormat::A8B8G8R8},
+      {"", SurfaceFormat::D16, SurfaceFormat::D16},
       {"GL_A GL_OES_compressed_ETC1_RGB8_texture", SurfaceFormat::ETC1_RGB_4BPP,
        SurfaceFormat::ETC1_RGB_4BPP},
       {"GL_OES_compressed_ETC1_RGB8_texture GL_B", SurfaceFormat::ETC1_RGB_4BPP,
@@ -207,6 +221,126 @@ TEST_F(EGL_ContextResourceTest, FileTexturesUploadEveryLevel) {
   lang::Ptr<gr::Image> image = context->createImage(path.c_str());
   EXPECT_EQ(lang::String(path.c_str()), image->getTexture()->getName());
   EXPECT_EQ(256 + 64 + 16 + 4, context->statistics.allocatedImageMemory);
+}
+
+// Red, green and blue quadrants and a transparent one: every channel all or nothing, which every format
+// keeps.
+const uint32_t FOUR_COLORS[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00000000};
+
+// What a pixel of argb shows once stored in format: the channels the format reads back, at full scale (the
+// driver widens n bits to 8 by repeating them, the file readers by shifting).
+uint32_t storedColor(SurfaceFormat format, uint32_t argb) {
+  uint8_t stored[16] = {};
+  format.copyPixels(stored, {}, nullptr, SurfaceFormat::A8R8G8B8, &argb, {}, nullptr, 1);
+  uint32_t readBack = 0;
+  SurfaceFormat(SurfaceFormat::A8R8G8B8).copyPixels(&readBack, {}, nullptr, format, stored, {}, nullptr, 1);
+  uint32_t fullScale = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    if (readBack >> shift & 0xFF) fullScale |= 0xFFu << shift;
+  return fullScale;
+}
+
+// A picture file of FOUR_COLORS quadrants and the format of the colours it stores.
+struct StoredPicture {
+  std::string label;
+  std::function<std::string(const std::string& name, const std::vector<uint32_t>& pixels)> write;
+  SurfaceFormat colors;
+};
+
+std::vector<StoredPicture> everyStoredFormat() {
+  using testimages::storedPixels;
+  std::vector<StoredPicture> pictures;
+  auto bmp = [](SurfaceFormat stored) {
+    return [=](const std::string& name, const std::vector<uint32_t>& pixels) {
+      return testimages::writeBmp(name + ".bmp", 6, 6, pixels, stored);
+    };
+  };
+  auto tga = [](SurfaceFormat stored) {
+    return [=](const std::string& name, const std::vector<uint32_t>& pixels) {
+      return testimages::writeTga(name + ".tga", 6, 6, pixels, stored);
+    };
+  };
+  // Colour maps of BMP and TGA files hold no alpha; 32-bit BMP pixels keep theirs in a byte nobody reads.
+  for (SurfaceFormat stored : {SurfaceFormat::P4, SurfaceFormat::P8})
+    pictures.push_back({"BMP " + std::string(stored.toString()), bmp(stored), SurfaceFormat::X8B8G8R8});
+  pictures.push_back({"BMP R5G5B5", bmp(SurfaceFormat::R5G5B5), SurfaceFormat::R5G5B5});
+  pictures.push_back({"BMP R8G8B8", bmp(SurfaceFormat::R8G8B8), SurfaceFormat::R8G8B8});
+  pictures.push_back({"BMP X8R8G8B8", bmp(SurfaceFormat::A8R8G8B8), SurfaceFormat::X8R8G8B8});
+  pictures.push_back({"TGA P8", tga(SurfaceFormat::P8), SurfaceFormat::X8B8G8R8});
+  for (SurfaceFormat stored :
+       {SurfaceFormat::L8, SurfaceFormat::R5G5B5, SurfaceFormat::R8G8B8, SurfaceFormat::A8R8G8B8})
+    pictures.push_back({"TGA " + std::string(stored.toString()), tga(stored), stored});
+  pictures.push_back({"PNG RGBA",
+                      [](const std::string& name, const std::vector<uint32_t>& pixels) {
+                        return testimages::writePng(name + ".png", 6, 6, pixels);
+                      },
+                      SurfaceFormat::A8R8G8B8});
+  pictures.push_back({"PNG palette",
+                      [](const std::string& name, const std::vector<uint32_t>& pixels) {
+                        return testimages::writePalettePng(name + ".png", 6, 6, pixels);
+                      },
+                      SurfaceFormat::A8R8G8B8});
+  const std::pair<unsigned, SurfaceFormat> pvrTypes[] = {
+      {0x10, SurfaceFormat::R4G4B4A4}, {0x11, SurfaceFormat::R5G5B5A1}, {0x12, SurfaceFormat::A8B8G8R8},
+      {0x13, SurfaceFormat::R5G6B5},   {0x15, SurfaceFormat::B8G8R8},   {0x16, SurfaceFormat::L8},
+      {0x17, SurfaceFormat::A8L8},     {0x1A, SurfaceFormat::A8R8G8B8}};
+  for (const auto& type : pvrTypes)
+    pictures.push_back({"PVR " + std::string(type.second.toString()),
+                        [=](const std::string& name, const std::vector<uint32_t>& pixels) {
+                          return testimages::writePvr(name + ".pvr", 6, 6, type.first, 1,
+                                                      storedPixels(pixels, type.second));
+                        },
+                        type.second});
+  // NTX stores any format of whole bytes a pixel, as pixels or as colour-map entries of up to 4 bytes that
+  // are not floats.
+  for (int type = SurfaceFormat::R8G8B8; type < SurfaceFormat::D32; ++type) {
+    const SurfaceFormat format(static_cast<SurfaceFormat::SurfaceFormatType>(type));
+    const int bits = format.bitsPerPixel();
+    if (format.isPaletted() || format.isCompressed() || bits % 8 != 0) continue;
+    for (bool indexed : {false, true}) {
+      if (indexed && (bits > 32 || format.isFloat())) continue;
+      pictures.push_back({std::string("NTX ") + (indexed ? "indexed " : "") + format.toString(),
+                          [=](const std::string& name, const std::vector<uint32_t>& pixels) {
+                            return testimages::writeNtx(name + ".ntx", 6, 6, pixels, format, indexed);
+                          },
+                          format});
+    }
+  }
+  return pictures;
+}
+
+// Every format a picture file can store draws in the colours it stores, whether GL takes it as it is or it is
+// converted on the way.
+TEST_F(EGL_ContextResourceTest, PicturesOfEveryStoredFormatDrawInTheirColors) {
+  const std::vector<uint32_t> pixels = testimages::quadrants(6, 6, FOUR_COLORS);
+  for (const StoredPicture& picture : everyStoredFormat()) {
+    std::string name = picture.label;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    lang::Ptr<gr::Image> image = context->createImage(picture.write(name, pixels).c_str());
+    context->clear(0x00000000, true, false, false);
+    image->draw(context, 0, 0, 0, 0, 6, 6, 6, 6);
+    context->present();
+    // Channels narrower than 8 bits lose their low bits on the way, where the driver would repeat them.
+    EXPECT_TRUE(screenShows(
+        [&](int x, int y) {
+          return x < 6 && y < 6 ? storedColor(picture.colors, pixels[size_t(y) * 6 + x]) : 0u;
+        },
+        64))
+        << picture.label << " drawn as " << image->format().toString();
+  }
+}
+
+TEST_F(EGL_ContextResourceTest, PicturesWithoutColorsAreRefusedByName) {
+  const std::vector<uint32_t> pixels = testimages::quadrants(6, 6, FOUR_COLORS);
+  for (SurfaceFormat depth :
+       {SurfaceFormat::D32, SurfaceFormat::D24, SurfaceFormat::D16, SurfaceFormat::D24S8}) {
+    std::string path =
+        testimages::writeNtx(std::string(depth.toString()) + ".ntx", 6, 6, pixels, depth, false);
+    EXPECT_EQ("Cannot draw " + path + ": its pixels (" + depth.toString() + ") have no colours",
+              iotest::failureOf<gr::GraphicsException>([&] { context->createImage(path.c_str()); }));
+    EXPECT_THROW(context->createTexture(path.c_str()), gr::GraphicsException);
+  }
+  EXPECT_TRUE(context->textures().isEmpty());
 }
 
 TEST_F(EGL_ContextResourceTest, FailedLoadsGiveBackWhatTheyMade) {

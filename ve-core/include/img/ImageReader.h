@@ -41,6 +41,8 @@ class ImageReader : public lang::Object {
   void reset(io::InputStream* in, io::FileFormat fileFormat);
 
   gr::SurfaceFormat format() const { return m_format; }
+  // The format of the colour map's entries of an indexed format, else UNKNOWN.
+  gr::SurfaceFormat colorMapFormat() const { return m_colorMapFormat; }
   // Size of the surface the next readSurface delivers.
   int surfaceWidth() const { return m_width; }
   int surfaceHeight() const { return m_height; }

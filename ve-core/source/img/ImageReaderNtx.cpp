@@ -16,11 +16,13 @@ const unsigned NTX_LAST_VERSION = 260;
 const unsigned NTX_PACKED = 0x0002;
 const int MAX_COLOR_MAP_ENTRY_BYTES = 4;
 
-// Rows need whole bytes per pixel; compressed and 4-bit formats have none.
+// Rows need whole bytes per pixel; compressed and 4-bit formats have none. The stored format is that of the
+// pixels or of the colour map's entries, so never one of indices: those would have no colours to index.
 bool isNtxPixelFormat(unsigned type) {
   if (type >= gr::SurfaceFormat::SURFACE_FORMAT_COUNT) return false;
-  int bits = gr::SurfaceFormat(static_cast<gr::SurfaceFormat::SurfaceFormatType>(type)).bitsPerPixel();
-  return bits > 0 && bits % 8 == 0;
+  gr::SurfaceFormat format(static_cast<gr::SurfaceFormat::SurfaceFormatType>(type));
+  int bits = format.bitsPerPixel();
+  return bits > 0 && bits % 8 == 0 && !format.isPaletted();
 }
 
 }  // namespace
@@ -59,6 +61,11 @@ void ImageReader::readNtxColorMap(int colorCount) {
   if (entryBytes > MAX_COLOR_MAP_ENTRY_BYTES || colorCount * entryBytes > COLOR_MAP_BYTES)
     throw io::IOException(lang::Format("NTX file {0} has too large color map ({1} entries of {2} bytes)",
                                        m_in->toString(), colorCount, entryBytes));
+  // Indices are looked up through the entries' channel masks: float and depth entries have none.
+  const gr::SurfaceFormatDesc& entry = gr::FORMATDESC[m_format.type()];
+  if ((entry.redMask | entry.greenMask | entry.blueMask | entry.alphaMask) == 0)
+    throw io::IOException(lang::Format("NTX file {0} has unsupported color map format ({1})",
+                                       m_in->toString(), m_format.toString()));
   m_colorMapFormat = m_format;
   m_format = gr::SurfaceFormat::P8;
   readFully(m_in, m_colorMap, colorCount * entryBytes);

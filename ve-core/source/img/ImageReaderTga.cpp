@@ -24,10 +24,11 @@ bool isSupportedDepth(int bits) {
   return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-gr::SurfaceFormat tgaPixelFormat(int bitsPerPixel) {
+// 8-bit pixels index the colour map; without one they are grey levels (the grey-scale image types).
+gr::SurfaceFormat tgaPixelFormat(int bitsPerPixel, bool colorMapped) {
   switch (bitsPerPixel) {
     case 8:
-      return gr::SurfaceFormat::P8;
+      return colorMapped ? gr::SurfaceFormat::P8 : gr::SurfaceFormat::L8;
     case 16:
       return gr::SurfaceFormat::R5G5B5;
     case 24:
@@ -75,8 +76,9 @@ void ImageReader::readHeader_tga() {
   m_scanlineBytes = (bitsPerPixel + 7) / 8 * width;
   m_bottomUp = (descriptor & 0x20) == 0;
   m_rle = rle;
-  m_format = tgaPixelFormat(bitsPerPixel);
-  m_colorMapFormat = bitsPerPixel == 8 ? gr::SurfaceFormat::X8B8G8R8 : gr::SurfaceFormat::UNKNOWN;
+  m_format = tgaPixelFormat(bitsPerPixel, colorMapLength != 0);
+  m_colorMapFormat =
+      m_format == gr::SurfaceFormat::P8 ? gr::SurfaceFormat::X8B8G8R8 : gr::SurfaceFormat::UNKNOWN;
   checkSurfaceSize(m_width, m_height, m_format);
   // A run-length row takes at least one packet (header and one pixel) per 128 pixels.
   int64_t packetsPerRow = (m_width + MAX_PACKET_PIXELS - 1) / MAX_PACKET_PIXELS;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -34,6 +35,38 @@ uint8_t channel(uint32_t argb, int shift) {
   return uint8_t(argb >> shift);
 }
 
+// Rows of pixels as format stores them: for P4 (high nibble first) and P8, indices into palette, which
+// collects the distinct colours.
+struct StoredPixels {
+  StoredPixels(const std::vector<uint32_t>& pixels, int width, int height, gr::SurfaceFormat format)
+      : rowBytes(format.getMemoryUsage(width, 1)) {
+    if (!format.isPaletted()) {
+      bytes = storedPixels(pixels, format);
+      return;
+    }
+    bytes.resize(size_t(rowBytes) * height);
+    for (int y = 0; y < height; ++y)
+      storeIndices(&pixels[size_t(y) * width], width, format.bitsPerPixel(), row(y));
+  }
+
+  uint8_t* row(int y) { return &bytes[size_t(y) * rowBytes]; }
+
+  void storeIndices(const uint32_t* source, int width, int bits, uint8_t* out) {
+    for (int x = 0; x < width; ++x) {
+      size_t index = std::find(palette.begin(), palette.end(), source[x]) - palette.begin();
+      if (index == palette.size()) palette.push_back(source[x]);
+      if (bits == 8)
+        out[x] = uint8_t(index);
+      else
+        out[x / 2] = uint8_t(out[x / 2] | index << (x % 2 ? 0 : 4));
+    }
+  }
+
+  const int rowBytes;
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> palette;
+};
+
 std::string writePngRows(const std::string& name, int width, int height, int colorType,
                          const std::vector<png_color>& palette, const std::vector<png_byte>& alphas,
                          const std::vector<std::vector<png_byte>>& rows) {
@@ -62,6 +95,14 @@ std::string writePngRows(const std::string& name, int width, int height, int col
 
 }  // namespace
 
+std::vector<uint8_t> storedPixels(const std::vector<uint32_t>& pixels, gr::SurfaceFormat format) {
+  const int count = int(pixels.size());
+  std::vector<uint8_t> bytes(size_t(format.getMemoryUsage(count, 1)));
+  format.copyPixels(bytes.data(), {}, nullptr, gr::SurfaceFormat::A8R8G8B8, pixels.data(), {}, nullptr,
+                    count);
+  return bytes;
+}
+
 std::string workPath(const std::string& name) {
   mkdir(VE_TEST_WORK_DIR, 0755);
   // Tests run in parallel processes: each one writes under its own name.
@@ -73,37 +114,69 @@ std::string workPath(const std::string& name) {
   return std::string(VE_TEST_WORK_DIR) + "/" + owner + "-" + name;
 }
 
-std::string writeBmp(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels) {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
+std::string writeBmp(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
+                     gr::SurfaceFormat format) {
+  const int bits = format.bitsPerPixel();
+  const int rowBytes = (bits * width + 31) / 32 * 4;
+  StoredPixels stored(pixels, width, height, format);
+  const int colorMapBytes = int(stored.palette.size()) * 4;
+  const int pixelOffset = 54 + colorMapBytes;
   std::vector<uint8_t> out;
   put16(out, 0x4D42);
-  put32(out, 54 + rowBytes * height);
+  put32(out, pixelOffset + rowBytes * height);
   put32(out, 0);
-  put32(out, 54);
+  put32(out, pixelOffset);
   put32(out, 40);
   put32(out, width);
   put32(out, height);
   put16(out, 1);
-  put16(out, 24);
-  for (int i = 0; i < 6; ++i) put32(out, 0);
+  put16(out, bits);
+  for (int i = 0; i < 4; ++i) put32(out, 0);
+  put32(out, unsigned(stored.palette.size()));
+  put32(out, 0);
+  for (uint32_t color : stored.palette)
+    out.insert(out.end(), {channel(color, 0), channel(color, 8), channel(color, 16), 0});
   for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = pixels[size_t(y) * width + x];
-      out.insert(out.end(), {channel(p, 0), channel(p, 8), channel(p, 16)});
-    }
-    out.resize(out.size() + rowBytes - width * 3, 0);
+    out.insert(out.end(), stored.row(y), stored.row(y) + stored.rowBytes);
+    out.resize(out.size() + rowBytes - stored.rowBytes, 0);
   }
   return writeFile(name, out);
 }
 
-std::string writeTga(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+std::string writeTga(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
+                     gr::SurfaceFormat format) {
+  StoredPixels stored(pixels, width, height, format);
+  const bool colorMapped = !stored.palette.empty();
+  const uint8_t imageType = colorMapped ? 1 : format == gr::SurfaceFormat::L8 ? 3 : 2;
+  std::vector<uint8_t> out = {0, uint8_t(colorMapped), imageType, 0, 0};
+  put16(out, unsigned(stored.palette.size()));
+  out.push_back(colorMapped ? 24 : 0);
+  put32(out, 0);
   put16(out, width);
   put16(out, height);
-  out.push_back(32);
-  out.push_back(8);  // 8 alpha bits, origin at the bottom left
-  for (int y = height - 1; y >= 0; --y)
-    for (int x = 0; x < width; ++x) put32(out, pixels[size_t(y) * width + x]);
+  out.push_back(uint8_t(format.bitsPerPixel()));
+  out.push_back(format.hasAlpha() ? 8 : 0);  // alpha bits; the origin at the bottom left
+  for (uint32_t color : stored.palette)
+    out.insert(out.end(), {channel(color, 0), channel(color, 8), channel(color, 16)});
+  for (int y = height - 1; y >= 0; --y) out.insert(out.end(), stored.row(y), stored.row(y) + stored.rowBytes);
+  return writeFile(name, out);
+}
+
+std::string writeNtx(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
+                     gr::SurfaceFormat format, bool indexed) {
+  StoredPixels stored(pixels, width, height, indexed ? gr::SurfaceFormat::P8 : format);
+  std::vector<uint8_t> out;
+  put16(out, 260);
+  put16(out, width);
+  put16(out, height);
+  put16(out, format.type());
+  put16(out, unsigned(stored.palette.size()));
+  put32(out, 0);  // flags (not packed), reserved
+  std::vector<uint8_t> entries(size_t(format.getMemoryUsage(int(stored.palette.size()), 1)));
+  format.copyPixels(entries.data(), {}, nullptr, gr::SurfaceFormat::A8R8G8B8, stored.palette.data(), {},
+                    nullptr, int(stored.palette.size()));
+  out.insert(out.end(), entries.begin(), entries.end());
+  for (int y = 0; y < height; ++y) out.insert(out.end(), stored.row(y), stored.row(y) + stored.rowBytes);
   return writeFile(name, out);
 }
 

@@ -255,8 +255,10 @@ class EGL_Context : public Context {
 // The factory of the one rendering device: the context with the built-in shader templates.
 Context* EGL_createContext(int width, int height, Context::OrientationType orientation, void (*present)());
 
-// The format the back end stores for a requested one: 24- and 32-bit RGB orders GL can take, palettes
-// expanded, ETC1 and PVRTC decoded in software where the driver lacks them.
+// The format the back end stores for a requested one: a format GL takes stays; any other becomes the smallest
+// one GL takes that keeps every channel bit (palettes, floats and DXT 8 bits a channel), ETC1 and PVRTC
+// decoded in software where the driver lacks them. Formats without colours (depth) stay, and GL cannot hold
+// them.
 SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format);
 
 // Makes the back end decode ETC1 in software even where the driver takes it, so that path can be exercised on

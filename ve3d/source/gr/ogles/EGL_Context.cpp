@@ -19,6 +19,7 @@
 #include <lang/Math.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -89,6 +90,49 @@ bool isTwoBitsPerPixel(const SurfaceFormat& format) {
          format.type() == SurfaceFormat::RGBA_PVRTC_GL_2BPP;
 }
 
+// The uncompressed formats GL takes as they are, fewest bytes first.
+const SurfaceFormat::SurfaceFormatType HELD_FORMATS[] = {
+    SurfaceFormat::L8,       SurfaceFormat::A8L8,   SurfaceFormat::R5G6B5,  SurfaceFormat::R4G4B4A4,
+    SurfaceFormat::R5G5B5A1, SurfaceFormat::B8G8R8, SurfaceFormat::A8B8G8R8};
+
+// Bits of red, green, blue and alpha.
+struct ChannelBits {
+  explicit ChannelBits(const SurfaceFormatDesc& desc)
+      : bits{std::bitset<32>(desc.redMask).count(), std::bitset<32>(desc.greenMask).count(),
+             std::bitset<32>(desc.blueMask).count(), std::bitset<32>(desc.alphaMask).count()},
+        grey(desc.redMask == desc.greenMask && desc.greenMask == desc.blueMask) {}
+
+  bool any() const { return bits[0] + bits[1] + bits[2] + bits[3] > 0; }
+  // Whether pixels of other convert into this layout without losing a bit of any channel.
+  bool keepsAllOf(const ChannelBits& other) const {
+    if (grey && !other.grey) return false;
+    for (int i = 0; i < 4; ++i)
+      if (bits[i] < other.bits[i]) return false;
+    return true;
+  }
+
+  size_t bits[4];
+  bool grey;  // one grey level for red, green and blue (or no colour at all)
+};
+
+bool isHeld(const SurfaceFormat& format) {
+  return std::find(std::begin(HELD_FORMATS), std::end(HELD_FORMATS), format.type()) != std::end(HELD_FORMATS);
+}
+
+// The format GL holds pixels of format in: the format itself when GL takes it, else the smallest one that
+// keeps every channel bit. Indices, floats and DXT blocks decode to 8 bits a channel. Formats without colours
+// (depth, UNKNOWN) have none and stay as they are.
+SurfaceFormat heldFormatFor(const SurfaceFormat& format) {
+  if (isHeld(format)) return format;
+  if (format.isPaletted() || format.isFloat() || format.isCompressed())
+    return SurfaceFormat(SurfaceFormat::A8B8G8R8);
+  const ChannelBits source(FORMATDESC[format.type()]);
+  if (!source.any()) return format;
+  for (SurfaceFormat::SurfaceFormatType held : HELD_FORMATS)
+    if (ChannelBits(FORMATDESC[held]).keepsAllOf(source)) return SurfaceFormat(held);
+  return SurfaceFormat(SurfaceFormat::A8B8G8R8);
+}
+
 int roundUpTo32(int n) {
   return (n + 31) / 32 * 32;
 }
@@ -110,7 +154,8 @@ void readLevel(img::ImageReader& reader, unsigned char* bits, int pitch, int wid
     lang::throwError(GraphicsException(lang::Format("Cannot decode PVRTC image of {0}x{1}", width, height)));
 }
 
-// A picture file open for loading, with the size, level count and stored format of its top level.
+// A picture file open for loading, with the size, level count and stored format of its top level, and the
+// format its colours are stored in: the colour map's for indices.
 struct PictureFile {
   explicit PictureFile(const lang::String& name)
       : in(name),
@@ -118,7 +163,14 @@ struct PictureFile {
         width(reader->surfaceWidth()),
         height(reader->surfaceHeight()),
         lastMipLevel(reader->mipLevels() - 1),
-        stored(reader->format()) {}
+        stored(reader->format()),
+        colors(stored.isPaletted() ? reader->colorMapFormat() : stored) {
+    // The compressed formats left as they are here are those the driver decodes.
+    const SurfaceFormat held = convertToCompatibleSurfaceFormat(colors);
+    if (!isHeld(held) && !held.isCompressed())
+      lang::throwError(GraphicsException(
+          lang::Format("Cannot draw {0}: its pixels ({1}) have no colours", name, colors.toString())));
+  }
 
   io::FileInputStream in;
   lang::Ptr<img::ImageReader> reader;
@@ -126,6 +178,7 @@ struct PictureFile {
   const int height;
   const int lastMipLevel;
   const SurfaceFormat stored;
+  const SurfaceFormat colors;
 };
 
 }  // namespace
@@ -136,12 +189,6 @@ void setSoftwareETC1Forced(bool forced) {
 
 SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format) {
   switch (format.type()) {
-    case SurfaceFormat::R8G8B8:
-      return SurfaceFormat(SurfaceFormat::B8G8R8);
-    case SurfaceFormat::A8R8G8B8:
-    case SurfaceFormat::P4:
-    case SurfaceFormat::P8:
-      return SurfaceFormat(SurfaceFormat::A8B8G8R8);
     case SurfaceFormat::ETC1_RGB_4BPP:
       return !g_softwareETC1Forced && hasExtension("GL_OES_compressed_ETC1_RGB8_texture")
                  ? format
@@ -153,7 +200,7 @@ SurfaceFormat convertToCompatibleSurfaceFormat(const SurfaceFormat& format) {
       return hasExtension("GL_IMG_texture_compression_pvrtc") ? format
                                                               : SurfaceFormat(SurfaceFormat::A8B8G8R8);
     default:
-      return format;
+      return heldFormatFor(format);
   }
 }
 
@@ -647,7 +694,7 @@ void EGL_Context::uploadLevels(img::ImageReader& reader, Resource& resource, con
 Texture* EGL_Context::createTexture(const lang::String& name) {
   PictureFile file(name);
   std::unique_ptr<Texture> texture(
-      createTexture(file.width, file.height, file.lastMipLevel, file.stored, nullptr, USAGE_STATIC));
+      createTexture(file.width, file.height, file.lastMipLevel, file.colors, nullptr, USAGE_STATIC));
   texture->setName(name);
   const SurfaceFormat format = texture->format();
   lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", name.c_str(), file.width,
@@ -658,7 +705,7 @@ Texture* EGL_Context::createTexture(const lang::String& name) {
 
 Image* EGL_Context::createImage(const lang::String& name) {
   PictureFile file(name);
-  std::unique_ptr<Image> image(createImage(file.width, file.height, file.lastMipLevel, file.stored, nullptr));
+  std::unique_ptr<Image> image(createImage(file.width, file.height, file.lastMipLevel, file.colors, nullptr));
   Texture* texture = image->getTexture();
   texture->setName(name);
   const SurfaceFormat format = image->format();
