@@ -54,7 +54,7 @@ std::function<void()>& displayLost() {
 std::atomic<bool> s_displayLost{false};
 // The X window watched, 0 before there is one, and its display's connection.
 std::atomic<XID> s_watchedWindow{0};
-Display* s_watchedDisplay = nullptr;
+std::atomic<Display*> s_watchedDisplay{nullptr};
 
 // Xlib's own way out is exit() from inside the call that failed, with every thread still running:
 // the error handler only tells, and the exit handler returns instead.
@@ -66,8 +66,7 @@ int onIOError(Display* display) {
 }
 
 void onDisplayLost(Display*, void*) {
-  if (s_displayLost) return;
-  s_displayLost = true;
+  if (s_displayLost.exchange(true)) return;
   if (displayLost()) displayLost()();
 }
 
@@ -121,13 +120,22 @@ bool isStarted() {
 }
 
 void stop() {
-  // SDL's X driver takes a dead connection for a live one.
-  if (isStarted() && !s_displayLost) SDL_Quit();
+  // SDL's X driver takes a dead connection for a live one, and would crash on it.
+  if (isStarted() && checkDisplay()) SDL_Quit();
   s_watchedDisplay = nullptr;
 }
 
 bool isDisplayLost() {
   return s_displayLost;
+}
+
+// Xlib's flush reads what waits on the connection too: it meets a connection that broke in the GL
+// driver's own use of it (through XCB, which Xlib's handlers do not hear of) and a server that has
+// gone, and Xlib's handlers then flag the display lost.
+bool checkDisplay() {
+  Display* display = s_watchedDisplay;
+  if (display && !s_displayLost) XFlush(display);
+  return !s_displayLost;
 }
 
 bool isOffscreen() {
@@ -136,6 +144,9 @@ bool isOffscreen() {
 }
 
 void watchDisplay(SDL_Window* window, std::function<void()> lost) {
+  // A display an earlier start of the video watched is closed.
+  s_watchedWindow = 0;
+  s_watchedDisplay = nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
@@ -148,11 +159,13 @@ void watchDisplay(SDL_Window* window, std::function<void()> lost) {
 }
 
 int eventDescriptor() {
-  return s_watchedDisplay && !s_displayLost ? ConnectionNumber(s_watchedDisplay) : -1;
+  Display* display = s_watchedDisplay;
+  return display && !s_displayLost ? ConnectionNumber(display) : -1;
 }
 
 bool eventsPending() {
-  return s_watchedDisplay && !s_displayLost && XPending(s_watchedDisplay) > 0;
+  Display* display = s_watchedDisplay;
+  return display && !s_displayLost && XPending(display) > 0;
 }
 
 void applyIdleTimer(bool disabled) {

@@ -34,6 +34,13 @@ bool eventsPending();
 // Whether the display is lost (its connection broke, or the window is gone): nothing may be shown or
 // asked of the display any more.
 bool isDisplayLost();
+// Looks at the watched display's connection, reading what waits on it, and answers whether the
+// display is still there. A connection that broke where Xlib did not see it (in the GL driver's own
+// use of it) or a server that has gone since the last look counts as lost from then on, as when an
+// X call met it. Whatever would ask the display for something it cannot back out of (a swap, which
+// spins for tens of seconds on a broken connection; destroying the window) looks first, on the
+// thread that does it.
+bool checkDisplay();
 // SDL's screen saver follows the application's idle timer.
 void applyIdleTimer(bool disabled);
 

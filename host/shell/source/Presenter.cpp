@@ -63,6 +63,9 @@ void setUpTexture(unsigned int& name) {
 }  // namespace
 
 void swapWindow(SDL_Window* window) {
+  // The last look is right before the swap: the drawing may have met the broken connection, and the
+  // swap itself asks nothing of it before it spins.
+  if (!video::checkDisplay()) return;
   SDL_GL_SwapWindow(window);
   if (video::isOffscreen()) glFinish();
 }

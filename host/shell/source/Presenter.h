@@ -18,7 +18,8 @@ class LayerPublisher;
 
 // Shows what the current context drew into window. Without a display the swap waits for nothing, and
 // the driver's threads would fall ever further behind unpaced frames, holding each frame's memory
-// until they catch up: there it waits for the driver to finish the frame instead.
+// until they catch up: there it waits for the driver to finish the frame instead. Nothing once the
+// display is lost, which it looks for first.
 void swapWindow(SDL_Window* window);
 
 // Draws into the window with an OpenGL ES context of its own, so that nothing of the application

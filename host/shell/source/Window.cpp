@@ -140,7 +140,7 @@ Window::~Window() {
   setUiWindow(nullptr);
   RunLoop::main().cancelPerforms(this);
   m_presenter.reset();
-  if (!video::isDisplayLost()) SDL_DestroyWindow(m_window);
+  if (video::checkDisplay()) SDL_DestroyWindow(m_window);
   if (s_main != this) return;
   s_main = nullptr;
   Application::shared().setWindow(nullptr);
@@ -250,7 +250,7 @@ void Window::presentDrawnFrame() {
   if (isLastFrame() && !Application::shared().options().screenshotFile.empty()) shot = readPicture(box);
   {
     FrameStats::Timer flush(FrameStats::FLUSH);
-    if (!video::isDisplayLost()) swapWindow(m_window);
+    swapWindow(m_window);
   }
   m_lastGameFrameMicros = Clock::now();
   countFrame();

@@ -52,6 +52,8 @@ class XDisplay {
 
   // Empty when the server did not start.
   const std::string& display() const { return m_server.display(); }
+  // Ends the server under whatever is on it.
+  void stopServer() { m_server.stop(); }
 
  private:
   Xvfb m_server;

@@ -23,8 +23,9 @@ extern char** environ;
 namespace hosttest {
 
 // Polls until condition holds; false when the generous bound passed first.
-inline bool waitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::seconds bound = std::chrono::seconds(120)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -70,9 +71,9 @@ inline pid_t spawn(std::vector<std::string> args, const std::string& display,
 
 // The exit status, or 128 and the signal that ended it, within the bound (-1 when it did not end:
 // it is killed).
-inline int finish(pid_t pid) {
+inline int finish(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(120)) {
   int status = 0;
-  if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+  if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, bound)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
