@@ -27,6 +27,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 // The game's edition, chosen when building: the lite edition reads its own leaderboard and
 // achievement files; all three only reach the scripts otherwise.
@@ -76,14 +77,26 @@ void clearAll(bool (&flags)[framework::App::KEY_COUNT]) {
 
 // Without its data folder the bundle holds no game: the start ends at once, with one message that
 // says where the bundle was looked for, rather than with an error for every file that cannot load.
-void checkBundle(const lang::String& bundle) {
+std::optional<lang::Format> missingGame(const lang::String& bundle) {
   struct stat status;
   const lang::String data = bundle + "/" + DATA_FOLDER;
-  if (stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
-  lang::throwError(lang::Exception(
-      lang::Format("no game in {0} (it has no {1} folder): name the game's bundle folder with --bundle DIR",
-                   bundle, DATA_FOLDER)));
+  if (stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return std::nullopt;
+  return lang::Format(
+      "no game in {0} (it has no {1} folder): name the game's bundle folder with --bundle DIR", bundle,
+      DATA_FOLDER);
 }
+
+void checkBundle(const lang::String& bundle) {
+  if (const std::optional<lang::Format> problem = missingGame(bundle))
+    lang::throwError(lang::Exception(*problem));
+}
+
+// The program refuses a bundle without the game before it takes the user data folder.
+[[maybe_unused]] const bool s_checksBundles =
+    host::Application::setBundleCheck([](const std::string& bundle) {
+      const std::optional<lang::Format> problem = missingGame(bundle.c_str());
+      return problem ? std::optional<std::string>(problem->format().c_str()) : std::nullopt;
+    });
 
 // The desktop shows the game's notifications by the game's name. The notifications kept from
 // earlier runs are shown and handed to timers before the game launches, so the name is taken as

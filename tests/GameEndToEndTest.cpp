@@ -490,14 +490,19 @@ TEST_F(GameEndToEndTest, ARefusedRunChangesNothingInTheUserDataFolder) {
   EXPECT_EQ(hosttest::finish(running), 0);
   EXPECT_EQ(notifications(), std::make_pair(false, false));
 
-  const std::string noBundle = folder + "/no-bundle";
+  // No bundle folder at all, and a folder without the game in it.
+  const std::string noBundle = folder + "/no-bundle", gameless = folder + "/gameless";
+  std::filesystem::create_directories(gameless);
   const std::map<std::string, std::string> before = filesUnder(user);
-  for (const std::string& userData : {user, folder + "/fresh"}) {
-    const datatest::ProgramRun missing = datatest::runProgram(
-        {VE_GAME, "--headless", "--bundle", noBundle, "--user-data", userData, "--notifications", "on"},
-        folder);
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("bundle not found: " + noBundle + "\n"), std::string::npos) << missing.err;
+  for (const auto& [bundle, line] : {std::make_pair(noBundle, "bundle not found: " + noBundle + "\n"),
+                                     std::make_pair(gameless, "no game in " + gameless + " (")}) {
+    for (const std::string& userData : {user, folder + "/fresh"}) {
+      const datatest::ProgramRun missing = datatest::runProgram(
+          {VE_GAME, "--headless", "--bundle", bundle, "--user-data", userData, "--notifications", "on"},
+          folder);
+      EXPECT_EQ(missing.status, 1);
+      EXPECT_NE(missing.err.find(line), std::string::npos) << missing.err;
+    }
   }
   EXPECT_EQ(filesUnder(user), before);
   EXPECT_FALSE(std::filesystem::exists(folder + "/fresh"));

@@ -67,6 +67,11 @@ void onTerminationSignal(int) {
   errno = saved;
 }
 
+Application::BundleCheck& bundleCheck() {
+  static Application::BundleCheck check = nullptr;
+  return check;
+}
+
 std::vector<Application::OptionsTaker>& optionsTakers() {
   static std::vector<Application::OptionsTaker> takers;
   return takers;
@@ -159,9 +164,14 @@ int Application::run(int argc, char** argv, ApplicationDelegate& delegate, const
 bool Application::checkBundle(const std::string& name) const {
   const std::string& folder = m_options.bundleDirectory;
   struct stat status;
-  if (folder.empty() || (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) return true;
-  fprintf(stderr, "%s: bundle not found: %s\n", name.c_str(), folder.c_str());
-  return false;
+  if (!folder.empty() && (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+    fprintf(stderr, "%s: bundle not found: %s\n", name.c_str(), folder.c_str());
+    return false;
+  }
+  const BundleCheck check = bundleCheck();
+  const std::optional<std::string> problem = check ? check(Paths::bundleDirectory()) : std::nullopt;
+  if (problem) fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
+  return !problem;
 }
 
 bool Application::startReplay(const std::string& name) {
@@ -254,6 +264,11 @@ void Application::live(ApplicationDelegate& delegate) {
 
 bool Application::addOptionsTaker(OptionsTaker taker) {
   optionsTakers().push_back(taker);
+  return true;
+}
+
+bool Application::setBundleCheck(BundleCheck check) {
+  bundleCheck() = check;
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ class Application {
   // options it applies. Answers true, for a registration at namespace scope.
   using OptionsTaker = void (*)(const Options& options);
   static bool addOptionsTaker(OptionsTaker taker);
+  // What a bundle folder must hold beyond being a folder, as the program above knows it: answers
+  // why the folder will not do, or nothing. run() asks it before it takes the user data folder, so
+  // that a run refused for its bundle changes nothing there. Answers true, for a registration at
+  // namespace scope.
+  using BundleCheck = std::optional<std::string> (*)(const std::string& bundleDirectory);
+  static bool setBundleCheck(BundleCheck check);
 
   // Not owned; null when there is none.
   void setWindow(ApplicationWindow* window) { m_window = window; }
