@@ -772,9 +772,10 @@ def contacts_found_page(form):
              for person in people]
     if not rows_:
         return table("Find friends", [("Your contacts", [row("No contacts were sent")])], cache="no_cache")
-    return table("Find friends", [("Your contacts", rows_),
-                                  ("", [row("Invite the friends you chose", href="contacts_invited.cuid",
-                                            formid="submit")])], cache="no_cache")
+    # The invitation first, where it shows however many contacts there are.
+    return table("Find friends", [("", [row("Invite the friends you chose", href="contacts_invited.cuid",
+                                            formid="submit")]),
+                                  ("Your contacts", rows_)], cache="no_cache")
 
 
 def switched_on(form, prefix):
@@ -874,7 +875,7 @@ def player_page(record):
     friends = "%s friends, %s of them play this game" % (record.get("lumenfriends"), record.get("gamefriends"))
     facebook = "Linked to Facebook" if record.get("facebookuser") else "Not linked to Facebook"
     return table("Your profile", [("You play as %s" % record.get("lumenuser"), [row(friends), row(facebook)])],
-                 cache="no_cache update_user_data")
+                 cache="mutable update_user_data")
 
 
 def leaderboard_entry(name, position, score):

@@ -133,7 +133,7 @@ TEST_F(LumenSamplePagesTest, TheFormsTargetsAnswerWithWhatWasPosted) {
   const Case cases[] = {
       {"feedback_sent.cuid", {{"name", "Moss"}, {"reply", 1}}, "Thank you, Moss;We will write back;"},
       {"feedback_sent.cuid", nlohmann::json::array(), "Thank you;No reply asked for;"},
-      {"contacts_found.cuid", {{"contacts", contacts}}, "Fenn;Tarn;|Invite the friends you chose;"},
+      {"contacts_found.cuid", {{"contacts", contacts}}, "Invite the friends you chose;|Fenn;Tarn;"},
       {"contacts_found.cuid", {{"contacts", "none"}}, "No contacts were sent;"},
       {"contacts_invited.cuid",
        {{"invite/Tarn", 1}, {"invite/Fenn", 0}, {"invite/Ann Lee", 1}, {"name", 1}},
@@ -159,8 +159,8 @@ TEST_F(LumenSamplePagesTest, TheFormsTargetsAnswerWithWhatWasPosted) {
   const std::shared_ptr<LMUIDescription> found =
       fetch("contacts_found.cuid", nlohmann::json{{"contacts", contacts}}.dump());
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->elementForItem(1, 0)["picture"].stringValue(), "lumen-contactimage://2");
-  EXPECT_TRUE(found->elementForItem(0, 0)["picture"].isNull());
+  EXPECT_EQ(found->elementForItem(1, 1)["picture"].stringValue(), "lumen-contactimage://2");
+  EXPECT_TRUE(found->elementForItem(0, 1)["picture"].isNull());
 }
 
 // A picture posted comes back on the page that answers the post, from the service's own address.
