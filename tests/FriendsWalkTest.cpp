@@ -19,6 +19,8 @@
 #include <LMPullTabViewController.h>
 #include <LMRedirectViewController.h>
 #include <LMScreens.h>
+#include <LumenPlayer.h>
+#include <LumenSession.h>
 
 #include <host/Text.h>
 #include <host/ui/AlertView.h>
@@ -202,6 +204,49 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     tap(*row);
     ASSERT_TRUE(runUntil([&] { return !onScreen(*row); })) << text << " stays";
   }
+  // The table a row of the screens lies in; null for none.
+  static host::ui::TableView* tableOf(const host::ui::View& row) {
+    for (host::ui::View* view = row.superview(); view; view = view->superview())
+      if (auto* table = dynamic_cast<host::ui::TableView*>(view)) return table;
+    return nullptr;
+  }
+  // Taps a row whose link shows no page of its own: the tap presses it, and once the link has done
+  // what it does (answered() holds, when given) the row lets go: the window shows it as before.
+  void tapAndExpectLetGo(const std::string& text, const std::function<bool()>& answered = {}) {
+    ASSERT_TRUE(waitForStillRow(text)) << shownRows();
+    const host::ui::Ref<LMSkinnedView> row(shownRow(text));
+    const host::ui::TableView* table = tableOf(*row);
+    ASSERT_TRUE(table);
+    const host::Rect end{row->bounds().width - 20, row->bounds().height / 2 - 2, 4, 4};  // no text there
+    const std::array<uint8_t, 3> unpressed = shownColour(*row, end);
+    tap(*row);
+    EXPECT_TRUE(table->indexPathForSelectedRow()) << text << " not pressed";
+    if (answered) {
+      EXPECT_TRUE(runUntil(answered)) << text << ": not told";
+    }
+    EXPECT_TRUE(runUntil([&] {
+      return !table->indexPathForSelectedRow() && stillScreen() && shownColour(*row, end) == unpressed;
+    })) << text
+        << " stays pressed";
+  }
+  // Clicks the switch of the row with that text: the window shows it turned (its left and right
+  // ends change, as the knob moves across).
+  void turnSwitch(const std::string& text) {
+    ASSERT_TRUE(waitForStillRow(text)) << shownRows();
+    const host::ui::Ref<LMSkinnedView> row(shownRow(text));
+    const host::Rect knob = row->popoverRectForSkinItem("switch", 0, 0);
+    const auto ends = [&] {
+      const host::Rect left{knob.x + 4, knob.midY() - 2, 4, 4}, right{knob.maxX() - 8, knob.midY() - 2, 4, 4};
+      return std::pair(shownColour(*row, left), shownColour(*row, right));
+    };
+    const auto before = ends();
+    tapItem(*row, "switch");
+    EXPECT_TRUE(runUntil([&] {
+      const auto now = ends();
+      return now.first != before.first && now.second != before.second;
+    })) << text
+        << "'s switch does not turn";
+  }
   // The home page's first row.
   virtual std::string homeRow() const { return "Leaderboard"; }
   // The home tab pressed, unless the home page shows: its page shows.
@@ -217,6 +262,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(goHome());
     ASSERT_NO_FATAL_FAILURE(followRow(row));
   }
+  // The leaderboard's page.
+  virtual void openLeaderboard() { ASSERT_NO_FATAL_FAILURE(openFromHome("Leaderboard")); }
   static void pressKey(SDL_Keycode key) {
     for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
       SDL_Event event{};
@@ -668,7 +715,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow("Sign in with Twitter")) << shownRows();
   }
 
-  // The desktop's address books' contacts, sent and shown back with their pictures.
+  // The desktop's address books' contacts, sent and shown back with their pictures, each with a
+  // switch that chooses them for an invitation.
   void contacts() {
     if (!DesktopAddressBooks::installed()) return;
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
@@ -682,9 +730,18 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     expectRedPicture("Ann Lee");
     savePicture(name() + "-contacts");
     expectBackBarOnTop();  // over the "Your contacts" header
+
+    ASSERT_NO_FATAL_FAILURE(turnSwitch("Ann Lee"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Invite the friends you chose"));
+    nlohmann::json invited;
+    ASSERT_NO_FATAL_FAILURE(invited = waitForRequest("/lumen/contacts_invited.cuid"));
+    EXPECT_EQ(nlohmann::json::parse(invited["body"].get<std::string>())["invite/Ann Lee"], 1)
+        << invited.dump();
+    EXPECT_TRUE(waitForStillRow("Invitations went to Ann Lee")) << shownRows();
   }
 
-  // The library's picture picked, posted, and shown back from the service.
+  // The library's picture picked, posted, and shown back from the service; its switch (on) turned
+  // off keeps it from the player's friends.
   void picture() {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
     ASSERT_NO_FATAL_FAILURE(followRow("Your picture"));
@@ -704,6 +761,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(waitForStillRow("Your new picture")) << shownRows();
     expectRedPicture("Your new picture");
     savePicture(name() + "-picture");
+    ASSERT_NO_FATAL_FAILURE(turnSwitch("Your new picture"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Keep it"));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/picture_kept.cuid"));
+    EXPECT_TRUE(waitForStillRow("Only you see your new picture")) << shownRows();
   }
 
   void textMessage() {
@@ -805,6 +866,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(runUntil([&] { return opened() == "http://example.org/\n" + offer + "\n"; })) << opened();
     // The redirect's cover keeps touches from the page until it has gone.
     ASSERT_TRUE(runUntil([this] { return !showing<LMRedirectViewController>(); }));
+    // The store cannot open here: its link is only noted.
+    ASSERT_NO_FATAL_FAILURE(tapAndExpectLetGo("Store"));
 
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("A page that is gone"));
     ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/gone.cuid"));
@@ -818,6 +881,62 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     // Back where the link was.
     ASSERT_TRUE(runUntil([this] { return shownWith("title", "Page Unavailable") == nullptr; }));
     ASSERT_TRUE(waitForStillRow("Our website")) << shownRows();
+  }
+
+  // Waits for the Facebook page to say whom the player is signed in as.
+  bool waitForFacebookSignedInAs(const std::string& player) {
+    return runUntil([&] {
+      LMSkinnedView* row = shownRow("Sign out of Facebook");
+      const LMUIDescription* page = pageOf(row);
+      return page && page->titleForGroup(0) == host::Value("Signed in as " + player) && stillScreen() &&
+             reachable(*row);
+    });
+  }
+  // The row that shows once the player has changed: the service's answer.
+  virtual std::string rowAfterPlayerChanged() const { return "You now play as wren"; }
+
+  // Another player takes over from the Start over page: the service answers that the player
+  // changed, and the client reads the new player's record. The Facebook sign-in of the player
+  // before (named on the Facebook page as typed on its sign-in page) is gone: sharing a score asks
+  // for the sign-in again. The new player's profile asks the client to read the record anew.
+  void anotherPlayer() {
+    // The player reader, as a game that reads the player has it: the client refreshes it.
+    LumenPlayer& player = GameLumen::client().player();
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Facebook"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    ASSERT_TRUE(waitForFacebookSignedInAs("quill")) << shownRows();
+
+    size_t from = requestCount();
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Start over"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Play as someone else"));
+    ASSERT_TRUE(waitForStillRow("Play")) << shownRows();
+    tapItem(*shownRow("Name"), "textinput");
+    type("wren");
+    tapRow("Play");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/player_switched.cuid", "", from));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/user_info", "", from));
+    EXPECT_TRUE(runUntil([&] { return player.playerData() && player.alias() == "wren"; }));
+    ASSERT_TRUE(waitForStillRow(rowAfterPlayerChanged())) << shownRows();
+
+    from = requestCount();
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Your profile"));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/player.cuid", "", from));
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/user_info", "", from));
+    EXPECT_TRUE(runUntil([&] {
+      const LMUIDescription* page = pageOf(shownRow("Linked to Facebook"));
+      return page && page->titleForGroup(0) == host::Value("You play as wren");
+    })) << shownRows();
+
+    from = requestCount();
+    ASSERT_NO_FATAL_FAILURE(openLeaderboard());
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("wren"));  // the sign-in form, not the publish dialog
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/dialog/stream.publish", "", from));
+    ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));
+    ASSERT_TRUE(runUntil([this] { return shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
+    EXPECT_TRUE(runUntil([this] { return !shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
   }
 
   // The basic screens and back as a guest.
@@ -981,15 +1100,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     savePicture(name() + "-contacts");
 
     ASSERT_NO_FATAL_FAILURE(openFromHome("Game Center"));
-    ASSERT_TRUE(waitForStillRow("Sync with Game Center")) << shownRows();
-    const host::ui::Ref<LMSkinnedView> sync(shownRow("Sync with Game Center"));
-    const host::Rect end{sync->bounds().width - 20, sync->bounds().height / 2 - 2, 4, 4};  // no text there
-    const std::array<uint8_t, 3> unpressed = shownColour(*sync, end);
-    tap(*sync);
-    EXPECT_TRUE(runUntil([this] { return shownWith("body", "Game Center is not available"); })) << "not told";
+    ASSERT_NO_FATAL_FAILURE(tapAndExpectLetGo("Sync with Game Center", [this] {
+      return shownWith("body", "Game Center is not available") != nullptr;
+    }));
     savePicture(name() + "-sync");
-    EXPECT_TRUE(runUntil([&] { return stillScreen() && shownColour(*sync, end) == unpressed; }))
-        << "the row stays pressed";
 
     ASSERT_NO_FATAL_FAILURE(openFromHome("Elsewhere"));
     for (const char* link : {"Our website", "Partner offer"}) {
@@ -1064,6 +1178,12 @@ TEST_F(FriendsWalkPhone, SigningOutLeavesNoFacebookBehind) {
 TEST_F(FriendsWalkPhone, EveryRowAnswersOnADesktopWithoutBrowserOrTextMessages) {
   runFrames(10);
   everyRowAnswers();
+}
+
+TEST_F(FriendsWalkPhone, AnotherPlayerTakesOver) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  anotherPlayer();
 }
 
 class FriendsWalkTablet : public FriendsWalk {
@@ -1158,13 +1278,24 @@ class FriendsWalkOverlay : public FriendsWalk {
   // The open strip's own tab would push it out: another tab first, then the home tab.
   void goHome() override {
     if (shownRow(homeRow())) return;
-    LMSkinnedView* strip = homeBar();
-    ASSERT_TRUE(strip);
-    tapItem(*strip, "leaderboardstab");
-    ASSERT_TRUE(waitForStillRow("1.  Moss    18 250")) << shownRows();
-    tapItem(*strip, "profiletab");
+    // Pressed again, the leaderboard's own tab would push the strip out.
+    if (!shownRow(LEADERBOARD_ROW)) {
+      ASSERT_NO_FATAL_FAILURE(openLeaderboard());
+    }
+    tapItem(*homeBar(), "profiletab");
     ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
   }
+  static constexpr const char* LEADERBOARD_ROW = "1.  Moss    18 250";
+  void openLeaderboard() override { ASSERT_NO_FATAL_FAILURE(openTab("leaderboardstab", LEADERBOARD_ROW)); }
+  // A tab of the open strip, once its page shows the row with that text.
+  void openTab(const std::string& tab, const std::string& row) {
+    LMSkinnedView* strip = homeBar();
+    ASSERT_TRUE(strip);
+    tapItem(*strip, tab);
+    ASSERT_TRUE(waitForStillRow(row)) << shownRows();
+  }
+  // A change of player opens the strip's first page anew.
+  std::string rowAfterPlayerChanged() const override { return homeRow(); }
 };
 
 TEST_F(FriendsWalkOverlay, EveryFlowFromTheDemonstrationsRow) {
@@ -1181,6 +1312,27 @@ TEST_F(FriendsWalkOverlay, SigningOutLeavesNoFacebookBehind) {
 TEST_F(FriendsWalkOverlay, TheSocialPagesStandUprightAndReadable) {
   runFrames(10);
   socialPages();
+}
+
+TEST_F(FriendsWalkOverlay, AnotherPlayerTakesOver) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  anotherPlayer();
+}
+
+// The overlay's own rows and tabs: each of the player's games leads to its page, the player's
+// friends to theirs, and the News tab to the news.
+TEST_F(FriendsWalkOverlay, ItsRowsAndTabsLeadToTheirPages) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(followRow("Your games"));
+  ASSERT_NO_FATAL_FAILURE(followRow("Reef"));
+  EXPECT_TRUE(waitForStillRow("Your best score: 15 250")) << shownRows();
+  ASSERT_NO_FATAL_FAILURE(goHome());
+  ASSERT_NO_FATAL_FAILURE(followRow("Your friends"));
+  EXPECT_TRUE(waitForStillRow("Moss plays Pond and Reef")) << shownRows();
+  ASSERT_NO_FATAL_FAILURE(openTab("newstab", "Tarn beat your best score"));
+  EXPECT_EQ(shownWith("title", "Page Unavailable"), nullptr);
 }
 
 }  // namespace
@@ -1307,6 +1459,7 @@ TEST_F(ScreensSeen, ThePickerCancelledLeavesThePageAsItWas) {
   ASSERT_NO_FATAL_FAILURE(followRow("Your picture"));
   ASSERT_TRUE(waitForStillRow("Choose from the album")) << shownRows();
   const auto before = shownOver(*shownRow("Choose from the album"));
+  const auto pressedBefore = shownOver(*shownRow("Choose a picture"));
   tapRow("Choose a picture");
   const host::ui::Ref<host::ui::View> picker(standInShowing<host::ui::ImagePickerController>());
   ASSERT_TRUE(picker);
@@ -1317,6 +1470,7 @@ TEST_F(ScreensSeen, ThePickerCancelledLeavesThePageAsItWas) {
   advanceAFrame();
   EXPECT_TRUE(runUntil([&] { return shows("Choose from the album", before); }));
   m_clock.release();
+  EXPECT_TRUE(runUntil([&] { return shows("Choose a picture", pressedBefore); })) << "the row stays pressed";
   tapRow("Choose from the album");
   EXPECT_TRUE(standInShowing<host::ui::ImagePickerController>());
 }

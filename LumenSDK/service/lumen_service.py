@@ -44,7 +44,8 @@ Endpoints (all under /lumen/):
                          "fail-CODE", "garbled", "malformed" or "cut" answers that failure (see
                          READER_FAILURES). user_info and achievement_data answer what
                          WORK/readers.json holds under their names: a data dictionary, or the
-                         name of a failure; by default a canned record. A POST to user_info
+                         name of a failure; by default a canned record (user_info's of the
+                         player who plays, see player_switched.cuid). A POST to user_info
                          answers the record with the posted goods and balances in it.
   game_center_leaderboards, game_center_achievements
                          the Game Center player's history ("gkleaderboard", "gkachievement"
@@ -58,17 +59,24 @@ Endpoints (all under /lumen/):
                          whether a reply was asked for), a page whose link asks a Yes/No question,
                          and pages whose rows run the screens' flows: Facebook and Twitter
                          ("facebook_settings.cuid", "twitter_settings.cuid": signed in as the
-                         player when the identity's token is one the service gave; "twitter_pin.cuid"
-                         the PIN form), the contacts form (answered by "contacts_found.cuid" with
-                         each contact's picture), the picture upload ("picture_posted.cuid" keeps
-                         the posted picture and shows it, from "posted_picture/N"), a text message
+                         player when the identity's token is one the service gave, named as typed
+                         on the sign-in page; "twitter_pin.cuid" the PIN form), the contacts form
+                         (answered by "contacts_found.cuid" with each contact's picture and a
+                         switch that chooses them for "contacts_invited.cuid"), the picture upload
+                         ("picture_posted.cuid" keeps the posted picture and shows it, from
+                         "posted_picture/N", with a switch that "picture_kept.cuid" answers), a
+                         change of player ("someone_else.cuid" asks for a name, which
+                         "player_switched.cuid" makes the player of the canned record, on a page
+                         whose cache text is "switched_user"; "player.cuid" shows that record and
+                         asks the client to read it anew, "update_user_data"), a text message
                          (its report, posted to "friends.cuid", is answered with whether it went),
                          a challenge, Game Center, the guest and basic screens, and links out (the
                          browser, the store, a redirect through the plain listener, a page that
                          does not exist)
-  profile.cuid, pulltab_second.cuid
+  profile.cuid, pulltab_second.cuid, pulltab_friends.cuid, game_NAME.cuid
                          the pull-in overlay's pages (PULL_TAB_PAGES): its first tab's page,
-                         whose rows lead to the second
+                         whose rows lead to the player's games (each to a page of its own) and
+                         friends; "inbox.cuid" (among SAMPLE_PAGES) is its News tab's page
   The pages link to each other by whole URLs on the host the request named.
 Game Center headers ("x-lumen-gcid", "x-lumen-gcalias", "x-lumen-gcsecret") come all three or not at
 all, the secret signed over the player id and the device identifier.
@@ -209,7 +217,9 @@ class TwitterService:
     timestamp must be within five minutes and the nonce new. A request that fails a check is
     answered 401 with the reason.
     The PIN is PIN; the verifier REFUSED_PIN is answered 401 with a token and secret all the same,
-    and HALF_PIN 200 with a token but no secret (for the client's checks of the answers)."""
+    and HALF_PIN 200 with a token but no secret (for the client's checks of the answers). The
+    player's screen name is the user name typed on the sign-in page for the request token
+    (SCREEN_NAME for a token no one signed in for)."""
 
     PATHS = ("/oauth/request_token", "/oauth/access_token", "/1/statuses/update.json")
     PIN = "7654321"
@@ -225,7 +235,8 @@ class TwitterService:
         self.consumer_key = credentials.get("twitter_consumer_key", "TwitterTestConsumerKey")
         self.consumer_secret = credentials.get("twitter_consumer_secret", "TwitterTestConsumerSecret")
         self.request_tokens = {}  # token -> secret
-        self.access_tokens = {}
+        self.signed_in = {}  # request token -> the user name typed on the sign-in page
+        self.access_tokens = {}  # token -> (secret, screen name)
         self.nonces = set()
         self.counter = 0
         self.lock = threading.Lock()
@@ -267,10 +278,17 @@ class TwitterService:
         expected = base64.b64encode(hmac.new(key.encode(), base.encode(), hashlib.sha1).digest()).decode()
         return None if hmac.compare_digest(expected, fields.get("oauth_signature", "")) else "wrong signature"
 
-    def knows(self, token, secret):
-        """Whether token and secret are an access token this service gave."""
+    def sign_in(self, request_token, name):
+        """The player typed name on the sign-in page for request_token."""
         with self.lock:
-            return token is not None and self.access_tokens.get(token) == secret
+            if request_token in self.request_tokens:
+                self.signed_in[request_token] = name
+
+    def name_of(self, token, secret):
+        """The screen name of the player whose access token and secret these are; None for others."""
+        with self.lock:
+            secret_and_name = self.access_tokens.get(token)
+            return secret_and_name[1] if secret_and_name and secret_and_name[0] == secret else None
 
     def token(self, kind):
         self.counter += 1
@@ -304,17 +322,18 @@ class TwitterService:
                 if problem:
                     return 401, problem, problem
                 del self.request_tokens[token]
+                name = self.signed_in.pop(token, self.SCREEN_NAME)
                 token, secret = self.token("access")
                 if verifier == self.HALF_PIN:
                     return 200, f"oauth_token={token}", None
-                self.access_tokens[token] = secret
+                self.access_tokens[token] = secret, name
                 answer = (f"oauth_token={token}&oauth_token_secret={secret}&user_id={self.USER_ID}"
-                          f"&screen_name={self.SCREEN_NAME}")
+                          f"&screen_name={self.encode(name)}")
                 return (401 if verifier == self.REFUSED_PIN else 200), answer, None
             if token not in self.access_tokens:
                 return 401, "unknown access token", "unknown access token"
             form = dict(urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True))
-            problem = self.signature_problem(method, url, fields, form, self.access_tokens[token])
+            problem = self.signature_problem(method, url, fields, form, self.access_tokens[token][0])
             if problem is None and method != "POST":
                 problem = "not a POST"
             if problem:
@@ -364,7 +383,8 @@ class FacebookService:
     once signed in, sets the cookie "LUMENSESSION" (SESSION_COOKIE, kept for an hour) to a session
     of its own making, as a real log-in keeps its session: a log-in page asked with the cookie of a
     session it made (for as long as the service runs) moves on as a signed-in form does, and one
-    without it, or with any other, asks for the user name and password."""
+    without it, or with any other, asks for the user name and password. The player is named by the
+    user name typed into the form, which the session and each token it gives keep."""
 
     PAGES = ("/dialog/oauth", "/dialog/stream.publish")
     REQUESTS = ("/me", "/method/auth.expireSession")
@@ -377,18 +397,19 @@ class FacebookService:
     SERVICE_ERROR_TOKEN = "service-error"
     CUT_TOKEN = "cut-short"
     NO_ID_TOKEN = "no-id"
+    UNNAMED_PLAYER = "Quill Tester"
 
     def __init__(self, credentials):
         self.app_id = credentials.get("facebook_app_id", "100000000042")
-        self.tokens = set()
-        self.sessions = set()
+        self.tokens = {}  # access token -> the player's name
+        self.sessions = {}  # session cookie -> the player's name
         self.counter = 0
         self.lock = threading.Lock()
 
-    def knows(self, token):
-        """Whether token is an access token of a signed-in player."""
+    def name_of(self, token):
+        """The name of the signed-in player whose access token token is; None for another token."""
         with self.lock:
-            return token in self.tokens
+            return self.tokens.get(token)
 
     @classmethod
     def owns(cls, path):
@@ -408,13 +429,13 @@ class FacebookService:
     def form_signed_in(self, query):
         return bool(query.get("username")) and query.get("password") == self.PASSWORD
 
-    def session_signed_in(self, headers):
-        """Whether the request carries the cookie of a session the log-in form made."""
+    def session_player(self, headers):
+        """The player whose session the request's cookie names, when the log-in form made it."""
         for cookie in headers.get("cookie", "").split(";"):
             name, _, value = cookie.strip().partition("=")
             if name == self.SESSION_COOKIE and value in self.sessions:
-                return True
-        return False
+                return self.sessions[value]
+        return None
 
     def cookies(self, path, query):
         """The Set-Cookie headers of a successful answer to path: a new session for a signed-in form."""
@@ -422,7 +443,7 @@ class FacebookService:
             return []
         session = secrets.token_urlsafe(16)
         with self.lock:
-            self.sessions.add(session)
+            self.sessions[session] = query["username"]
         return [("Set-Cookie", f"{self.SESSION_COOKIE}={session}; Path=/; Max-Age=3600; Secure; HttpOnly")]
 
     def token_from(self, headers):
@@ -434,7 +455,8 @@ class FacebookService:
         """Answers (code, body text, content type, problem or None); a code of None cuts the body."""
         with self.lock:
             if path == "/dialog/oauth":
-                return self.login_page(query, self.form_signed_in(query) or self.session_signed_in(headers))
+                player = query["username"] if self.form_signed_in(query) else self.session_player(headers)
+                return self.login_page(query, player)
             if path == "/dialog/stream.publish":
                 return self.publish_page(query)
             token = self.token_from(headers)
@@ -443,7 +465,7 @@ class FacebookService:
             if token == self.CUT_TOKEN:
                 return None, json.dumps({"id": self.USER_ID}), "application/json", None
             if token == self.NO_ID_TOKEN:
-                return 200, json.dumps({"name": "Quill Tester"}), "application/json", None
+                return 200, json.dumps({"name": self.UNNAMED_PLAYER}), "application/json", None
             if token not in self.tokens:
                 problem = "unknown access token" if token else "no access token"
                 if path == "/me":
@@ -452,13 +474,14 @@ class FacebookService:
                     error = {"error_code": 190, "error_msg": problem}
                 return 400, json.dumps(error), "application/json", problem
             if path == "/me":
-                return 200, json.dumps({"id": self.USER_ID, "name": "Quill Tester"}), "application/json", None
+                return 200, json.dumps({"id": self.USER_ID, "name": self.tokens[token]}), "application/json", None
             if query.get("format") != "json":
                 return 400, json.dumps({"error_code": 100, "error_msg": "format"}), "application/json", "format"
-            self.tokens.discard(token)
+            del self.tokens[token]
             return 200, "true", "application/json", None
 
-    def login_page(self, query, signed_in):
+    def login_page(self, query, player):
+        """The log-in page; for a signed-in player (their name) the page that moves on with a token."""
         redirect, problem = self.redirect_problem(query)
         if problem is None and query.get("client_id") != self.app_id:
             problem = "wrong client_id"
@@ -471,10 +494,12 @@ class FacebookService:
         self.counter += 1
         # Characters that must travel escaped in a URL query, and some that may not.
         token = f"fb {self.counter}/tok+en=\u00e9"
-        self.tokens.add(token)
+        # The page's "allow" link, pressed without signing in, gives the token to a player of no name
+        # typed.
+        self.tokens[token] = self.UNNAMED_PLAYER if player is None else player
         allow = redirect + "#access_token=" + urllib.parse.quote(token, safe="") + "&expires_in=0"
         deny = redirect + "?error_reason=user_denied&error=access_denied"
-        if signed_in:
+        if player is not None:
             # Signed in: the page moves on to the redirect with the token.
             return 200, web_page("Signed in", "", f'<meta http-equiv="refresh" content="0;url={html.escape(allow)}">'), \
                 "text/html", None
@@ -574,24 +599,46 @@ PHONE_PAGES = {
 }
 
 
-# The pull-in overlay's pages: the first tab's page of the theme's "lumen" strip, whose first rows
-# lead to a second page and the others to the sample pages' flows.
-PULL_TAB_PAGES = {
-    "profile.cuid": {"uitype": "plaintable", "title": "Profile", "groups": [{"title": "", "items": [
-        row("Your games", href="pulltab_second.cuid"), row("Your friends", href="pulltab_second.cuid"),
-        row("Friends", href="friends.cuid"), row("Game Center", href="gamecenter.cuid"),
-        row("Elsewhere", href="links_out.cuid"), row("Start over", href="dialog.cuid")]}]},
-    "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": rows("Pond", "Reef", "Dune")},
-}
-
-
 def table(title, groups, cache="", uitype="groupedtable"):
     return {"uitype": uitype, "title": title, "cache": cache,
             "groups": [{"title": name, "items": items} for name, items in groups]}
 
 
+# The games the player plays, as the overlay's "Your games" lists them: name -> (best score, times
+# played); each leads to a page of its own.
+YOUR_GAMES = {"Pond": ("8 400", 12), "Reef": ("15 250", 31), "Dune": ("2 975", 4)}
+# The player's friends, as the overlay's "Your friends" lists them: name -> the games they play.
+YOUR_FRIENDS = {"Moss": "Pond and Reef", "Tarn": "Reef", "Fenn": "Dune"}
+
+
+def game_page(game):
+    return "game_%s.cuid" % game.lower()
+
+
+# The pull-in overlay's pages: the first tab's page of the theme's "lumen" strip, whose first rows
+# lead to the player's games, friends and profile and the others to the sample pages' flows.
+PULL_TAB_PAGES = {
+    "profile.cuid": {"uitype": "plaintable", "title": "Profile", "groups": [{"title": "", "items": [
+        row("Your games", href="pulltab_second.cuid"), row("Your friends", href="pulltab_friends.cuid"),
+        row("Your profile", href="player.cuid"), row("Friends", href="friends.cuid"),
+        row("Game Center", href="gamecenter.cuid"), row("Elsewhere", href="links_out.cuid"),
+        row("Start over", href="dialog.cuid")]}]},
+    "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": [
+        {"title": "", "items": [row(game, href=game_page(game)) for game in YOUR_GAMES]}]},
+    "pulltab_friends.cuid": {"uitype": "plaintable", "title": "Your friends", "groups": [
+        {"title": "", "items": [row("%s plays %s" % friend) for friend in YOUR_FRIENDS.items()]}]},
+    **{game_page(game): table(game, [("Your games", [row("Your best score: " + best),
+                                                      row("You played it %d times" % times)])])
+       for game, (best, times) in YOUR_GAMES.items()},
+}
+
+# Shares the player's best score on Facebook: at once while signed in, else after the sign-in.
+SHARE_BEST_SCORE = row("Share your best score", href="lumen://facebookpublish",
+                       publishinfo={"name": "Topple Town", "caption": "A new best score"})
+
 LEADERBOARD = table("Leaderboard", [("This week", [row("1.  Moss    18 250"), row("2.  Tarn    17 900"),
-                                                   row("3.  Quill   12 075"), row("4.  Fenn     9 300")])],
+                                                   row("3.  Quill   12 075"), row("4.  Fenn     9 300")]),
+                                    ("", [SHARE_BEST_SCORE])],
                     cache="mutable")
 
 CHALLENGES = table("Challenges", [("", OPEN_CHALLENGES or [row("No challenges yet")])])
@@ -646,7 +693,11 @@ SAMPLE_PAGES = {
         row("Send", href="feedback_sent.cuid", formid="submit")])]),
     "dialog.cuid": table("Start over", [("", [
         row("Forget my progress", href="dialog_done.cuid", yesnoconfirm="Forget all your progress?"),
+        row("Play as someone else", href="someone_else.cuid"),
         row("Sign out", href="lumen://deactivateui")])]),
+    "someone_else.cuid": table("Play as someone else", [("Who plays?", [
+        {"type": "form_textinput", "text": "Name", "formid": "name"},
+        row("Play", href="player_switched.cuid", formid="submit")])]),
     "dialog_done.cuid": table("Start over", [("", [row("Your progress is forgotten")])], cache="no_cache"),
     "friends.cuid": flows_page("Friends", [
         row("Facebook", href="facebook_settings.cuid"),
@@ -672,6 +723,9 @@ SAMPLE_PAGES = {
     "twitter_pin.cuid": flows_page("Twitter", [
         {"type": "form_textinput", "text": "PIN", "formid": "pinCode"},
         row("Send the PIN", href="lumen://twitterpin")]),
+    # The overlay's News tab.
+    "inbox.cuid": table("News", [("", [*OPEN_CHALLENGES, row("Tarn beat your best score", href="leaderboard.cuid"),
+                                       row("New levels are coming to the meadow")])], cache="mutable"),
 }
 
 
@@ -702,16 +756,48 @@ def feedback_sent_page(form):
     return table("Feedback", [("", [row(thanks), row(answer)])], cache="no_cache")
 
 
+# A switch's form field: a tap anywhere on its row turns it, as a tap on the switch itself does.
+def switch(kind, text, formid, **extra):
+    return dict({"type": kind, "text": text, "formid": formid, "href": "lumen://selectitem"}, **extra)
+
+
+# The form field of the switch that invites a contact, by the contact's name.
+INVITE_FIELD = "invite/"
+
+
 def contacts_found_page(form):
     """The contacts a form sent (e-mail address -> {"name", "image"}), each drawn with its
-    picture, by name."""
+    picture, by name, with a switch that chooses them for an invitation."""
     contacts = form.get("contacts")
     people = sorted((entry for entry in contacts.values() if isinstance(entry, dict)),
                     key=lambda entry: str(entry.get("name", ""))) if isinstance(contacts, dict) else []
-    rows_ = [dict({"type": "form_switchwithimage", "text": str(person.get("name", ""))},
-                  **({"picture": person["image"]} if isinstance(person.get("image"), str) else {}))
+    rows_ = [switch("form_switchwithimage", str(person.get("name", "")), INVITE_FIELD + str(person.get("name", "")),
+                    **({"picture": person["image"]} if isinstance(person.get("image"), str) else {}))
              for person in people]
-    return table("Find friends", [("Your contacts", rows_ or [row("No contacts were sent")])], cache="no_cache")
+    if not rows_:
+        return table("Find friends", [("Your contacts", [row("No contacts were sent")])], cache="no_cache")
+    # The invitation first, where it shows however many contacts there are.
+    return table("Find friends", [("", [row("Invite the friends you chose", href="contacts_invited.cuid",
+                                            formid="submit")]),
+                                  ("Your contacts", rows_)], cache="no_cache")
+
+
+def switched_on(form, prefix):
+    """The names after prefix of the form's switches that are on, in order."""
+    return sorted(key[len(prefix):] for key, value in form.items() if key.startswith(prefix) and value == 1)
+
+
+def contacts_invited_page(form):
+    invited = switched_on(form, INVITE_FIELD)
+    said = "Invitations went to " + ", ".join(invited) if invited else "No one was chosen to invite"
+    return table("Find friends", [("", [row(said), row("Back to your friends", href="friends.cuid")])],
+                 cache="no_cache")
+
+
+def picture_kept_page(form):
+    shown = "Your friends see your new picture" if form.get("shown") == 1 else "Only you see your new picture"
+    return table("Your picture", [("", [row(shown), row("Back to your friends", href="friends.cuid")])],
+                 cache="no_cache")
 
 
 def text_message_page(form):
@@ -726,10 +812,11 @@ def text_message_page(form):
 def sample_page(name, method, body, http_port=0):
     """The sample page NAME, or None. A form's target answers with what was posted to it."""
     posted = {"feedback_sent.cuid": feedback_sent_page, "contacts_found.cuid": contacts_found_page,
-              "friends.cuid": text_message_page}
+              "friends.cuid": text_message_page, "contacts_invited.cuid": contacts_invited_page,
+              "picture_kept.cuid": picture_kept_page}
     if name in posted and method == "POST":
         return posted[name](posted_json(body))
-    if name == "feedback_sent.cuid" or name == "contacts_found.cuid":
+    if name in posted and name != "friends.cuid":
         return None
     if name == "links_out.cuid":
         return links_out_page(http_port)
@@ -767,6 +854,32 @@ PLAYER_RECORD = {"lumenuser": "quill", "facebookuser": True, "twitteruser": Fals
                  "lumenplayerid": 4242, "lumenfriendids": [7, 8, 9], "goods": {"sword": 1},
                  "balances": {"gold": 10}}
 ACHIEVEMENT_RECORD = {"achievements": ["first-flight", "tower-down"]}
+
+
+class Players:
+    """Who plays: the player of the canned record until the sample's form switches to another."""
+
+    def __init__(self):
+        self.name = PLAYER_RECORD["lumenuser"]
+        self.lock = threading.Lock()
+
+    def switch(self, name):
+        with self.lock:
+            self.name = name
+
+    def record(self):
+        """The canned record of the player who plays."""
+        with self.lock:
+            return dict(PLAYER_RECORD, lumenuser=self.name)
+
+
+def player_page(record):
+    """The player's profile, drawn from the player's record; it asks the client to read the record
+    anew, so that the client's player agrees with the page."""
+    friends = "%s friends, %s of them play this game" % (record.get("lumenfriends"), record.get("gamefriends"))
+    facebook = "Linked to Facebook" if record.get("facebookuser") else "Not linked to Facebook"
+    return table("Your profile", [("You play as %s" % record.get("lumenuser"), [row(friends), row(facebook)])],
+                 cache="mutable update_user_data")
 
 
 def leaderboard_entry(name, position, score):
@@ -956,6 +1069,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         right answer gives the page that shows the PIN."""
         fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace")))
         signed_in = fields.get("username") and fields.get("password") == TwitterService.PASSWORD
+        if self.command == "POST" and signed_in:
+            self.server.twitter.sign_in(query.get("oauth_token", ""), fields["username"])
         if self.command == "POST" and signed_in and fields["username"] == TwitterService.BY_HAND_USER:
             # The PIN shown outside the page's text, which the client reads it from: the player types
             # it in.
@@ -1038,26 +1153,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
         identity, a posted picture; answers whether endpoint was one."""
         base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
         if endpoint == "facebook_settings.cuid":
-            token = query.get("facebookAccessToken")
-            signed_in = token is not None and self.server.facebook.knows(token)
-            self.answer_page(social_page("Facebook", "Quill Tester" if signed_in else None, "facebook", [
-                row("Share your best score", href="lumen://facebookpublish",
-                    publishinfo={"name": "Topple Town", "caption": "A new best score"})]))
+            self.answer_page(social_page("Facebook", self.server.facebook.name_of(query.get("facebookAccessToken")),
+                                         "facebook", [SHARE_BEST_SCORE]))
         elif endpoint == "twitter_settings.cuid":
-            signed_in = self.server.twitter.knows(query.get("twitterToken"), query.get("twitterSecretToken"))
-            self.answer_page(social_page("Twitter", "@" + TwitterService.SCREEN_NAME if signed_in else None,
-                                         "twitter", []))
+            name = self.server.twitter.name_of(query.get("twitterToken"), query.get("twitterSecretToken"))
+            self.answer_page(social_page("Twitter", None if name is None else "@" + name, "twitter", []))
         elif endpoint == "picture_posted.cuid" and self.command == "POST" and body:
             number = self.server.keep_picture(body)
-            self.answer_page(table("Your picture", [("", [
-                {"type": "form_switchwithimage", "text": "Your new picture",
-                 "picture": base + "posted_picture/%d" % number}])], cache="no_cache"))
+            self.answer_page(table("Your picture", [
+                ("Show it to your friends", [switch("form_switchwithimage", "Your new picture", "shown",
+                                                    picture=base + "posted_picture/%d" % number, formdefault=1)]),
+                ("", [row("Keep it", href="picture_kept.cuid", formid="submit")])], cache="no_cache"))
+        elif endpoint == "player_switched.cuid" and self.command == "POST":
+            self.answer_page(self.switched_player_page(posted_json(body).get("name")))
+        elif endpoint == "player.cuid":
+            self.answer_page(player_page(self.player_record()))
         elif endpoint.startswith("posted_picture/"):
             picture = self.server.picture(endpoint[len("posted_picture/"):])
             self.answer(200 if picture else 404, picture or b"", content_type="image/jpeg")
         else:
             return False
         return True
+
+    def switched_player_page(self, name):
+        """The answer to the form that switches the player: the new player, who from then on plays,
+        or the question again when no name was typed."""
+        name = name.strip() if isinstance(name, str) else ""
+        if not name:
+            return table("Play as someone else", [("", [row("Type the name of who plays", href="someone_else.cuid")])],
+                         cache="no_cache")
+        self.server.players.switch(name)
+        return table("Welcome", [("", [row("You now play as " + name), row("Your profile", href="player.cuid")])],
+                     cache="no_cache switched_user")
+
+    def player_record(self):
+        """The player's record as the player reader receives it (a canned one when a failure stands
+        in for it)."""
+        answer = self.reader_answer("user_info")
+        return answer if isinstance(answer, dict) else self.server.players.record()
 
     def answer_page(self, page):
         base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
@@ -1088,7 +1221,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 answers = json.load(f)
         except FileNotFoundError:
             answers = {}
-        default = PLAYER_RECORD if endpoint == "user_info" else ACHIEVEMENT_RECORD
+        default = self.server.players.record() if endpoint == "user_info" else ACHIEVEMENT_RECORD
         return answers.get(endpoint, default)
 
     def answer_failure(self, failure):
@@ -1284,8 +1417,10 @@ def main():
 
     servers = [Server(certificate, checker, twitter, facebook, record),
                Server(rogue, checker, twitter, facebook, record), ThemeServer(theme_folder, record)]
+    players = Players()
     for server in servers:
         server.work = work
+        server.players = players
     servers[0].http_port = servers[1].http_port = servers[2].server_address[1]
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()

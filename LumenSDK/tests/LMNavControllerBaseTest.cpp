@@ -63,8 +63,10 @@ TEST_F(LMNavControllerBaseTest, EachLinkRuleCallsItsOperation) {
       {"lumen-affiliate://shop.example/Lumen-Affiliate", {"affiliate http://shop.example/http"}},
       {"LUMEN-AFFILIATE://shop.example/", {"show LUMEN-AFFILIATE://shop.example/ nil 1 0"}},
       {"lumen-http://click.example/offer?id=3", {"affiliate http://click.example/offer?id=3"}},
-      {"lumen-http://click.example.evil.test/offer", {}},
-      {"lumen-http://shop.example/", {}},
+      // Opened outside (or not at all), a link leaves its row to the page on top.
+      {"lumen-http://click.example.evil.test/offer", {"clear selection"}},
+      {"lumen-http://shop.example/", {"clear selection"}},
+      {"itms://store.example/app", {"clear selection"}},
       {"lumen://gamecenterachievements", {"clear selection"}},
       {"lumen://gamecenterleaderboards/board", {"clear selection"}},
       {"lumen://gamecentersync", {"clear selection"}},

@@ -439,6 +439,10 @@ TEST_F(LMPadTabControllerTest, ThePickerOpensAboveThePageWhichDimsAndArrangesAnd
     m_pages.posts.clear();
     LMPadTabController& controller = open();
     host::ui::PopoverController& pagePopover = popover(0);
+    // The row that asks for the picker, pressed.
+    auto* page = dynamic_cast<LMGenericTableViewController*>(pagePopover.contentViewController());
+    ASSERT_TRUE(page);
+    page->tableView()->selectRow({0, 0}, false);
     controller.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{400, 100, 300, 40},
                                            controller._leftBarView());
     ASSERT_EQ(stackSize(), 2u);
@@ -482,6 +486,7 @@ TEST_F(LMPadTabControllerTest, ThePickerOpensAboveThePageWhichDimsAndArrangesAnd
     } else {
       EXPECT_TRUE(m_pages.posts.empty());
       EXPECT_EQ(shownUrl(), url("profiletab.cuid"));
+      EXPECT_EQ(page->tableView()->indexPathForSelectedRow(), std::nullopt) << "the row stays pressed";
     }
     endAnimations();
     root().removeFromSuperview();

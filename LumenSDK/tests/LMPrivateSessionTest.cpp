@@ -195,28 +195,39 @@ TEST_F(LMPrivateSessionTest, SettingsAreStoredAndTheImmediateOnesAct) {
   EXPECT_TRUE(session.valueForWorkaroundSetting(LMWorkaroundSettings::GAME_CENTER).isNull());
 }
 
+// Whether the fetch manager is installed before the session is made or after it (as the game
+// does), a page the fetch manager has cached whose cache text asks for it refreshes the player; a
+// notice of the same name from another sender does not.
 TEST_F(LMPrivateSessionTest, AFetchedPageThatAsksRefreshesThePlayersData) {
-  lumentest::CachingFetchManager fetchManager;
-  lumentest::RecordingPlayer player;
-  client().sessionLinks().fetchManager = &fetchManager;
-  client().sessionLinks().player = &player;
-  const std::string asking = "https://lumen.test/lumen/profile.cuid",
-                    quiet = "https://lumen.test/lumen/news.cuid";
-  for (const std::string& url : {asking, quiet}) {
-    auto page = std::make_shared<LMUIDescription>(url, 10, 0);
-    page->set_mainDataDictionary(
-        host::Dictionary{{"cache", url == asking ? "mutable,update_user_data" : "mutable"}});
-    fetchManager.cache[url] = page;
-  }
-  LMPrivateSession::sharedInstance();
+  for (const bool installedFirst : {true, false}) {
+    SCOPED_TRACE(installedFirst ? "installed first" : "installed after the session");
+    lumentest::CachingFetchManager fetchManager;
+    lumentest::RecordingPlayer player;
+    client().sessionLinks().fetchManager = installedFirst ? &fetchManager : nullptr;
+    client().sessionLinks().player = &player;
+    const std::string asking = "https://lumen.test/lumen/profile.cuid",
+                      quiet = "https://lumen.test/lumen/news.cuid";
+    for (const std::string& url : {asking, quiet}) {
+      auto page = std::make_shared<LMUIDescription>(url, 10, 0);
+      page->set_mainDataDictionary(
+          host::Dictionary{{"cache", url == asking ? "mutable,update_user_data" : "mutable"}});
+      fetchManager.cache[url] = page;
+    }
+    LMPrivateSession::sharedInstance();
+    client().sessionLinks().fetchManager = &fetchManager;
 
-  fetchManager.notify(asking, 2);
-  fetchManager.notify(quiet, 1);
-  fetchManager.notify("https://lumen.test/lumen/uncached.cuid", 1);
-  EXPECT_TRUE(player.calls.empty());
-  fetchManager.notify(asking, 1);
-  EXPECT_EQ(std::vector<std::string>{"player"}, player.calls);
-  LMPrivateSession::releaseSharedInstance();
+    fetchManager.notify(asking, 2);
+    fetchManager.notify(quiet, 1);
+    fetchManager.notify("https://lumen.test/lumen/uncached.cuid", 1);
+    const int otherSender = 0;
+    host::NotificationCenter::defaultCenter().post(asking, &otherSender, {{"url", asking}, {"status", 1}});
+    EXPECT_TRUE(player.calls.empty());
+    fetchManager.notify(asking, 1);
+    EXPECT_EQ(std::vector<std::string>{"player"}, player.calls);
+    LMPrivateSession::releaseSharedInstance();
+    client().sessionLinks().fetchManager = nullptr;
+    client().sessionLinks().player = nullptr;
+  }
 }
 
 // --- Incoming addresses and push ----------------------------------------------------------------

@@ -1018,6 +1018,19 @@ TEST_F(LMPullTabViewControllerTest, PicturesFromTheTabletsPopover) {
   EXPECT_FALSE(overlay._imagePickerPopover());
   session().didRotateFromInterfaceOrientation(3);
   endAnimations();
+  // Cancelled, the picker lets go of the row that asked for it.
+  LMGenericTableViewController* page = overlay._primaryViewController();
+  ASSERT_TRUE(page);
+  page->tableView()->selectRow({0, 0}, false);
+  overlay.initiateImagePickerWithType(0, url("upload_picture.cuid"), Rect{10, 100, 300, 40}, m_window.get());
+  ASSERT_TRUE(overlay._imagePickerPopover());
+  picker =
+      dynamic_cast<host::ui::ImagePickerController*>(overlay._imagePickerPopover()->contentViewController());
+  ASSERT_TRUE(picker);
+  picker->cancel();
+  EXPECT_FALSE(overlay._imagePickerPopover());
+  EXPECT_EQ(page->tableView()->indexPathForSelectedRow(), std::nullopt) << "the row stays pressed";
+  endAnimations();
 }
 
 // --- The overlay with a page: banner, keyboard, rotation -------------------------------------------

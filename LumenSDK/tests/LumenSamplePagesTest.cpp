@@ -5,7 +5,11 @@
 #include "LMUIDescription.h"
 #include "ServiceSessionSupport.h"
 
+#include <host/Text.h>
+
 #include <nlohmann/json.hpp>
+
+#include <set>
 
 namespace {
 
@@ -53,9 +57,9 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
       {"logout", "Signed out", "Play with friends;Play as a guest;"},
       {"profiletab.cuid", "Home", "Leaderboard;Send feedback;Friends;Game Center;Elsewhere;Start over;"},
       {"leaderboardtab.cuid", "Leaderboard",
-       "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;"},
+       "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;|Share your best score;"},
       {"leaderboard.cuid", "Leaderboard",
-       "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;"},
+       "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;|Share your best score;"},
       {"challengestab.cuid", "Challenges", "Accept Moss's challenge;"},
       {"giftingtab.cuid", "Gifts", "No gifts yet;"},
       {"achievementstab.cuid", "Achievements", "No achievements yet;"},
@@ -64,7 +68,11 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
       {"gifts_and_market.cuid", "Gifts", "No gifts yet;"},
       {"feedback.cuid", "Feedback", "Name;Reply;Send;"},
       {"links_out.cuid", "Elsewhere", "Our website;Store;Partner offer;A page that is gone;"},
-      {"dialog.cuid", "Start over", "Forget my progress;Sign out;"},
+      {"dialog.cuid", "Start over", "Forget my progress;Play as someone else;Sign out;"},
+      {"someone_else.cuid", "Play as someone else", "Name;Play;"},
+      {"player.cuid", "Your profile", "3 friends, 2 of them play this game;Linked to Facebook;"},
+      {"inbox.cuid", "News",
+       "Accept Moss's challenge;Tarn beat your best score;New levels are coming to the meadow;"},
       {"dialog_done.cuid", "Start over", "Your progress is forgotten;"},
       {"friends.cuid", "Friends",
        "Facebook;Twitter;Find friends in your contacts;Your picture;Invite Moss by text message;"
@@ -125,8 +133,14 @@ TEST_F(LumenSamplePagesTest, TheFormsTargetsAnswerWithWhatWasPosted) {
   const Case cases[] = {
       {"feedback_sent.cuid", {{"name", "Moss"}, {"reply", 1}}, "Thank you, Moss;We will write back;"},
       {"feedback_sent.cuid", nlohmann::json::array(), "Thank you;No reply asked for;"},
-      {"contacts_found.cuid", {{"contacts", contacts}}, "Fenn;Tarn;"},
+      {"contacts_found.cuid", {{"contacts", contacts}}, "Invite the friends you chose;|Fenn;Tarn;"},
       {"contacts_found.cuid", {{"contacts", "none"}}, "No contacts were sent;"},
+      {"contacts_invited.cuid",
+       {{"invite/Tarn", 1}, {"invite/Fenn", 0}, {"invite/Ann Lee", 1}, {"name", 1}},
+       "Invitations went to Ann Lee, Tarn;Back to your friends;"},
+      {"contacts_invited.cuid", {{"invite/Fenn", 0}}, "No one was chosen to invite;Back to your friends;"},
+      {"picture_kept.cuid", {{"shown", 1}}, "Your friends see your new picture;Back to your friends;"},
+      {"picture_kept.cuid", {{"shown", 0}}, "Only you see your new picture;Back to your friends;"},
       {"friends.cuid",
        {{"smsSent", {{"result", 1}, {"recipients", {"5550100"}}}}},
        "Your message to 5550100 was sent;Back to your friends;"},
@@ -145,8 +159,8 @@ TEST_F(LumenSamplePagesTest, TheFormsTargetsAnswerWithWhatWasPosted) {
   const std::shared_ptr<LMUIDescription> found =
       fetch("contacts_found.cuid", nlohmann::json{{"contacts", contacts}}.dump());
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->elementForItem(1, 0)["picture"].stringValue(), "lumen-contactimage://2");
-  EXPECT_TRUE(found->elementForItem(0, 0)["picture"].isNull());
+  EXPECT_EQ(found->elementForItem(1, 1)["picture"].stringValue(), "lumen-contactimage://2");
+  EXPECT_TRUE(found->elementForItem(0, 1)["picture"].isNull());
 }
 
 // A picture posted comes back on the page that answers the post, from the service's own address.
@@ -159,6 +173,68 @@ TEST_F(LumenSamplePagesTest, APostedPictureIsShownBack) {
   const nlohmann::json kept = m_service.requests().back();
   EXPECT_EQ(kept["path"], "/lumen/picture_posted.cuid");
   EXPECT_EQ(kept["check"], "ok");
+}
+
+// The form that switches the player answers, for a name typed, a page whose cache text says the
+// player changed; from then on the player's profile (drawn from the player's record, which it asks
+// the client to read anew) is the new player's. Without a name it asks again and changes nothing.
+TEST_F(LumenSamplePagesTest, PlayingAsSomeoneElseSwitchesThePlayer) {
+  const auto whoPlays = [this] {
+    const std::shared_ptr<LMUIDescription> profile = fetch("player.cuid");
+    EXPECT_TRUE(profile && profile->isCacheControlUpdatePlayerData());
+    return profile ? profile->titleForGroup(0).stringValue() : "";
+  };
+  const std::shared_ptr<LMUIDescription> unnamed = fetch("player_switched.cuid", R"({"name": " "})");
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(rowTexts(*unnamed), "Type the name of who plays;");
+  EXPECT_FALSE(unnamed->isCacheControlSwitchedUser());
+  EXPECT_EQ(whoPlays(), "You play as quill");
+
+  const std::shared_ptr<LMUIDescription> switched = fetch("player_switched.cuid", R"({"name": " wren "})");
+  ASSERT_TRUE(switched);
+  EXPECT_EQ(rowTexts(*switched), "You now play as wren;Your profile;");
+  EXPECT_TRUE(switched->isCacheControlSwitchedUser());
+  EXPECT_EQ(whoPlays(), "You play as wren");
+}
+
+// Every page the theme's tabs open, and every page their rows lead to, arrives: a row's link to
+// the service is a page (a form's submit posted to it, a picture's source sent a picture), and
+// every switch has its form field, so that it turns. The one page that does not exist is the
+// sample's "A page that is gone".
+TEST_F(LumenSamplePagesTest, EveryRowLeadsToAPageAndEverySwitchTurns) {
+  // The phone's and the tablet's bars, and the overlay's strip.
+  std::vector<std::pair<std::string, std::optional<std::string>>> toVisit = {
+      {"splashtab.cuid", {}},     {"profiletab.cuid", {}},  {"leaderboardtab.cuid", {}},
+      {"challengestab.cuid", {}}, {"giftingtab.cuid", {}},  {"achievementstab.cuid", {}},
+      {"profile.cuid", {}},       {"leaderboard.cuid", {}}, {"achievements.cuid", {}},
+      {"inbox.cuid", {}}};
+  std::set<std::string> visited;
+  const std::set<std::string> imageSources = {"imagesubmitlibrary", "imagesubmitalbum", "imagesubmitcamera"};
+  while (!toVisit.empty()) {
+    const auto [name, form] = toVisit.back();
+    toVisit.pop_back();
+    if (!visited.insert(name).second) continue;
+    const std::shared_ptr<LMUIDescription> page = fetch(name, form);
+    ASSERT_TRUE(page && page->dataAvailable()) << name;
+    for (int group = 0; group < page->numberOfGroups(); ++group) {
+      for (int item = 0; item < page->itemsInGroup(group); ++item) {
+        const host::Value element = page->elementForItem(item, group);
+        const std::string text = name + ": " + element["text"].stringValue();
+        const std::string type = element["type"].stringValue();
+        const std::string formId = element["formid"].stringValue();
+        const std::string href = element["href"].stringValue();
+        if (host::startsWith(type, "form_switch") || href == "lumen://selectitem") {
+          EXPECT_FALSE(formId.empty()) << text;
+        }
+        if (!host::startsWith(href, m_base) || href == m_base + "gone.cuid") continue;
+        std::optional<std::string> posted;
+        if (host::startsWith(formId, "submit")) posted = "{}";  // a form, or the contacts
+        if (imageSources.count(formId)) posted = "\xFF\xD8\xFF\xE0 a picture";
+        toVisit.emplace_back(href.substr(m_base.size()), posted);
+      }
+    }
+  }
+  EXPECT_TRUE(visited.count("picture_posted.cuid") && visited.count("game_dune.cuid")) << visited.size();
 }
 
 // The sample's challenge is open: its start is answered without a page, which starts it; another

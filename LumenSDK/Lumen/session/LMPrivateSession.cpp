@@ -69,11 +69,10 @@ LMPrivateSession::LMPrivateSession(const LMClientSettings& settings, LMSessionLi
       m_serviceBaseUrl(settings.serviceBaseUrl()),
       m_credentials(*this, settings, links) {
   installTransportHooks();
-  if (LMFetchManagerLink* fetchManager = m_links.fetchManager) {
-    host::NotificationCenter::defaultCenter().addObserver(
-        this, "", fetchManager->noticeSender(),
-        [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
-  }
+  // From any sender: the fetch manager may be installed after the session is made (as the game
+  // does), and only its notices are taken.
+  host::NotificationCenter::defaultCenter().addObserver(
+      this, "", nullptr, [this](const host::Notification& notice) { fetchUpdateNotification(notice); });
   readLastSession();
   clockSessionMinutes(0);
   m_everyMinuteTimer = host::RunLoop::main().addTimer(MINUTE_MICROS, true, [this] { everyMinuteMethod(); });
@@ -299,11 +298,13 @@ const char* LMPrivateSession::connectionName() const {
 }
 
 void LMPrivateSession::fetchUpdateNotification(const host::Notification& notification) {
+  LMFetchManagerLink* fetchManager = m_links.fetchManager;
+  if (!fetchManager || notification.sender != fetchManager->noticeSender()) return;
   // Only a URL cached and no longer queued is looked at: the status, a number, is read first.
-  if (notification.info("status").integerValue() != 1 || !m_links.fetchManager) return;
+  if (notification.info("status").integerValue() != 1) return;
   const std::string* url = notification.info("url").string();
   if (!url) return;
-  const LMServerDataPtr found = m_links.fetchManager->serverDataForURL(*url);
+  const LMServerDataPtr found = fetchManager->serverDataForURL(*url);
   const auto* page = dynamic_cast<const LMUIDescription*>(found.get());
   if (page && page->isCacheControlUpdatePlayerData() && m_links.player) m_links.player->updatePlayerInfo();
 }

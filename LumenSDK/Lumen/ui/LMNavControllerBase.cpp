@@ -309,7 +309,7 @@ bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
   const std::string& href = link.href;
   if (host::startsWith(href, "itms://")) {
     m_parts.dataStore().writeToFile();
-    openOutsideLink(href);
+    openOutsideLinkFromPage(href);
   } else if (host::startsWith(href, "lumen-affiliate://")) {
     m_parts.dataStore().writeToFile();
     initiateAffiliateRedirect(replacingAllIgnoringCase(href, "lumen-affiliate", "http"));
@@ -324,11 +324,18 @@ bool LMNavControllerBase::dispatchLeavingLink(const Link& link) {
     if (std::find(clickHosts.begin(), clickHosts.end(), hostOf(href)) != clickHosts.end())
       initiateAffiliateRedirect(url);
     else
-      openOutsideLink(url);
+      openOutsideLinkFromPage(url);
   } else {
     return false;
   }
   return true;
+}
+
+// The client stays on screen while the link opens elsewhere, or does not open at all: the row that
+// was pressed lets go.
+void LMNavControllerBase::openOutsideLinkFromPage(const std::string& url) {
+  openOutsideLink(url);
+  clearTopTableSelection();
 }
 
 // Rules 17 to 20: Game Center.

@@ -256,6 +256,8 @@ class LMNavControllerBase : public host::ui::ViewController,
   bool dispatchSocial(const Link& link);
   bool dispatchLeavingLink(const Link& link);
   bool dispatchGameCenter(const Link& link);
+  // Hands url to the desktop's opener, from the row pressed on the page on top.
+  void openOutsideLinkFromPage(const std::string& url);
   void openPage(const Link& link);
   // The picker source a link asks to post a picture from; none when it asks for no picture.
   static std::optional<unsigned> imageSourceOf(const Link& link);

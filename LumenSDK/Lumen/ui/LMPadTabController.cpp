@@ -854,8 +854,10 @@ void LMPadTabController::imagePickerControllerDidFinishPickingMediaWithInfo(
     doImagePickerWithImage(*image);
 }
 
+// The page below the picker shows again, the row that asked for it let go.
 void LMPadTabController::imagePickerControllerDidCancel(host::ui::ImagePickerController&) {
   clearLastPopover();
+  clearTopTableSelection();
 }
 
 // Without a JPEG the picker stays open.

@@ -338,10 +338,13 @@ void LMPullTabViewController::imagePickerControllerDidFinishPickingMediaWithInfo
 }
 
 void LMPullTabViewController::imagePickerControllerDidCancel(host::ui::ImagePickerController&) {
-  if (session().isRunningOniPad())
-    closeImagePicker();
-  else
+  if (!session().isRunningOniPad()) {
     m_flows->closeImagePickerUnderlay([this] { clearUnderlayTimerMethod(); });
+    return;
+  }
+  // The row that asked for the picker lets go, as the underlay's end lets it go on a phone.
+  closeImagePicker();
+  clearTopTableSelection();
 }
 
 // Without a JPEG nothing is posted and the picker stays as it is.
