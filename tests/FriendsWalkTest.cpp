@@ -218,14 +218,24 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     const host::ui::TableView* table = tableOf(*row);
     ASSERT_TRUE(table);
     const host::Rect end{row->bounds().width - 20, row->bounds().height / 2 - 2, 4, 4};  // no text there
-    const std::array<uint8_t, 3> unpressed = shownColour(*row, end);
+    // A row of its kind beside it, which no tap presses: the look the row has once it lets go, read
+    // from the same frame (the window may still show an earlier flow's last frame before the tap).
+    const LMSkinnedView* sibling = nullptr;
+    const host::Value& kind = host::Value::lookup(row->uiElement(), "type");
+    for (const LMSkinnedView* view : shownSkinnedViews())
+      if (view != row.get() && tableOf(*view) == table &&
+          host::Value::lookup(view->uiElement(), "type") == kind &&
+          host::Value::lookup(view->uiElement(), "text").string())
+        sibling = view;
+    ASSERT_TRUE(sibling) << "no row beside " << text;
     tap(*row);
     EXPECT_TRUE(table->indexPathForSelectedRow()) << text << " not pressed";
     if (answered) {
       EXPECT_TRUE(runUntil(answered)) << text << ": not told";
     }
     EXPECT_TRUE(runUntil([&] {
-      return !table->indexPathForSelectedRow() && stillScreen() && shownColour(*row, end) == unpressed;
+      return !table->indexPathForSelectedRow() && stillScreen() &&
+             shownColour(*row, end) == shownColour(*sibling, end);
     })) << text
         << " stays pressed";
   }
