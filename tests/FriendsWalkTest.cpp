@@ -219,7 +219,9 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_TRUE(table);
     const host::Rect end{row->bounds().width - 20, row->bounds().height / 2 - 2, 4, 4};  // no text there
     // A row of its kind beside it, which no tap presses: the look the row has once it lets go, read
-    // from the same frame (the window may still show an earlier flow's last frame before the tap).
+    // from the same frame (the window may still show an earlier flow's last frame before the tap);
+    // a row alone of its kind is compared with its look before the tap.
+    const std::array<uint8_t, 3> unpressed = shownColour(*row, end);
     const LMSkinnedView* sibling = nullptr;
     const host::Value& kind = host::Value::lookup(row->uiElement(), "type");
     for (const LMSkinnedView* view : shownSkinnedViews())
@@ -227,7 +229,6 @@ class FriendsWalk : public GameLumenOnTheShellTest {
           host::Value::lookup(view->uiElement(), "type") == kind &&
           host::Value::lookup(view->uiElement(), "text").string())
         sibling = view;
-    ASSERT_TRUE(sibling) << "no row beside " << text;
     tap(*row);
     EXPECT_TRUE(table->indexPathForSelectedRow()) << text << " not pressed";
     if (answered) {
@@ -235,7 +236,7 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     }
     EXPECT_TRUE(runUntil([&] {
       return !table->indexPathForSelectedRow() && stillScreen() &&
-             shownColour(*row, end) == shownColour(*sibling, end);
+             shownColour(*row, end) == (sibling ? shownColour(*sibling, end) : unpressed);
     })) << text
         << " stays pressed";
   }
@@ -1280,7 +1281,11 @@ class FriendsWalkOverlay : public FriendsWalk {
   void open() override {
     GameLumen::activatePullTab();
     LMSkinnedView* strip = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (strip = homeBar()) != nullptr && stillScreen(); }));
+    // Its tab opens it once it lies closed on its edge, its move there over.
+    ASSERT_TRUE(runUntil([&] {
+      return (strip = homeBar()) != nullptr &&
+             overlay()->_state() == LMPullTabViewController::STATE_CONTRACTED && stillScreen();
+    }));
     tapItem(*strip, "profiletab");
     ASSERT_TRUE(runUntil([this] { return overlay()->_state() == LMPullTabViewController::STATE_EXPANDED; }));
     ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows();
