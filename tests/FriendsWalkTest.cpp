@@ -14,6 +14,7 @@
 
 #include <LMGenericTableViewController.h>
 #include <LMGlobalNavController.h>
+#include <LMModalPopupController.h>
 #include <LMPadTabController.h>
 #include <LMPullTabSessionLink.h>
 #include <LMPullTabViewController.h>
@@ -1281,10 +1282,12 @@ class FriendsWalkOverlay : public FriendsWalk {
   void open() override {
     GameLumen::activatePullTab();
     LMSkinnedView* strip = nullptr;
-    // Its tab opens it once it lies closed on its edge, its move there over.
+    // Its tab opens it once it lies closed on its edge, its move there over, and no popup lies over
+    // the tab (the first opening's Game Center sync says so in one).
     ASSERT_TRUE(runUntil([&] {
       return (strip = homeBar()) != nullptr &&
-             overlay()->_state() == LMPullTabViewController::STATE_CONTRACTED && stillScreen();
+             overlay()->_state() == LMPullTabViewController::STATE_CONTRACTED &&
+             !showing<LMModalPopupController>() && stillScreen();
     }));
     tapItem(*strip, "profiletab");
     ASSERT_TRUE(runUntil([this] { return overlay()->_state() == LMPullTabViewController::STATE_EXPANDED; }));
