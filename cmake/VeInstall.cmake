@@ -10,15 +10,22 @@ set(desktop_entry_inputs "
   set(VE_DESKTOP_SETTINGS \"${VE_DESKTOP_DIR}/game-settings.properties\")
   set(VE_DESKTOP_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ve-game\")")
 
-# Before anything is copied: everything installed is built (cmake --install builds nothing), and the
-# prefix is one a desktop entry can name, so that a refused install leaves nothing behind.
+# Before anything is copied: everything installed is built (cmake --install builds nothing): the
+# bundle's files as its list names them, which the game checks at start too, and the prefix is one a
+# desktop entry can name, so that a refused install leaves nothing behind.
 set(built_files "$<TARGET_FILE:ve-game>")
 foreach(engine ${VE_ENGINE_MODULES})
   list(APPEND built_files "$<TARGET_FILE:${engine}>")
 endforeach()
-list(APPEND built_files ${VE_BUNDLE_FILES} "${VE_DESKTOP_DIR}/game-settings.properties" "${VE_DESKTOP_DIR}/ve-game.png")
+list(APPEND built_files "${VE_BUNDLE_LIST}" ${VE_BUNDLE_STAMPS} "${VE_DESKTOP_DIR}/game-settings.properties"
+     "${VE_DESKTOP_DIR}/ve-game.png")
 install(CODE "
   set(built_files \"${built_files}\")
+  if(EXISTS \"${VE_BUNDLE_LIST}\")
+    file(STRINGS \"${VE_BUNDLE_LIST}\" listed)
+    list(TRANSFORM listed PREPEND \"${VE_BUNDLE_DIR}/\")
+    list(APPEND built_files \${listed})
+  endif()
   foreach(built IN LISTS built_files)
     if(NOT EXISTS \"\${built}\")
       message(FATAL_ERROR \"Cannot install the game: \${built} is not built; nothing was installed. \"

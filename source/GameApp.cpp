@@ -16,6 +16,7 @@
 #include <host/Paths.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
+#include <io/RegularFile.h>
 #include <lang/Debug.h>
 #include <lua/LuaState.h>
 #include <pf/OrientationObserver.h>
@@ -24,10 +25,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <sstream>
 
 // The game's edition, chosen when building: the lite edition reads its own leaderboard and
 // achievement files; all three only reach the scripts otherwise.
@@ -75,12 +78,42 @@ void clearAll(bool (&flags)[framework::App::KEY_COUNT]) {
   std::fill(std::begin(flags), std::end(flags), false);
 }
 
-// Without its data folder the bundle holds no game: the start ends at once, with one message that
-// says where the bundle was looked for, rather than with an error for every file that cannot load.
+// The bundle's build lists every file it makes here, one path from the bundle folder a line. An
+// install copies nothing while one of them is missing, and the game does not start: a build stopped
+// midway leaves the data folder without some of its scripts or the client's theme.
+const char BUNDLE_LIST[] = "bundle-files.txt";
+// A path a line: room for tens of thousands of files.
+const size_t MAX_BUNDLE_LIST_BYTES = 1 << 20;
+
+// The first file the bundle's list names that is not there. A bundle without a list (put together by
+// other means than the build) is taken as it is.
+std::optional<lang::Format> missingBundleFile(const lang::String& bundle) {
+  const std::string folder = bundle.c_str(), list = folder + "/" + BUNDLE_LIST;
+  std::string whyNot;
+  const std::optional<std::string> listed = io::readRegularFile(list, MAX_BUNDLE_LIST_BYTES, &whyNot);
+  if (!listed) {
+    if (errno == ENOENT) return std::nullopt;
+    return lang::Format("cannot read {0}: {1}", list.c_str(), whyNot.c_str());
+  }
+  std::istringstream lines(*listed);
+  struct stat status;
+  for (std::string file; std::getline(lines, file);) {
+    if (file.empty() || stat((folder + "/" + file).c_str(), &status) == 0) continue;
+    return lang::Format(
+        "the game in {0} is half built (it has no {1}): build it again, or name the game's "
+        "bundle folder with --bundle DIR",
+        bundle, file.c_str());
+  }
+  return std::nullopt;
+}
+
+// Without its data folder, or with some of its files missing, the bundle holds no game: the start
+// ends at once, with one message that says where the bundle was looked for, rather than with an error
+// for every file that cannot load.
 std::optional<lang::Format> missingGame(const lang::String& bundle) {
   struct stat status;
   const lang::String data = bundle + "/" + DATA_FOLDER;
-  if (stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return std::nullopt;
+  if (stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return missingBundleFile(bundle);
   return lang::Format(
       "no game in {0} (it has no {1} folder): name the game's bundle folder with --bundle DIR", bundle,
       DATA_FOLDER);

@@ -459,8 +459,8 @@ std::map<std::string, std::string> filesUnder(const std::string& folder) {
 }
 
 // A run that is refused changes nothing: one on the user data folder a running game holds leaves
-// that game's choice of notifications, and one without its bundle makes no folder, or leaves the
-// one there as it was.
+// that game's choice of notifications, and one without its bundle, or with a bundle missing some of
+// its files, makes no folder, or leaves the one there as it was.
 TEST_F(GameEndToEndTest, ARefusedRunChangesNothingInTheUserDataFolder) {
   const std::string user = folder + "/user";
   const std::string defaultsFile = user + "/UserDefaults.txt";
@@ -490,12 +490,23 @@ TEST_F(GameEndToEndTest, ARefusedRunChangesNothingInTheUserDataFolder) {
   EXPECT_EQ(hosttest::finish(running), 0);
   EXPECT_EQ(notifications(), std::make_pair(false, false));
 
-  // No bundle folder at all, and a folder without the game in it.
+  // No bundle folder at all, a folder without the game in it, and bundles whose data folder lost a
+  // script or everything (as a build stopped midway leaves them).
   const std::string noBundle = folder + "/no-bundle", gameless = folder + "/gameless";
   std::filesystem::create_directories(gameless);
+  const std::string scriptless = folder + "/scriptless", emptied = folder + "/emptied";
+  for (const std::string& copy : {scriptless, emptied})
+    std::filesystem::copy(VE_BUNDLE_DIR, copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(scriptless + "/data_iphone/scripts/gamelogic.lua");
+  std::filesystem::remove_all(emptied + "/data_iphone");
+  std::filesystem::create_directories(emptied + "/data_iphone");
   const std::map<std::string, std::string> before = filesUnder(user);
-  for (const auto& [bundle, line] : {std::make_pair(noBundle, "bundle not found: " + noBundle + "\n"),
-                                     std::make_pair(gameless, "no game in " + gameless + " (")}) {
+  for (const auto& [bundle, line] :
+       {std::make_pair(noBundle, "bundle not found: " + noBundle + "\n"),
+        std::make_pair(gameless, "no game in " + gameless + " ("),
+        std::make_pair(scriptless, "the game in " + scriptless +
+                                       " is half built (it has no data_iphone/scripts/gamelogic.lua): "),
+        std::make_pair(emptied, "the game in " + emptied + " is half built (it has no data_iphone/")}) {
     for (const std::string& userData : {user, folder + "/fresh"}) {
       const datatest::ProgramRun missing = datatest::runProgram(
           {VE_GAME, "--headless", "--bundle", bundle, "--user-data", userData, "--notifications", "on"},

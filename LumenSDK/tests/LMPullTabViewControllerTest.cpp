@@ -350,22 +350,21 @@ TEST_F(LMPullTabViewControllerTest, AMoveEndingAfterTheOverlayWentIsIgnored) {
   SUCCEED();
 }
 
-// The overlay leaves mid-move and the next one is made where it lay: the move's end, a
-// deactivation, is not the new overlay's.
+// The overlay leaves mid-move and the next one is made, maybe where it lay: the move's end, a
+// deactivation, is not the new overlay's, whether its number comes before the move ends or after.
 TEST_F(LMPullTabViewControllerTest, AMoveOfAGoneOverlayIsNotHeardByOneMadeAtItsAddress) {
   startSession(1);
   open(0, 1).deactivateWithAnimation(true);
-  const Controller* gone = m_controller.get();
+  void* const goneMove = Controller::_lastStateMove();
   m_controller = nullptr;
-  std::vector<host::ui::Ref<Controller>> elsewhere;
-  while (&open(0, 1) != gone && elsewhere.size() < 8) elsewhere.push_back(m_controller);
-  if (m_controller.get() != gone) GTEST_SKIP() << "the allocator gave the gone overlay's memory to none";
+  Controller& next = open(0, 1);
+  Controller::_stateMoveEnds().animationDidStop(Controller::ANIM_DEACTIVATE, true, goneMove);
   animate(150000);
+  Controller::_stateMoveEnds().animationDidStop(Controller::ANIM_DEACTIVATE, true, goneMove);
   EXPECT_EQ(m_deactivations, 0);
-  ASSERT_TRUE(m_controller);
-  EXPECT_EQ(m_controller->_state(), 1);
-  EXPECT_TRUE(m_controller->isViewLoaded());
-  elsewhere.clear();
+  ASSERT_EQ(m_controller.get(), &next);
+  EXPECT_EQ(next._state(), 1);
+  EXPECT_TRUE(next.isViewLoaded());
 }
 
 TEST_F(LMPullTabViewControllerTest, RotationPutsTheStripAtItsStateForTheNewOrientation) {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 using host::Array;
 using host::Dictionary;
 using host::Rect;
@@ -205,6 +208,27 @@ TEST_F(LMSkinnedViewTest, TabBadgesAddUpToTheApplicationBadgeUnlessSetting7IsYes
   LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::NO_ICON_BADGE, "YES");
   drawn(*view);
   EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), 9);
+}
+
+// Counts whose sum passes the badge's range stop at its end instead of wrapping to the other.
+TEST_F(LMSkinnedViewTest, TabBadgesAddUpToAtMostTheLargestBadge) {
+  const auto tab = [](const char* id, float x) { return item(id, "tab", {x, 0, 60, 49}); };
+  const Dictionary skin = skinOf({tab("t1", 0), tab("t2", 60)});
+  const struct {
+    Value first, second;
+    int badge;
+  } cases[] = {{"2147483647", 1, INT_MAX},
+               {INT64_MAX, "9223372036854775807", INT_MAX},
+               {-2, "-2147483647", INT_MIN},
+               {INT64_MIN, -1, INT_MIN},
+               {"2147483647", -1, INT_MAX - 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.badge);
+    const auto view = show({{"t1", c.first}, {"t2", c.second}}, skin, {0, 0, 120, 49});
+    view->set_badgesEnabled(true);
+    drawn(*view);
+    EXPECT_EQ(host::Application::shared().applicationIconBadgeNumber(), c.badge);
+  }
 }
 
 TEST_F(LMSkinnedViewTest, AnEditingViewOrOneWithoutSkinDrawsNothing) {

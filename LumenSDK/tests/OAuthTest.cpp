@@ -345,14 +345,15 @@ TEST_F(OAuthExchangeTest, TokensInTheUserDefaultsMoveIntoTheStore) {
 
 // A move killed after the store's file was renamed into place but before the defaults were
 // rewritten leaves the secret in both; the next start completes the move: the defaults file no
-// longer holds it, the store keeps it.
+// longer holds it, the store keeps it. The two copies differ here, so that the store's is seen to
+// win.
 TEST_F(OAuthExchangeTest, AMoveCutShortIsCompletedAtTheNextStart) {
   host::CredentialStore& store = host::CredentialStore::shared();
   ASSERT_TRUE(store.write(OAuth::TOKEN_KEY, "old-token"));
   ASSERT_TRUE(store.write(OAuth::TOKEN_SECRET_KEY, "old-secret"));
   {
     host::UserDefaults defaults(m_folder + "/UserDefaults.txt");
-    defaults.setString(OAuth::TOKEN_SECRET_KEY, "old-secret");
+    defaults.setString(OAuth::TOKEN_SECRET_KEY, "defaults-secret");
     ASSERT_TRUE(defaults.synchronize());
   }
   host::UserDefaults::setStandardFile(m_folder + "/UserDefaults.txt");
@@ -364,7 +365,7 @@ TEST_F(OAuthExchangeTest, AMoveCutShortIsCompletedAtTheNextStart) {
   std::ifstream defaults(m_folder + "/UserDefaults.txt");
   const std::string defaultsText((std::istreambuf_iterator<char>(defaults)),
                                  std::istreambuf_iterator<char>());
-  EXPECT_EQ(defaultsText.find("old-secret"), std::string::npos) << defaultsText;
+  EXPECT_EQ(defaultsText.find("defaults-secret"), std::string::npos) << defaultsText;
   host::FileCredentialStore kept(credentialFolder());
   EXPECT_EQ("old-token", kept.read(OAuth::TOKEN_KEY).value_or(""));
   EXPECT_EQ("old-secret", kept.read(OAuth::TOKEN_SECRET_KEY).value_or(""));

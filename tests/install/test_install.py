@@ -190,29 +190,42 @@ class OddPrefixes(unittest.TestCase):
 
 class HalfBuiltBundle(unittest.TestCase):
     """A bundle build stopped midway: data_iphone/ is there, some of its scripts or the client's
-    theme are not. Run alone, as the game's other tests read these files."""
+    theme are not, or its list of files. Run alone, as the game's other tests read these files."""
 
     def setUp(self):
         shutil.rmtree(WORK, ignore_errors=True)
 
-    def test_an_install_of_a_half_built_bundle_installs_nothing(self):
+    def test_an_install_of_a_half_built_bundle_installs_nothing_and_the_game_does_not_start(self):
+        bundle = os.path.join(BUILD, "bundle")
         for part in ("data_iphone/scripts/gamelogic.lua", "plumbrook_003.lumentheme", "lumen.lumentheme"):
             with self.subTest(part=part):
-                assert_refused_without(self, os.path.join(BUILD, "bundle", part))
+                started = assert_refused_without(self, os.path.join(bundle, part), start_game=True)
+                self.assertIn(f"ve-game: the game in {bundle} is half built (it has no {part}): ", started.stderr)
+        assert_refused_without(self, os.path.join(bundle, "bundle-files.txt"))
 
 
-def assert_refused_without(test, built):
-    """An install while the file BUILT is missing fails, names it and leaves no prefix behind."""
+def assert_refused_without(test, built, start_game=False):
+    """An install while the file BUILT is missing fails, names it and leaves no prefix behind; with
+    start_game, so does a start of the built game on the built bundle, which makes no user data folder.
+    Answers that start's run."""
     kept = built + ".kept"
     os.rename(built, kept)
     try:
         prefix = os.path.join(WORK, "unbuilt")
         installed = install(os.fsencode(prefix))
+        user_data = os.path.join(WORK, "user-data")
+        game = os.path.join(BUILD, "programs", "game", "ve-game")
+        started = run([game, "--headless", "--frames", "1", "--bundle", os.path.join(BUILD, "bundle"), "--user-data",
+                       user_data]) if start_game else None
     finally:
         os.rename(kept, built)
     test.assertNotEqual(installed.returncode, 0)
     test.assertIn(os.fsencode(os.path.basename(built)) + b" is not built; nothing was installed", installed.stderr)
     test.assertFalse(os.path.exists(prefix))
+    if started is not None:
+        test.assertEqual(started.returncode, 1, started.stderr)
+        test.assertFalse(os.path.exists(user_data))
+    return started
 
 
 if __name__ == "__main__":

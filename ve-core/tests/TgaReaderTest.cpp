@@ -169,6 +169,37 @@ TEST(TgaReader, PacketsEndWithTheirRow) {
   EXPECT_EQ(0, d.left);
 }
 
+// A colour map's entries are pixels of their depth, held in that format: 8-bit ones grey levels, 16-bit ones
+// five bits a channel, 32-bit ones with their alpha.
+TEST(TgaReader, ColorMapEntriesReadAsTheirDepthSays) {
+  const struct {
+    unsigned entryBits;
+    std::vector<uint8_t> entries;  // two, as stored
+    SurfaceFormat held;
+    std::vector<uint32_t> words;
+  } cases[] = {
+      {8, {0x40, 0xFF}, SurfaceFormat::L8, {0xFF404040, 0xFFFFFFFF}},
+      {16, {0x00, 0x7C, 0x1F, 0x00}, SurfaceFormat::R5G5B5, {0xFFF80000, 0xFF0000F8}},
+      {24, {0x00, 0x00, 0xFF, 0x30, 0x20, 0x10}, SurfaceFormat::R8G8B8, {0xFFFF0000, 0xFF102030}},
+      {32,
+       {0x00, 0x00, 0xFF, 0xFF, 0x30, 0x20, 0x10, 0x00},
+       SurfaceFormat::A8R8G8B8,
+       {0xFFFF0000, 0x00102030}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entryBits);
+    Tga tga;
+    tga.colorMapType = 1, tga.imageType = 1, tga.bitsPerPixel = 8, tga.entryBits = c.entryBits;
+    tga.colorMapLength = 2, tga.colorMap = c.entries, tga.pixels = {0, 1};
+    std::vector<uint8_t> file = tga.file();
+    io::ByteArrayInputStream in = streamOf(file, "t.tga");
+    ImageReader reader(&in, io::FILEFORMAT_TGA);
+    EXPECT_EQ(SurfaceFormat::P8, reader.format().type());
+    EXPECT_EQ(c.held.type(), reader.colorMapFormat().type());
+    EXPECT_EQ(c.words, readWords(reader));
+  }
+}
+
 TEST(TgaReader, ColorMapEntriesComeOutRedGreenBlueAlpha) {
   // Entries in memory order of X8B8G8R8 / A8B8G8R8: 3-byte ones get a zero fourth byte.
   uint8_t map[8];
@@ -227,7 +258,7 @@ TEST(TgaReader, RefusesBadHeaders) {
       "Invalid bits per pixel in t.tga");
   add(
       "short colour map", [](Tga& t) { t.colorMapLength = 256, t.pixels.clear(); },
-      "Failed to read 3 bytes from t.tga");
+      "Failed to read 768 bytes from t.tga");
   for (const Case& c : cases) EXPECT_EQ(c.message, error(c.tga)) << c.what;
 }
 

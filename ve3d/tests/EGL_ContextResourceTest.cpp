@@ -255,18 +255,21 @@ std::vector<StoredPicture> everyStoredFormat() {
       return testimages::writeBmp(name + ".bmp", 6, 6, pixels, stored);
     };
   };
-  auto tga = [](SurfaceFormat stored) {
+  auto tga = [](SurfaceFormat stored, SurfaceFormat entries = SurfaceFormat::R8G8B8) {
     return [=](const std::string& name, const std::vector<uint32_t>& pixels) {
-      return testimages::writeTga(name + ".tga", 6, 6, pixels, stored);
+      return testimages::writeTga(name + ".tga", 6, 6, pixels, stored, entries);
     };
   };
-  // Colour maps of BMP and TGA files hold no alpha; 32-bit BMP pixels keep theirs in a byte nobody reads.
+  // Colour maps of BMP files hold no alpha; 32-bit BMP pixels keep theirs in a byte nobody reads.
   for (SurfaceFormat stored : {SurfaceFormat::P4, SurfaceFormat::P8})
     pictures.push_back({"BMP " + std::string(stored.toString()), bmp(stored), SurfaceFormat::X8B8G8R8});
   pictures.push_back({"BMP R5G5B5", bmp(SurfaceFormat::R5G5B5), SurfaceFormat::R5G5B5});
   pictures.push_back({"BMP R8G8B8", bmp(SurfaceFormat::R8G8B8), SurfaceFormat::R8G8B8});
   pictures.push_back({"BMP X8R8G8B8", bmp(SurfaceFormat::A8R8G8B8), SurfaceFormat::X8R8G8B8});
-  pictures.push_back({"TGA P8", tga(SurfaceFormat::P8), SurfaceFormat::X8B8G8R8});
+  // A TGA colour map's entries are pixels of their depth: 16-bit ones without alpha, 32-bit ones with it.
+  for (SurfaceFormat entries : {SurfaceFormat::R5G5B5, SurfaceFormat::R8G8B8, SurfaceFormat::A8R8G8B8})
+    pictures.push_back(
+        {"TGA P8 of " + std::string(entries.toString()), tga(SurfaceFormat::P8, entries), entries});
   for (SurfaceFormat stored :
        {SurfaceFormat::L8, SurfaceFormat::R5G5B5, SurfaceFormat::R8G8B8, SurfaceFormat::A8R8G8B8})
     pictures.push_back({"TGA " + std::string(stored.toString()), tga(stored), stored});

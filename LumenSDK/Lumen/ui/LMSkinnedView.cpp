@@ -12,9 +12,12 @@
 #include <host/NotificationCenter.h>
 #include <host/Text.h>
 #include <host/ui/GraphicsContext.h>
+#include <lang/Integer.h>
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -424,7 +427,7 @@ class LMSkinnedView::ItemDrawing {
   }
 
   // The tab badges' total; none when badges are off.
-  std::optional<int> m_badgeTotal;
+  std::optional<int64_t> m_badgeTotal;
 
  private:
   LMSkinnedView& m_view;
@@ -547,16 +550,18 @@ class LMSkinnedView::ItemDrawing {
 
   void drawBadge(const Dictionary& item, const Value& value) {
     std::string text;
+    int64_t count;
     if (const std::string* string = value.string()) {
       text = *string;
-      *m_badgeTotal += int(std::strtol(string->c_str(), nullptr, 10));
+      count = std::strtoll(string->c_str(), nullptr, 10);
     } else if (value.isNumber()) {
-      const int number = int(value.integerValue());
-      text = std::to_string(number);
-      *m_badgeTotal += number;
+      count = value.integerValue();
+      text = std::to_string(count);
     } else {
       return;
     }
+    // The page's counts are the service's: their sum stops at the end of the range, never wraps.
+    *m_badgeTotal = lang::Integer::addSaturating(*m_badgeTotal, count);
     m_view.m_renderer.renderBadgeForButton(m_context, item, text, m_view.bounds());
   }
 };
@@ -579,7 +584,8 @@ void LMSkinnedView::drawRect(GraphicsContext& context, const Rect&) {
   }
   if (drawing.m_badgeTotal &&
       !m_parts.session().workaroundSettings().isYes(LMWorkaroundSettings::NO_ICON_BADGE))
-    host::Application::shared().setApplicationIconBadgeNumber(*drawing.m_badgeTotal);
+    host::Application::shared().setApplicationIconBadgeNumber(
+        int(std::clamp<int64_t>(*drawing.m_badgeTotal, INT_MIN, INT_MAX)));
 }
 
 void LMSkinnedView::fetchUpdateNotification() {

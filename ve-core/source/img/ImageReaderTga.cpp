@@ -60,13 +60,19 @@ void ImageReader::readHeader_tga() {
   if (!isSupportedDepth(bitsPerPixel)) throwInvalid(m_in, "Invalid bits per pixel in {0}");
   m_in->skip(idLength);
 
+  gr::SurfaceFormat colorMapFormat = gr::SurfaceFormat::UNKNOWN;
   if (colorMapLength == 0) {
     if (colorMapType != 0) throwInvalid(m_in, "Invalid color map type in {0}");
   } else {
     if (colorMapLength > MAX_COLOR_MAP_ENTRIES || firstEntry != 0)
       throwInvalid(m_in, "Invalid color map length in {0}");
     if (!isSupportedDepth(entryBits)) throwInvalid(m_in, "Invalid bits per pixel in {0}");
-    readColorMap(m_in, entryBits / 8, colorMapLength, m_colorMap);
+    // Each entry is held as stored, in the format a pixel of its depth has (8-bit ones grey levels), as
+    // the other readers hold their indexed pictures: 16-bit entries read as blue, green, red bytes
+    // would scramble their channels, and 32-bit ones keep their alpha, so that a transparent entry
+    // draws transparent.
+    colorMapFormat = tgaPixelFormat(entryBits, false);
+    readFully(m_in, m_colorMap, colorMapLength * entryBits / 8);
   }
 
   m_width = width;
@@ -77,8 +83,7 @@ void ImageReader::readHeader_tga() {
   m_bottomUp = (descriptor & 0x20) == 0;
   m_rle = rle;
   m_format = tgaPixelFormat(bitsPerPixel, colorMapLength != 0);
-  m_colorMapFormat =
-      m_format == gr::SurfaceFormat::P8 ? gr::SurfaceFormat::X8B8G8R8 : gr::SurfaceFormat::UNKNOWN;
+  m_colorMapFormat = m_format == gr::SurfaceFormat::P8 ? colorMapFormat : gr::SurfaceFormat::UNKNOWN;
   checkSurfaceSize(m_width, m_height, m_format);
   // A run-length row takes at least one packet (header and one pixel) per 128 pixels.
   int64_t packetsPerRow = (m_width + MAX_PACKET_PIXELS - 1) / MAX_PACKET_PIXELS;

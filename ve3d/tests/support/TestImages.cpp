@@ -144,20 +144,20 @@ std::string writeBmp(const std::string& name, int width, int height, const std::
 }
 
 std::string writeTga(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
-                     gr::SurfaceFormat format) {
+                     gr::SurfaceFormat format, gr::SurfaceFormat entryFormat) {
   StoredPixels stored(pixels, width, height, format);
   const bool colorMapped = !stored.palette.empty();
   const uint8_t imageType = colorMapped ? 1 : format == gr::SurfaceFormat::L8 ? 3 : 2;
   std::vector<uint8_t> out = {0, uint8_t(colorMapped), imageType, 0, 0};
   put16(out, unsigned(stored.palette.size()));
-  out.push_back(colorMapped ? 24 : 0);
+  out.push_back(colorMapped ? uint8_t(entryFormat.bitsPerPixel()) : 0);
   put32(out, 0);
   put16(out, width);
   put16(out, height);
   out.push_back(uint8_t(format.bitsPerPixel()));
   out.push_back(format.hasAlpha() ? 8 : 0);  // alpha bits; the origin at the bottom left
-  for (uint32_t color : stored.palette)
-    out.insert(out.end(), {channel(color, 0), channel(color, 8), channel(color, 16)});
+  const std::vector<uint8_t> entries = storedPixels(stored.palette, entryFormat);
+  out.insert(out.end(), entries.begin(), entries.end());
   for (int y = height - 1; y >= 0; --y) out.insert(out.end(), stored.row(y), stored.row(y) + stored.rowBytes);
   return writeFile(name, out);
 }
@@ -172,9 +172,7 @@ std::string writeNtx(const std::string& name, int width, int height, const std::
   put16(out, format.type());
   put16(out, unsigned(stored.palette.size()));
   put32(out, 0);  // flags (not packed), reserved
-  std::vector<uint8_t> entries(size_t(format.getMemoryUsage(int(stored.palette.size()), 1)));
-  format.copyPixels(entries.data(), {}, nullptr, gr::SurfaceFormat::A8R8G8B8, stored.palette.data(), {},
-                    nullptr, int(stored.palette.size()));
+  const std::vector<uint8_t> entries = storedPixels(stored.palette, format);
   out.insert(out.end(), entries.begin(), entries.end());
   for (int y = 0; y < height; ++y) out.insert(out.end(), stored.row(y), stored.row(y) + stored.rowBytes);
   return writeFile(name, out);

@@ -21,10 +21,12 @@ std::vector<uint8_t> storedPixels(const std::vector<uint32_t>& pixels, gr::Surfa
 // R5G5B5, R8G8B8 (alpha dropped) or A8R8G8B8 (a 32-bit BMP keeping alpha in the byte readers leave unused).
 std::string writeBmp(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
                      gr::SurfaceFormat format = gr::SurfaceFormat::R8G8B8);
-// Uncompressed TGA with its origin at the bottom left, pixels stored in format: P8 (indices into a 24-bit
-// colour map of the distinct colours), L8 (grey levels, no colour map), R5G5B5, R8G8B8 or A8R8G8B8.
+// Uncompressed TGA with its origin at the bottom left, pixels stored in format: P8 (indices into a colour
+// map of the distinct colours, entries stored in entryFormat: R5G5B5, R8G8B8 or A8R8G8B8), L8 (grey levels,
+// no colour map), R5G5B5, R8G8B8 or A8R8G8B8.
 std::string writeTga(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
-                     gr::SurfaceFormat format = gr::SurfaceFormat::A8R8G8B8);
+                     gr::SurfaceFormat format = gr::SurfaceFormat::A8R8G8B8,
+                     gr::SurfaceFormat entryFormat = gr::SurfaceFormat::R8G8B8);
 // Unpacked NTX with pixels stored in format, or, indexed, as indices into a colour map of the distinct
 // colours in format.
 std::string writeNtx(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels,
