@@ -1,0 +1,86 @@
+// The test program's own open() and open64(), ahead of the C library's: they fail the opens the
+// armed FailingReads names and hand every other to the C library's.
+
+#include "FailingReads.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <mutex>
+
+namespace iotest {
+
+namespace {
+
+std::mutex s_mutex;
+FailingReads* s_armed = nullptr;  // a plain pointer: open() may run before any constructor
+
+// Whether open takes a mode argument: only a call that may make a file passes one.
+bool takesMode(int flags) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+}  // namespace
+
+bool failsOpen(const char* path, int flags) {
+  if ((flags & O_ACCMODE) != O_RDONLY || takesMode(flags)) return false;
+  int error = 0;
+  {
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (!s_armed || s_armed->m_path != path) return false;
+    ++s_armed->m_failures;
+    error = s_armed->m_error;
+  }
+  errno = error;
+  return true;
+}
+
+FailingReads::FailingReads(std::string path, int error) : m_path(std::move(path)), m_error(error) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_armed = this;
+}
+
+FailingReads::~FailingReads() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_armed = nullptr;
+}
+
+int FailingReads::failures() const {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return m_failures;
+}
+
+namespace {
+
+using Open = int (*)(const char* path, int flags, ...);
+
+// The open named name (the C library's, next after this program) of path, unless it fails here.
+int openUnlessFailed(const char* name, const char* path, int flags, va_list arguments) {
+  const mode_t mode = takesMode(flags) ? mode_t(va_arg(arguments, unsigned)) : 0;
+  if (failsOpen(path, flags)) return -1;
+  const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
+  return takesMode(flags) ? next(path, flags, mode) : next(path, flags);
+}
+
+}  // namespace
+
+}  // namespace iotest
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int fd = iotest::openUnlessFailed("open", path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int fd = iotest::openUnlessFailed("open64", path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
