@@ -206,8 +206,8 @@ lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
 }
 
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail);
-// a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays, as does one
-// whose last read failed.
+// a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays. A file whose
+// last read failed is not saved over (its read said so).
 // Not enciphered: plain text under the application's data path.
 void GameFiles::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
