@@ -136,7 +136,8 @@ class GameKit {
   View presentedView() const { return m_presentedView; }
   void finishPresentedView();
   // Fills a leaderboard or achievement screen with what the file holds, as the views list it, for a
-  // caller that presents the screen itself. A damaged file, set aside, lists nothing of its own.
+  // caller that presents the screen itself. A damaged file, set aside, lists nothing of its own, nor
+  // does one that could not be read.
   void fillScreen(ui::LeaderboardViewController& screen) const;
   void fillScreen(ui::AchievementViewController& screen) const;
 
