@@ -160,7 +160,24 @@ TEST(DamagedFileTest, AUserDataFileWhoseReadFailsIsLeftAsItIsAndNotWrittenOver) 
        }},
       {"GameKit.json", R"({"categories": [["kept", "Kept"]]})",
        [](const std::string&) {
-         host::GameKit::shared().setCategories({{"fresh", "Fresh"}});
+         host::GameKit& service = host::GameKit::shared();
+         service.authenticate([](const auto&) {});
+         ASSERT_TRUE(hosttest::runUntil([&] { return service.isAuthenticated(); }));
+         std::optional<host::GameKit::Error> loadFailure, reportFailure;
+         int answers = 0;
+         service.loadCategories([&](const auto&, const auto&, const auto& failure) {
+           loadFailure = failure;
+           ++answers;
+         });
+         service.reportScore("kept", 5, [&](const auto& failure) {
+           reportFailure = failure;
+           ++answers;
+         });
+         service.setCategories({{"fresh", "Fresh"}});
+         EXPECT_TRUE(hosttest::runUntil([&] { return answers == 2; }));
+         EXPECT_TRUE(loadFailure);
+         EXPECT_TRUE(reportFailure);
+         service.reset();
        },
        [](const std::string& file) {
          host::GameKit::shared().setFriends({});
