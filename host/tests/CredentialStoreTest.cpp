@@ -152,6 +152,7 @@ TEST_F(CredentialStoreTest, AWriteThatFailsSaysWhatFailed) {
   waitpid(child, &status, 0);
   EXPECT_EQ(0500u, modeOf(folder));
   std::filesystem::remove_all(made);
+  if (log == "cannot leave root") GTEST_SKIP() << "root cannot become another user here";
   EXPECT_EQ("Credential store: cannot make a new file for " + folder + "/" +
                 host::FileCredentialStore::FILE_NAME + ": " + std::strerror(EACCES),
             log);
