@@ -57,11 +57,15 @@ namespace {
 
 using Open = int (*)(const char* path, int flags, ...);
 
-// The open named name (the C library's, next after this program) of path, unless it fails here.
-int openUnlessFailed(const char* name, const char* path, int flags, va_list arguments) {
+// The C library's function of that name: the next after this program's.
+Open cLibraryOpen(const char* name) {
+  return reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
+}
+
+// Opens path with next, unless the open fails here.
+int openUnlessFailed(Open next, const char* path, int flags, va_list arguments) {
   const mode_t mode = takesMode(flags) ? mode_t(va_arg(arguments, unsigned)) : 0;
   if (failsOpen(path, flags)) return -1;
-  const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, name));
   return takesMode(flags) ? next(path, flags, mode) : next(path, flags);
 }
 
@@ -70,17 +74,19 @@ int openUnlessFailed(const char* name, const char* path, int flags, va_list argu
 }  // namespace iotest
 
 extern "C" int open(const char* path, int flags, ...) {
+  static const iotest::Open next = iotest::cLibraryOpen("open");
   va_list arguments;
   va_start(arguments, flags);
-  const int fd = iotest::openUnlessFailed("open", path, flags, arguments);
+  const int fd = iotest::openUnlessFailed(next, path, flags, arguments);
   va_end(arguments);
   return fd;
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
+  static const iotest::Open next = iotest::cLibraryOpen("open64");
   va_list arguments;
   va_start(arguments, flags);
-  const int fd = iotest::openUnlessFailed("open64", path, flags, arguments);
+  const int fd = iotest::openUnlessFailed(next, path, flags, arguments);
   va_end(arguments);
   return fd;
 }
