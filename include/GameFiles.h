@@ -9,6 +9,9 @@
 #include <lang/String.h>
 #include <lua/LuaTable.h>
 
+#include <set>
+#include <string>
+
 class GameHost;
 
 // The game's data files (script code and tables under the application's data path, enciphered
@@ -36,6 +39,8 @@ class GameFiles {
   // load is reported and answers false.
   bool readDataTable(const lang::String& file, lua::LuaTable& table);
 
+  // The player's file in the documents folder (see the source for how it is read); an empty table
+  // when there is none, or when it does not read.
   lua::LuaTable loadPersistentFile(const lang::String& file);
   // The scripts' table named tableName (nothing when there is none): enciphered, as a persistent
   // file; otherwise as plain table text under the data path.
@@ -56,6 +61,8 @@ class GameFiles {
   lang::Array<unsigned char> m_saveKey;
   lang::Array<unsigned char> m_deviceKey;
   bool m_scriptsCompiled;
+  // The player's files (full paths) whose last read failed: they are not saved over.
+  std::set<std::string> m_unreadFiles;
 
   void buildKeys();
 };

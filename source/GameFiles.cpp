@@ -25,7 +25,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -171,18 +170,23 @@ void GameFiles::compile(const lang::String& path) {
 // table. A file that is there but reads in none of these ways still holds what the player earned:
 // it is reported and set aside, so that the next save cannot bury it, and the game goes on with
 // what was read of it. So is one that is no regular file or larger than MAX_PLAYER_FILE_BYTES,
-// unread.
+// unread. One whose read failed (too many open files, an I/O error) may be whole: it is left as it
+// is, and not saved over until it has been read.
 lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
   const std::string path = io::AppDataInputStream::pathOf(file).c_str();
   lua::LuaTable table(m_scripts.luaState());
-  std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return table;
   std::string reason;
   const std::optional<std::string> read = io::readRegularFile(path, MAX_PLAYER_FILE_BYTES, &reason);
-  if (!read) {
-    setAside(path, reason, false);
+  const std::optional<io::ReadFailure> failure = read ? std::nullopt : std::optional(io::readFailure(errno));
+  if (failure == io::ReadFailure::FAILED) {
+    m_unreadFiles.insert(path);
+    fprintf(stderr, "%s: cannot read %s (%s); left as it is and not saved over until it reads\n",
+            host::Paths::applicationName().c_str(), path.c_str(), reason.c_str());
     return table;
   }
+  m_unreadFiles.erase(path);
+  if (failure == io::ReadFailure::DAMAGED) setAside(path, reason, false);
+  if (!read) return table;
   lang::Array<unsigned char> bytes;
   bytes.resize(int(read->size()));
   std::copy(read->begin(), read->end(), bytes.begin());
@@ -202,7 +206,8 @@ lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
 }
 
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail);
-// a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays.
+// a file larger than MAX_PLAYER_FILE_BYTES is a script error, and the old file stays. A file whose
+// last read failed is not saved over (its read said so).
 // Not enciphered: plain text under the application's data path.
 void GameFiles::saveLuaFile(const lang::String& file, const lang::String& tableName, bool enciphered) {
   checkScriptFileName(file);
@@ -211,6 +216,7 @@ void GameFiles::saveLuaFile(const lang::String& file, const lang::String& tableN
     writeTextFile(dataPath(file), m_scripts.getTable(tableName));
     return;
   }
+  if (m_unreadFiles.count(io::AppDataInputStream::pathOf(file).c_str())) return;
   io::ByteArrayOutputStream text;
   m_scripts.getTable(tableName).write(&text, 0, false);
   const lang::Array<char>& plain = text.toByteArray();

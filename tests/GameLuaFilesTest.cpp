@@ -1,6 +1,7 @@
 // Data files into the scripts' world, persistent files with their key fallbacks, saving, and the
 // file names scripts may not use.
 
+#include "FailingReads.h"
 #include "GameTestSupport.h"
 #include "IoTestSupport.h"
 #include "UniqueID.h"
@@ -9,8 +10,9 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
-#include <filesystem>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -287,6 +289,38 @@ TEST_F(GameLuaFilesTest, PlayerFilesThatAreNoRegularFilesOrTooLargeAreSetAsideUn
       std::filesystem::remove(entry.path());
     }
     EXPECT_EQ(kept, 1);
+  }
+}
+
+// A player's file whose read fails (too many open files, a failing disk) is whole: it stays as it
+// is, said in one line, and the game goes on without it, saving nothing over it: neither a script's
+// save nor the settings' save at the end. Once it reads again, the player's progress is there.
+TEST_F(GameLuaFilesTest, APlayersFileWhoseReadFailsIsLeftAsItIsAndNotSavedOver) {
+  for (const char* name : {"highscores", "settings"}) {
+    const std::string path = documents + "/" + name + ".lua", bytes = enciphered("kept = 7\n", saveKey);
+    SCOPED_TRACE(path);
+    gametest::writeFile(path, bytes);
+    testing::internal::CaptureStderr();
+    {
+      iotest::FailingReads failing(path, EMFILE);
+      start();
+      EXPECT_EQ(scripts().getTable(name).size(), 0);
+      run(std::string(name) + ".kept = 1 saveLuaFile('" + name + ".lua', '" + name + "', true)");
+      app.reset();
+      EXPECT_GT(failing.failures(), 0);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gametest::readFile(path), bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+      EXPECT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
+    const std::string line = "cannot read " + path + " (" + std::strerror(EMFILE) +
+                             "); left as it is and not saved over until it reads";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(path), said.rfind(path)) << "one line: " << said;
+    start();
+    EXPECT_EQ(scripts().getTable(name).getNumber("kept"), 7.0f);
+    app.reset();
+    std::filesystem::remove(path);
   }
 }
 

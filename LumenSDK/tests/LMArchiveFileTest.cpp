@@ -1,13 +1,17 @@
-// Reading the client's files: a damaged file is set aside and logged, a missing one is no damage.
+// Reading the client's files: a damaged file is set aside and logged, a missing one is no damage,
+// and neither is one whose read fails, which is not written over.
 
 #include "LMArchiveFile.h"
 
+#include <FailingReads.h>
 #include <HostTestSupport.h>
 #include <host/KeyedArchive.h>
 #include <host/SystemLog.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -51,6 +55,32 @@ TEST(LMArchiveFileTest, ADamagedFileIsSetAsideWhereItCanBeFound) {
     EXPECT_EQ(log[0].rfind("Lumen Error: ", 0), 0u) << log[0];
     EXPECT_NE(log[0].find(LMArchiveFile::setAsidePath(path)), std::string::npos) << log[0];
   }
+  host::SystemLog::setSink(nullptr);
+}
+
+// The fetch cache, the post queue and Game Center's reports are read and written here.
+TEST(LMArchiveFileTest, AFileWhoseReadFailsIsLeftAsItIsAndNotWrittenOverUntilItReads) {
+  const std::string folder = hosttest::testFolder(), path = folder + "/Queue";
+  ASSERT_TRUE(host::KeyedArchive::archiveToFile(path, host::Array{1, 2}));
+  const std::string bytes = contents(path);
+  std::vector<std::string> log;
+  host::SystemLog::setSink([&log](const std::string& line) { log.push_back(line); });
+  std::string whyNot;
+  {
+    iotest::FailingReads failing(path, EIO);
+    EXPECT_EQ(LMArchiveFile::readOrSetAside(path, isArray), std::nullopt);
+    EXPECT_FALSE(LMArchiveFile::write(path, host::Array{3}, &whyNot));
+  }
+  EXPECT_EQ(contents(path), bytes);
+  EXPECT_FALSE(std::filesystem::exists(LMArchiveFile::setAsidePath(path)));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0],
+            "Lumen Error: " + path + ": " + std::strerror(EIO) + "; left as it is and not written over");
+  EXPECT_EQ(whyNot, path + ": its last read failed, and it is not written over");
+
+  EXPECT_EQ(LMArchiveFile::readOrSetAside(path, isArray), host::Value(host::Array{1, 2}));
+  EXPECT_TRUE(LMArchiveFile::write(path, host::Array{3}, &whyNot)) << whyNot;
+  EXPECT_EQ(host::KeyedArchive::unarchiveFile(path), host::Value(host::Array{3}));
   host::SystemLog::setSink(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "ClientTestSupport.h"
+#include "FailingReads.h"
 #include "HostTestSupport.h"
 #include "KillDuringSave.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,12 @@ class LMDataStoreTest : public lumentest::ClientTest {
   }
 
   Value onDisk() const { return host::KeyedArchive::unarchiveFile(m_file).value_or(Value()); }
+  // The file's bytes once the store has gone (and written it).
+  std::string restartedBytes() const {
+    LMDataStore::releaseSharedInstance();
+    std::ifstream file(m_file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
   // The store as the next run of the program sees it.
   LMDataStore* restart() {
     LMDataStore::releaseSharedInstance();
@@ -74,6 +83,21 @@ TEST_F(LMDataStoreTest, ACorruptFileGivesAnEmptyStoreThatTheNextWriteReplaces) {
     store->setSpoofUdid("abc");
     EXPECT_EQ(onDisk()[LMDataStore::UDID], Value("abc"));
   }
+}
+
+// Unlike a damaged file, one whose read failed is whole: nothing is written over it.
+TEST_F(LMDataStoreTest, AFileWhoseReadFailsIsNotWrittenOver) {
+  LMDataStore::sharedInstance()->setSpoofUdid("kept");
+  const std::string bytes = restartedBytes();
+  {
+    iotest::FailingReads failing(m_file, EMFILE);
+    LMDataStore* store = restart();
+    EXPECT_TRUE(store->dictionary().empty());
+    store->setSpoofUdid("fresh");
+    LMDataStore::releaseSharedInstance();  // which writes the file
+  }
+  EXPECT_EQ(restartedBytes(), bytes);
+  EXPECT_EQ(onDisk()[LMDataStore::UDID], Value("kept"));
 }
 
 TEST_F(LMDataStoreTest, UsageLogIsStampedKeptAtOnceAndWrittenOnTheMainLoopsNextTurn) {

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -369,6 +370,29 @@ TEST_F(OAuthExchangeTest, AMoveCutShortIsCompletedAtTheNextStart) {
   host::FileCredentialStore kept(credentialFolder());
   EXPECT_EQ("old-token", kept.read(OAuth::TOKEN_KEY).value_or(""));
   EXPECT_EQ("old-secret", kept.read(OAuth::TOKEN_SECRET_KEY).value_or(""));
+}
+
+// Where the store and the defaults hold another secret under one name, the store's wins and the
+// defaults' copy, dropped, is named in a line that never quotes either.
+TEST_F(OAuthExchangeTest, ACopyInTheDefaultsThatDiffersFromTheStoresIsNamedAsItIsDropped) {
+  host::CredentialStore& store = host::CredentialStore::shared();
+  ASSERT_TRUE(store.write(OAuth::TOKEN_KEY, "same-token"));
+  ASSERT_TRUE(store.write(OAuth::TOKEN_SECRET_KEY, "store-secret"));
+  host::UserDefaults& defaults = host::UserDefaults::standard();
+  defaults.setString(OAuth::TOKEN_KEY, "same-token");
+  defaults.setString(OAuth::TOKEN_SECRET_KEY, "defaults-secret");
+  ASSERT_TRUE(defaults.synchronize());
+
+  OAuth loaded(consumer("k", "consumer-secret-x"));
+  loaded.loadOAuthContextFromUserDefaults();
+  EXPECT_EQ("store-secret", loaded.oauth_token_secret());
+  EXPECT_EQ(host::UserDefaults::NONE, defaults.typeOf(OAuth::TOKEN_SECRET_KEY));
+  const std::string dropped =
+      "The user defaults held another " + std::string(OAuth::TOKEN_SECRET_KEY) +
+      " than the credential store; the store's is kept and the user defaults' dropped";
+  EXPECT_EQ(1, std::count(m_log.begin(), m_log.end(), dropped));
+  EXPECT_FALSE(logHas("another " + std::string(OAuth::TOKEN_KEY) + " "));  // the same secret
+  EXPECT_FALSE(logHas("defaults-secret"));
 }
 
 }  // namespace

@@ -57,18 +57,20 @@ std::optional<Secrets> parseSecrets(const std::string& text, std::string& whyNot
 
 // The secrets kept at path: none when there is no file. A file that does not read (no regular file,
 // larger than MAX_FILE_BYTES, no object of texts) is set aside with one line, which never quotes
-// it, and reads as none.
-Secrets readSecrets(const std::string& path) {
+// it, and reads as none. Nothing when reading it failed (see answerUnreadFile): the file may hold
+// every secret, and nothing is written over it.
+std::optional<Secrets> readSecrets(const std::string& path) {
   std::string whyNot;
   const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
   if (!text) {
-    if (errno != ENOENT) setAsideDamaged(SERVICE, path, whyNot);
-    return {};
+    if (answerUnreadFile(SERVICE, path, io::readFailure(errno), whyNot) == io::ReadFailure::FAILED)
+      return std::nullopt;
+    return Secrets();
   }
   std::optional<Secrets> secrets = parseSecrets(*text, whyNot);
-  if (secrets) return std::move(*secrets);
+  if (secrets) return secrets;
   setAsideDamaged(SERVICE, path, whyNot);
-  return {};
+  return Secrets();
 }
 
 bool writeSecrets(const std::string& path, const Secrets& secrets) {
@@ -80,14 +82,18 @@ bool writeSecrets(const std::string& path, const Secrets& secrets) {
     return false;
   }
   if (text.size() > MAX_FILE_BYTES) {
-    SystemLog::write("Credential store: cannot write " + path + ": larger than " + std::to_string(MAX_FILE_BYTES) +
-                     " bytes");
+    SystemLog::write("Credential store: cannot write " + path + ": larger than " +
+                     std::to_string(MAX_FILE_BYTES) + " bytes");
     return false;
   }
   io::AtomicFile file;
   FILE* stream = file.open(path);
+  if (!stream) {
+    SystemLog::write("Credential store: cannot make a new file for " + path + ": " + std::strerror(errno));
+    return false;
+  }
   // The folder keeps others out already; the file is its owner's alone before it holds a byte.
-  bool written = stream && fchmod(fileno(stream), S_IRUSR | S_IWUSR) == 0 &&
+  bool written = fchmod(fileno(stream), S_IRUSR | S_IWUSR) == 0 &&
                  fwrite(text.data(), 1, text.size(), stream) == text.size();
   written = written && file.commit();
   if (!written) SystemLog::write("Credential store: cannot write " + path + ": " + std::strerror(errno));
@@ -117,30 +123,47 @@ FileCredentialStore::FileCredentialStore(std::string folder) : m_folder(std::mov
 
 std::optional<std::string> FileCredentialStore::read(const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  const Secrets secrets = readSecrets(path());
-  const auto found = secrets.find(name);
-  if (found == secrets.end()) return std::nullopt;
+  const std::optional<Secrets> secrets = readSecrets(path());
+  if (!secrets) return std::nullopt;
+  const auto found = secrets->find(name);
+  if (found == secrets->end()) return std::nullopt;
   return found->second;
 }
 
 bool FileCredentialStore::write(const std::string& name, const std::string& secret) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!Paths::makeDirectories(m_folder) || chmod(m_folder.c_str(), S_IRWXU) != 0) {
-    SystemLog::write("Credential store: cannot make the folder " + m_folder);
-    return false;
-  }
-  Secrets secrets = readSecrets(path());
-  secrets[name] = secret;
-  return writeSecrets(path(), secrets);
+  if (!makeFolder()) return false;
+  std::optional<Secrets> secrets = readSecrets(path());
+  if (!secrets) return false;
+  (*secrets)[name] = secret;
+  return writeSecrets(path(), *secrets);
 }
 
 bool FileCredentialStore::remove(const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
   // A write killed midway may have left the secret in a new file beside the store's.
   io::removeStaleTemporaries(path());
-  Secrets secrets = readSecrets(path());
-  if (secrets.erase(name) == 0) return true;
-  return writeSecrets(path(), secrets);
+  std::optional<Secrets> secrets = readSecrets(path());
+  if (!secrets) return false;
+  if (secrets->erase(name) == 0) return true;
+  return writeSecrets(path(), *secrets);
+}
+
+// The folder is made its owner's alone; one that already keeps others out is left as its owner
+// made it (one made read-only stays so, and the write then says why it failed).
+bool FileCredentialStore::makeFolder() const {
+  if (!Paths::makeDirectories(m_folder)) {
+    SystemLog::write("Credential store: cannot make the folder " + m_folder + ": " + std::strerror(errno));
+    return false;
+  }
+  struct stat info;
+  const bool keepsOthersOut = stat(m_folder.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+  if (!keepsOthersOut && chmod(m_folder.c_str(), S_IRWXU) != 0) {
+    SystemLog::write("Credential store: cannot keep others out of the folder " + m_folder + ": " +
+                     std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<CredentialStore> connectSecretService(const std::string& applicationName) {

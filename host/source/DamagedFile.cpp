@@ -18,4 +18,13 @@ void setAsideDamaged(const char* service, const std::string& path, const std::st
         kept.c_str());
 }
 
+io::ReadFailure answerUnreadFile(const char* service, const std::string& path, io::ReadFailure failure,
+                                 const std::string& whyNot) {
+  if (failure == io::ReadFailure::DAMAGED)
+    setAsideDamaged(service, path, whyNot);
+  else if (failure == io::ReadFailure::FAILED)
+    log("%s: cannot read %s (%s); left as it is and not written over", service, path.c_str(), whyNot.c_str());
+  return failure;
+}
+
 }  // namespace host

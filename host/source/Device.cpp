@@ -57,11 +57,14 @@ std::string randomIdentifier() {
 }
 
 // The identifier stored at path, or "" when there is none; a file that holds none is set aside.
-std::string readIdentifier(const std::string& path) {
+// Nothing when reading the file failed (see answerUnreadFile): it may hold the identifier, and no
+// other is stored over it.
+std::optional<std::string> readIdentifier(const std::string& path) {
   std::string whyNot;
   const std::optional<std::string> text = io::readRegularFile(path, MAX_IDENTIFIER_FILE_BYTES, &whyNot);
   if (!text) {
-    if (errno != ENOENT) setAsideDamaged(SERVICE, path, whyNot);
+    if (answerUnreadFile(SERVICE, path, io::readFailure(errno), whyNot) == io::ReadFailure::FAILED)
+      return std::nullopt;
     return "";
   }
   const std::string id = text->substr(0, text->find('\n'));
@@ -145,9 +148,11 @@ std::string Device::uniqueIdentifier() {
   s_identifierFolderChanges = folderChanges;
   if (folder == s_identifierFolder) return s_identifier;
   const std::string path = folder + "/device-identifier";
-  std::string id = readIdentifier(path);
-  if (id.empty()) {
-    id = randomIdentifier();
+  const std::optional<std::string> stored = readIdentifier(path);
+  // One whose file did not read serves this run alone.
+  std::string id = stored.value_or("");
+  if (id.empty()) id = randomIdentifier();
+  if (stored && stored->empty()) {
     Paths::makeDirectories(folder);
     storeIdentifier(path, id);
   }

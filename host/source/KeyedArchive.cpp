@@ -3,10 +3,10 @@
 #include "ValueCodec.h"
 
 #include <io/AtomicFile.h>
+#include <io/RegularFile.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace host {
 namespace {
@@ -38,25 +38,20 @@ bool KeyedArchive::archiveToFile(const std::string& path, const Value& root, std
 }
 
 std::optional<Value> KeyedArchive::unarchiveFile(const std::string& path, std::string* whyNot) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) {
-    refuse(whyNot, path + ": cannot be opened");
-    return std::nullopt;
-  }
-  const std::streamoff size = file.tellg();
-  if (size < 0 || uint64_t(size) > MAX_SIZE) {
-    refuse(whyNot, path + ": not a readable archive size");
-    return std::nullopt;
-  }
-  Data bytes(static_cast<size_t>(size));
-  file.seekg(0);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    refuse(whyNot, path + ": read failed");
-    return std::nullopt;
-  }
   std::string reason;
-  std::optional<Value> root = unarchive(bytes, &reason);
-  if (!root) refuse(whyNot, path + ": " + reason);
+  const std::optional<std::string> bytes = io::readRegularFile(path, MAX_SIZE, &reason);
+  if (!bytes) {
+    const int error = errno;
+    refuse(whyNot, path + ": " + reason);
+    errno = error;
+    return std::nullopt;
+  }
+  std::optional<Value> root = codec::read(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(),
+                                          codec::Format::CBOR, &reason);
+  if (!root) {
+    refuse(whyNot, path + ": " + reason);
+    errno = EINVAL;
+  }
   return root;
 }
 

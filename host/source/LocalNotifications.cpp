@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -108,33 +107,11 @@ LocalNotification fromJson(const json& entry) {
   return n;
 }
 
-// The file's text, or nothing when there is no file. Throws std::exception for something else at
-// the name or a file larger than this program writes.
-std::optional<std::string> readScheduleText(const std::string& path) {
+// The notifications kept in the file's text, oldest first. Throws std::exception for a text this
+// program did not write.
+std::vector<LocalNotification> parseSchedule(const std::string& text) {
   std::string whyNot;
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(io::openRegularFile(path, &whyNot), fclose);
-  if (!file) {
-    if (errno == ENOENT) return std::nullopt;
-    throw std::runtime_error(whyNot);
-  }
-  std::string text;
-  char chunk[64 * 1024];
-  for (size_t count; (count = fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
-    if (text.size() + count > MAX_FILE_BYTES)
-      throw std::length_error("larger than " + std::to_string(MAX_FILE_BYTES) + " bytes");
-    text.append(chunk, count);
-  }
-  if (ferror(file.get())) throw std::runtime_error(std::strerror(errno));
-  return text;
-}
-
-// The notifications kept in the file, oldest first; none when there is no file. Throws
-// std::exception for a file that cannot be read as this program wrote it.
-std::vector<LocalNotification> readSchedule(const std::string& path) {
-  const std::optional<std::string> text = readScheduleText(path);
-  if (!text) return {};
-  std::string whyNot;
-  const std::optional<json> schedule = parseJsonDocument(*text, MAX_JSON_DEPTH, &whyNot);
+  const std::optional<json> schedule = parseJsonDocument(text, MAX_JSON_DEPTH, &whyNot);
   if (!schedule) throw std::invalid_argument(whyNot);
   if (schedule->at("version").get<int>() != FILE_VERSION) throw std::invalid_argument("an unknown version");
   std::vector<LocalNotification> notifications;
@@ -223,10 +200,22 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
   m_scheduled.clear();
   m_file = path;
   std::vector<LocalNotification> kept;
-  try {
-    kept = readSchedule(path);
-  } catch (const std::exception& e) {
-    setAside(path, e.what());
+  std::string whyNot;
+  const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
+  if (text) {
+    try {
+      kept = parseSchedule(*text);
+    } catch (const std::exception& e) {
+      setAside(path, e.what());
+    }
+  } else if (const io::ReadFailure failure = io::readFailure(errno); failure == io::ReadFailure::DAMAGED) {
+    setAside(path, whyNot.c_str());
+  } else if (failure == io::ReadFailure::FAILED) {
+    // The schedule may be whole: it is not written over, and this run keeps its list in memory.
+    log("local notifications: cannot read the schedule %s (%s); left as it is, and this run's "
+        "notifications are not kept",
+        path.c_str(), whyNot.c_str());
+    m_file.clear();
   }
   keepSoonest(kept, path);
   std::vector<LocalNotification> missed;

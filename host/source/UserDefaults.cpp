@@ -161,7 +161,8 @@ class FileLock {
 
 }  // namespace
 
-UserDefaults::UserDefaults(const std::string& file) : m_file(file), m_values(readValues(false)) {}
+UserDefaults::UserDefaults(const std::string& file)
+    : m_file(file), m_values(readValues(false).value_or(Values())) {}
 
 UserDefaults::~UserDefaults() {
   synchronize();
@@ -253,15 +254,18 @@ const UserDefaults::Value* UserDefaults::find(const std::string& key) const {
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_changes.empty()) {
-    m_values = readValues(false);
-    return true;
+    std::optional<Values> values = readValues(false);
+    if (values) m_values = std::move(*values);
+    return bool(values);
   }
   // Read, merge and write under the file's lock, so that another object or process writing the
   // same file at the same time neither loses our keys nor has its own lost.
   const size_t slash = m_file.rfind('/');
   if (slash != std::string::npos && slash > 0) Paths::makeDirectories(m_file.substr(0, slash));
   FileLock fileLock(m_file + ".lock");
-  std::map<std::string, Value> values = readValues(true);
+  std::optional<Values> read = readValues(true);
+  if (!read) return false;
+  Values& values = *read;
   for (const auto& [key, change] : m_changes) {
     if (change.type == NONE)
       values.erase(key);
@@ -274,23 +278,24 @@ bool UserDefaults::synchronize() {
   return written;
 }
 
-std::map<std::string, UserDefaults::Value> UserDefaults::readValues(bool locked) const {
+std::optional<UserDefaults::Values> UserDefaults::readValues(bool locked) const {
   Reading reading = readFile();
-  if (reading.damage.empty()) return std::move(reading.values);
+  if (!reading.failure) return std::move(reading.values);
   // Set aside under the lock, so that a file another writer has just replaced is not taken for it.
-  if (!locked) {
+  if (*reading.failure == io::ReadFailure::DAMAGED && !locked) {
     FileLock fileLock(m_file + ".lock");
     return readValues(true);
   }
-  setAsideDamaged("user defaults", m_file, reading.damage);
-  return {};
+  if (answerUnreadFile("user defaults", m_file, *reading.failure, reading.whyNot) == io::ReadFailure::FAILED)
+    return std::nullopt;
+  return Values();
 }
 
 UserDefaults::Reading UserDefaults::readFile() const {
   Reading reading;
-  const std::optional<std::string> text = io::readRegularFile(m_file, MAX_FILE_BYTES, &reading.damage);
+  const std::optional<std::string> text = io::readRegularFile(m_file, MAX_FILE_BYTES, &reading.whyNot);
   if (!text) {
-    if (errno == ENOENT) reading.damage.clear();
+    reading.failure = io::readFailure(errno);
     return reading;
   }
   std::istringstream in(*text);
@@ -300,7 +305,8 @@ UserDefaults::Reading UserDefaults::readFile() const {
     std::string key;
     Value value;
     if (const char* whyNot = parseLine(line, key, value.type, value.text)) {
-      reading.damage = "line " + std::to_string(number) + " " + whyNot;
+      reading.failure = io::ReadFailure::DAMAGED;
+      reading.whyNot = "line " + std::to_string(number) + " " + whyNot;
       reading.values.clear();
       return reading;
     }
@@ -311,7 +317,7 @@ UserDefaults::Reading UserDefaults::readFile() const {
 
 // Written whole (a new file of a unique name beside it, renamed into place), so that a crash
 // never leaves half a file.
-bool UserDefaults::writeFile(const std::map<std::string, Value>& values) const {
+bool UserDefaults::writeFile(const Values& values) const {
   std::ostringstream out;
   for (const auto& [key, value] : values)
     out << TYPE_LETTERS[value.type] << '\t' << escape(key) << '\t' << escape(value.text) << '\n';

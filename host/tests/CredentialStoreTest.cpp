@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,11 +72,13 @@ TEST_F(CredentialStoreTest, AFileThatDoesNotReadIsSetAsideWithOneLine) {
     const char* reason;
   } cases[] = {
       {"a FIFO", "", "not a regular file"},
-      {"too large", "{\"token\": \"" + secret + std::string(64 << 10, 'x') + "\"}", "larger than 65536 bytes"},
+      {"too large", "{\"token\": \"" + secret + std::string(64 << 10, 'x') + "\"}",
+       "larger than 65536 bytes"},
       {"cut short", "{\"token\": \"" + secret + "\"", "not well-formed JSON"},
       {"no object", "[\"" + secret + "\"]", "not a JSON object"},
       {"nested", "{\"token\": {\"inner\": \"" + secret + "\"}}", "nested deeper than 1"},
-      {"a secret that is no text", "{\"token\": 5, \"other\": \"" + secret + "\"}", "a secret that is no text"},
+      {"a secret that is no text", "{\"token\": 5, \"other\": \"" + secret + "\"}",
+       "a secret that is no text"},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -104,6 +109,53 @@ TEST_F(CredentialStoreTest, AFileThatDoesNotReadIsSetAsideWithOneLine) {
     EXPECT_EQ("fresh", store.read("token").value_or(""));
   }
   EXPECT_TRUE(m_log.empty());
+}
+
+// A store that cannot be written says what failed: a folder that cannot be made, or one that its
+// owner made read-only, where the new file cannot be made (the folder is left as the owner made it).
+TEST_F(CredentialStoreTest, AWriteThatFailsSaysWhatFailed) {
+  const std::string file = hosttest::testFolder() + "/file";
+  iotest::writeFile(file, "");
+  EXPECT_FALSE(host::FileCredentialStore(file + "/store").write("token", "t"));
+  EXPECT_EQ(m_log, std::vector<std::string>{"Credential store: cannot make the folder " + file +
+                                            "/store: " + std::strerror(ENOTDIR)});
+
+  // In a child that is not root (whom permissions do not stop), in a folder it may reach and owns;
+  // its log comes back through a pipe.
+  char made[] = "/tmp/credential-store-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = std::string(made) + "/Credentials";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0500));
+  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(0, chown(made, owner, gid_t(-1)));
+  ASSERT_EQ(0, chown(folder.c_str(), owner, gid_t(-1)));
+  int pipeEnds[2];
+  ASSERT_EQ(0, pipe(pipeEnds));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string log = "cannot leave root";
+    if (setuid(owner) == 0) {
+      log.clear();
+      host::SystemLog::setSink([&log](const std::string& line) { log += line; });
+      if (host::FileCredentialStore(folder).write("token", "t")) log = "written";
+    }
+    _exit(write(pipeEnds[1], log.data(), log.size()) == ssize_t(log.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string log;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) log.append(buffer, size_t(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(0500u, modeOf(folder));
+  std::filesystem::remove_all(made);
+  if (log == "cannot leave root") GTEST_SKIP() << "root cannot become another user here";
+  EXPECT_EQ("Credential store: cannot make a new file for " + folder + "/" +
+                host::FileCredentialStore::FILE_NAME + ": " + std::strerror(EACCES),
+            log);
 }
 
 // The largest set of secrets the file may hold is written and read back; one byte more is refused

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "FailingReads.h"
 #include "IoTestSupport.h"
 
 namespace {
@@ -36,21 +37,27 @@ TEST(RegularFileTest, OpensRegularFilesAndRefusesTheRestWithoutBlocking) {
 }
 
 // Read whole only up to the bound, whatever size the file claims (the kernel's own files claim none).
+// What stands at the name and never reads is told from a read the system failed, of a whole file.
 TEST(RegularFileTest, ReadsARegularFileWholeUpToItsBound) {
   const std::string dir = iotest::freshWorkDir("read-regular-file");
   iotest::writeFile(dir + "/four", "1234");
+  iotest::writeFile(dir + "/failing", "1234");
+  iotest::FailingReads failing(dir + "/failing", EMFILE);
+  using io::ReadFailure;
   const struct {
     std::string path;
     size_t bound;
     std::optional<std::string> bytes;
     int error;
     std::string whyNot;
+    ReadFailure failure;
   } cases[] = {
-      {dir + "/four", 4, "1234", 0, ""},
-      {dir + "/four", 3, std::nullopt, EFBIG, "larger than 3 bytes"},
-      {"/proc/self/status", 8, std::nullopt, EFBIG, "larger than 8 bytes"},
-      {iotest::makeFifo(dir + "/fifo"), 4, std::nullopt, EINVAL, "not a regular file"},
-      {dir + "/missing", 4, std::nullopt, ENOENT, "No such file or directory"},
+      {dir + "/four", 4, "1234", 0, "", {}},
+      {dir + "/four", 3, std::nullopt, EFBIG, "larger than 3 bytes", ReadFailure::DAMAGED},
+      {"/proc/self/status", 8, std::nullopt, EFBIG, "larger than 8 bytes", ReadFailure::DAMAGED},
+      {iotest::makeFifo(dir + "/fifo"), 4, std::nullopt, EINVAL, "not a regular file", ReadFailure::DAMAGED},
+      {dir + "/missing", 4, std::nullopt, ENOENT, "No such file or directory", ReadFailure::MISSING},
+      {dir + "/failing", 4, std::nullopt, EMFILE, "Too many open files", ReadFailure::FAILED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " up to " + std::to_string(c.bound));
@@ -60,11 +67,15 @@ TEST(RegularFileTest, ReadsARegularFileWholeUpToItsBound) {
     EXPECT_EQ(bytes, c.bytes);
     if (!c.bytes) {
       EXPECT_EQ(error, c.error);
+      EXPECT_EQ(io::readFailure(error), c.failure);
     }
     EXPECT_EQ(whyNot, c.whyNot);
   }
+  EXPECT_EQ(failing.failures(), 1);
   EXPECT_NE(io::readRegularFile("/proc/self/status", 64 * 1024).value_or("").find("Name:"),
             std::string::npos);
+  for (const int error : {EIO, ENOMEM, EACCES, EINTR, ENFILE})
+    EXPECT_EQ(io::readFailure(error), ReadFailure::FAILED);
 }
 
 TEST(RegularFileTest, SetAsideKeepsEveryEarlierCopy) {

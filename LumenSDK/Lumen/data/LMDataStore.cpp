@@ -1,9 +1,9 @@
 #include "LMDataStore.h"
 
+#include "LMArchiveFile.h"
 #include "LMClientPart.h"
 
 #include <host/Clock.h>
-#include <host/KeyedArchive.h>
 #include <host/Paths.h>
 #include <host/RunLoop.h>
 
@@ -65,14 +65,16 @@ std::string LMDataStore::saveFilePath() const {
 
 void LMDataStore::readFromFile() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  std::optional<Value> stored = host::KeyedArchive::unarchiveFile(saveFilePath());
+  std::string damage;  // the next write replaces it
+  std::optional<Value> stored = LMArchiveFile::read(saveFilePath(), damage);
   if (stored && stored->dictionary()) m_dictionary = std::move(*stored->dictionary());
   ++sm_udidChanges;
 }
 
 bool LMDataStore::writeToFile() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  return host::KeyedArchive::archiveToFile(saveFilePath(), Value(m_dictionary));
+  std::string whyNot;
+  return LMArchiveFile::write(saveFilePath(), Value(m_dictionary), &whyNot);
 }
 
 Array LMDataStore::nullUsageArray() {

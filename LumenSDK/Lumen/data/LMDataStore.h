@@ -75,7 +75,8 @@ class LMDataStore {
   std::string saveFilePath() const;
   // Takes what the file holds, when it reads.
   void readFromFile();
-  // Replaces the file with the dictionary; false (the file untouched) when that failed.
+  // Replaces the file with the dictionary; false (the file untouched) when that failed, or when
+  // the last read of the file failed (see LMArchiveFile).
   bool writeToFile();
 
   // The usage log of this run: records of the screens and tabs the player opened.

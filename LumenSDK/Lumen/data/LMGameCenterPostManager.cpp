@@ -3,7 +3,6 @@
 #include "LMArchiveFile.h"
 
 #include <host/GameKit.h>
-#include <host/KeyedArchive.h>
 #include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
@@ -122,7 +121,7 @@ bool LMGameCenterPostManager::writeToFile() {
     root[player] = std::move(records);
   }
   std::string whyNot;
-  if (host::KeyedArchive::archiveToFile(saveFilePath(), Value(std::move(root)), &whyNot)) return true;
+  if (LMArchiveFile::write(saveFilePath(), Value(std::move(root)), &whyNot)) return true;
   host::SystemLog::error("Game Center reports not saved: " + whyNot);
   return false;
 }

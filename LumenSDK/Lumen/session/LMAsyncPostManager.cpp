@@ -7,7 +7,6 @@
 #include "LMServerDataDecoder.h"
 #include "LMSessionLog.h"
 
-#include <host/KeyedArchive.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
 
@@ -202,7 +201,7 @@ host::Array LMAsyncPostManager::archivedQueue() const {
 void LMAsyncPostManager::doDoWriteToFile(const host::Array& archivedQueue, bool haveSeenGlobalNews) {
   std::lock_guard<std::mutex> lock(m_fileMutex);
   std::string whyNot;
-  if (!host::KeyedArchive::archiveToFile(saveFilePath(), archivedQueue, &whyNot))
+  if (!LMArchiveFile::write(saveFilePath(), archivedQueue, &whyNot))
     LMSessionLog::error("The post queue was not saved: %s", whyNot.c_str());
   LMDataStore& store = *m_session.dataStore();
   store.setValue(LMDataStore::HAVE_SEEN_GLOBAL_NEWS, haveSeenGlobalNews);

@@ -8,7 +8,6 @@
 #include "LMUIDescription.h"
 
 #include <host/HttpClient.h>
-#include <host/KeyedArchive.h>
 #include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Reachability.h>
@@ -483,7 +482,7 @@ void LMFetchManager::doWriteToFileFromTimer() {
 void LMFetchManager::doDoWriteToFile(const std::string& path, const host::Value& archive, int32_t count) {
   std::string whyNot;
   try {
-    if (host::KeyedArchive::archiveToFile(path, archive, &whyNot))
+    if (LMArchiveFile::write(path, archive, &whyNot))
       m_cacheHighWaterMark = count;
     else
       LMSessionLog::error("The fetch cache was not written: %s", whyNot.c_str());

@@ -275,7 +275,7 @@ namespace {
 // The secret under name in the credential store. One that an earlier version left in the user
 // defaults moves into the store first: it is written there, then removed from the defaults. A move
 // cut short between the two steps is completed here at the next start: what the store holds wins,
-// and the copy in the defaults goes.
+// and the copy in the defaults goes (named in a line when it was another secret).
 std::string readSecret(const char* name) {
   host::CredentialStore& store = host::CredentialStore::shared();
   host::UserDefaults& defaults = host::UserDefaults::standard();
@@ -284,6 +284,11 @@ std::string readSecret(const char* name) {
   if (!secret) {
     secret = defaults.stringForKey(name);
     if (!store.write(name, *secret)) return *secret;
+  } else if (defaults.stringForKey(name) != *secret) {
+    LMSessionLog::write(
+        "The user defaults held another %s than the credential store; the store's is kept and "
+        "the user defaults' dropped",
+        name);
   }
   defaults.remove(name);
   defaults.synchronize();

@@ -37,7 +37,9 @@ class CredentialStore {
 // Secrets in one JSON file, replaced whole on every change (a new file, synced, renamed over the
 // old one). A file that does not read (no regular file, larger than 64 KiB, no JSON object of
 // texts) is set aside as FILE_NAME.damaged-TIME with one line that never quotes it, and the store
-// starts afresh; secrets that would take more than 64 KiB are not written. The new files of writes
+// starts afresh; secrets that would take more than 64 KiB are not written. A file whose read fails
+// (too many open files, an I/O error) is left as it is with one line: until it reads, its secrets
+// are not there and writes and removals fail. The new files of writes
 // killed midway are removed by the next write and by every remove (log-out), so no secret outlives
 // them there. Safe from any thread.
 class FileCredentialStore : public CredentialStore {
@@ -57,6 +59,9 @@ class FileCredentialStore : public CredentialStore {
  private:
   const std::string m_folder;
   std::mutex m_mutex;
+
+  // Makes the folder when missing, only its owner's; false (and why on the log) when it failed.
+  bool makeFolder() const;
 };
 
 // The desktop's Secret Service, items told apart by the application's name and the secret's name;

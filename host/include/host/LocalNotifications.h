@@ -67,7 +67,8 @@ class LocalNotificationScheduler {
   // a regular file at path, is reported and set aside (renamed with ".damaged" after it, or
   // ".damaged-2" and on when that name is taken) and the list starts empty; of a file that an
   // earlier version wrote, bodies are cut and notifications dropped as schedule() would. Changes are
-  // written to path from then on.
+  // written to path from then on, unless reading the file failed (too many open files, an I/O
+  // error): it is then left as it is, with one line, and the list is not kept in this run.
   std::vector<LocalNotification> restore(const std::string& path);
 
   // Answers the identifier given to the scheduled copy, or 0 when the notification is refused (see

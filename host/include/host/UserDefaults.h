@@ -1,8 +1,11 @@
 #ifndef HOST_USERDEFAULTS_H
 #define HOST_USERDEFAULTS_H
 
+#include <io/RegularFile.h>
+
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -18,7 +21,8 @@ class UserDefaults {
   // Reads the file when it exists; a missing file gives no values, and so does one that does not
   // read (no regular file, larger than 1 MiB, or a line that is not one writeFile writes: blank
   // lines aside), which is set aside with one line on the log (host/DamagedFile.h) and never
-  // written over.
+  // written over. So does a file whose read fails (too many open files, an I/O error), which is
+  // left as it is, with one line, and not written until it has been read.
   explicit UserDefaults(const std::string& file);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
@@ -47,8 +51,9 @@ class UserDefaults {
   void remove(const std::string& key);
 
   // Writes pending changes into what the file holds (waiting for another writer of the file to
-  // finish first), then takes that in. Answers false, after logging why, when writing failed or the
-  // file would be larger than 1 MiB; the changes then stay pending.
+  // finish first), then takes that in. Answers false, after logging why, when the file could not be
+  // read (the values stay as they were, nothing is written), writing failed or the file would be
+  // larger than 1 MiB; the changes then stay pending.
   bool synchronize();
 
   const std::string& file() const { return m_file; }
@@ -58,24 +63,26 @@ class UserDefaults {
     Type type;
     std::string text;  // the value in its stored form
   };
-  // What the file holds, or why it does not read (empty for a file that reads or is absent).
+  using Values = std::map<std::string, Value>;
+  // What the file holds, or why it does not read (none for a file that reads).
   struct Reading {
-    std::map<std::string, Value> values;
-    std::string damage;
+    Values values;
+    std::optional<io::ReadFailure> failure;
+    std::string whyNot;
   };
 
   const std::string m_file;
   mutable std::mutex m_mutex;
-  std::map<std::string, Value> m_values;
-  std::map<std::string, Value> m_changes;  // NONE marks a removal
+  Values m_values;
+  Values m_changes;  // NONE marks a removal
 
   void set(const std::string& key, Type type, const std::string& text);
   const Value* find(const std::string& key) const;
   // The file's values; a file that does not read is set aside (under the file's lock, which the
-  // caller holds when locked) and gives none.
-  std::map<std::string, Value> readValues(bool locked) const;
+  // caller holds when locked) and gives none. Nothing when its read failed (see answerUnreadFile).
+  std::optional<Values> readValues(bool locked) const;
   Reading readFile() const;
-  bool writeFile(const std::map<std::string, Value>& values) const;
+  bool writeFile(const Values& values) const;
 };
 
 }  // namespace host

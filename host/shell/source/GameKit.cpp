@@ -110,10 +110,15 @@ const Parts STATE_PARTS = [] {
 
 // A JSON object read from path, each of its parts of the shape parts gives: empty when there is no
 // file; none when the file does not read (no regular file, too large, nested too deep, no JSON
-// object, a part of another shape), and why in whyNot.
-std::optional<json> readObject(const std::string& path, const Parts& parts, std::string& whyNot) {
+// object, a part of another shape: DAMAGED) or its read failed (FAILED), and why in whyNot.
+std::optional<json> readObject(const std::string& path, const Parts& parts, std::string& whyNot,
+                               io::ReadFailure& failure) {
   const std::optional<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES, &whyNot);
-  if (!text) return errno == ENOENT ? std::optional<json>(json::object()) : std::nullopt;
+  if (!text) {
+    failure = io::readFailure(errno);
+    return failure == io::ReadFailure::MISSING ? std::optional<json>(json::object()) : std::nullopt;
+  }
+  failure = io::ReadFailure::DAMAGED;
   std::optional<json> object = parseJsonDocument(*text, MAX_STATE_DEPTH, &whyNot);
   if (!object) return std::nullopt;
   if (!object->is_object()) {
@@ -150,7 +155,8 @@ void configureFromBundle() {
   forgetState();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
   std::string whyNot;
-  std::optional<json> configuration = readObject(path, CONFIGURATION_PARTS, whyNot);
+  io::ReadFailure failure;
+  std::optional<json> configuration = readObject(path, CONFIGURATION_PARTS, whyNot, failure);
   if (!configuration) {
     log("game service: the configuration %s is not used: %s", path.c_str(), whyNot.c_str());
     return;
@@ -168,28 +174,34 @@ void configureFromBundle() {
 });
 
 // The stored state with what the developer set up: empty when there is no file, or when the file
-// does not read, which is then set aside.
-json readState(const std::string& path) {
+// does not read, which is then set aside. Nothing when its read failed (see answerUnreadFile).
+std::optional<json> readState(const std::string& path) {
   std::string whyNot;
-  std::optional<json> state = readObject(path, STATE_PARTS, whyNot);
-  if (!state) {
-    setAsideDamaged(SERVICE, path, whyNot);
-    state = json::object();
-  }
+  io::ReadFailure failure;
+  std::optional<json> state = readObject(path, STATE_PARTS, whyNot, failure);
+  if (!state && answerUnreadFile(SERVICE, path, failure, whyNot) == io::ReadFailure::FAILED)
+    return std::nullopt;
+  if (!state) state = json::object();
   for (const auto& [key, value] : s_configuration.items()) {
     if (!state->contains(key)) (*state)[key] = value;
   }
-  return std::move(*state);
+  return state;
 }
 
 // The state stored at path (see readState), read again only when the file is not the version last
-// read or written.
-json& knownState(const std::string& path) {
+// read or written; none when its read failed, which the next request tries again.
+json* knownState(const std::string& path) {
   // Looked at before it is read: a write that comes between makes the next request read it again.
   std::optional<io::FileVersion> version = io::fileVersion(path);
-  if (!s_known || s_known->path != path || s_known->version != version)
-    s_known = KnownState{path, version, readState(path)};
-  return s_known->state;
+  if (!s_known || s_known->path != path || s_known->version != version) {
+    std::optional<json> state = readState(path);
+    if (!state) {
+      forgetState();
+      return nullptr;
+    }
+    s_known = KnownState{path, version, std::move(*state)};
+  }
+  return &s_known->state;
 }
 
 // Stores state at path, without what the developer set up.
@@ -209,13 +221,14 @@ bool writeState(const std::string& path, const json& state) {
   return false;
 }
 
-// Applies change to the state stored at path and stores the result; false when it cannot be
-// stored, when the file stays as it was and the state changed is forgotten: the next request reads
-// the file.
+// Applies change to the state stored at path and stores the result; false when it cannot be read
+// or stored, when the file stays as it was and the state changed is forgotten: the next request
+// reads the file.
 bool changeState(const std::string& path, const std::function<void(json&)>& change) {
-  json& state = knownState(path);
-  change(state);
-  if (!writeState(path, state)) {
+  json* const state = knownState(path);
+  if (!state) return false;
+  change(*state);
+  if (!writeState(path, *state)) {
     forgetState();
     return false;
   }
@@ -403,6 +416,10 @@ GameKit::Error GameKit::error(int code, const std::string& description) {
   return {ERROR_DOMAIN, code, description};
 }
 
+GameKit::Error GameKit::uncompletedError() {
+  return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
+}
+
 GameKit::Error GameKit::storeError() {
   return error(COMMUNICATIONS_FAILURE, "The report could not be stored.");
 }
@@ -414,7 +431,7 @@ bool GameKit::isReachable() const {
 }
 
 std::optional<GameKit::Error> GameKit::requestError() const {
-  if (!isReachable()) return error(COMMUNICATIONS_FAILURE, "The requested operation could not be completed.");
+  if (!isReachable()) return uncompletedError();
   if (!m_authenticated) return error(CANCELLED, "The player is not signed in.");
   return std::nullopt;
 }
@@ -509,10 +526,10 @@ void GameKit::loadPlayers(
 std::optional<GameKit::Error> GameKit::useState(const std::function<void(json&)>& use, bool store) const {
   if (std::optional<Error> failure = requestError()) return failure;
   const std::string path = file();
-  if (!store)
-    use(knownState(path));
-  else if (!changeState(path, use))
-    return storeError();
+  if (store) return changeState(path, use) ? std::nullopt : std::optional<Error>(storeError());
+  json* const state = knownState(path);
+  if (!state) return uncompletedError();
+  use(*state);
   return std::nullopt;
 }
 
@@ -576,7 +593,8 @@ std::optional<GameKit::Error> GameKit::storeReport(const char* part, const char*
 void GameKit::sendUnsent() {
   if (requestError()) return;
   const std::string path = file();
-  if (!hasUnsent(knownState(path), m_playerID)) return;
+  const json* const state = knownState(path);
+  if (!state || !hasUnsent(*state, m_playerID)) return;
   int sent = 0;
   if (changeState(path, [&](json& state) {
         sent = sendUnsentScores(state, m_playerID) + sendUnsentAchievements(state, m_playerID);
@@ -618,11 +636,13 @@ void GameKit::presentView(View view, std::function<void()> onFinish) {
 }
 
 void GameKit::fillScreen(ui::LeaderboardViewController& screen) const {
-  screen.setCategories(leaderboards(knownState(file()), *this));
+  const json* const state = knownState(file());
+  screen.setCategories(leaderboards(state ? *state : NO_MEMBERS, *this));
 }
 
 void GameKit::fillScreen(ui::AchievementViewController& screen) const {
-  screen.setAchievements(achievements(knownState(file()), *this));
+  const json* const state = knownState(file());
+  screen.setAchievements(achievements(state ? *state : NO_MEMBERS, *this));
 }
 
 void GameKit::finishPresentedView() {

@@ -31,6 +31,23 @@ FILE* openRegularFile(const std::string& path, std::string* whyNot = nullptr);
 std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes,
                                            std::string* whyNot = nullptr);
 
+// Why a file kept between runs was not read, as its reader must answer it.
+enum class ReadFailure {
+  // Nothing stands at the name: the reader starts afresh.
+  MISSING,
+  // What stands there never reads as the file (no regular file, larger than its bound): it is set
+  // aside for its owner, and the reader starts afresh. So is a file whose content the reader cannot
+  // take (not in its form), which only the reader can tell.
+  DAMAGED,
+  // The system did not read it this time (too many open files, an I/O error, no memory, no
+  // permission, a signal): that says nothing of the file, which may be whole. It is left where it
+  // is, and nothing written in its place until it has been read.
+  FAILED,
+};
+
+// What the errno of a failed openRegularFileDescriptor, openRegularFile or readRegularFile says.
+ReadFailure readFailure(int error);
+
 // Renames path to aside, or to the first of aside-2, aside-3, ... that is free when that name is
 // taken: a file set aside earlier is never replaced. Answers the name it now has, or an empty
 // string with errno set when it could not be renamed.

@@ -96,6 +96,21 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t maxBy
   return bytes;
 }
 
+ReadFailure readFailure(int error) {
+  switch (error) {
+    case ENOENT:
+      return ReadFailure::MISSING;
+    case EINVAL:  // not a regular file
+    case EFBIG:   // over the bound
+    case ENXIO:   // a socket, or a device without its driver
+    case ENODEV:
+    case ELOOP:  // a link that leads nowhere
+      return ReadFailure::DAMAGED;
+    default:
+      return ReadFailure::FAILED;
+  }
+}
+
 std::string renameAside(const std::string& path, const std::string& aside) {
   for (int attempt = 1; attempt <= ASIDE_ATTEMPTS; ++attempt) {
     const std::string name = attempt == 1 ? aside : aside + "-" + std::to_string(attempt);

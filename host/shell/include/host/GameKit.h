@@ -23,7 +23,9 @@ class LeaderboardViewController;
 // reported today is loaded tomorrow, and so are the local player's friends; a file that does not
 // read (no regular file, larger than 1 MiB, nested deeper than the state goes, no JSON object, a
 // part of another shape than the service writes) is set aside as FILE_NAME.damaged-TIME and the
-// service starts afresh, and a state that would be larger is not stored. A score or achievement the
+// service starts afresh, and a state that would be larger is not stored. A file whose read fails
+// (too many open files, an I/O error) is left as it is, with one line: the request fails, and the
+// next one reads it again. A score or achievement the
 // signed-in player reports while the service cannot be reached fails as it would, but is kept in
 // the file and reaches the service when it can be reached again with that player signed in (the
 // network back, a later run). The state is read once and kept until the file changes. Every completion
@@ -134,7 +136,8 @@ class GameKit {
   View presentedView() const { return m_presentedView; }
   void finishPresentedView();
   // Fills a leaderboard or achievement screen with what the file holds, as the views list it, for a
-  // caller that presents the screen itself. A damaged file, set aside, lists nothing of its own.
+  // caller that presents the screen itself. A damaged file, set aside, lists nothing of its own, nor
+  // does one that could not be read.
   void fillScreen(ui::LeaderboardViewController& screen) const;
   void fillScreen(ui::AchievementViewController& screen) const;
 
@@ -163,11 +166,12 @@ class GameKit {
 
   static std::string file();
   static Error error(int code, const std::string& description);
+  static Error uncompletedError();
   static Error storeError();
   bool isReachable() const;
   std::optional<Error> requestError() const;
   // Runs use on the stored state, then stores it when asked; the request's failure (offline, not
-  // signed in, a damaged file, which is then left alone) is the answer.
+  // signed in, a file that could not be read or stored, which is then left alone) is the answer.
   std::optional<Error> useState(const std::function<void(nlohmann::json&)>& use, bool store) const;
   // Stores a report in its part of the state, or in unsentPart while the service cannot be reached.
   std::optional<Error> storeReport(const char* part, const char* unsentPart,
