@@ -37,7 +37,7 @@ class LumenVirtualGoods;
 // running client's parts; the screens are handed the client's parts they work with. The client is
 // made with its settings and hands them to the parts that need them. One client runs at a time:
 // the game's glue makes it, a test its own.
-class LumenClient : public LMScreenParts {
+class LumenClient final : public LMScreenParts {
  public:
   explicit LumenClient(LMClientSettings settings = LMClientSettings());
   // The parts go in the reverse order of their making below: the screens first, the data store

@@ -264,7 +264,7 @@ std::vector<LMServerDataPtr> LMServerDataList::unlisted(std::vector<LMServerData
 LMServerDataList::SpareNodes::~SpareNodes() {
   while (Spare* spare = m_first) {
     m_first = spare->next;
-    ::operator delete(spare, NODE_SIZE);
+    ::operator delete(spare);
   }
 }
 

@@ -42,6 +42,9 @@ class LMServerDataList {
     // in an index of beginnings and looking for what lies under it both need them.
     struct Beginnings {
       static constexpr size_t KEPT = 16;  // more than the URLs of the service have
+      // Declared, so that the class counts as default-constructible before LMServerDataList is
+      // complete (clang asks while instantiating the optional below, and keeps the answer).
+      Beginnings() {}
       uint64_t hashes[KEPT];
       size_t count = 0;  // counted beyond KEPT: then the hashes are not all there
       uint64_t underHash = 0;

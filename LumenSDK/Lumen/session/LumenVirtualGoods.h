@@ -23,7 +23,7 @@ class LumenVirtualGoodsDelegate {
 // The player's virtual goods and currency balances: the "goods" and "balances" of LumenPlayer's
 // record, read and posted through it (their form is the service's). The client hands it the player
 // reader and the data store. Main thread, apart from sharedInstance.
-class LumenVirtualGoods : public LumenPlayerUpdateListener {
+class LumenVirtualGoods final : public LumenPlayerUpdateListener {
  public:
   // Makes LumenPlayer's instance too.
   static LumenVirtualGoods& sharedInstance();

@@ -468,7 +468,7 @@ void GameKit::switchPlayer(const std::string& playerID, const std::string& alias
 }
 
 void GameKit::notify(Observers& observers) {
-  later([this, &observers] {
+  later([&observers] {
     const Observers now = observers;  // an observer may remove itself
     for (const auto& [owner, observer] : now) {
       if (observers.count(owner)) observer();

@@ -77,9 +77,6 @@ class WebViewLuaInterface : public LuaObject {
   static int setOnPageLoadedCallback(lua_State* lua);
   static int allowCallsFromJavaScript(lua_State* lua);
   static int executeJavaScript(lua_State* lua);
-
- private:
-  LuaState* m_state;
 };
 
 }  // namespace lua

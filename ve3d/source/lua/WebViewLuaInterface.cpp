@@ -232,7 +232,7 @@ PageCall WebViewLuaObserver::parseCall(const lang::String& text) {
   return call;
 }
 
-WebViewLuaInterface::WebViewLuaInterface(LuaState* state) : LuaObject(state), m_state(state) {
+WebViewLuaInterface::WebViewLuaInterface(LuaState* state) : LuaObject(state) {
   installScriptFace(state->interpreter());
 }
 

@@ -132,7 +132,7 @@ void EGL_Primitive::upload(bool indicesToo) {
     gl().bufferData(GL_ELEMENT_ARRAY_BUFFER, pitch * indices(), data, GL_STATIC_DRAW);
     state.bindElementArrayBuffer(0);
   }
-  forEachPresentType(vertexFormat(), [this, &state](VertexFormat::DataType t) {
+  forEachPresentType(vertexFormat(), [this](VertexFormat::DataType t) {
     unsigned char* data = nullptr;
     int pitch = 0;
     getVertexDataPtr(t, &data, &pitch);
