@@ -60,11 +60,16 @@ class GameFiles {
   lang::Array<unsigned char> m_contentKey;
   lang::Array<unsigned char> m_saveKey;
   lang::Array<unsigned char> m_deviceKey;
+  // False when the device key is made from an identifier for this run alone: a file that reads
+  // under no key may then be one the kept identifier would read.
+  bool m_deviceKeyKept;
   bool m_scriptsCompiled;
   // The player's files (full paths) whose last read failed: they are not saved over.
   std::set<std::string> m_unreadFiles;
 
   void buildKeys();
+  // Leaves the player's file at path as it is, with one line, and not saved over until it reads.
+  void leaveUnread(const std::string& path, const std::string& why);
 };
 
 #endif

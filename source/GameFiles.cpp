@@ -89,7 +89,7 @@ void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
 }  // namespace
 
 GameFiles::GameFiles(const Scripts& scripts, GameHost& host)
-    : m_scripts(scripts), m_host(host), m_scriptsCompiled(false) {
+    : m_scripts(scripts), m_host(host), m_deviceKeyKept(false), m_scriptsCompiled(false) {
   buildKeys();
 }
 
@@ -99,6 +99,7 @@ void GameFiles::buildKeys() {
   m_saveKey = settings.saveKey();
   m_deviceKey.resize(KEY_SIZE, 0);
   const lang::String id = getUniqueID();
+  m_deviceKeyKept = uniqueIDIsKept();
   for (int i = 0; i < std::min(id.length(), m_contentKey.size()); ++i)
     m_deviceKey[i] = static_cast<unsigned char>(id[i]) ^ m_contentKey[i];
 }
@@ -179,9 +180,7 @@ lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
   const std::optional<std::string> read = io::readRegularFile(path, MAX_PLAYER_FILE_BYTES, &reason);
   const std::optional<io::ReadFailure> failure = read ? std::nullopt : std::optional(io::readFailure(errno));
   if (failure == io::ReadFailure::FAILED) {
-    m_unreadFiles.insert(path);
-    fprintf(stderr, "%s: cannot read %s (%s); left as it is and not saved over until it reads\n",
-            host::Paths::applicationName().c_str(), path.c_str(), reason.c_str());
+    leaveUnread(path, reason);
     return table;
   }
   m_unreadFiles.erase(path);
@@ -201,8 +200,18 @@ lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
   } catch (const lang::Throwable& e) {
     reason = e.getMessage().format().c_str();
   }
+  if (!m_deviceKeyKept) {
+    leaveUnread(path, reason + ", and the device's identifier did not read");
+    return lua::LuaTable(m_scripts.luaState());
+  }
   setAside(path, reason, table.size() > 0);
   return table;
+}
+
+void GameFiles::leaveUnread(const std::string& path, const std::string& why) {
+  m_unreadFiles.insert(path);
+  fprintf(stderr, "%s: cannot read %s (%s); left as it is and not saved over until it reads\n",
+          host::Paths::applicationName().c_str(), path.c_str(), why.c_str());
 }
 
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail);

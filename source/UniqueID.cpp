@@ -5,3 +5,7 @@
 lang::String getUniqueID() {
   return host::Device::uniqueIdentifier().c_str();
 }
+
+bool uniqueIDIsKept() {
+  return host::Device::uniqueIdentifierIsKept();
+}

@@ -324,6 +324,36 @@ TEST_F(GameLuaFilesTest, APlayersFileWhoseReadFailsIsLeftAsItIsAndNotSavedOver) 
   }
 }
 
+// A file kept under the device key reads under no key while the device's identifier does not read
+// (the run's key is made from an identifier of its own): it may be whole, and is kept as it is.
+TEST_F(GameLuaFilesTest, AFileUnderTheDeviceKeyIsLeftAsItIsWhileTheIdentifierDoesNotRead) {
+  const std::string identifier(40, 'c'), identifierFile = folder + "/user/device-identifier";
+  gametest::writeFile(identifierFile, identifier + "\n");
+  lang::Array<unsigned char> keptDeviceKey;
+  keptDeviceKey.resize(32, 0);
+  for (int i = 0; i < 32; ++i) keptDeviceKey[i] = static_cast<unsigned char>(identifier[i]) ^ contentKey[i];
+  const std::string path = documents + "/highscores.lua", bytes = enciphered("kept = 7\n", keptDeviceKey);
+  gametest::writeFile(path, bytes);
+  testing::internal::CaptureStderr();
+  {
+    iotest::FailingReads failing(identifierFile, EIO);
+    start();
+    EXPECT_EQ(scripts().getTable("highscores").size(), 0);
+    run("highscores.kept = 1 saveLuaFile('highscores.lua', 'highscores', true)");
+    app.reset();
+    EXPECT_GT(failing.failures(), 0);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gametest::readFile(path), bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(documents))
+    EXPECT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
+  EXPECT_NE(said.find("cannot read " + path + " ("), std::string::npos) << said;
+  EXPECT_NE(
+      said.find("and the device's identifier did not read); left as it is and not saved over until it reads"),
+      std::string::npos)
+      << said;
+}
+
 TEST_F(GameLuaFilesTest, SavesAreEncipheredUnderTheSaveKeyAndReadBack) {
   start();
   run("scores = {best = 120, name = 'Ann', sub = {1, 2}} saveLuaFile('scores.lua', 'scores', true)");

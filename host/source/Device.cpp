@@ -33,6 +33,7 @@ std::string s_model = "iPhone";
 DeviceOrientation s_orientation = DEVICE_ORIENTATION_PORTRAIT;
 std::string s_identifierFolder;  // whose file s_identifier was last read from or written to
 std::string s_identifier;
+bool s_identifierKept = false;           // whether s_identifier is the one its folder keeps
 uint64_t s_identifierFolderChanges = 0;  // Paths::userDataDirectoryChanges when s_identifierFolder was asked
 const float TABLET_MIN_WIDTH = 768;
 
@@ -158,7 +159,14 @@ std::string Device::uniqueIdentifier() {
   }
   s_identifierFolder = folder;
   s_identifier = id;
+  s_identifierKept = stored.has_value();
   return id;
+}
+
+bool Device::uniqueIdentifierIsKept() {
+  uniqueIdentifier();
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_identifierKept;
 }
 
 }  // namespace host

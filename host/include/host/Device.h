@@ -52,6 +52,9 @@ class Device {
   // host/DamagedFile.h) and replaced. A file whose read fails (too many open files, an I/O error)
   // is left as it is, and an identifier made for the run serves it, never stored.
   static std::string uniqueIdentifier();
+  // Whether uniqueIdentifier() answers the identifier the folder keeps: false for one made for the
+  // run because the file's read failed.
+  static bool uniqueIdentifierIsKept();
 };
 
 }  // namespace host
