@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 namespace host {
 
@@ -161,9 +162,11 @@ void configureFromBundle() {
   }
 }
 
-// --game-center-error fails the player's sign-in; the bundle configures the service.
+// --game-center-error fails the player's sign-in, --game-center-signed-out has the player dismiss
+// the game's first; the bundle configures the service.
 [[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker([](const Options& options) {
   GameKit::shared().setAuthenticationError(options.gameCenterError);
+  if (options.gameCenterSignedOut) GameKit::shared().dismissNextSignIn();
   configureFromBundle();
 });
 
@@ -419,11 +422,26 @@ std::optional<GameKit::Error> GameKit::requestError() const {
   return std::nullopt;
 }
 
+GameKit::Error GameKit::signInError(int code) {
+  switch (code) {
+    case CANCELLED:
+      return error(code, "The sign-in was cancelled.");
+    case COMMUNICATIONS_FAILURE:
+      return error(code, "The server could not be reached.");
+    case IN_PROGRESS:
+      return error(code, "A sign-in is already in progress.");
+    case NOT_SUPPORTED:
+      return error(code, "The game service is not supported on this device.");
+    default:
+      return error(code, "The player could not be signed in.");
+  }
+}
+
 void GameKit::authenticate(Completion handler) {
-  const int code = m_authenticationError;
+  const int code = std::exchange(m_dismissNextSignIn, false) ? int(CANCELLED) : m_authenticationError;
   later([this, code, handler] {
     if (code != 0) {
-      handler(error(code, "The player could not be signed in."));
+      handler(signInError(code));
       return;
     }
     const bool changed = !m_authenticated;
