@@ -229,6 +229,15 @@ bool changeState(const std::string& path, const std::function<void(json&)>& chan
 // Counts the resets: what was on its way before one is dropped.
 int s_generation = 0;
 
+// Calls each observer still registered, from a task already on the run loop.
+template <class Observers>
+void callObservers(Observers& observers) {
+  const Observers now = observers;  // an observer may remove itself
+  for (const auto& [owner, observer] : now) {
+    if (observers.count(owner)) observer();
+  }
+}
+
 void later(std::function<void()> task) {
   RunLoop::main().perform([generation = s_generation, task] {
     if (generation == s_generation) task();
@@ -446,7 +455,9 @@ void GameKit::authenticate(Completion handler) {
     }
     const bool changed = !m_authenticated;
     m_authenticated = true;
-    if (changed) notifyAuthenticationChanged();
+    // The change is told before the answer, so that who answers finds the player signed in with
+    // its identity known.
+    if (changed) callObservers(m_observers);
     sendUnsent();
     handler(std::nullopt);
   });
@@ -469,12 +480,7 @@ void GameKit::switchPlayer(const std::string& playerID, const std::string& alias
 }
 
 void GameKit::notify(Observers& observers) {
-  later([this, &observers] {
-    const Observers now = observers;  // an observer may remove itself
-    for (const auto& [owner, observer] : now) {
-      if (observers.count(owner)) observer();
-    }
-  });
+  later([&observers] { callObservers(observers); });
 }
 
 void GameKit::addAuthenticationObserver(const void* owner, std::function<void()> observer) {
