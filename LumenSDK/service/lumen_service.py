@@ -655,7 +655,7 @@ WELCOME = table("Welcome", [("", [row("Play with friends", href="profiletab.cuid
 
 # The terms of service the welcome asks a new player to accept, as the service's own text.
 TERMS = ["Play fair and be kind to other players",
-         "The game tells us how long and how often you play, so that we can make it better"]
+         "We count how often you play, to make the game better"]
 TERMS_PAGE = "terms.cuid"
 # The answers, in the address the client reads them from and in the player's record.
 TERMS_ANSWERS = {"true": "You accepted the terms", "false": "You declined the terms"}

@@ -51,7 +51,7 @@ class LumenSamplePagesTest : public lumentest::ServiceSessionTest {
 // The terms and the question whether the player accepts them, as the welcome asks them.
 const char* const TERMS_QUESTION =
     "Play fair and be kind to other players;"
-    "The game tells us how long and how often you play, so that we can make it better;|"
+    "We count how often you play, to make the game better;|"
     "Accept the terms;Decline the terms;";
 
 TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
