@@ -659,6 +659,8 @@ TERMS = ["Play fair and be kind to other players",
 TERMS_PAGE = "terms.cuid"
 # The answers, in the address the client reads them from and in the player's record.
 TERMS_ANSWERS = {"true": "You accepted the terms", "false": "You declined the terms"}
+# What the answer's page tells of a declined answer.
+TERMS_DECLINED = "How often you play stays on this device until you accept them"
 
 
 def terms_question(title):
@@ -680,7 +682,8 @@ def terms_page(answer, answered_now):
     rows), or the question again."""
     said = TERMS_ANSWERS.get(answer, "You have not answered yet")
     if answered_now:
-        return table("Terms of service", [(said, WELCOME["groups"][0]["items"])], cache="no_cache")
+        told = [row(TERMS_DECLINED)] if answer == "false" else []
+        return table("Terms of service", [(said, told + WELCOME["groups"][0]["items"])], cache="no_cache")
     page = terms_question("Terms of service")
     page["groups"].insert(1, {"title": "", "items": [row(said)]})
     return page

@@ -228,15 +228,20 @@ TEST_F(LumenSamplePagesTest, TheWelcomeAsksANewPlayerForTheTermsAndKeepsTheAnswe
   const struct {
     const char* answer;
     const char* said;
+    const char* rows;
     bool accepted;
-  } answers[] = {{"false", "You declined the terms", false}, {"true", "You accepted the terms", true}};
+  } answers[] = {
+      {"false", "You declined the terms",
+       "How often you play stays on this device until you accept them;Play with friends;Play as a guest;",
+       false},
+      {"true", "You accepted the terms", "Play with friends;Play as a guest;", true}};
   for (const auto& a : answers) {
     SCOPED_TRACE(a.answer);
     const std::shared_ptr<LMUIDescription> answered =
         fetch(std::string("terms.cuid?termsAccepted=") + a.answer);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->titleForGroup(0), host::Value(a.said));
-    EXPECT_EQ(rowTexts(*answered), "Play with friends;Play as a guest;");
+    EXPECT_EQ(rowTexts(*answered), a.rows);
     EXPECT_EQ(login.isUserTOSAccepted(), a.accepted);
     recordSays(a.answer);
     const std::shared_ptr<LMUIDescription> welcome = fetch("splash.cuid");
