@@ -140,6 +140,19 @@ TEST_F(GameCenterTest, AuthenticationErrorsAlertOnlyOnTheScriptsRequest) {
   EXPECT_EQ(alertTitles().size(), 1u);
 }
 
+// As a player who dismissed the sign-in at the start: signed out without a word, and let in by the
+// next sign-in.
+TEST_F(GameCenterTest, ASignInDismissedAtTheStartLeavesThePlayerOutUntilTheNext) {
+  GameKit::shared().dismissNextSignIn();
+  startAndSettle();
+  EXPECT_FALSE(scripts().getBoolean("gameCenterEnabled"));
+  EXPECT_TRUE(alertTitles().empty());
+  run("initGameCenter()");
+  settle();
+  EXPECT_TRUE(scripts().getBoolean("gameCenterEnabled"));
+  EXPECT_TRUE(alertTitles().empty());
+}
+
 TEST_F(GameCenterTest, NotSupportedGivesTheServiceUpForGood) {
   GameKit::shared().setAuthenticationError(GameKit::NOT_SUPPORTED);
   startAndSettle();

@@ -73,6 +73,12 @@ Endpoints (all under /lumen/):
                          a challenge, Game Center, the guest and basic screens, and links out (the
                          browser, the store, a redirect through the plain listener, a page that
                          does not exist)
+  splash.cuid, splashtab.cuid, terms.cuid
+                         the terms of service (TERMS): the welcome asks a player who has not
+                         answered them yet to accept or decline them; "terms.cuid" shows them and
+                         the player's answer, and "terms.cuid?termsAccepted=true" (or "false")
+                         keeps the player's answer, which the player's record then carries as
+                         "termsAccepted" ("true" or "false"; absent before an answer)
   profile.cuid, pulltab_second.cuid, pulltab_friends.cuid, game_NAME.cuid
                          the pull-in overlay's pages (PULL_TAB_PAGES): its first tab's page,
                          whose rows lead to the player's games (each to a page of its own) and
@@ -622,7 +628,7 @@ PULL_TAB_PAGES = {
         row("Your games", href="pulltab_second.cuid"), row("Your friends", href="pulltab_friends.cuid"),
         row("Your profile", href="player.cuid"), row("Friends", href="friends.cuid"),
         row("Game Center", href="gamecenter.cuid"), row("Elsewhere", href="links_out.cuid"),
-        row("Start over", href="dialog.cuid")]}]},
+        row("Start over", href="dialog.cuid"), row("Terms of service", href="terms.cuid")]}]},
     "pulltab_second.cuid": {"uitype": "plaintable", "title": "Games", "groups": [
         {"title": "", "items": [row(game, href=game_page(game)) for game in YOUR_GAMES]}]},
     "pulltab_friends.cuid": {"uitype": "plaintable", "title": "Your friends", "groups": [
@@ -647,6 +653,41 @@ ACHIEVEMENTS = table("Achievements", [("", [row("No achievements yet")])])
 WELCOME = table("Welcome", [("", [row("Play with friends", href="profiletab.cuid"),
                                   row("Play as a guest", href="lumen://activateuiasguest")])])
 
+# The terms of service the welcome asks a new player to accept, as the service's own text.
+TERMS = ["Play fair and be kind to other players",
+         "We count how often you play, to make the game better"]
+TERMS_PAGE = "terms.cuid"
+# The answers, in the address the client reads them from and in the player's record.
+TERMS_ANSWERS = {"true": "You accepted the terms", "false": "You declined the terms"}
+# What the answer's page tells of a declined answer.
+TERMS_DECLINED = "How often you play stays on this device until you accept them"
+
+
+def terms_question(title):
+    """The terms with the question: to accept them or decline them."""
+    return table(title, [("Our terms of service", [row(line) for line in TERMS]),
+                         ("Do you accept them?", [
+                             row("Accept the terms", href=TERMS_PAGE + "?termsAccepted=true"),
+                             row("Decline the terms", href=TERMS_PAGE + "?termsAccepted=false")])],
+                 cache="no_cache")
+
+
+def welcome_page(answer):
+    """The first opening's welcome: the terms first, for a player who has not answered them."""
+    return terms_question("Welcome") if answer is None else WELCOME
+
+
+def terms_page(answer, answered_now):
+    """The terms and the player's answer: what an answer just given leads on to (the welcome's
+    rows), or the question again."""
+    said = TERMS_ANSWERS.get(answer, "You have not answered yet")
+    if answered_now:
+        told = [row(TERMS_DECLINED)] if answer == "false" else []
+        return table("Terms of service", [(said, told + WELCOME["groups"][0]["items"])], cache="no_cache")
+    page = terms_question("Terms of service")
+    page["groups"].insert(1, {"title": "", "items": [row(said)]})
+    return page
+
 # The number the sample's text message goes to.
 SMS_RECIPIENT = "5550100"
 # Where the sample's outside link leads (it needs the internet).
@@ -667,8 +708,6 @@ def flows_page(title, rows_):
 # challenge, Game Center, the guest and basic navigation, a redirect, the browser and a page that
 # cannot load.
 SAMPLE_PAGES = {
-    "splash.cuid": WELCOME,
-    "splashtab.cuid": WELCOME,
     # The page the basic screens open on after the player signed out.
     "logout": table("Signed out", [("You are signed out", WELCOME["groups"][0]["items"])], cache="no_cache"),
     "profiletab.cuid": table("Home", [("Your game", [row("Leaderboard", href="leaderboard.cuid"),
@@ -676,7 +715,8 @@ SAMPLE_PAGES = {
                                                      row("Friends", href="friends.cuid"),
                                                      row("Game Center", href="gamecenter.cuid"),
                                                      row("Elsewhere", href="links_out.cuid"),
-                                                     row("Start over", href="dialog.cuid")])]),
+                                                     row("Start over", href="dialog.cuid"),
+                                                     row("Terms of service", href=TERMS_PAGE)])]),
     "leaderboardtab.cuid": LEADERBOARD,
     "leaderboard.cuid": LEADERBOARD,
     "challengestab.cuid": CHALLENGES,
@@ -861,6 +901,7 @@ class Players:
 
     def __init__(self):
         self.name = PLAYER_RECORD["lumenuser"]
+        self.terms = {}  # each player's answer to the terms: "true" or "false"
         self.lock = threading.Lock()
 
     def switch(self, name):
@@ -870,7 +911,17 @@ class Players:
     def record(self):
         """The canned record of the player who plays."""
         with self.lock:
-            return dict(PLAYER_RECORD, lumenuser=self.name)
+            return dict(PLAYER_RECORD, lumenuser=self.name,
+                        **({"termsAccepted": self.terms[self.name]} if self.name in self.terms else {}))
+
+    def terms_answer(self):
+        """The answer of the player who plays to the terms: "true", "false" or None."""
+        with self.lock:
+            return self.terms.get(self.name)
+
+    def answer_terms(self, answer):
+        with self.lock:
+            self.terms[self.name] = answer
 
 
 def player_page(record):
@@ -1141,7 +1192,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(code, b"" if code == 204 else envelope("nullpost", {"status": code}))
         if self.route_session_posts(endpoint):
             return
-        if self.route_flow_pages(endpoint, query, body):
+        if self.route_flow_pages(endpoint, query, body) or self.route_terms_pages(endpoint, query):
             return
         page = sample_page(endpoint, self.command, body, self.server.http_port)
         if page is not None:
@@ -1171,6 +1222,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif endpoint.startswith("posted_picture/"):
             picture = self.server.picture(endpoint[len("posted_picture/"):])
             self.answer(200 if picture else 404, picture or b"", content_type="image/jpeg")
+        else:
+            return False
+        return True
+
+    def route_terms_pages(self, endpoint, query):
+        """The welcome and the terms of service, which keep the answer the player gives; answers
+        whether endpoint was one."""
+        players = self.server.players
+        if endpoint in ("splash.cuid", "splashtab.cuid"):
+            self.answer_page(welcome_page(players.terms_answer()))
+        elif endpoint == TERMS_PAGE:
+            answer = query.get("termsAccepted")
+            if answer in TERMS_ANSWERS:
+                players.answer_terms(answer)
+            self.answer_page(terms_page(players.terms_answer(), answer in TERMS_ANSWERS))
         else:
             return False
         return True

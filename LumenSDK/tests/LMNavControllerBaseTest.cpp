@@ -232,6 +232,19 @@ TEST_F(LMNavControllerBaseTest, GameCenterLogInCleansTheCacheOnceSignedIn) {
   EXPECT_EQ(m_calls, (std::vector<std::string>{"clean 0", "prefetch tabs"}));
 }
 
+// The player is told why, in a popup, and the cache stays.
+TEST_F(LMNavControllerBaseTest, AGameCenterLogInThatFailsSaysWhy) {
+  LMPrivateSession::sharedInstance().activateLumenSetting(LMWorkaroundSettings::GAME_CENTER, "YES");
+  host::GameKit::shared().setAuthenticationError(host::GameKit::COMMUNICATIONS_FAILURE);
+  m_screens.calls.clear();
+  EXPECT_EQ(follow("lumen://gamecenterlogin"), std::vector<std::string>{"clear selection"});
+  m_calls.clear();
+  while (host::RunLoop::main().runPending()) {
+  }
+  EXPECT_EQ(m_calls, std::vector<std::string>{});
+  EXPECT_EQ(m_screens.calls, std::vector<std::string>{"popup Game Center: The server could not be reached."});
+}
+
 TEST_F(LMNavControllerBaseTest, ImagesAreResizedAndCroppedToTheirSquare) {
   const auto image = [](float width, float height) {
     host::ui::BitmapContext bitmap({width, height});

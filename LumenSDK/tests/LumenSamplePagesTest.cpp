@@ -2,7 +2,10 @@
 // decoded by the fetch manager as the screens fetch them.
 
 #include "LMFetchManager.h"
+#include "LMLoginHandler.h"
+#include "LMPlayerData.h"
 #include "LMUIDescription.h"
+#include "LumenPlayer.h"
 #include "ServiceSessionSupport.h"
 
 #include <host/Text.h>
@@ -45,6 +48,12 @@ class LumenSamplePagesTest : public lumentest::ServiceSessionTest {
   std::string m_base;
 };
 
+// The terms and the question whether the player accepts them, as the welcome asks them.
+const char* const TERMS_QUESTION =
+    "Play fair and be kind to other players;"
+    "We count how often you play, to make the game better;|"
+    "Accept the terms;Decline the terms;";
+
 TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
   struct Case {
     const char* name;
@@ -52,10 +61,12 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
     const char* rows;
   };
   const Case cases[] = {
-      {"splash.cuid", "Welcome", "Play with friends;Play as a guest;"},
-      {"splashtab.cuid", "Welcome", "Play with friends;Play as a guest;"},
+      // A new player is asked to accept the terms first.
+      {"splash.cuid", "Welcome", TERMS_QUESTION},
+      {"splashtab.cuid", "Welcome", TERMS_QUESTION},
       {"logout", "Signed out", "Play with friends;Play as a guest;"},
-      {"profiletab.cuid", "Home", "Leaderboard;Send feedback;Friends;Game Center;Elsewhere;Start over;"},
+      {"profiletab.cuid", "Home",
+       "Leaderboard;Send feedback;Friends;Game Center;Elsewhere;Start over;Terms of service;"},
       {"leaderboardtab.cuid", "Leaderboard",
        "1.  Moss    18 250;2.  Tarn    17 900;3.  Quill   12 075;4.  Fenn     9 300;|Share your best score;"},
       {"leaderboard.cuid", "Leaderboard",
@@ -195,6 +206,57 @@ TEST_F(LumenSamplePagesTest, PlayingAsSomeoneElseSwitchesThePlayer) {
   EXPECT_EQ(rowTexts(*switched), "You now play as wren;Your profile;");
   EXPECT_TRUE(switched->isCacheControlSwitchedUser());
   EXPECT_EQ(whoPlays(), "You play as wren");
+}
+
+// The welcome asks a new player to accept the terms; each answer is kept for the player, in the
+// player's record too, and the client hears it from the answer's address. Once answered the
+// welcome leads on, and the terms page shows the answer and lets the player change it; another
+// player is asked anew.
+TEST_F(LumenSamplePagesTest, TheWelcomeAsksANewPlayerForTheTermsAndKeepsTheAnswer) {
+  LMLoginHandler& login = client().loginHandler();
+  client().playerLink().installInSession();
+  LumenPlayer& player = LumenPlayer::sharedInstance();
+  const auto recordSays = [&](const std::optional<std::string>& answer) {
+    player.updatePlayerInfo();
+    EXPECT_TRUE(runMainUntil([&] {
+      const std::shared_ptr<LMPlayerData>& record = player.playerData();
+      if (!record || player.updateState() != LumenPlayer::UPDATE_DONE) return false;
+      const host::Value terms = record->_mainDataDictionary().value_or(host::Dictionary())["termsAccepted"];
+      return answer ? terms == host::Value(*answer) : terms.isNull();
+    })) << answer.value_or("no answer");
+  };
+  const struct {
+    const char* answer;
+    const char* said;
+    const char* rows;
+    bool accepted;
+  } answers[] = {
+      {"false", "You declined the terms",
+       "How often you play stays on this device until you accept them;Play with friends;Play as a guest;",
+       false},
+      {"true", "You accepted the terms", "Play with friends;Play as a guest;", true}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    const std::shared_ptr<LMUIDescription> answered =
+        fetch(std::string("terms.cuid?termsAccepted=") + a.answer);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->titleForGroup(0), host::Value(a.said));
+    EXPECT_EQ(rowTexts(*answered), a.rows);
+    EXPECT_EQ(login.isUserTOSAccepted(), a.accepted);
+    recordSays(a.answer);
+    const std::shared_ptr<LMUIDescription> welcome = fetch("splash.cuid");
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(rowTexts(*welcome), "Play with friends;Play as a guest;");
+    const std::shared_ptr<LMUIDescription> terms = fetch("terms.cuid");
+    ASSERT_TRUE(terms);
+    EXPECT_NE(rowTexts(*terms).find(std::string("|") + a.said + ";|Accept the terms;"), std::string::npos)
+        << rowTexts(*terms);
+  }
+  ASSERT_TRUE(fetch("player_switched.cuid", R"({"name": "wren"})"));
+  const std::shared_ptr<LMUIDescription> welcome = fetch("splashtab.cuid");
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(rowTexts(*welcome), TERMS_QUESTION);
+  recordSays(std::nullopt);
 }
 
 // Every page the theme's tabs open, and every page their rows lead to, arrives: a row's link to

@@ -119,6 +119,8 @@ Options Options::parse(int argc, const char* const* argv) {
       options.location = parseLocation(args.valueOf(option));
     } else if (option == "--game-center-error") {
       options.gameCenterError = parseInt(option, args.valueOf(option), 1);
+    } else if (option == "--game-center-signed-out") {
+      options.gameCenterSignedOut = true;
     } else if (option == "--tilt") {
       options.tilt = parseTilt(args.valueOf(option));
     } else if (option == "--iio-devices") {
@@ -174,6 +176,9 @@ const char* Options::usage() {
          "                        the desktop's program for sms: URIs sends, where there is one)\n"
          "  --location LAT,LON    the location service reports this place (default: GeoClue2's)\n"
          "  --game-center-error CODE  the game service's sign-in fails with this error code\n"
+         "  --game-center-signed-out  the player dismisses the game service's sign-in at the start: the\n"
+         "                        game starts signed out, and the next sign-in (the client's \"Sign in\n"
+         "                        to Game Center\") lets the player in\n"
          "  --tilt X,Y,Z          the device's acceleration in g instead of the accelerometer's (without\n"
          "                        one 0,0,-1: lying still, face up); in the window Ctrl+arrows tilt it by\n"
          "                        0.25 g, Ctrl+Home resets (the accelerometer is not read with --headless,\n"

@@ -39,6 +39,7 @@ TEST(OptionsTest, ReadsEveryOption) {
                                  "-33.5,151.25",
                                  "--game-center-error",
                                  "16",
+                                 "--game-center-signed-out",
                                  "--client-log",
                                  "--tilt",
                                  "0.5,-0.25,1",
@@ -64,6 +65,7 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_TRUE(o.textMessages);
   EXPECT_EQ(o.location, (host::Location{-33.5, 151.25}));
   EXPECT_EQ(o.gameCenterError, 16);
+  EXPECT_TRUE(o.gameCenterSignedOut);
   EXPECT_TRUE(o.clientLog);
   ASSERT_TRUE(o.tilt);
   EXPECT_EQ(o.tilt->y, -0.25);
@@ -99,6 +101,7 @@ TEST(OptionsTest, DefaultsToARetinaScreenOnTheNewestSystem) {
   EXPECT_FALSE(o.tilt) << "the sensor's";
   EXPECT_EQ(o.iioDevicesFolder, "/sys/bus/iio/devices");
   EXPECT_EQ(o.gameCenterError, 0);
+  EXPECT_FALSE(o.gameCenterSignedOut);
   EXPECT_FALSE(o.fixedFrameStep);
   EXPECT_FALSE(o.stats);
   EXPECT_FALSE(o.notifications) << "the user's settings decide";

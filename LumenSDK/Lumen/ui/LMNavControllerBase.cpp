@@ -345,11 +345,15 @@ bool LMNavControllerBase::dispatchGameCenter(const Link& link) {
   if (href == "lumen://gamecenterlogin") {
     // The links outlive the answer: they are the client's, whose session answers. The page that
     // offered the sign-in, while this controller still shows it, is shown anew with the rows of a
-    // signed-in player.
+    // signed-in player; a sign-in that failed says why.
     const LMUIDescriptionPtr offering = currentDisplayedUiDescription();
     session.authenticateLocalPlayer([this, watch = m_lifeToken.watch(), &links = m_parts.sessionLinks(),
                                      offering](const std::optional<LMError>& error) {
-      if (error) return;
+      if (error) {
+        if (LMScreensLink* screens = links.screens)
+          screens->presentPopupNotification(GAME_CENTER_SIGN_IN_FAILED_TITLE, error->localizedDescription);
+        return;
+      }
       LMFetchManagerLink& fetchManager = LMScreensFetching::fetchManager(links);
       fetchManager.clearDataWithCompleteClean(false);
       fetchManager.attemptToPrefetchTabs();

@@ -75,6 +75,8 @@ class LMNavControllerBase : public host::ui::ViewController,
   // What the player is told of a post the publish dialog published.
   static constexpr const char* PUBLISHED_TITLE = "Facebook";
   static constexpr const char* PUBLISHED_TEXT = "Your post was published";
+  // The title of the popup that tells why a sign-in to Game Center from a page failed.
+  static constexpr const char* GAME_CENTER_SIGN_IN_FAILED_TITLE = "Game Center";
 
   explicit LMNavControllerBase(LMScreenParts& parts);
   ~LMNavControllerBase() override;

@@ -31,6 +31,7 @@ struct Options {
   bool textMessages = false;          // --text-messages: the composer's stand-in sends (nothing)
   std::optional<Location> location;   // --location LAT,LON: where the location service says we are
   int gameCenterError = 0;            // --game-center-error CODE: the player's sign-in fails so
+  bool gameCenterSignedOut = false;   // --game-center-signed-out: the start's sign-in dismissed
   std::optional<Acceleration> tilt;   // --tilt X,Y,Z: the sample in g, instead of the sensor's
   std::string recordFile;             // --record FILE: the session's inputs, written at the end
   std::string replayFile;             // --replay FILE: inputs fed to the view instead of the user's

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 namespace host {
 
@@ -167,9 +168,11 @@ void configureFromBundle() {
   }
 }
 
-// --game-center-error fails the player's sign-in; the bundle configures the service.
+// --game-center-error fails the player's sign-in, --game-center-signed-out has the player dismiss
+// the game's first; the bundle configures the service.
 [[maybe_unused]] const bool s_takesOptions = Application::addOptionsTaker([](const Options& options) {
   GameKit::shared().setAuthenticationError(options.gameCenterError);
+  if (options.gameCenterSignedOut) GameKit::shared().dismissNextSignIn();
   configureFromBundle();
 });
 
@@ -238,6 +241,15 @@ bool changeState(const std::string& path, const std::function<void(json&)>& chan
 
 // Counts the resets: what was on its way before one is dropped.
 int s_generation = 0;
+
+// Calls each observer still registered, from a task already on the run loop.
+template <class Observers>
+void callObservers(Observers& observers) {
+  const Observers now = observers;  // an observer may remove itself
+  for (const auto& [owner, observer] : now) {
+    if (observers.count(owner)) observer();
+  }
+}
 
 void later(std::function<void()> task) {
   RunLoop::main().perform([generation = s_generation, task] {
@@ -436,16 +448,33 @@ std::optional<GameKit::Error> GameKit::requestError() const {
   return std::nullopt;
 }
 
+GameKit::Error GameKit::signInError(int code) {
+  switch (code) {
+    case CANCELLED:
+      return error(code, "The sign-in was cancelled.");
+    case COMMUNICATIONS_FAILURE:
+      return error(code, "The server could not be reached.");
+    case IN_PROGRESS:
+      return error(code, "A sign-in is already in progress.");
+    case NOT_SUPPORTED:
+      return error(code, "The game service is not supported on this device.");
+    default:
+      return error(code, "The player could not be signed in.");
+  }
+}
+
 void GameKit::authenticate(Completion handler) {
-  const int code = m_authenticationError;
+  const int code = std::exchange(m_dismissNextSignIn, false) ? int(CANCELLED) : m_authenticationError;
   later([this, code, handler] {
     if (code != 0) {
-      handler(error(code, "The player could not be signed in."));
+      handler(signInError(code));
       return;
     }
     const bool changed = !m_authenticated;
     m_authenticated = true;
-    if (changed) notifyAuthenticationChanged();
+    // The change is told before the answer, so that who answers finds the player signed in with
+    // its identity known.
+    if (changed) callObservers(m_observers);
     sendUnsent();
     handler(std::nullopt);
   });
@@ -468,12 +497,7 @@ void GameKit::switchPlayer(const std::string& playerID, const std::string& alias
 }
 
 void GameKit::notify(Observers& observers) {
-  later([&observers] {
-    const Observers now = observers;  // an observer may remove itself
-    for (const auto& [owner, observer] : now) {
-      if (observers.count(owner)) observer();
-    }
-  });
+  later([&observers] { callObservers(observers); });
 }
 
 void GameKit::addAuthenticationObserver(const void* owner, std::function<void()> observer) {

@@ -17,7 +17,8 @@ class LeaderboardViewController;
 }  // namespace ui
 
 // The game service (players, leaderboards, achievements), faked locally. There is one local
-// player, whose sign-in succeeds or fails with the error code of a setting (--game-center-error);
+// player, whose sign-in succeeds or fails with the error code of a setting (--game-center-error),
+// and whose first sign-in a setting has the player dismiss (--game-center-signed-out);
 // the leaderboard categories, achievement descriptions, scores and achievements are kept in
 // FILE_NAME in the user's data folder (written whole: temp file, sync, rename), so that what is
 // reported today is loaded tomorrow, and so are the local player's friends; a file that does not
@@ -85,6 +86,9 @@ class GameKit {
 
   // Settings of the stand-in. A sign-in error code of 0 lets the player in.
   void setAuthenticationError(int code) { m_authenticationError = code; }
+  // The next sign-in is dismissed by the player (CANCELLED), as a player who dismisses the sign-in
+  // the game asks for at its start; the sign-ins after it go on.
+  void dismissNextSignIn() { m_dismissNextSignIn = true; }
   // While offline, or while the network counts as unreachable (host/Reachability.h), every request
   // but the sign-in fails with COMMUNICATIONS_FAILURE.
   void setOffline(bool offline);
@@ -152,6 +156,7 @@ class GameKit {
 
  private:
   int m_authenticationError = 0;
+  bool m_dismissNextSignIn = false;
   bool m_offline = false;
   bool m_available = true;
   bool m_authenticated = false;
@@ -168,6 +173,8 @@ class GameKit {
   static Error error(int code, const std::string& description);
   static Error uncompletedError();
   static Error storeError();
+  // Why a sign-in failed with code, in the player's words.
+  static Error signInError(int code);
   bool isReachable() const;
   std::optional<Error> requestError() const;
   // Runs use on the stored state, then stores it when asked; the request's failure (offline, not
