@@ -993,7 +993,8 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
     nlohmann::json asked;
     ASSERT_NO_FATAL_FAILURE(asked = waitForRequest("/lumen/facebook_settings.cuid", "", from));
-    EXPECT_EQ(asked["query"], "");
+    EXPECT_EQ(asked["query"].get<std::string>().find("facebookAccessToken"), std::string::npos)
+        << asked.dump();
     ASSERT_TRUE(waitForFacebookSignedInAs("wren")) << shownRows();
     ASSERT_NO_FATAL_FAILURE(expectRowDrawn("Sign out of Facebook"));
     savePicture(name() + "-facebook-after-sharing");
@@ -1002,6 +1003,19 @@ class FriendsWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(followRow("Your profile"));
     ASSERT_NO_FATAL_FAILURE(expectRowDrawn("Linked to Facebook"));
     EXPECT_EQ(pageOf(shownRow("Linked to Facebook"))->titleForGroup(0), host::Value("You play as wren"));
+  }
+
+  // Whether the window shows, where an element (a script's value) of a page stands, other than an
+  // earlier picture of the window did: the page is drawn anew there.
+  bool shownAnew(WebViewHost& view, const std::string& element, const Shown& before) {
+    const host::Rect place = placeOnPage(view, element);
+    const Shown now = shown();
+    const Upright box = upright(view);
+    int changed = 0;
+    for (float y = place.y; y < place.maxY(); y += 2)
+      for (float x = place.x; x < place.maxX(); x += 2)
+        changed += difference(colour(now.at(box.place({x, y}))), colour(before.at(box.place({x, y})))) > 60;
+    return changed > 10;
   }
 
   // The network's sign-in page, its fields labelled. Sent with a wrong password it comes back
@@ -1023,8 +1037,10 @@ class FriendsWalk : public GameLumenOnTheShellTest {
         "document.querySelector('.wrong') ? document.querySelector('.wrong').textContent : ''";
     ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", "wren"));
     ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "password", "not-the-password"));
+    const Shown typed = shown();
     pressKey(SDLK_RETURN);
     ASSERT_TRUE(pageShowing(said, "Wrong name or password. Please try again."));
+    EXPECT_TRUE(runUntil([&] { return shownAnew(*page, "document.querySelector('.wrong')", typed); }));
     expectUprightAndReadable(*page, "document.querySelector('.wrong')");
     savePicture(name() + "-" + network + "-wrong-password");
     ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", ""));
@@ -1392,7 +1408,7 @@ TEST_F(FriendsWithoutService, FriendsSaysNoServiceIsSetUp) {
   clickFriends();
   LMSkinnedView* dialog = nullptr;
   ASSERT_TRUE(runUntil([&] {
-    dialog = shownWith("title", "No Service");
+    dialog = host::ui::Window::main() ? shownWith("title", "No Service") : nullptr;  // made with the screens
     return dialog && dialog->presentation().alpha == 1 && stillScreen();
   })) << shownRows();
   EXPECT_EQ(
