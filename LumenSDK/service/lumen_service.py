@@ -61,7 +61,8 @@ Endpoints (all under /lumen/):
                          ("facebook_settings.cuid", "twitter_settings.cuid": signed in as the
                          player when the identity's token is one the service gave, named as typed
                          on the sign-in page; the Facebook identity is kept with the player who
-                         played at the log-in, or whose page told of it, until "?logout=1", and
+                         played at the log-in, or whose page told of it, until "?logout=1" or
+                         the player's sign-out (the page "logout"), and
                          the player's record says whether there is one; "twitter_pin.cuid" the
                          PIN form), the contacts form
                          (answered by "contacts_found.cuid" with each contact's picture and a
@@ -1224,6 +1225,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer_page(welcome_page(self.server.players.record()["lumenuser"], cache="no_cache"))
         elif endpoint == "player.cuid":
             self.answer_page(player_page(self.player_record()))
+        elif endpoint == "logout":
+            # The player signed out, of Facebook on this device too: that sign-in is not kept.
+            self.server.players.link_facebook(None)
+            self.answer_page(SAMPLE_PAGES[endpoint])
         elif endpoint.startswith("posted_picture/"):
             picture = self.server.picture(endpoint[len("posted_picture/"):])
             self.answer(200 if picture else 404, picture or b"", content_type="image/jpeg")
