@@ -653,6 +653,12 @@ class FriendsWalk : public gametest::ClientWalk {
   // before (named on the Facebook page as typed on its sign-in page) is gone: sharing a score asks
   // for the sign-in again. The new player's profile asks the client to read the record anew.
   void anotherPlayer() {
+    ASSERT_NO_FATAL_FAILURE(switchPlayer());
+    ASSERT_NO_FATAL_FAILURE(shareAsTheNewPlayer());
+  }
+  // The player signed in to Facebook hands over to "wren", whose profile shows: the record of the
+  // new player, who has no Facebook yet.
+  void switchPlayer() {
     // The player reader, as a game that reads the player has it: the client refreshes it.
     LumenPlayer& player = GameLumen::client().player();
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
@@ -678,11 +684,13 @@ class FriendsWalk : public gametest::ClientWalk {
     ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/player.cuid", "", from));
     ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/user_info", "", from));
     EXPECT_TRUE(runUntil([&] {
-      const LMUIDescription* page = pageOf(shownRow("Linked to Facebook"));
+      const LMUIDescription* page = pageOf(shownRow("Not linked to Facebook"));
       return page && page->titleForGroup(0) == host::Value("You play as wren");
     })) << shownRows();
-
-    from = requestCount();
+  }
+  // The new player shares a score: the Facebook sign-in is asked for, then the publish dialog.
+  void shareAsTheNewPlayer() {
+    const size_t from = requestCount();
     ASSERT_NO_FATAL_FAILURE(openLeaderboard());
     ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
     ASSERT_NO_FATAL_FAILURE(signInOnPage("wren"));  // the sign-in form, not the publish dialog
@@ -690,6 +698,171 @@ class FriendsWalk : public gametest::ClientWalk {
     ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));
     ASSERT_TRUE(runUntil([this] { return shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
     EXPECT_TRUE(runUntil([this] { return !shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
+  }
+
+  // A row of the screens at rest, as the window shows it: its text drawn.
+  void expectRowDrawn(const std::string& text) {
+    ASSERT_TRUE(waitForStillRow(text)) << text << " among " << shownRows();
+    EXPECT_GT(shownTextHeight(*shownRow(text)), 6.0f) << text << " is not drawn";
+  }
+  // Whether the home page leads to the player's profile.
+  virtual bool profileFromHome() const { return false; }
+
+  // The service's pages say what the client has after a change of player. Going back from the new
+  // player's profile to the page that said who plays now (the answer to the form's post) shows it
+  // again, asked anew; once the new player signed in to Facebook to share, the Facebook page, asked
+  // anew of the service (the client told it nothing of the sign-in), says whom the player signed in
+  // as and offers the sign-out, and the player's profile says the player is linked.
+  void servicePagesFollowThePlayer() {
+    ASSERT_NO_FATAL_FAILURE(switchPlayer());
+    size_t from = requestCount();
+    pressKey(SDLK_ESCAPE);
+    if (rowAfterPlayerChanged() != homeRow()) {  // the answer's page, not the first page anew
+      nlohmann::json again;
+      ASSERT_NO_FATAL_FAILURE(again = waitForRequest("/lumen/player_switched.cuid", "", from));
+      EXPECT_EQ(again["method"], "GET");
+    }
+    ASSERT_NO_FATAL_FAILURE(expectRowDrawn(rowAfterPlayerChanged()));
+    savePicture(name() + "-back-to-who-plays");
+
+    ASSERT_NO_FATAL_FAILURE(shareAsTheNewPlayer());
+    from = requestCount();
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Facebook"));
+    nlohmann::json asked;
+    ASSERT_NO_FATAL_FAILURE(asked = waitForRequest("/lumen/facebook_settings.cuid", "", from));
+    EXPECT_EQ(asked["query"].get<std::string>().find("facebookAccessToken"), std::string::npos)
+        << asked.dump();
+    ASSERT_TRUE(waitForFacebookSignedInAs("wren")) << shownRows();
+    ASSERT_NO_FATAL_FAILURE(expectRowDrawn("Sign out of Facebook"));
+    savePicture(name() + "-facebook-after-sharing");
+    if (!profileFromHome()) return;
+    ASSERT_NO_FATAL_FAILURE(goHome());
+    ASSERT_NO_FATAL_FAILURE(followRow("Your profile"));
+    ASSERT_NO_FATAL_FAILURE(expectRowDrawn("Linked to Facebook"));
+    EXPECT_EQ(pageOf(shownRow("Linked to Facebook"))->titleForGroup(0), host::Value("You play as wren"));
+  }
+
+  // Whether the window shows, where an element (a script's value) of a page stands, other than an
+  // earlier picture of the window did: the page is drawn anew there.
+  bool shownAnew(WebViewHost& view, const std::string& element, const Shown& before) {
+    const host::Rect place = placeOnPage(view, element);
+    const Shown now = shown();
+    const Upright box = upright(view);
+    int changed = 0;
+    for (float y = place.y; y < place.maxY(); y += 2)
+      for (float x = place.x; x < place.maxX(); x += 2)
+        changed += difference(colour(now.at(box.place({x, y}))), colour(before.at(box.place({x, y})))) > 60;
+    return changed > 10;
+  }
+
+  // The network's sign-in page, its fields labelled. Sent with a wrong password it comes back
+  // saying so, readable; sent empty it asks for the name and password; neither signs anyone in.
+  // Facebook's page is left by its Cancel button, Twitter's by the Back key: the network's page
+  // still offers the sign-in.
+  void wrongPassword(const std::string& network) {
+    SCOPED_TRACE(network);
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow(network));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with " + network));
+    const host::ui::Ref<WebViewHost> page(pageShowing("document.forms.length", "1"));
+    ASSERT_TRUE(page);
+    for (const auto& [field, label] : {std::pair{"username", "Name"}, std::pair{"password", "Password"}})
+      EXPECT_EQ(page->page().evaluateJavaScript(std::string("document.getElementById('") + field +
+                                                "').labels[0].textContent"),
+                std::optional<std::string>(label));
+    const std::string said =
+        "document.querySelector('.wrong') ? document.querySelector('.wrong').textContent : ''";
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", "wren"));
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "password", "not-the-password"));
+    const Shown typed = shown();
+    pressKey(SDLK_RETURN);
+    ASSERT_TRUE(pageShowing(said, "Wrong name or password. Please try again."));
+    EXPECT_TRUE(runUntil([&] { return shownAnew(*page, "document.querySelector('.wrong')", typed); }));
+    expectUprightAndReadable(*page, "document.querySelector('.wrong')");
+    savePicture(name() + "-" + network + "-wrong-password");
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", ""));
+    pressKey(SDLK_RETURN);
+    ASSERT_TRUE(pageShowing(said, "Type your name and password."));
+    if (network == "Facebook") {
+      EXPECT_EQ(page->page().evaluateJavaScript("document.links[0].textContent"),
+                std::optional<std::string>("Cancel"));
+      ASSERT_NO_FATAL_FAILURE(pressFirstLink("deny"));
+    } else {
+      pressKey(SDLK_ESCAPE);
+    }
+    EXPECT_TRUE(runUntil([&] { return !onScreen(*page); }));
+    ASSERT_NO_FATAL_FAILURE(expectRowDrawn("Sign in with " + network));
+    // The service gave no one a token.
+    for (const nlohmann::json& request : m_service.requests())
+      EXPECT_TRUE(request["path"] != "/me" && request["path"] != "/oauth/access_token") << request.dump();
+  }
+
+  // The sides of a page on whose edge the window does not show the frame the pages are drawn in (the
+  // theme's accent), as text; empty when it shows on all four.
+  static std::string unframedSides(const WebViewHost& page) {
+    const Shown window = shown();
+    const Upright box = upright(page);
+    const host::Size size = box.size;
+    std::string unframed;
+    for (const float along : {0.25f, 0.5f, 0.75f}) {
+      const struct {
+        const char* name;
+        host::Point point;
+      } sides[] = {{"left", {1, size.height * along}},
+                   {"right", {size.width - 1, size.height * along}},
+                   {"top", {size.width * along, 1}},
+                   {"bottom", {size.width * along, size.height - 1}}};
+      for (const auto& side : sides)
+        if (difference(colour(window.at(box.place(side.point))), {0x3f, 0xa7, 0xd6}) > 40)
+          unframed += std::string(side.name) + ";";
+    }
+    return unframed;
+  }
+
+  // The Facebook log-in and publish dialogs lie where Twitter's sign-in page lies: centred on the
+  // window with an even margin, drawn whole in their frame, the screens' page showing evenly around
+  // them.
+  void facebookDialogsCentred() {
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Twitter"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Twitter"));
+    const host::ui::Ref<WebViewHost> twitter(pageShowing("document.forms.length", "1"));
+    ASSERT_TRUE(twitter);
+    const Upright twitterBox = upright(*twitter);
+    savePicture(name() + "-twitter-sign-in");
+    pressKey(SDLK_ESCAPE);
+    ASSERT_TRUE(runUntil([&] { return !onScreen(*twitter); }));
+
+    const Shown window = shown();
+    const auto expectPlacedAsTwitters = [&](WebViewHost& page, const std::string& which) {
+      const Upright box = upright(page);
+      const float left = box.first.x * float(window.width), right = (1 - box.last.x) * float(window.width);
+      const float top = box.first.y * float(window.height), bottom = (1 - box.last.y) * float(window.height);
+      EXPECT_NEAR(left, right, 1.0f) << which;
+      EXPECT_NEAR(top, bottom, 1.0f) << which;
+      EXPECT_NEAR(left, top, 1.0f) << which;
+      EXPECT_NEAR(box.first.x, twitterBox.first.x, 1.0f / float(window.width)) << which;
+      EXPECT_NEAR(box.first.y, twitterBox.first.y, 1.0f / float(window.height)) << which;
+      EXPECT_NEAR(box.last.x, twitterBox.last.x, 1.0f / float(window.width)) << which;
+      EXPECT_NEAR(box.last.y, twitterBox.last.y, 1.0f / float(window.height)) << which;
+      std::string unframed;
+      EXPECT_TRUE(runUntil([&] { return (unframed = unframedSides(page)).empty(); }))
+          << which << ": " << unframed;
+      expectUprightAndReadable(page, "document.querySelector('h1')");
+      savePicture(name() + "-facebook-" + which);
+    };
+    ASSERT_NO_FATAL_FAILURE(openLeaderboard());
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Share your best score"));
+    WebViewHost* logIn = pageShowing("document.forms.length", "1");
+    ASSERT_TRUE(logIn);
+    expectPlacedAsTwitters(*logIn, "log-in");
+    ASSERT_NO_FATAL_FAILURE(signInOnPage("quill"));
+    WebViewHost* publish = pageShowing("document.links.length > 0 && document.links[0].id", "publish");
+    ASSERT_TRUE(publish);
+    expectPlacedAsTwitters(*publish, "publish");
+    ASSERT_NO_FATAL_FAILURE(pressFirstLink("publish"));
+    EXPECT_TRUE(runUntil([this] { return shownWith("body", LMNavControllerBase::PUBLISHED_TEXT); }));
   }
 
   // The basic screens and back as a guest.
@@ -900,6 +1073,52 @@ TEST_F(FriendsWalkPhone, AnotherPlayerTakesOver) {
   anotherPlayer();
 }
 
+TEST_F(FriendsWalkPhone, TheServicesPagesFollowThePlayer) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  servicePagesFollowThePlayer();
+}
+
+TEST_F(FriendsWalkPhone, AWrongPasswordIsToldAndSignsNoOneIn) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  for (const char* network : {"Facebook", "Twitter"}) ASSERT_NO_FATAL_FAILURE(wrongPassword(network));
+}
+
+TEST_F(FriendsWalkPhone, FacebooksDialogsLieAsTwittersPage) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  facebookDialogsCentred();
+}
+
+// The game as installed, with no service named in its settings.
+class FriendsWithoutService : public FriendsWalkPhone {
+ protected:
+  void configure(host::Options& options) override {
+    FriendsWalkPhone::configure(options);
+    GameLumen::setClientSettings(LMClientSettings());
+  }
+};
+
+// FRIENDS says in the theme's dialog, in a player's words, that no service is set up for the game;
+// its OK closes the dialog.
+TEST_F(FriendsWithoutService, FriendsSaysNoServiceIsSetUp) {
+  runFrames(10);
+  clickFriends();
+  LMSkinnedView* dialog = nullptr;
+  ASSERT_TRUE(runUntil([&] {
+    dialog = host::ui::Window::main() ? shownWith("title", "No Service") : nullptr;  // made with the screens
+    return dialog && dialog->presentation().alpha == 1 && stillScreen();
+  })) << shownRows();
+  EXPECT_EQ(
+      host::Value::lookup(dialog->uiElement(), "body"),
+      host::Value("\nNo service is set up for this game.\n\nFriends and leaderboards are not available."));
+  ASSERT_NO_FATAL_FAILURE(expectPopupWhole(*dialog));
+  savePicture(name() + "-no-service");
+  tapItem(*dialog, "button1");
+  EXPECT_TRUE(runUntil([this] { return shownWith("title", "No Service") == nullptr; }));
+}
+
 class FriendsWalkTablet : public FriendsWalk {
  protected:
   void configure(host::Options& options) override {
@@ -1016,6 +1235,7 @@ class FriendsWalkOverlay : public FriendsWalk {
   }
   // A change of player opens the strip's first page anew.
   std::string rowAfterPlayerChanged() const override { return homeRow(); }
+  bool profileFromHome() const override { return true; }
 };
 
 TEST_F(FriendsWalkOverlay, EveryFlowFromTheDemonstrationsRow) {
@@ -1038,6 +1258,12 @@ TEST_F(FriendsWalkOverlay, AnotherPlayerTakesOver) {
   runFrames(10);
   ASSERT_NO_FATAL_FAILURE(open());
   anotherPlayer();
+}
+
+TEST_F(FriendsWalkOverlay, TheServicesPagesFollowThePlayer) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  servicePagesFollowThePlayer();
 }
 
 // The overlay's own rows and tabs: each of the player's games leads to its page, the player's

@@ -60,14 +60,19 @@ Endpoints (all under /lumen/):
                          and pages whose rows run the screens' flows: Facebook and Twitter
                          ("facebook_settings.cuid", "twitter_settings.cuid": signed in as the
                          player when the identity's token is one the service gave, named as typed
-                         on the sign-in page; "twitter_pin.cuid" the PIN form), the contacts form
+                         on the sign-in page; the Facebook identity is kept with the player who
+                         played at the log-in, or whose page told of it, until "?logout=1" or
+                         the player's sign-out (the page "logout"), and
+                         the player's record says whether there is one; "twitter_pin.cuid" the
+                         PIN form), the contacts form
                          (answered by "contacts_found.cuid" with each contact's picture and a
                          switch that chooses them for "contacts_invited.cuid"), the picture upload
                          ("picture_posted.cuid" keeps the posted picture and shows it, from
                          "posted_picture/N", with a switch that "picture_kept.cuid" answers), a
                          change of player ("someone_else.cuid" asks for a name, which
                          "player_switched.cuid" makes the player of the canned record, on a page
-                         whose cache text is "switched_user"; "player.cuid" shows that record and
+                         whose cache text is "switched_user", and asked again shows who plays;
+                         "player.cuid" shows that record and
                          asks the client to read it anew, "update_user_data"), a text message
                          (its report, posted to "friends.cuid", is answered with whether it went),
                          a challenge, Game Center, the guest and basic screens, and links out (the
@@ -347,17 +352,21 @@ class TwitterService:
             return 200, json.dumps({"text": form.get("status", "")}), None
 
 
-# The sign-in and dialog pages of the social networks' stand-ins, in the theme's colours. The top
-# is kept clear for the close button the client's dialogs lay over the page's top right corner;
-# fields, buttons and links stand apart, the links as buttons.
+# The sign-in and dialog pages of the social networks' stand-ins, in the theme's colours, framed in
+# its accent, so that a dialog stands out whole from the screens around it, whatever their colour.
+# The top is kept clear for the close button the client's dialogs lay over the page's top right
+# corner; fields, buttons and links stand apart, the links as buttons.
 PAGE_STYLE = (
-    "body{margin:0;padding:32px 16px 16px;background:#%(panel)s;color:#%(ink)s;"
+    "html{box-sizing:border-box;min-height:100%%;border:2px solid #%(accent)s}"
+    "body{margin:0;padding:30px 14px 14px;background:#%(panel)s;color:#%(ink)s;"
     "font:16px 'Liberation Sans',sans-serif}"
     "h1{margin:0 0 12px;font-size:20px}p{margin:0 0 12px}"
     "input{display:block;box-sizing:border-box;width:200px;height:30px;margin:0 0 8px}"
     "input[type=submit]{width:auto;padding:0 16px}"
     "a{display:inline-block;margin:4px 12px 4px 0;padding:6px 16px;border-radius:4px;"
     "background:#%(accent)s;color:#%(ink)s;text-decoration:none}"
+    ".field{display:flex;align-items:center;margin:0 0 8px}.field label{width:96px}.field input{margin:0}"
+    ".wrong{font-weight:bold}"
     "input.shown{display:inline;height:auto;margin:0;padding:0;border:0;background:none;"
     "color:inherit;font:bold 16px monospace}"
 ) % {"panel": PANEL, "ink": INK, "accent": ACCENT}
@@ -370,6 +379,25 @@ def web_page(title, body, head=""):
             f"<body><h1>{title}</h1>{body}</body></html>")
 
 
+def sign_in_fields(answered):
+    """A sign-in form's labelled fields for a user name and password; above them, when the form was
+    answered without signing in, what was wrong."""
+    field = '<div class="field"><label for="{0}">{1}</label><input id="{0}" name="{0}" type="{2}"></div>'
+    said = ""
+    if answered is not None:
+        said = ("Wrong name or password. Please try again." if all(answered) else "Type your name and password.")
+        said = f'<p class="wrong" role="alert">{said}</p>'
+    return said + field.format("username", "Name", "text") + field.format("password", "Password", "password")
+
+
+def answered_fields(fields):
+    """The name and password a sign-in form was sent with, as (name, password); None when it was
+    not sent."""
+    if "username" not in fields and "password" not in fields:
+        return None
+    return fields.get("username", ""), fields.get("password", "")
+
+
 def shown_text(text):
     """text as the page shows it, in one piece, but outside the page's text (document.body.innerText):
     a field that can only be read and copied."""
@@ -379,8 +407,10 @@ def shown_text(text):
 class FacebookService:
     """Facebook's OAuth 2.0 log-in page (token in the redirect's fragment), the "stream.publish"
     dialog page, the graph path "me" and the REST method "auth.expireSession". Pages are HTML whose
-    links are what the user may press ("allow"/"deny", "publish"/"skip"); they lead to the redirect
-    address the client named, which must be https and end in REDIRECT_PATH. Graph and REST requests
+    links are what the user may press (the log-in's "deny", "publish"/"skip"); they lead to the
+    redirect address the client named, which must be https and end in REDIRECT_PATH. The log-in
+    page's form signs in with a user name and the password; sent with a wrong one, or with none, it
+    comes back saying so. Graph and REST requests
     must carry the access token the log-in issued in "Authorization: OAuth TOKEN"; an expired
     session's token is refused. A request that fails a check is answered 400 with a graph or REST
     error; a page that fails one is answered 400 with the reason.
@@ -390,7 +420,8 @@ class FacebookService:
     of its own making, as a real log-in keeps its session: a log-in page asked with the cookie of a
     session it made (for as long as the service runs) moves on as a signed-in form does, and one
     without it, or with any other, asks for the user name and password. The player is named by the
-    user name typed into the form, which the session and each token it gives keep."""
+    user name typed into the form, which the session and each token it gives keep. on_sign_in is
+    told of each token a signed-in log-in gives."""
 
     PAGES = ("/dialog/oauth", "/dialog/stream.publish")
     REQUESTS = ("/me", "/method/auth.expireSession")
@@ -411,6 +442,7 @@ class FacebookService:
         self.sessions = {}  # session cookie -> the player's name
         self.counter = 0
         self.lock = threading.Lock()
+        self.on_sign_in = lambda token: None
 
     def name_of(self, token):
         """The name of the signed-in player whose access token token is; None for another token."""
@@ -429,7 +461,9 @@ class FacebookService:
 
     @staticmethod
     def page(title, links, form=""):
-        anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{name}</a>' for name, href in links)
+        """A page of links, each (id, text, href), below form."""
+        anchors = "".join(f'<a id="{name}" href="{html.escape(href)}">{html.escape(text)}</a>'
+                          for name, text, href in links)
         return web_page(title, f"{form}<p>{anchors}</p>")
 
     def form_signed_in(self, query):
@@ -497,28 +531,26 @@ class FacebookService:
             problem = "not the token flow"
         if problem:
             return 400, problem, "text/plain", problem
+        if player is None:
+            deny = redirect + "?error_reason=user_denied&error=access_denied"
+            return 200, self.page("Log in", [("deny", "Cancel", deny)], self.login_form(query)), "text/html", None
         self.counter += 1
         # Characters that must travel escaped in a URL query, and some that may not.
         token = f"fb {self.counter}/tok+en=\u00e9"
-        # The page's "allow" link, pressed without signing in, gives the token to a player of no name
-        # typed.
-        self.tokens[token] = self.UNNAMED_PLAYER if player is None else player
+        self.tokens[token] = player
+        self.on_sign_in(token)
+        # Signed in: the page moves on to the redirect with the token.
         allow = redirect + "#access_token=" + urllib.parse.quote(token, safe="") + "&expires_in=0"
-        deny = redirect + "?error_reason=user_denied&error=access_denied"
-        if player is not None:
-            # Signed in: the page moves on to the redirect with the token.
-            return 200, web_page("Signed in", "", f'<meta http-equiv="refresh" content="0;url={html.escape(allow)}">'), \
-                "text/html", None
-        return 200, self.page("Log in", [("allow", allow), ("deny", deny)], self.login_form(query)), "text/html", None
+        return 200, web_page("Signed in", "", f'<meta http-equiv="refresh" content="0;url={html.escape(allow)}">'), \
+            "text/html", None
 
     @staticmethod
     def login_form(query):
         """A form for a user name and password that posts back to the log-in page."""
         kept = {k: v for k, v in query.items() if k not in ("username", "password")}
         action = "/dialog/oauth?" + urllib.parse.urlencode(kept)
-        field = '<input id="{0}" name="{0}" type="{1}">'
-        return (f'<form method="post" action="{html.escape(action)}">' + field.format("username", "text") +
-                field.format("password", "password") + '<input type="submit" value="Log in"></form>')
+        return (f'<form method="post" action="{html.escape(action)}">' + sign_in_fields(answered_fields(query)) +
+                '<input type="submit" value="Log in"></form>')
 
     def publish_page(self, query):
         redirect, problem = self.redirect_problem(query)
@@ -533,7 +565,7 @@ class FacebookService:
                 problem = "attachment is not JSON"
         if problem:
             return 400, problem, "text/plain", problem
-        links = [("publish", redirect + "?post_id=" + self.USER_ID + "_7"), ("skip", redirect)]
+        links = [("publish", "Publish", redirect + "?post_id=" + self.USER_ID + "_7"), ("skip", "Skip", redirect)]
         # What is published: the attachment's name and caption.
         attachment = json.loads(query.get("attachment") or "{}")
         post = " - ".join(str(attachment[key]) for key in ("name", "caption")
@@ -889,7 +921,7 @@ def envelope(data_type, data):
 
 
 # The readers' canned answers.
-PLAYER_RECORD = {"lumenuser": "quill", "facebookuser": True, "twitteruser": False, "lumenfriends": 3,
+PLAYER_RECORD = {"lumenuser": "quill", "facebookuser": False, "twitteruser": False, "lumenfriends": 3,
                  "gamefriends": 2, "gifts": [{"id": "g1"}], "giftsLeft": {"g2": 1}, "badge": 4,
                  "lumenplayerid": 4242, "lumenfriendids": [7, 8, 9], "goods": {"sword": 1},
                  "balances": {"gold": 10}}
@@ -897,11 +929,15 @@ ACHIEVEMENT_RECORD = {"achievements": ["first-flight", "tower-down"]}
 
 
 class Players:
-    """Who plays: the player of the canned record until the sample's form switches to another."""
+    """Who plays: the player of the canned record until the sample's form switches to another. Each
+    player's Facebook identity is kept with the player: the access token of the Facebook log-in
+    made while the player played, or that the client told the service of."""
 
-    def __init__(self):
+    def __init__(self, facebook):
         self.name = PLAYER_RECORD["lumenuser"]
         self.terms = {}  # each player's answer to the terms: "true" or "false"
+        self.facebook = facebook
+        self.facebook_tokens = {}  # player's name -> the Facebook access token
         self.lock = threading.Lock()
 
     def switch(self, name):
@@ -910,8 +946,9 @@ class Players:
 
     def record(self):
         """The canned record of the player who plays."""
+        linked = self.facebook_name() is not None
         with self.lock:
-            return dict(PLAYER_RECORD, lumenuser=self.name,
+            return dict(PLAYER_RECORD, lumenuser=self.name, facebookuser=linked,
                         **({"termsAccepted": self.terms[self.name]} if self.name in self.terms else {}))
 
     def terms_answer(self):
@@ -922,6 +959,23 @@ class Players:
     def answer_terms(self, answer):
         with self.lock:
             self.terms[self.name] = answer
+
+    def link_facebook(self, token):
+        """The player who plays signed in to Facebook with token (None: signed out)."""
+        with self.lock:
+            self.facebook_tokens[self.name] = token
+
+    def facebook_name(self):
+        """Whom the player who plays is signed in to Facebook as; None when not signed in, or when
+        the session has expired."""
+        with self.lock:
+            token = self.facebook_tokens.get(self.name)
+        return None if token is None else self.facebook.name_of(token)
+
+
+def now_playing_page(name, cache):
+    return table("Welcome", [("", [row("You now play as " + name), row("Your profile", href="player.cuid")])],
+                 cache=cache)
 
 
 def player_page(record):
@@ -1117,8 +1171,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_authorize_page(self, query, body):
         """Twitter's sign-in page for a request token: a form for a user name and password, whose
-        right answer gives the page that shows the PIN."""
-        fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace")))
+        right answer gives the page that shows the PIN; a wrong one, or none, gives the form again
+        saying so."""
+        fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
         signed_in = fields.get("username") and fields.get("password") == TwitterService.PASSWORD
         if self.command == "POST" and signed_in:
             self.server.twitter.sign_in(query.get("oauth_token", ""), fields["username"])
@@ -1132,9 +1187,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             "Return to the game.</p>" % TwitterService.PIN)
         else:
             action = "/oauth/authorize?oauth_token=" + urllib.parse.quote(query.get("oauth_token", ""), safe="")
-            page = web_page("Authorize", '<form method="post" action="%s">'
-                            '<input id="username" name="username"><input id="password" name="password" '
-                            'type="password"><input type="submit" value="Authorize"></form>' % html.escape(action))
+            answered = answered_fields(fields) if self.command == "POST" else None
+            page = web_page("Authorize", '<form method="post" action="%s">%s<input type="submit" value="Authorize">'
+                            '</form>' % (html.escape(action), sign_in_fields(answered)))
         self.answer(200, page.encode(), content_type="text/html; charset=utf-8")
 
     def handle_facebook(self, host, path, raw_query, query, headers):
@@ -1204,8 +1259,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         identity, a posted picture; answers whether endpoint was one."""
         base = "https://" + (self.headers.get("Host") or "") + "/lumen/"
         if endpoint == "facebook_settings.cuid":
-            self.answer_page(social_page("Facebook", self.server.facebook.name_of(query.get("facebookAccessToken")),
-                                         "facebook", [SHARE_BEST_SCORE]))
+            self.answer_page(social_page("Facebook", self.facebook_signed_in_as(query), "facebook", [SHARE_BEST_SCORE]))
         elif endpoint == "twitter_settings.cuid":
             name = self.server.twitter.name_of(query.get("twitterToken"), query.get("twitterSecretToken"))
             self.answer_page(social_page("Twitter", None if name is None else "@" + name, "twitter", []))
@@ -1217,8 +1271,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 ("", [row("Keep it", href="picture_kept.cuid", formid="submit")])], cache="no_cache"))
         elif endpoint == "player_switched.cuid" and self.command == "POST":
             self.answer_page(self.switched_player_page(posted_json(body).get("name")))
+        elif endpoint == "player_switched.cuid":
+            # Asked again (the way back to it): who plays now, the player unchanged.
+            self.answer_page(now_playing_page(self.server.players.record()["lumenuser"], cache="no_cache"))
         elif endpoint == "player.cuid":
             self.answer_page(player_page(self.player_record()))
+        elif endpoint == "logout":
+            # The player signed out, of Facebook on this device too: that sign-in is not kept.
+            self.server.players.link_facebook(None)
+            self.answer_page(SAMPLE_PAGES[endpoint])
         elif endpoint.startswith("posted_picture/"):
             picture = self.server.picture(endpoint[len("posted_picture/"):])
             self.answer(200 if picture else 404, picture or b"", content_type="image/jpeg")
@@ -1249,8 +1310,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return table("Play as someone else", [("", [row("Type the name of who plays", href="someone_else.cuid")])],
                          cache="no_cache")
         self.server.players.switch(name)
-        return table("Welcome", [("", [row("You now play as " + name), row("Your profile", href="player.cuid")])],
-                     cache="no_cache switched_user")
+        return now_playing_page(name, cache="no_cache switched_user")
+
+    def facebook_signed_in_as(self, query):
+        """Whom the player who plays is signed in to Facebook as, on the Facebook page asked with
+        query: none after a sign-out; the identity the query tells of (then kept for the player);
+        else the one kept for the player, however the sign-in was made."""
+        players = self.server.players
+        if "logout" in query:
+            players.link_facebook(None)
+            return None
+        token = query.get("facebookAccessToken")
+        if token is None:
+            return players.facebook_name()
+        name = self.server.facebook.name_of(token)
+        if name is not None:
+            players.link_facebook(token)
+        return name
 
     def player_record(self):
         """The player's record as the player reader receives it (a canned one when a failure stands
@@ -1483,7 +1559,8 @@ def main():
 
     servers = [Server(certificate, checker, twitter, facebook, record),
                Server(rogue, checker, twitter, facebook, record), ThemeServer(theme_folder, record)]
-    players = Players()
+    players = Players(facebook)
+    facebook.on_sign_in = players.link_facebook
     for server in servers:
         server.work = work
         server.players = players

@@ -139,6 +139,16 @@ class FacebookTest : public TwitterServiceTest {
     ASSERT_TRUE(std::regex_search(page, link, std::regex("id=\"" + id + "\" href=\"([^\"]*)\""))) << page;
     dialog()->page().clickLink(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
   }
+  // The user signs in on the open log-in page, as its form sends the name and password: the page
+  // moves on to the redirect with the token.
+  void allow() {
+    const std::string page = fetch(dialogPage() + "&username=quill&password=quill-password");
+    std::smatch moveOn;
+    ASSERT_TRUE(std::regex_search(page, moveOn, std::regex("content=\"0;url=([^\"]*)\""))) << page;
+    // The session the answer gave is the pages' (which stand in for them here), not the HTTP client's.
+    host::HttpClient::shared().deleteCookies("127.0.0.1");
+    dialog()->page().clickLink(std::regex_replace(moveOn[1].str(), std::regex("&amp;"), "&"));
+  }
   // Answers a request of url (with the HTTP client's cookies, and cookie when given).
   std::string fetch(const std::string& url, const std::string& cookie = "") {
     Fetch fetch;
@@ -163,7 +173,7 @@ class FacebookTest : public TwitterServiceTest {
   // Logs in in mode 1 and waits for the identity page.
   void logIn() {
     client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
-    press("allow");
+    allow();
     ASSERT_TRUE(delegateCalls(1));
     m_delegate.calls.clear();
   }
@@ -222,7 +232,7 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
   EXPECT_EQ(first, dialog());
   EXPECT_EQ(LMSessionFacebook::FACEBOOK_MODE_LOGIN, facebookPart().facebookRequestMode());
 
-  press("allow");
+  allow();
   ASSERT_TRUE(delegateCalls(1));
   // The id as the service gave it; the token escaped whole, "/", "+" and "=" included.
   EXPECT_EQ(std::vector<std::string>{std::string("login ") + BASE +
@@ -264,7 +274,7 @@ TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
   const host::Dictionary publish{{"name", "Level 3"}, {"href", "https://ex.test/l3"}};
   client().sessionFacebook().facebookDisplayLoginDialogForMode(
       LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {{LMSessionFacebook::FACEBOOK_PUBLISH_INFO, publish}});
-  press("allow");
+  allow();
   ASSERT_TRUE(run([&] { return m_pagesLoaded.size() == 2; }));
   EXPECT_TRUE(facebookPart().userWasAskedForFacebookInput());
   const auto parameters = queryOf(dialogPage());
@@ -286,7 +296,7 @@ TEST_F(FacebookTest, LogInToPublishOpensThePublishDialog) {
 TEST_F(FacebookTest, LogInWithPermissionGivenOnlyTellsTheService) {
   client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_PUBLISH, {});
   LMDataStore::sharedInstance()->setValue(LMDataStore::FB_PERMISSION, host::Value("YES"));
-  press("allow");
+  allow();
   ASSERT_TRUE(delegateCalls(1));
   EXPECT_EQ(0u, m_delegate.calls[0].find("login "));
   EXPECT_EQ(1u, m_pagesLoaded.size());  // no publish dialog

@@ -81,7 +81,7 @@ TEST_F(LumenSamplePagesTest, EveryPageArrivesAndDecodes) {
       {"links_out.cuid", "Elsewhere", "Our website;Store;Partner offer;A page that is gone;"},
       {"dialog.cuid", "Start over", "Forget my progress;Play as someone else;Sign out;"},
       {"someone_else.cuid", "Play as someone else", "Name;Play;"},
-      {"player.cuid", "Your profile", "3 friends, 2 of them play this game;Linked to Facebook;"},
+      {"player.cuid", "Your profile", "3 friends, 2 of them play this game;Not linked to Facebook;"},
       {"inbox.cuid", "News",
        "Accept Moss's challenge;Tarn beat your best score;New levels are coming to the meadow;"},
       {"dialog_done.cuid", "Start over", "Your progress is forgotten;"},
@@ -189,6 +189,7 @@ TEST_F(LumenSamplePagesTest, APostedPictureIsShownBack) {
 // The form that switches the player answers, for a name typed, a page whose cache text says the
 // player changed; from then on the player's profile (drawn from the player's record, which it asks
 // the client to read anew) is the new player's. Without a name it asks again and changes nothing.
+// Asked again without the form (the way back to it), the page says who plays and changes nothing.
 TEST_F(LumenSamplePagesTest, PlayingAsSomeoneElseSwitchesThePlayer) {
   const auto whoPlays = [this] {
     const std::shared_ptr<LMUIDescription> profile = fetch("player.cuid");
@@ -206,6 +207,12 @@ TEST_F(LumenSamplePagesTest, PlayingAsSomeoneElseSwitchesThePlayer) {
   EXPECT_EQ(rowTexts(*switched), "You now play as wren;Your profile;");
   EXPECT_TRUE(switched->isCacheControlSwitchedUser());
   EXPECT_EQ(whoPlays(), "You play as wren");
+
+  const std::shared_ptr<LMUIDescription> again = fetch("player_switched.cuid");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(m_service.requests().back()["method"], "GET");
+  EXPECT_EQ(rowTexts(*again), "You now play as wren;Your profile;");
+  EXPECT_FALSE(again->isCacheControlSwitchedUser());
 }
 
 // The welcome asks a new player to accept the terms; each answer is kept for the player, in the

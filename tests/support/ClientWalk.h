@@ -296,12 +296,15 @@ class ClientWalk : public GameLumenOnTheShellTest {
   // Opens the screens: FRIENDS on the title screen (the window shows the game's landscape screen as
   // it is).
   virtual void open() {
+    clickFriends();
+    ASSERT_TRUE(runUntil([this] { return session().isLumenUIActive(); }));
+    ASSERT_NO_FATAL_FAILURE(showFirstPage());
+  }
+  void clickFriends() {
     GameLumen::client().loginHandler().setIsFirstUiActivationToday(false);
     const host::Point friends{0.875f, 0.37f};
     mouse(SDL_MOUSEBUTTONDOWN, friends);
     mouse(SDL_MOUSEBUTTONUP, friends);
-    ASSERT_TRUE(runUntil([this] { return session().isLumenUIActive(); }));
-    ASSERT_NO_FATAL_FAILURE(showFirstPage());
   }
   // The screens just opened show their first page: the home page.
   virtual void showFirstPage() { ASSERT_TRUE(waitForStillRow(homeRow())) << shownRows(); }

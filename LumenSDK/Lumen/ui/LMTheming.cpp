@@ -490,7 +490,8 @@ std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForNoConnection() {
 
 std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForNoService() {
   return uiDescriptionForOneButtonDialog(
-      "No Service", "\nThis game has no service configured.\n\nIts client settings name none.", "OK");
+      "No Service", "\nNo service is set up for this game.\n\nFriends and leaderboards are not available.",
+      "OK");
 }
 
 std::shared_ptr<LMUIDescription> LMTheming::uiDescriptionForPageUnavailable() {
