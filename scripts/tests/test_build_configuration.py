@@ -46,7 +46,7 @@ class BuildConfiguration(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch)
         self.root = os.path.join(self.scratch, "root")
         self.build = os.path.join(self.root, "build")
-        for script in ("run", "test", "configure-build"):
+        for script in ("run", "test", "configure-build", "check-nothing-left-running"):
             write(os.path.join(self.root, "scripts", script), open(os.path.join(SCRIPTS, script)).read())
         write(os.path.join(self.root, "scripts", "setup-deps"), "#!/bin/sh\n")
         write(os.path.join(self.build, "programs", "game", "ve-game"), "#!/bin/sh\nexit 0\n")
