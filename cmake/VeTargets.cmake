@@ -130,6 +130,8 @@ endfunction()
 
 function(ve_add_gtests target)
   ve_keep_gl_driver(${target})
+  # Reaches no session bus but one of its own (the source says why).
+  target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/every-test-program/NoSessionBus.cpp")
   if(VE_TEST_SHARDS GREATER 0)
     math(EXPR last "${VE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})

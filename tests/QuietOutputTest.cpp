@@ -1,7 +1,7 @@
 // What a player sees on the terminal: a normal start through scripts/run, on a display of the test's
 // own (Xvfb), prints nothing at all once the game is built (no lines of the build tools, none of the
 // libraries'); a page opened on a machine without a desktop bus says nothing of the screen
-// readers that cannot reach it; and nothing the game started runs on after it.
+// readers that cannot reach it; and nothing the game, or a test program, started runs on after it.
 
 #include "GameTestSupport.h"
 #include "XvfbServer.h"
@@ -134,6 +134,28 @@ TEST_F(QuietOutputTest, NothingTheGameStartedRunsOnAfterItWithoutASessionBus) {
   ASSERT_GT(game, 0);
   EXPECT_EQ(hosttest::finish(game), 0) << gametest::readFile(output);
   // The page's processes end once they see the game gone.
+  std::map<pid_t, std::string> left;
+  EXPECT_TRUE(hosttest::waitFor([&] {
+    left = adopter.adopted();
+    return left.empty();
+  })) << "still running: "
+      << ::testing::PrintToString(left);
+}
+
+// The tests run as the game does: a test program that starts the video on a display without a
+// session bus (the shell's test of the idle timer, through SDL and libdbus) leaves nothing running
+// after it either.
+TEST_F(QuietOutputTest, NothingATestProgramStartedRunsOnAfterItWithoutASessionBus) {
+  hosttest::Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  const hosttest::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  const hosttest::ScopedVariable noRuntimeFolder("XDG_RUNTIME_DIR", nullptr);
+  const ProcessAdopter adopter;
+  const pid_t tests =
+      hosttest::spawn({VE_SHELL_TESTS, "--gtest_filter=AppControllerTest.AllowSleepSwitchesTheIdleTimer"},
+                      server.display(), output, output);
+  ASSERT_GT(tests, 0);
+  EXPECT_EQ(hosttest::finish(tests), 0) << gametest::readFile(output);
   std::map<pid_t, std::string> left;
   EXPECT_TRUE(hosttest::waitFor([&] {
     left = adopter.adopted();

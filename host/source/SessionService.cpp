@@ -45,7 +45,9 @@ void SessionService::connectTo(const std::string& address) {
 }
 
 void SessionService::presenceChanged(bool present) {
-  if (!present) {
+  if (!present && m_address->empty()) {
+    m_log.write("%s: no session bus; %s", m_what.c_str(), m_fallback.c_str());
+  } else if (!present) {
     m_log.write("%s: %s %s the session bus; %s", m_what.c_str(), m_serviceName.c_str(),
                 m_wasPresent ? "left" : "is not on", m_fallback.c_str());
   }

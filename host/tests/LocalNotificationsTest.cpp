@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -343,6 +344,42 @@ TEST_F(DesktopServicesTest, TheBadgeShowsOnTheLaunchersUntilLoweredToNothing) {
   ASSERT_TRUE(waitUntil([&] { return launcher.updates.size() > before; }));
   EXPECT_EQ(launcher.updates.back().count, 0);
   EXPECT_FALSE(launcher.updates.back().visible);
+}
+
+// A desktop service that is not there is one line on the log, which says why: the session has no
+// bus, or the service is not on the session's bus (where the badge, which needs the bus alone, shows).
+TEST_F(DesktopServicesTest, AnAbsentServiceSaysWhyOnTheLog) {
+  const struct {
+    const char* address;  // null: the test's bus, without the services
+    std::vector<std::string> lines;
+  } cases[] = {
+      {nullptr,
+       {"notification: org.freedesktop.Notifications is not on the session bus; notifications go to the log",
+        "user timers: org.freedesktop.systemd1 is not on the session bus; what they would run waits for the "
+        "next start"}},
+      {"disabled:",
+       {"notification: no session bus; notifications go to the log",
+        "user timers: no session bus; what they would run waits for the next start",
+        "launcher badge: no session bus; the badge is not shown"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address ? c.address : "the test's bus");
+    hosttest::BusAddressScope session(G_BUS_TYPE_SESSION);
+    if (c.address) session.set(c.address);
+    const hosttest::LogCapture log(folder + "/log.txt");
+    Application::shared().setApplicationIconBadgeNumber(0);
+    LocalNotificationScheduler run;
+    run.restore(file);
+    run.schedule(named(clock.now(), "now", "a"));
+    run.schedule(named(clock.now() + 60000000, "later", "b"));
+    RunLoop::main().runPending();
+    EXPECT_TRUE(waitUntil([&] {
+      return std::all_of(c.lines.begin(), c.lines.end(),
+                         [&](const std::string& line) { return log.contains(line); });
+    })) << log.text();
+    EXPECT_EQ(log.count("session bus"), c.lines.size()) << log.text();
+    run.cancelAll();
+  }
 }
 
 std::vector<std::string> strings(GVariant* array) {

@@ -48,7 +48,7 @@ class BuildConfiguration(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch)
         self.root = os.path.join(self.scratch, "root")
         self.build = os.path.join(self.root, "build")
-        for script in ("run", "test", "configure-build", "fuzz"):
+        for script in ("run", "test", "configure-build", "fuzz", "check-nothing-left-running"):
             write(os.path.join(self.root, "scripts", script), open(os.path.join(SCRIPTS, script)).read())
         write(os.path.join(self.root, "scripts", "setup-deps"), "#!/bin/sh\n")
         write(os.path.join(self.root, "fuzz", "zip.cpp"), "")
