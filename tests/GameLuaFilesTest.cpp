@@ -45,13 +45,33 @@ class GameLuaFilesTest : public GameFixture {
     EXPECT_TRUE(decrypt(key, byteArray(bytes), out));
     return bytesText(out);
   }
-  lang::Array<unsigned char> deviceKey() {
-    const lang::String id = getUniqueID();
+  lang::Array<unsigned char> deviceKey() { return deviceKeyOf(getUniqueID()); }
+  lang::Array<unsigned char> deviceKeyOf(const lang::String& id) {
     lang::Array<unsigned char> key;
     key.resize(32, 0);
     for (int i = 0; i < std::min(id.length(), 32); ++i)
       key[i] = static_cast<unsigned char>(id[i]) ^ contentKey[i];
     return key;
+  }
+  // Starts the game while reading failing fails with error, has the scripts change and save the
+  // player's file name (in the documents folder, holding bytes), and ends the game: the file still
+  // holds bytes and nothing is set aside. Answers what the game said on standard error.
+  std::string saveOverAFailedRead(const std::string& name, const std::string& failing, int error,
+                                  const std::string& bytes) {
+    const std::string path = documents + "/" + name + ".lua";
+    testing::internal::CaptureStderr();
+    {
+      iotest::FailingReads failingReads(failing, error);
+      start();
+      EXPECT_EQ(scripts().getTable(name.c_str()).size(), 0);
+      run(name + ".kept = 1 saveLuaFile('" + name + ".lua', '" + name + "', true)");
+      app.reset();
+      EXPECT_GT(failingReads.failures(), 0);
+    }
+    EXPECT_EQ(gametest::readFile(path), bytes);
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+      EXPECT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
+    return testing::internal::GetCapturedStderr();
   }
 };
 
@@ -300,19 +320,7 @@ TEST_F(GameLuaFilesTest, APlayersFileWhoseReadFailsIsLeftAsItIsAndNotSavedOver) 
     const std::string path = documents + "/" + name + ".lua", bytes = enciphered("kept = 7\n", saveKey);
     SCOPED_TRACE(path);
     gametest::writeFile(path, bytes);
-    testing::internal::CaptureStderr();
-    {
-      iotest::FailingReads failing(path, EMFILE);
-      start();
-      EXPECT_EQ(scripts().getTable(name).size(), 0);
-      run(std::string(name) + ".kept = 1 saveLuaFile('" + name + ".lua', '" + name + "', true)");
-      app.reset();
-      EXPECT_GT(failing.failures(), 0);
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gametest::readFile(path), bytes);
-    for (const auto& entry : std::filesystem::directory_iterator(documents))
-      EXPECT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
+    const std::string said = saveOverAFailedRead(name, path, EMFILE, bytes);
     const std::string line = "cannot read " + path + " (" + std::strerror(EMFILE) +
                              "); left as it is and not saved over until it reads";
     EXPECT_NE(said.find(line), std::string::npos) << said;
@@ -329,24 +337,10 @@ TEST_F(GameLuaFilesTest, APlayersFileWhoseReadFailsIsLeftAsItIsAndNotSavedOver) 
 TEST_F(GameLuaFilesTest, AFileUnderTheDeviceKeyIsLeftAsItIsWhileTheIdentifierDoesNotRead) {
   const std::string identifier(40, 'c'), identifierFile = folder + "/user/device-identifier";
   gametest::writeFile(identifierFile, identifier + "\n");
-  lang::Array<unsigned char> keptDeviceKey;
-  keptDeviceKey.resize(32, 0);
-  for (int i = 0; i < 32; ++i) keptDeviceKey[i] = static_cast<unsigned char>(identifier[i]) ^ contentKey[i];
-  const std::string path = documents + "/highscores.lua", bytes = enciphered("kept = 7\n", keptDeviceKey);
+  const std::string path = documents + "/highscores.lua",
+                    bytes = enciphered("kept = 7\n", deviceKeyOf(identifier.c_str()));
   gametest::writeFile(path, bytes);
-  testing::internal::CaptureStderr();
-  {
-    iotest::FailingReads failing(identifierFile, EIO);
-    start();
-    EXPECT_EQ(scripts().getTable("highscores").size(), 0);
-    run("highscores.kept = 1 saveLuaFile('highscores.lua', 'highscores', true)");
-    app.reset();
-    EXPECT_GT(failing.failures(), 0);
-  }
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(gametest::readFile(path), bytes);
-  for (const auto& entry : std::filesystem::directory_iterator(documents))
-    EXPECT_EQ(entry.path().string().find(".damaged"), std::string::npos) << entry.path();
+  const std::string said = saveOverAFailedRead("highscores", identifierFile, EIO, bytes);
   EXPECT_NE(said.find("cannot read " + path + " ("), std::string::npos) << said;
   EXPECT_NE(
       said.find("and the device's identifier did not read); left as it is and not saved over until it reads"),
