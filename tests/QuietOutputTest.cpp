@@ -52,6 +52,15 @@ class ProcessAdopter {
     for (const auto& [child, command] : m_children) living.erase(child);
     return living;
   }
+  // The adopted processes still living once they have had the time to end by themselves.
+  std::map<pid_t, std::string> leftRunning() const {
+    std::map<pid_t, std::string> left;
+    hosttest::waitFor([&] {
+      left = adopted();
+      return left.empty();
+    });
+    return left;
+  }
 
  private:
   const std::map<pid_t, std::string> m_children;  // before it adopted any
@@ -134,12 +143,8 @@ TEST_F(QuietOutputTest, NothingTheGameStartedRunsOnAfterItWithoutASessionBus) {
   ASSERT_GT(game, 0);
   EXPECT_EQ(hosttest::finish(game), 0) << gametest::readFile(output);
   // The page's processes end once they see the game gone.
-  std::map<pid_t, std::string> left;
-  EXPECT_TRUE(hosttest::waitFor([&] {
-    left = adopter.adopted();
-    return left.empty();
-  })) << "still running: "
-      << ::testing::PrintToString(left);
+  const std::map<pid_t, std::string> left = adopter.leftRunning();
+  EXPECT_TRUE(left.empty()) << "still running: " << ::testing::PrintToString(left);
 }
 
 // The tests run as the game does: a test program that starts the video on a display without a
@@ -156,12 +161,8 @@ TEST_F(QuietOutputTest, NothingATestProgramStartedRunsOnAfterItWithoutASessionBu
                       server.display(), output, output);
   ASSERT_GT(tests, 0);
   EXPECT_EQ(hosttest::finish(tests), 0) << gametest::readFile(output);
-  std::map<pid_t, std::string> left;
-  EXPECT_TRUE(hosttest::waitFor([&] {
-    left = adopter.adopted();
-    return left.empty();
-  })) << "still running: "
-      << ::testing::PrintToString(left);
+  const std::map<pid_t, std::string> left = adopter.leftRunning();
+  EXPECT_TRUE(left.empty()) << "still running: " << ::testing::PrintToString(left);
 }
 
 }  // namespace
