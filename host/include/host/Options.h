@@ -43,7 +43,7 @@ struct Options {
   // by a run that has taken its user data folder (a refused run writes nothing)
   enum class Notifications { ON, OFF, SOUND };
   std::optional<Notifications> notifications;
-  bool help = false;                  // --help
+  bool help = false;  // --help
   // --iio-devices DIR: where the kernel lists the accelerometer
   std::string iioDevicesFolder = Accelerometer::IIO_DEVICES_FOLDER;
   std::vector<std::string> applicationArguments;  // everything after "--", for the application
