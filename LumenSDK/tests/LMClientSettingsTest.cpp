@@ -150,33 +150,16 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
 TEST(LMClientSettingsTest, AFileThatMayNotBeReadIsNotCalledDamaged) {
   const std::string path = writeSettings(R"({"secret_key": "s3cr3t"})");
   ASSERT_EQ(0, chmod(path.c_str(), 0));
-  int pipeEnds[2];
-  ASSERT_EQ(0, pipe(pipeEnds));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeEnds[0]);
-    std::string message = "cannot leave root";
-    if (geteuid() != 0 || setuid(65534) == 0) {
-      try {
-        LMClientSettings::load(path);
-        message = "no error";
-      } catch (const LMClientSettings::Damaged& error) {
-        message = error.what();
-      }
+  const std::optional<std::string> message = hosttest::answerAsUser(hosttest::unprivilegedUser(), [&] {
+    try {
+      LMClientSettings::load(path);
+      return std::string("no error");
+    } catch (const LMClientSettings::Damaged& error) {
+      return std::string(error.what());
     }
-    _exit(write(pipeEnds[1], message.data(), message.size()) == ssize_t(message.size()) ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    message.append(buffer, size_t(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (message == "cannot leave root") GTEST_SKIP() << "root cannot become another user here";
-  EXPECT_EQ(std::string(UNREADABLE) + path + ": Permission denied", message);
+  });
+  if (!message) GTEST_SKIP() << "root cannot become another user here";
+  EXPECT_EQ(std::string(UNREADABLE) + path + ": Permission denied", *message);
 }
 
 TEST(LMClientSettingsTest, SettersRefuseWhatIsNoHost) {

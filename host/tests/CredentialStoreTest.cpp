@@ -126,33 +126,18 @@ TEST_F(CredentialStoreTest, AWriteThatFailsSaysWhatFailed) {
   ASSERT_NE(mkdtemp(made), nullptr);
   const std::string folder = std::string(made) + "/Credentials";
   ASSERT_EQ(0, mkdir(folder.c_str(), 0500));
-  const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+  const uid_t owner = hosttest::unprivilegedUser();
   ASSERT_EQ(0, chown(made, owner, gid_t(-1)));
   ASSERT_EQ(0, chown(folder.c_str(), owner, gid_t(-1)));
-  int pipeEnds[2];
-  ASSERT_EQ(0, pipe(pipeEnds));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeEnds[0]);
-    std::string log = "cannot leave root";
-    if (setuid(owner) == 0) {
-      log.clear();
-      host::SystemLog::setSink([&log](const std::string& line) { log += line; });
-      if (host::FileCredentialStore(folder).write("token", "t")) log = "written";
-    }
-    _exit(write(pipeEnds[1], log.data(), log.size()) == ssize_t(log.size()) ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  std::string log;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) log.append(buffer, size_t(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::optional<std::string> answer = hosttest::answerAsUser(owner, [&] {
+    std::string log;
+    host::SystemLog::setSink([&log](const std::string& line) { log += line; });
+    return host::FileCredentialStore(folder).write("token", "t") ? std::string("written") : log;
+  });
   EXPECT_EQ(0500u, modeOf(folder));
   std::filesystem::remove_all(made);
-  if (log == "cannot leave root") GTEST_SKIP() << "root cannot become another user here";
+  if (!answer) GTEST_SKIP() << "root cannot become another user here";
+  const std::string& log = *answer;
   EXPECT_EQ("Credential store: cannot make a new file for " + folder + "/" +
                 host::FileCredentialStore::FILE_NAME + ": " + std::strerror(EACCES),
             log);

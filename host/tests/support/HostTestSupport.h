@@ -160,6 +160,35 @@ inline bool passesDisabledTests(std::string program, const std::string& suite) {
          waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A user other than root, who may read and write anything: this process's own, else nobody's.
+inline uid_t unprivilegedUser() {
+  return geteuid() == 0 ? 65534 : geteuid();
+}
+
+// What work answers when run in a child process as user (see unprivilegedUser), handed back through
+// a pipe; nothing where the child cannot become that user, a note where the child ends without an
+// answer (a crash), which no test expects.
+inline std::optional<std::string> answerAsUser(uid_t user, const std::function<std::string()>& work) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    const std::string answer = geteuid() == user || setuid(user) == 0 ? "+" + work() : "-";
+    _exit(write(pipeEnds[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t got; child > 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, size_t(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (answer == "-") return std::nullopt;
+  return answer.empty() ? "(the child gave no answer)" : answer.substr(1);
+}
+
 // Sets an environment variable for the scope, or takes it away.
 class ScopedVariable {
  public:
