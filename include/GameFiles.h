@@ -3,13 +3,13 @@
 
 #include <Scripts.h>
 
+#include <host/KeptFile.h>
 #include <io/InputStream.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <lua/LuaTable.h>
 
-#include <set>
 #include <string>
 
 class GameHost;
@@ -64,12 +64,10 @@ class GameFiles {
   // under no key may then be one the kept identifier would read.
   bool m_deviceKeyKept;
   bool m_scriptsCompiled;
-  // The player's files (full paths) whose last read failed: they are not saved over.
-  std::set<std::string> m_unreadFiles;
+  // How the player's files read: one whose last read failed is not saved over.
+  host::KeptFile m_playerFiles;
 
   void buildKeys();
-  // Leaves the player's file at path as it is, with one line, and not saved over until it reads.
-  void leaveUnread(const std::string& path, const std::string& why);
 };
 
 #endif

@@ -66,20 +66,6 @@ bool readEncipheredTable(lua::LuaTable& table, const lang::Array<unsigned char>&
   }
 }
 
-// Sets the damaged file at path aside (see io::renameAsideDamaged) and says so on the standard
-// error, with what the game goes on with: the fields read before the damage, or nothing.
-void setAside(const std::string& path, const std::string& reason, bool partlyRead) {
-  const std::string kept = io::renameAsideDamaged(path);
-  const std::string name = host::Paths::applicationName();
-  const char* const goingOn = partlyRead ? "going on with what it held before the damage" : "starting afresh";
-  if (kept.empty())
-    fprintf(stderr, "%s: %s is damaged (%s) and cannot be set aside (%s); %s\n", name.c_str(), path.c_str(),
-            reason.c_str(), std::strerror(errno), goingOn);
-  else
-    fprintf(stderr, "%s: %s is damaged (%s); kept as %s, %s\n", name.c_str(), path.c_str(), reason.c_str(),
-            kept.c_str(), goingOn);
-}
-
 // The file is named on the standard error, where the player sees it, then the exception says why.
 void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
   fprintf(stderr, "%s: Unable to load lua file %s\n", host::Paths::applicationName().c_str(), file.c_str());
@@ -89,7 +75,11 @@ void reportUnloadedFile(const lang::String& file, const lang::Exception& e) {
 }  // namespace
 
 GameFiles::GameFiles(const Scripts& scripts, GameHost& host)
-    : m_scripts(scripts), m_host(host), m_deviceKeyKept(false), m_scriptsCompiled(false) {
+    : m_scripts(scripts),
+      m_host(host),
+      m_deviceKeyKept(false),
+      m_scriptsCompiled(false),
+      m_playerFiles("player's files", MAX_PLAYER_FILE_BYTES) {
   buildKeys();
 }
 
@@ -172,23 +162,16 @@ void GameFiles::compile(const lang::String& path) {
 // it is reported and set aside, so that the next save cannot bury it, and the game goes on with
 // what was read of it. So is one that is no regular file or larger than MAX_PLAYER_FILE_BYTES,
 // unread. One whose read failed (too many open files, an I/O error) may be whole: it is left as it
-// is, and not saved over until it has been read.
+// is, and not saved over until it has been read (host::KeptFile).
 lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
   const std::string path = io::AppDataInputStream::pathOf(file).c_str();
   lua::LuaTable table(m_scripts.luaState());
-  std::string reason;
-  const std::optional<std::string> read = io::readRegularFile(path, MAX_PLAYER_FILE_BYTES, &reason);
-  const std::optional<io::ReadFailure> failure = read ? std::nullopt : std::optional(io::readFailure(errno));
-  if (failure == io::ReadFailure::FAILED) {
-    leaveUnread(path, reason);
-    return table;
-  }
-  m_unreadFiles.erase(path);
-  if (failure == io::ReadFailure::DAMAGED) setAside(path, reason, false);
-  if (!read) return table;
+  const io::ReadResult<std::string> read = m_playerFiles.read(path);
+  if (!read.value) return table;
   lang::Array<unsigned char> bytes;
-  bytes.resize(int(read->size()));
-  std::copy(read->begin(), read->end(), bytes.begin());
+  bytes.resize(int(read.value->size()));
+  std::copy(read.value->begin(), read.value->end(), bytes.begin());
+  std::string reason;
   try {
     for (const lang::Array<unsigned char>* key : {&m_saveKey, &m_deviceKey}) {
       if (readEncipheredTable(table, bytes, *key)) return table;
@@ -201,17 +184,12 @@ lua::LuaTable GameFiles::loadPersistentFile(const lang::String& file) {
     reason = e.getMessage().format().c_str();
   }
   if (!m_deviceKeyKept) {
-    leaveUnread(path, reason + ", and the device's identifier did not read");
+    m_playerFiles.leaveUnread(path, reason + ", and the device's identifier did not read");
     return lua::LuaTable(m_scripts.luaState());
   }
-  setAside(path, reason, table.size() > 0);
+  m_playerFiles.setAside(
+      path, reason, table.size() > 0 ? "going on with what it held before the damage" : "starting afresh");
   return table;
-}
-
-void GameFiles::leaveUnread(const std::string& path, const std::string& why) {
-  m_unreadFiles.insert(path);
-  fprintf(stderr, "%s: cannot read %s (%s); left as it is and not saved over until it reads\n",
-          host::Paths::applicationName().c_str(), path.c_str(), why.c_str());
 }
 
 // Enciphered: in the documents folder under the save key (as plain text should the cipher fail);
@@ -225,7 +203,7 @@ void GameFiles::saveLuaFile(const lang::String& file, const lang::String& tableN
     writeTextFile(dataPath(file), m_scripts.getTable(tableName));
     return;
   }
-  if (m_unreadFiles.count(io::AppDataInputStream::pathOf(file).c_str())) return;
+  if (m_playerFiles.isUnread(io::AppDataInputStream::pathOf(file).c_str())) return;
   io::ByteArrayOutputStream text;
   m_scripts.getTable(tableName).write(&text, 0, false);
   const lang::Array<char>& plain = text.toByteArray();

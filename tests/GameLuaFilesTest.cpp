@@ -321,8 +321,8 @@ TEST_F(GameLuaFilesTest, APlayersFileWhoseReadFailsIsLeftAsItIsAndNotSavedOver) 
     SCOPED_TRACE(path);
     gametest::writeFile(path, bytes);
     const std::string said = saveOverAFailedRead(name, path, EMFILE, bytes);
-    const std::string line = "cannot read " + path + " (" + std::strerror(EMFILE) +
-                             "); left as it is and not saved over until it reads";
+    const std::string line = "host: player's files: cannot read " + path + " (" + std::strerror(EMFILE) +
+                             "); left as it is and not written over until it reads";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(path), said.rfind(path)) << "one line: " << said;
     start();
@@ -343,7 +343,8 @@ TEST_F(GameLuaFilesTest, AFileUnderTheDeviceKeyIsLeftAsItIsWhileTheIdentifierDoe
   const std::string said = saveOverAFailedRead("highscores", identifierFile, EIO, bytes);
   EXPECT_NE(said.find("cannot read " + path + " ("), std::string::npos) << said;
   EXPECT_NE(
-      said.find("and the device's identifier did not read); left as it is and not saved over until it reads"),
+      said.find(
+          "and the device's identifier did not read); left as it is and not written over until it reads"),
       std::string::npos)
       << said;
 }

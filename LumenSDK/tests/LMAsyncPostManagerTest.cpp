@@ -6,6 +6,8 @@
 #include "LMServerDataTypes.h"
 #include "PostTestSupport.h"
 
+#include <IoTestSupport.h>
+
 #include <host/KeyedArchive.h>
 
 #include <fstream>
@@ -194,9 +196,10 @@ TEST_F(LMAsyncPostManagerTest, ACorruptQueueFileIsSetAsideAndTheQueueStartsEmpty
   std::ofstream(path) << "not an archive";
   LMAsyncPostManager manager(client().session(), client().sessionLinks());
   EXPECT_TRUE(manager._serverDataArray().empty());
-  EXPECT_TRUE(logHas("set aside as " + LMArchiveFile::setAsidePath(path)));
+  const std::vector<std::string> copies = iotest::damagedCopies(path);
+  ASSERT_EQ(copies.size(), 1u);
   std::string kept;
-  std::getline(std::ifstream(LMArchiveFile::setAsidePath(path)), kept);
+  std::getline(std::ifstream(copies[0]), kept);
   EXPECT_EQ(kept, "not an archive");
 
   // Elements that name no post are left out; the rest stays.

@@ -129,7 +129,7 @@ TEST(LMClientSettingsTest, DamagedFilesAreReportedWithoutTheirValues) {
     std::string text;
     const char* kind;
     const char* reason;
-  } unread[] = {{"", UNREADABLE, "not a regular file"}, {tooLarge, DAMAGED, "larger than 1048576 bytes"}};
+  } unread[] = {{"", DAMAGED, "not a regular file"}, {tooLarge, DAMAGED, "larger than 1048576 bytes"}};
   for (const auto& damaged : unread) {
     SCOPED_TRACE(damaged.reason);
     const std::string path = hosttest::testFolder() + "/" + LMClientSettings::FILE_NAME;

@@ -8,6 +8,8 @@
 #include "LMUIDescription.h"
 #include "ServiceSessionSupport.h"
 
+#include <IoTestSupport.h>
+
 #include <host/Clock.h>
 #include <host/Device.h>
 #include <host/NotificationCenter.h>
@@ -495,8 +497,7 @@ TEST_F(LMFetchManagerTest, ADamagedFileIsSetAsideAndTheManagerStartsEmpty) {
   std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1);
   m_log.clear();
   EXPECT_TRUE(manager()._permanentDataCache().empty());
-  EXPECT_TRUE(std::filesystem::exists(LMArchiveFile::setAsidePath(path)));
-  EXPECT_TRUE(logHas("Lumen Error: "));
+  EXPECT_EQ(iotest::damagedCopies(path).size(), 1u);
 
   // The manager goes on as usual, and a missing file is no damage.
   manager().queueServerData(page("b", "basedata"), LMFetchManager::PRIORITY_PAGE, 0);

@@ -1,6 +1,7 @@
 #include "LMGameCenterPostManager.h"
 
 #include <HostTestSupport.h>
+#include <IoTestSupport.h>
 #include <host/GameKit.h>
 #include <host/KeyedArchive.h>
 #include <host/NotificationCenter.h>
@@ -205,14 +206,14 @@ TEST_F(LMGameCenterPostManagerTest, AFileThatDoesNotReadIsSetAsideAndTheQueueSta
     const std::string path = m_queue->saveFilePath();
     m_queue.reset();
     file.write(path);
-    std::filesystem::remove(path + ".corrupt");
-    m_log.clear();
+    for (const std::string& copy : iotest::damagedCopies(path)) std::filesystem::remove(copy);
+    testing::internal::CaptureStderr();
     m_queue = std::make_unique<LMGameCenterPostManager>(m_gate);
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(m_queue->queue().empty());
-    EXPECT_TRUE(std::filesystem::exists(path + ".corrupt"));
-    ASSERT_FALSE(m_log.empty());
-    EXPECT_EQ(0u, m_log[0].rfind("Lumen Error: " + path, 0)) << m_log[0];
-    EXPECT_NE(std::string::npos, m_log[0].find("set aside as " + path + ".corrupt")) << m_log[0];
+    ASSERT_EQ(iotest::damagedCopies(path).size(), 1u);
+    EXPECT_EQ(0u, log.find("host: Game Center queue: " + path + " is damaged (")) << log;
+    EXPECT_NE(std::string::npos, log.find("; kept as " + iotest::damagedCopies(path)[0])) << log;
   }
 }
 

@@ -4,6 +4,8 @@
 #include "OAuth.h"
 #include "TwitterTestSupport.h"
 
+#include <FailingReads.h>
+
 #include <host/Clock.h>
 #include <host/Digest.h>
 #include <host/PercentEncoding.h>
@@ -316,8 +318,8 @@ TEST_F(OAuthExchangeTest, ContextIsKeptBetweenRunsWithSecretsInTheCredentialStor
   loaded.forget();
   loaded.saveOAuthTwitterContextToUserDefaults();
   host::FileCredentialStore store(credentialFolder());
-  EXPECT_FALSE(store.read(OAuth::TOKEN_KEY));
-  EXPECT_FALSE(store.read(OAuth::TOKEN_SECRET_KEY));
+  EXPECT_FALSE(store.read(OAuth::TOKEN_KEY).value);
+  EXPECT_FALSE(store.read(OAuth::TOKEN_SECRET_KEY).value);
   OAuth afterLogout(consumer("k", "consumer-secret-x"));
   afterLogout.loadOAuthTwitterContextFromUserDefaults();
   EXPECT_EQ("", afterLogout.oauth_token());
@@ -340,8 +342,8 @@ TEST_F(OAuthExchangeTest, TokensInTheUserDefaultsMoveIntoTheStore) {
   EXPECT_EQ(host::UserDefaults::NONE, defaults.typeOf(OAuth::TOKEN_KEY));
   EXPECT_EQ(host::UserDefaults::NONE, defaults.typeOf(OAuth::TOKEN_SECRET_KEY));
   host::FileCredentialStore store(credentialFolder());
-  EXPECT_EQ("old-token", store.read(OAuth::TOKEN_KEY).value_or(""));
-  EXPECT_EQ("old-secret", store.read(OAuth::TOKEN_SECRET_KEY).value_or(""));
+  EXPECT_EQ("old-token", store.read(OAuth::TOKEN_KEY).value.value_or(""));
+  EXPECT_EQ("old-secret", store.read(OAuth::TOKEN_SECRET_KEY).value.value_or(""));
 }
 
 // A move killed after the store's file was renamed into place but before the defaults were
@@ -368,8 +370,60 @@ TEST_F(OAuthExchangeTest, AMoveCutShortIsCompletedAtTheNextStart) {
                                  std::istreambuf_iterator<char>());
   EXPECT_EQ(defaultsText.find("defaults-secret"), std::string::npos) << defaultsText;
   host::FileCredentialStore kept(credentialFolder());
-  EXPECT_EQ("old-token", kept.read(OAuth::TOKEN_KEY).value_or(""));
-  EXPECT_EQ("old-secret", kept.read(OAuth::TOKEN_SECRET_KEY).value_or(""));
+  EXPECT_EQ("old-token", kept.read(OAuth::TOKEN_KEY).value.value_or(""));
+  EXPECT_EQ("old-secret", kept.read(OAuth::TOKEN_SECRET_KEY).value.value_or(""));
+}
+
+// The store's file does not read as the context is loaded (too many open files): the run is not
+// signed in, and neither its saves nor a log-out touch what the store and the defaults keep; a copy
+// of the token that a move cut short left in the defaults is not moved over the store's. A new
+// authorisation in that run is its own, and is kept.
+TEST_F(OAuthExchangeTest, AStoreThatDidNotReadKeepsWhatItHolds) {
+  const std::string defaultsFile = m_folder + "/UserDefaults.txt";
+  for (const bool staleCopy : {false, true}) {
+    SCOPED_TRACE(staleCopy ? "a stale copy in the defaults" : "no copy in the defaults");
+    host::CredentialStore& store = host::CredentialStore::shared();
+    ASSERT_TRUE(store.write(OAuth::TOKEN_KEY, "TOKEN-A"));
+    ASSERT_TRUE(store.write(OAuth::TOKEN_SECRET_KEY, "SECRET-B"));
+    host::UserDefaults& defaults = host::UserDefaults::standard();
+    defaults.setInteger(OAuth::TOKEN_AUTHORIZED_KEY, 1);
+    if (staleCopy) defaults.setString(OAuth::TOKEN_KEY, "STALE");
+    ASSERT_TRUE(defaults.synchronize());
+
+    OAuth run(consumer("k", "consumer-secret-x"));
+    {
+      iotest::FailingReads failing(credentialFolder() + "/" + host::FileCredentialStore::FILE_NAME, EMFILE);
+      run.loadOAuthTwitterContextFromUserDefaults();
+    }
+    EXPECT_EQ("", run.oauth_token());
+    EXPECT_FALSE(run.oauth_token_authorized());
+    EXPECT_TRUE(logHas("Twitter's token could not be read from the credential store"));
+    run.saveOAuthTwitterContextToUserDefaults();
+    run.forget();
+    run.saveOAuthTwitterContextToUserDefaults();
+
+    host::FileCredentialStore kept(credentialFolder());
+    EXPECT_EQ("TOKEN-A", kept.read(OAuth::TOKEN_KEY).value.value_or(""));
+    EXPECT_EQ("SECRET-B", kept.read(OAuth::TOKEN_SECRET_KEY).value.value_or(""));
+    EXPECT_EQ(1, host::UserDefaults(defaultsFile).integerForKey(OAuth::TOKEN_AUTHORIZED_KEY));
+    OAuth next(consumer("k", "consumer-secret-x"));
+    next.loadOAuthTwitterContextFromUserDefaults();
+    EXPECT_EQ("TOKEN-A", next.oauth_token());
+    EXPECT_TRUE(next.oauth_token_authorized());
+  }
+
+  OAuth run(consumer("k", "consumer-secret-x"));
+  {
+    iotest::FailingReads failing(credentialFolder() + "/" + host::FileCredentialStore::FILE_NAME, EIO);
+    run.loadOAuthTwitterContextFromUserDefaults();
+  }
+  run.set_oauth_token("TOKEN-C");
+  run.set_oauth_token_secret("SECRET-D");
+  run.set_oauth_token_authorized(true);
+  run.saveOAuthTwitterContextToUserDefaults();
+  host::FileCredentialStore kept(credentialFolder());
+  EXPECT_EQ("TOKEN-C", kept.read(OAuth::TOKEN_KEY).value.value_or(""));
+  EXPECT_EQ("SECRET-D", kept.read(OAuth::TOKEN_SECRET_KEY).value.value_or(""));
 }
 
 // Where the store and the defaults hold another secret under one name, the store's wins and the

@@ -133,7 +133,8 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   EXPECT_TRUE(twitterPart().twitter().isLoggedIn());
   EXPECT_EQ(1, host::UserDefaults::standard().integerForKey("oauth_token_authorized"));
   EXPECT_EQ("quill_tester", host::UserDefaults::standard().stringForKey("screen_name"));
-  EXPECT_EQ("access-2-token", host::FileCredentialStore(credentialFolder()).read("oauth_token").value_or(""));
+  EXPECT_EQ("access-2-token",
+            host::FileCredentialStore(credentialFolder()).read("oauth_token").value.value_or(""));
   EXPECT_TRUE(Twitter(session()).isLoggedIn());
 
   twitterPart().twitterPostMessage("Level 3 cleared", "https://x.test/s", std::vector<std::string>{"a", "b"});
@@ -147,8 +148,8 @@ TEST_F(TwitterLoginTest, PinReadOffThePageLogsInPostsAndLogsOut) {
   ASSERT_EQ(2u, m_delegate.calls.size());
   EXPECT_EQ("refresh " + base + "twitter_settings.cuid?logout=1", m_delegate.calls[1]);
   EXPECT_FALSE(twitterPart().twitter().isLoggedIn());
-  EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token"));
-  EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token_secret"));
+  EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token").value);
+  EXPECT_FALSE(host::FileCredentialStore(credentialFolder()).read("oauth_token_secret").value);
   EXPECT_FALSE(Twitter(session()).isLoggedIn());
 
   // Logged out, nothing is posted.

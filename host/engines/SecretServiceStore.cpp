@@ -92,24 +92,22 @@ class SecretServiceStore : public CredentialStore {
     return isLocked ? "its default keyring is locked" : "";
   }
 
-  std::optional<std::string> read(const std::string& name) override {
+  io::ReadResult<std::string> read(const std::string& name) override {
     GHashTable* attributes = attributesOf(name);
     GError* error = nullptr;
     GList* items = secret_service_search_sync(m_service, schema(), attributes, SECRET_SEARCH_LOAD_SECRETS,
                                               nullptr, &error);
     g_hash_table_unref(attributes);
-    if (error) {
-      SystemLog::write("Credential store: cannot read " + name + ": " + consume(error));
-      return std::nullopt;
-    }
-    std::optional<std::string> found;
-    // A locked item comes without its secret.
-    SecretValue* secret = items ? secret_item_get_secret(SECRET_ITEM(items->data)) : nullptr;
-    if (secret) {
-      found = secret_value_get_text(secret);
-      secret_value_unref(secret);
-    }
+    if (error) return notRead(name, consume(error));
+    if (!items) return io::ReadResult<std::string>::notRead(io::ReadFailure::MISSING, {});
+    // A locked item comes without its secret, which is there all the same.
+    SecretValue* secret = secret_item_get_secret(SECRET_ITEM(items->data));
     g_list_free_full(items, g_object_unref);
+    if (!secret) return notRead(name, "its item is locked");
+    const gchar* text = secret_value_get_text(secret);
+    io::ReadResult<std::string> found =
+        text ? io::ReadResult<std::string>::of(text) : notRead(name, "it is no text");
+    secret_value_unref(secret);
     return found;
   }
 
@@ -146,6 +144,12 @@ class SecretServiceStore : public CredentialStore {
   ::SecretService* const m_service;
   GDBusConnection* const m_connection;  // the service's
   const std::string m_application;
+
+  // A secret that is there but could not be read, with one line.
+  static io::ReadResult<std::string> notRead(const std::string& name, const std::string& why) {
+    SystemLog::write("Credential store: cannot read " + name + ": " + why);
+    return io::ReadResult<std::string>::notRead(io::ReadFailure::FAILED, why);
+  }
 
   GHashTable* attributesOf(const std::string& name) const {
     return secret_attributes_build(schema(), "application", m_application.c_str(), "name", name.c_str(),

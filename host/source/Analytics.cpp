@@ -1,7 +1,7 @@
 #include <host/Analytics.h>
 
 #include <host/Clock.h>
-#include <host/DamagedFile.h>
+#include <host/KeptFile.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 

@@ -1,5 +1,4 @@
 #include <host/CredentialStore.h>
-#include <host/DamagedFile.h>
 #include <host/Json.h>
 #include <host/Paths.h>
 #include <host/SystemLog.h>
@@ -55,51 +54,6 @@ std::optional<Secrets> parseSecrets(const std::string& text, std::string& whyNot
   return secrets;
 }
 
-// The secrets kept at path: none when there is no file. A file that does not read (no regular file,
-// larger than MAX_FILE_BYTES, no object of texts) is set aside with one line, which never quotes
-// it, and reads as none. Nothing when reading it failed (see answerUnreadFile): the file may hold
-// every secret, and nothing is written over it.
-std::optional<Secrets> readSecrets(const std::string& path) {
-  std::string whyNot;
-  const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
-  if (!text) {
-    if (answerUnreadFile(SERVICE, path, io::readFailure(errno), whyNot) == io::ReadFailure::FAILED)
-      return std::nullopt;
-    return Secrets();
-  }
-  std::optional<Secrets> secrets = parseSecrets(*text, whyNot);
-  if (secrets) return secrets;
-  setAsideDamaged(SERVICE, path, whyNot);
-  return Secrets();
-}
-
-bool writeSecrets(const std::string& path, const Secrets& secrets) {
-  std::string text;
-  try {
-    text = nlohmann::json(secrets).dump();
-  } catch (const nlohmann::json::exception&) {
-    SystemLog::write("Credential store: a secret or name is not UTF-8 text; nothing written");
-    return false;
-  }
-  if (text.size() > MAX_FILE_BYTES) {
-    SystemLog::write("Credential store: cannot write " + path + ": larger than " +
-                     std::to_string(MAX_FILE_BYTES) + " bytes");
-    return false;
-  }
-  io::AtomicFile file;
-  FILE* stream = file.open(path);
-  if (!stream) {
-    SystemLog::write("Credential store: cannot make a new file for " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  // The folder keeps others out already; the file is its owner's alone before it holds a byte.
-  bool written = fchmod(fileno(stream), S_IRUSR | S_IWUSR) == 0 &&
-                 fwrite(text.data(), 1, text.size(), stream) == text.size();
-  written = written && file.commit();
-  if (!written) SystemLog::write("Credential store: cannot write " + path + ": " + std::strerror(errno));
-  return written;
-}
-
 }  // namespace
 
 CredentialStore& CredentialStore::shared() {
@@ -119,34 +73,60 @@ void CredentialStore::setShared(std::unique_ptr<CredentialStore> store) {
 const char* const FileCredentialStore::FOLDER_NAME = "Credentials";
 const char* const FileCredentialStore::FILE_NAME = "credentials.json";
 
-FileCredentialStore::FileCredentialStore(std::string folder) : m_folder(std::move(folder)) {}
+FileCredentialStore::FileCredentialStore(std::string folder)
+    : m_folder(std::move(folder)), m_file(SERVICE, MAX_FILE_BYTES) {}
 
-std::optional<std::string> FileCredentialStore::read(const std::string& name) {
+io::ReadResult<std::string> FileCredentialStore::read(const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  const std::optional<Secrets> secrets = readSecrets(path());
-  if (!secrets) return std::nullopt;
-  const auto found = secrets->find(name);
-  if (found == secrets->end()) return std::nullopt;
-  return found->second;
+  io::ReadResult<Secrets> secrets = readSecrets();
+  if (secrets.failed()) return io::ReadResult<std::string>::notRead(io::ReadFailure::FAILED, secrets.whyNot);
+  const auto found = secrets.value->find(name);
+  if (found == secrets.value->end())
+    return io::ReadResult<std::string>::notRead(io::ReadFailure::MISSING, {});
+  return io::ReadResult<std::string>::of(found->second);
 }
 
 bool FileCredentialStore::write(const std::string& name, const std::string& secret) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!makeFolder()) return false;
-  std::optional<Secrets> secrets = readSecrets(path());
-  if (!secrets) return false;
-  (*secrets)[name] = secret;
-  return writeSecrets(path(), *secrets);
+  io::ReadResult<Secrets> secrets = readSecrets();
+  if (secrets.failed()) return false;
+  (*secrets.value)[name] = secret;
+  return writeSecrets(*secrets.value);
 }
 
 bool FileCredentialStore::remove(const std::string& name) {
   std::lock_guard<std::mutex> lock(m_mutex);
   // A write killed midway may have left the secret in a new file beside the store's.
   io::removeStaleTemporaries(path());
-  std::optional<Secrets> secrets = readSecrets(path());
-  if (!secrets) return false;
-  if (secrets->erase(name) == 0) return true;
-  return writeSecrets(path(), *secrets);
+  io::ReadResult<Secrets> secrets = readSecrets();
+  if (secrets.failed()) return false;
+  if (secrets.value->erase(name) == 0) return true;
+  return writeSecrets(*secrets.value);
+}
+
+// A file that does not read as secrets is set aside with a line that never quotes it.
+io::ReadResult<Secrets> FileCredentialStore::readSecrets() {
+  io::ReadResult<std::string> text = m_file.read(path());
+  if (text.failed()) return io::ReadResult<Secrets>::notRead(io::ReadFailure::FAILED, text.whyNot);
+  if (!text.value) return io::ReadResult<Secrets>::of(Secrets());
+  std::string whyNot;
+  std::optional<Secrets> secrets = parseSecrets(*text.value, whyNot);
+  if (secrets) return io::ReadResult<Secrets>::of(std::move(*secrets));
+  m_file.setAside(path(), whyNot);
+  return io::ReadResult<Secrets>::of(Secrets());
+}
+
+bool FileCredentialStore::writeSecrets(const Secrets& secrets) {
+  std::string text;
+  try {
+    text = nlohmann::json(secrets).dump();
+  } catch (const nlohmann::json::exception&) {
+    SystemLog::write("Credential store: a secret or name is not UTF-8 text; nothing written");
+    return false;
+  }
+  // The folder keeps others out already; the file is its owner's alone before it holds a byte.
+  return m_file.replace(path(), text, S_IRUSR | S_IWUSR);
 }
 
 // The folder is made its owner's alone; one that already keeps others out is left as its owner

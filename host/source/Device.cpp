@@ -1,14 +1,12 @@
-#include <host/DamagedFile.h>
 #include <host/Device.h>
+#include <host/KeptFile.h>
 #include <host/Log.h>
 #include <host/NotificationCenter.h>
 #include <host/Paths.h>
 #include <host/Screen.h>
-#include <io/AtomicFile.h>
 #include <io/RegularFile.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,28 +55,21 @@ std::string randomIdentifier() {
   return id;
 }
 
-// The identifier stored at path, or "" when there is none; a file that holds none is set aside.
-// Nothing when reading the file failed (see answerUnreadFile): it may hold the identifier, and no
-// other is stored over it.
-std::optional<std::string> readIdentifier(const std::string& path) {
-  std::string whyNot;
-  const std::optional<std::string> text = io::readRegularFile(path, MAX_IDENTIFIER_FILE_BYTES, &whyNot);
-  if (!text) {
-    if (answerUnreadFile(SERVICE, path, io::readFailure(errno), whyNot) == io::ReadFailure::FAILED)
-      return std::nullopt;
-    return "";
-  }
-  const std::string id = text->substr(0, text->find('\n'));
-  if (isIdentifier(id)) return id;
-  setAsideDamaged(SERVICE, path, "not an identifier");
-  return "";
+KeptFile& identifierFile() {
+  static KeptFile file(SERVICE, MAX_IDENTIFIER_FILE_BYTES);
+  return file;
 }
 
-// Written whole (see io::AtomicFile), so a crash never leaves half an identifier.
-void storeIdentifier(const std::string& path, const std::string& id) {
-  const std::string line = id + "\n";
-  if (!io::writeWholeFile(path, line.data(), line.size()))
-    log("cannot store the device identifier in %s: %s", path.c_str(), strerror(errno));
+// The identifier stored at path, or "" when there is none; a file that holds none is set aside.
+// FAILED when reading the file failed (see host::KeptFile): it may hold the identifier.
+io::ReadResult<std::string> readIdentifier(const std::string& path) {
+  io::ReadResult<std::string> text = identifierFile().read(path);
+  if (text.failed()) return text;
+  if (!text.value) return io::ReadResult<std::string>::of("");
+  const std::string id = text.value->substr(0, text.value->find('\n'));
+  if (isIdentifier(id)) return io::ReadResult<std::string>::of(id);
+  identifierFile().setAside(path, "not an identifier");
+  return io::ReadResult<std::string>::of("");
 }
 
 }  // namespace
@@ -149,17 +140,17 @@ std::string Device::uniqueIdentifier() {
   s_identifierFolderChanges = folderChanges;
   if (folder == s_identifierFolder) return s_identifier;
   const std::string path = folder + "/device-identifier";
-  const std::optional<std::string> stored = readIdentifier(path);
+  const io::ReadResult<std::string> stored = readIdentifier(path);
   // One whose file did not read serves this run alone.
-  std::string id = stored.value_or("");
+  std::string id = stored.value.value_or("");
   if (id.empty()) id = randomIdentifier();
-  if (stored && stored->empty()) {
+  if (stored.value && stored.value->empty()) {
     Paths::makeDirectories(folder);
-    storeIdentifier(path, id);
+    identifierFile().replace(path, id + "\n");
   }
   s_identifierFolder = folder;
   s_identifier = id;
-  s_identifierKept = stored.has_value();
+  s_identifierKept = !stored.failed();
   return id;
 }
 

@@ -5,6 +5,7 @@
 #include <host/DesktopNotifications.h>
 #include <host/Digest.h>
 #include <host/Json.h>
+#include <host/KeptFile.h>
 #include <host/LocalNotifications.h>
 #include <host/Log.h>
 #include <host/Paths.h>
@@ -131,17 +132,6 @@ void keepSoonest(std::vector<LocalNotification>& notifications, const std::strin
   notifications.resize(most);
 }
 
-// Renames the file to path.damaged, or to the first free name after it: earlier copies stay.
-void setAside(const std::string& path, const char* reason) {
-  const std::string aside = io::renameAside(path, path + ".damaged");
-  if (aside.empty())
-    log("local notifications: the schedule %s is damaged (%s) and cannot be set aside (%s); it is replaced",
-        path.c_str(), reason, std::strerror(errno));
-  else
-    log("local notifications: the schedule %s is damaged (%s); set aside as %s", path.c_str(), reason,
-        aside.c_str());
-}
-
 void showOnDesktop(const LocalNotification& notification) {
   showDesktopNotification(
       {Application::shared().displayName(), notification.alertBody, notification.soundName});
@@ -186,6 +176,8 @@ bool takeMark(const std::string& mark) {
 
 }  // namespace
 
+LocalNotificationScheduler::LocalNotificationScheduler() : m_kept("local notifications", MAX_FILE_BYTES) {}
+
 LocalNotificationScheduler& LocalNotificationScheduler::shared() {
   static LocalNotificationScheduler scheduler;
   return scheduler;
@@ -200,22 +192,12 @@ std::vector<LocalNotification> LocalNotificationScheduler::restore(const std::st
   m_scheduled.clear();
   m_file = path;
   std::vector<LocalNotification> kept;
-  std::string whyNot;
-  const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
-  if (text) {
-    try {
-      kept = parseSchedule(*text);
-    } catch (const std::exception& e) {
-      setAside(path, e.what());
-    }
-  } else if (const io::ReadFailure failure = io::readFailure(errno); failure == io::ReadFailure::DAMAGED) {
-    setAside(path, whyNot.c_str());
-  } else if (failure == io::ReadFailure::FAILED) {
-    // The schedule may be whole: it is not written over, and this run keeps its list in memory.
-    log("local notifications: cannot read the schedule %s (%s); left as it is, and this run's "
-        "notifications are not kept",
-        path.c_str(), whyNot.c_str());
-    m_file.clear();
+  // One whose read failed may be whole: this run's list is then kept in memory alone.
+  const io::ReadResult<std::string> text = m_kept.read(path);
+  try {
+    if (text.value) kept = parseSchedule(*text.value);
+  } catch (const std::exception& e) {
+    m_kept.setAside(path, e.what());
   }
   keepSoonest(kept, path);
   std::vector<LocalNotification> missed;
@@ -322,20 +304,23 @@ void LocalNotificationScheduler::deliver(uint64_t identifier) {
     delegate->didReceiveLocalNotification(notification);
 }
 
-void LocalNotificationScheduler::save() const {
-  if (m_file.empty()) return;
+bool LocalNotificationScheduler::keepsList() const {
+  return !m_file.empty() && !m_kept.isUnread(m_file);
+}
+
+void LocalNotificationScheduler::save() {
+  if (!keepsList()) return;
   std::string text = "{\"version\": " + std::to_string(FILE_VERSION) + ", \"notifications\": [";
   for (const Entry& entry : m_scheduled) {
     text += &entry == &m_scheduled.front() ? "\n" : ",\n";
     text += entry.text;
   }
   text += "\n]}\n";
-  if (!io::writeWholeFile(m_file, text.data(), text.size()))
-    log("local notifications: cannot write the schedule %s", m_file.c_str());
+  m_kept.replace(m_file, text);
 }
 
 void LocalNotificationScheduler::handOver(const LocalNotification& notification) const {
-  if (m_file.empty() || notifySendPath().empty()) return;
+  if (!keepsList() || notifySendPath().empty()) return;
   systemd::Timer timer;
   timer.name = timerName(notification);
   timer.description = Application::shared().displayName() + ": a notification";
@@ -349,7 +334,7 @@ void LocalNotificationScheduler::handOver(const LocalNotification& notification)
 }
 
 void LocalNotificationScheduler::withdraw(const LocalNotification& notification) const {
-  if (m_file.empty()) return;
+  if (!keepsList()) return;
   systemd::stopTimer(timerName(notification));
   takeMark(shownMark(notification));
 }

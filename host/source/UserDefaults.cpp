@@ -1,4 +1,4 @@
-#include <host/DamagedFile.h>
+#include <host/KeptFile.h>
 #include <host/Log.h>
 #include <host/Paths.h>
 #include <host/UserDefaults.h>
@@ -161,8 +161,9 @@ class FileLock {
 
 }  // namespace
 
-UserDefaults::UserDefaults(const std::string& file)
-    : m_file(file), m_values(readValues(false).value_or(Values())) {}
+UserDefaults::UserDefaults(const std::string& file) : m_file(file), m_kept("user defaults", MAX_FILE_BYTES) {
+  takeFile(false);
+}
 
 UserDefaults::~UserDefaults() {
   synchronize();
@@ -253,19 +254,16 @@ const UserDefaults::Value* UserDefaults::find(const std::string& key) const {
 
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_changes.empty()) {
-    std::optional<Values> values = readValues(false);
-    if (values) m_values = std::move(*values);
-    return bool(values);
-  }
+  // Changes made while the file did not read are not written: taking it in drops them.
+  if (m_changes.empty() || !m_valuesRead) return takeFile(false);
   // Read, merge and write under the file's lock, so that another object or process writing the
   // same file at the same time neither loses our keys nor has its own lost.
   const size_t slash = m_file.rfind('/');
   if (slash != std::string::npos && slash > 0) Paths::makeDirectories(m_file.substr(0, slash));
   FileLock fileLock(m_file + ".lock");
-  std::optional<Values> read = readValues(true);
-  if (!read) return false;
-  Values& values = *read;
+  io::ReadResult<Values> read = readValues(true);
+  if (read.failed()) return false;
+  Values& values = *read.value;
   for (const auto& [key, change] : m_changes) {
     if (change.type == NONE)
       values.erase(key);
@@ -278,41 +276,53 @@ bool UserDefaults::synchronize() {
   return written;
 }
 
-std::optional<UserDefaults::Values> UserDefaults::readValues(bool locked) const {
-  Reading reading = readFile();
-  if (!reading.failure) return std::move(reading.values);
+bool UserDefaults::isUnread() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return !m_valuesRead;
+}
+
+bool UserDefaults::takeFile(bool locked) {
+  io::ReadResult<Values> read = readValues(locked);
+  if (read.failed()) return false;
+  if (!m_valuesRead && !m_changes.empty()) {
+    std::string keys;
+    for (const auto& change : m_changes) keys += (keys.empty() ? "" : ", ") + change.first;
+    log("user defaults: %s reads now; its values stand over this run's changes made without them (%s)",
+        m_file.c_str(), keys.c_str());
+    m_changes.clear();
+  }
+  m_values = std::move(*read.value);
+  m_valuesRead = true;
+  return true;
+}
+
+io::ReadResult<UserDefaults::Values> UserDefaults::readValues(bool locked) const {
+  io::ReadResult<Values> read = parseValues(io::readKeptFile(m_file, MAX_FILE_BYTES));
   // Set aside under the lock, so that a file another writer has just replaced is not taken for it.
-  if (*reading.failure == io::ReadFailure::DAMAGED && !locked) {
+  if (read.failure == io::ReadFailure::DAMAGED && !locked) {
     FileLock fileLock(m_file + ".lock");
     return readValues(true);
   }
-  if (answerUnreadFile("user defaults", m_file, *reading.failure, reading.whyNot) == io::ReadFailure::FAILED)
-    return std::nullopt;
-  return Values();
+  m_kept.answerRead(m_file, read.failure, read.whyNot);
+  if (read.failed()) return read;
+  return io::ReadResult<Values>::of(read.value.value_or(Values()));
 }
 
-UserDefaults::Reading UserDefaults::readFile() const {
-  Reading reading;
-  const std::optional<std::string> text = io::readRegularFile(m_file, MAX_FILE_BYTES, &reading.whyNot);
-  if (!text) {
-    reading.failure = io::readFailure(errno);
-    return reading;
-  }
-  std::istringstream in(*text);
+io::ReadResult<UserDefaults::Values> UserDefaults::parseValues(const io::ReadResult<std::string>& text) {
+  if (!text.value) return io::ReadResult<Values>::notRead(*text.failure, text.whyNot);
+  Values values;
+  std::istringstream in(*text.value);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (line.empty()) continue;
     std::string key;
     Value value;
-    if (const char* whyNot = parseLine(line, key, value.type, value.text)) {
-      reading.failure = io::ReadFailure::DAMAGED;
-      reading.whyNot = "line " + std::to_string(number) + " " + whyNot;
-      reading.values.clear();
-      return reading;
-    }
-    reading.values[key] = std::move(value);
+    if (const char* whyNot = parseLine(line, key, value.type, value.text))
+      return io::ReadResult<Values>::notRead(io::ReadFailure::DAMAGED,
+                                             "line " + std::to_string(number) + " " + whyNot);
+    values[key] = std::move(value);
   }
-  return reading;
+  return io::ReadResult<Values>::of(std::move(values));
 }
 
 // Written whole (a new file of a unique name beside it, renamed into place), so that a crash
@@ -321,14 +331,7 @@ bool UserDefaults::writeFile(const Values& values) const {
   std::ostringstream out;
   for (const auto& [key, value] : values)
     out << TYPE_LETTERS[value.type] << '\t' << escape(key) << '\t' << escape(value.text) << '\n';
-  const std::string text = out.str();
-  if (text.size() > MAX_FILE_BYTES) {
-    log("cannot write the user defaults %s: larger than %zu bytes", m_file.c_str(), MAX_FILE_BYTES);
-    return false;
-  }
-  if (io::writeWholeFile(m_file, text.data(), text.size())) return true;
-  log("cannot write the user defaults %s: %s", m_file.c_str(), strerror(errno));
-  return false;
+  return m_kept.replace(m_file, out.str());
 }
 
 }  // namespace host

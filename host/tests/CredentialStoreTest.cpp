@@ -43,7 +43,7 @@ class CredentialStoreTest : public ::testing::Test {
 
 TEST_F(CredentialStoreTest, FileStoreKeepsSecretsForItsOwnerAlone) {
   host::FileCredentialStore store(m_folder);
-  EXPECT_FALSE(store.read("token"));
+  EXPECT_FALSE(store.read("token").value);
   EXPECT_TRUE(store.remove("token"));
 
   ASSERT_TRUE(store.write("token", "t-1"));
@@ -53,11 +53,11 @@ TEST_F(CredentialStoreTest, FileStoreKeepsSecretsForItsOwnerAlone) {
   EXPECT_EQ(0600u, modeOf(store.path()));
 
   host::FileCredentialStore reopened(m_folder);
-  EXPECT_EQ("t-2", reopened.read("token").value_or(""));
-  EXPECT_EQ("s \"1\"\n/+=", reopened.read("secret").value_or(""));
+  EXPECT_EQ("t-2", reopened.read("token").value.value_or(""));
+  EXPECT_EQ("s \"1\"\n/+=", reopened.read("secret").value.value_or(""));
   EXPECT_TRUE(reopened.remove("token"));
-  EXPECT_FALSE(store.read("token"));
-  EXPECT_EQ("s \"1\"\n/+=", store.read("secret").value_or(""));
+  EXPECT_FALSE(store.read("token").value);
+  EXPECT_EQ("s \"1\"\n/+=", store.read("secret").value.value_or(""));
   EXPECT_EQ(0600u, modeOf(store.path()));
   EXPECT_TRUE(m_log.empty());
 }
@@ -92,7 +92,7 @@ TEST_F(CredentialStoreTest, AFileThatDoesNotReadIsSetAsideWithOneLine) {
     else
       iotest::writeFile(store.path(), c.text);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(store.read("token"));
+    EXPECT_FALSE(store.read("token").value);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("credential store: " + store.path() + " is damaged (" + c.reason), std::string::npos)
         << log;
@@ -106,7 +106,7 @@ TEST_F(CredentialStoreTest, AFileThatDoesNotReadIsSetAsideWithOneLine) {
     }
 
     ASSERT_TRUE(store.write("token", "fresh"));
-    EXPECT_EQ("fresh", store.read("token").value_or(""));
+    EXPECT_EQ("fresh", store.read("token").value.value_or(""));
   }
   EXPECT_TRUE(m_log.empty());
 }
@@ -130,16 +130,17 @@ TEST_F(CredentialStoreTest, AWriteThatFailsSaysWhatFailed) {
   ASSERT_EQ(0, chown(made, owner, gid_t(-1)));
   ASSERT_EQ(0, chown(folder.c_str(), owner, gid_t(-1)));
   const std::optional<std::string> answer = hosttest::answerAsUser(owner, [&] {
-    std::string log;
-    host::SystemLog::setSink([&log](const std::string& line) { log += line; });
-    return host::FileCredentialStore(folder).write("token", "t") ? std::string("written") : log;
+    testing::internal::CaptureStderr();
+    const bool written = host::FileCredentialStore(folder).write("token", "t");
+    const std::string log = testing::internal::GetCapturedStderr();
+    return written ? std::string("written") : log;
   });
   EXPECT_EQ(0500u, modeOf(folder));
   std::filesystem::remove_all(made);
   if (!answer) GTEST_SKIP() << "root cannot become another user here";
   const std::string& log = *answer;
-  EXPECT_EQ("Credential store: cannot make a new file for " + folder + "/" +
-                host::FileCredentialStore::FILE_NAME + ": " + std::strerror(EACCES),
+  EXPECT_EQ("host: credential store: cannot write " + folder + "/" + host::FileCredentialStore::FILE_NAME +
+                ": " + std::strerror(EACCES) + "\n",
             log);
 }
 
@@ -152,14 +153,15 @@ TEST_F(CredentialStoreTest, SecretsBeyondTheFileBoundAreNotWritten) {
   const std::string largest(65536 - 25, 'x');
   ASSERT_TRUE(store.write("secret", largest));
   EXPECT_EQ(65536u, std::filesystem::file_size(store.path()));
-  EXPECT_EQ(largest, host::FileCredentialStore(m_folder).read("secret").value_or(""));
+  EXPECT_EQ(largest, host::FileCredentialStore(m_folder).read("secret").value.value_or(""));
   EXPECT_TRUE(m_log.empty());
 
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(store.write("secret", largest + "x"));
-  ASSERT_EQ(1u, m_log.size());
-  EXPECT_NE(m_log[0].find("larger than 65536 bytes"), std::string::npos) << m_log[0];
-  EXPECT_EQ(largest, store.read("secret").value_or(""));
-  EXPECT_EQ("t", store.read("token").value_or(""));
+  EXPECT_EQ("host: credential store: cannot write " + store.path() + ": larger than 65536 bytes\n",
+            testing::internal::GetCapturedStderr());
+  EXPECT_EQ(largest, store.read("secret").value.value_or(""));
+  EXPECT_EQ("t", store.read("token").value.value_or(""));
 }
 
 // A write killed midway leaves its new file, secret included; the next write removes it, and so
@@ -234,7 +236,7 @@ TEST_F(KeyringCredentialStoreTest, SecretsAreKeptInTheKeyringAndRemovedAtLogOut)
   EXPECT_EQ("", chosenFileStore());
   std::unique_ptr<host::CredentialStore> store = host::connectSecretService("test-app");
   ASSERT_TRUE(store);
-  EXPECT_FALSE(store->read("oauth_token"));
+  EXPECT_FALSE(store->read("oauth_token").value);
   ASSERT_TRUE(store->write("oauth_token", "t-1"));
   ASSERT_TRUE(store->write("oauth_token_secret", m_secret));
   ASSERT_TRUE(store->write("oauth_token", "t-2"));
@@ -245,17 +247,17 @@ TEST_F(KeyringCredentialStoreTest, SecretsAreKeptInTheKeyringAndRemovedAtLogOut)
   m_keyring->start(PASSWORD);
   std::unique_ptr<host::CredentialStore> fresh = host::connectSecretService("test-app");
   ASSERT_TRUE(fresh);
-  EXPECT_EQ("t-2", fresh->read("oauth_token").value_or(""));
-  EXPECT_EQ(m_secret, fresh->read("oauth_token_secret").value_or(""));
+  EXPECT_EQ("t-2", fresh->read("oauth_token").value.value_or(""));
+  EXPECT_EQ(m_secret, fresh->read("oauth_token_secret").value.value_or(""));
   EXPECT_EQ(m_secret, m_keyring->readByAnotherProgram("test-app", "oauth_token_secret"));
   std::unique_ptr<host::CredentialStore> other = host::connectSecretService("other-app");
   ASSERT_TRUE(other);
-  EXPECT_FALSE(other->read("oauth_token"));
+  EXPECT_FALSE(other->read("oauth_token").value);
 
   for (const char* name : {"oauth_token", "oauth_token_secret", "never kept"})
     EXPECT_TRUE(fresh->remove(name));
   EXPECT_EQ(0u, m_keyring->itemsWith({{"application", "test-app"}}));
-  EXPECT_FALSE(host::connectSecretService("test-app")->read("oauth_token"));
+  EXPECT_FALSE(host::connectSecretService("test-app")->read("oauth_token").value);
   EXPECT_FALSE(std::filesystem::exists(host::Paths::userDataDirectory() + "/" +
                                        host::FileCredentialStore::FOLDER_NAME));
   EXPECT_TRUE(m_log.empty());
@@ -284,7 +286,7 @@ TEST_F(KeyringCredentialStoreTest, FileStoreServesWhenTheKeyringIsLockedOrAbsent
   m_log.clear();
   EXPECT_EQ(fileStore, chosenFileStore()) << "locked through the Secret Service";
   EXPECT_TRUE(logged("default keyring is locked"));
-  EXPECT_FALSE(store->read("oauth_token"));
+  EXPECT_FALSE(store->read("oauth_token").value);
   EXPECT_FALSE(store->write("oauth_token", "t-2"));
   EXPECT_TRUE(logged("cannot write oauth_token: its default keyring is locked"));
   m_keyring->stop();

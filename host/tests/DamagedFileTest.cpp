@@ -150,13 +150,14 @@ TEST(DamagedFileTest, AUserDataFileWhoseReadFailsIsLeftAsItIsAndNotWrittenOver) 
       {"Credentials/credentials.json", R"({"oauth_token": "kept"})",
        [](const std::string& file) {
          host::FileCredentialStore store(std::filesystem::path(file).parent_path());
-         EXPECT_FALSE(store.read("oauth_token"));
+         EXPECT_FALSE(store.read("oauth_token").value);
          EXPECT_FALSE(store.write("fresh", "1"));
          EXPECT_FALSE(store.remove("oauth_token"));
        },
        [](const std::string& file) {
-         return host::FileCredentialStore(std::filesystem::path(file).parent_path()).read("oauth_token") ==
-                std::optional<std::string>("kept");
+         return host::FileCredentialStore(std::filesystem::path(file).parent_path())
+                    .read("oauth_token")
+                    .value == std::optional<std::string>("kept");
        }},
       {"GameKit.json", R"({"categories": [["kept", "Kept"]]})",
        [](const std::string&) {

@@ -33,7 +33,7 @@ TEST(DeviceTest, IdentifierIsMadeOnceAndKeptInTheUserDataFolder) {
   EXPECT_EQ(Device::uniqueIdentifier(), std::string(40, 'b'));
 }
 
-// The malformed file is set aside for the user to look at (see host/DamagedFile.h).
+// The malformed file is set aside for the user to look at (see host/KeptFile.h).
 TEST(DeviceTest, MalformedStoredIdentifierIsReplaced) {
   const std::string folder = hosttest::testFolder();
   host::Paths::setUserDataDirectory(folder);

@@ -171,21 +171,25 @@ TEST_F(KeptNotificationsTest, ADamagedScheduleIsSetAsideAndTheListStartsEmpty) {
       withField("\"identifier\": 1", "\"identifier\": -1"),
       withField("Number\": 1", "Number\": 2147483648"),
   };
-  int setAside = 0;
+  std::vector<std::string> keptBefore;
   for (const std::string& text : damaged) {
     std::ofstream(file, std::ios::trunc) << text;
     LocalNotificationScheduler run;
     EXPECT_TRUE(run.restore(file).empty()) << text.substr(0, 80);
     EXPECT_TRUE(run.scheduledNotifications().empty()) << text.substr(0, 80);
-    const std::string aside = file + ".damaged" + (setAside++ ? "-" + std::to_string(setAside) : "");
-    EXPECT_EQ(iotest::readFile(aside), text) << aside;
+    const std::vector<std::string> kept = iotest::damagedCopies(file);
+    std::vector<std::string> added;
+    std::set_difference(kept.begin(), kept.end(), keptBefore.begin(), keptBefore.end(),
+                        std::back_inserter(added));
+    ASSERT_EQ(added.size(), 1u) << text.substr(0, 80);
+    EXPECT_EQ(iotest::readFile(added[0]), text) << added[0];
+    keptBefore = kept;
     // The schedule goes on in a fresh file.
     run.schedule(named(5000000, "fresh", "e"));
     LocalNotificationScheduler next;
     next.restore(file);
     EXPECT_EQ(next.scheduledNotifications().size(), 1u) << text.substr(0, 80);
   }
-  EXPECT_EQ(iotest::readFile(file + ".damaged"), damaged[0]);
 }
 
 // A FIFO in its place would block the start for good.
@@ -193,8 +197,9 @@ TEST_F(KeptNotificationsTest, ANonRegularFileIsSetAsideWithoutBlocking) {
   iotest::makeFifo(file);
   LocalNotificationScheduler run;
   EXPECT_TRUE(run.restore(file).empty());
+  ASSERT_EQ(iotest::damagedCopies(file).size(), 1u);
   struct stat aside;
-  ASSERT_EQ(lstat((file + ".damaged").c_str(), &aside), 0);
+  ASSERT_EQ(lstat(iotest::damagedCopies(file)[0].c_str(), &aside), 0);
   EXPECT_TRUE(S_ISFIFO(aside.st_mode));
   run.schedule(named(5000000, "fresh", "e"));
   EXPECT_NE(iotest::readFile(file).find("fresh"), std::string::npos);

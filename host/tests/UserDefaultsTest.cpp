@@ -1,3 +1,4 @@
+#include "FailingReads.h"
 #include "HostTestSupport.h"
 #include "IoTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,41 @@ TEST(UserDefaultsTest, AFileWithALineThatDoesNotReadIsSetAsideNotRewritten) {
   EXPECT_TRUE(std::isnan(defaults.doubleForKey("nothing")));
   EXPECT_EQ(defaults.doubleForKey("all"), -INFINITY);
   EXPECT_EQ(defaults.stringForKey("escapes"), "\t\n\r\\");
+}
+
+// Too many open files as the settings are first read: the run counts its own changes, which are
+// never written, and once the file reads its values stand over them (a launch count read as 0 and
+// set to 1 does not bury the 7 the file keeps, nor does a removal take its key). Changes made after
+// the file has read are written as usual.
+TEST(UserDefaultsTest, ChangesMadeWithoutTheFileAreTheRunsAloneAndDroppedOnceItReads) {
+  const std::string file = hosttest::testFolder() + "/UserDefaults.txt";
+  const std::string kept = "i\tcount\t7\ns\tkept\tyes\n";
+  iotest::writeFile(file, kept);
+  std::optional<iotest::FailingReads> failing(std::in_place, file, EMFILE);
+  UserDefaults defaults(file);
+  EXPECT_TRUE(defaults.isUnread());
+  EXPECT_EQ(defaults.integerForKey("count"), 0);
+  defaults.setInteger("count", 1);
+  defaults.remove("kept");
+  EXPECT_FALSE(defaults.synchronize());
+  EXPECT_EQ(defaults.integerForKey("count"), 1);
+  EXPECT_EQ(iotest::readFile(file), kept);
+
+  failing.reset();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "host: user defaults: " + file +
+                " reads now; its values stand over this run's changes made "
+                "without them (count, kept)\n");
+  EXPECT_FALSE(defaults.isUnread());
+  EXPECT_EQ(defaults.integerForKey("count"), 7);
+  EXPECT_EQ(defaults.stringForKey("kept"), "yes");
+  EXPECT_EQ(iotest::readFile(file), kept);
+
+  defaults.setInteger("count", 8);
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(UserDefaults(file).integerForKey("count"), 8);
 }
 
 // integerForKey takes the number a value begins with: whole numbers exactly, others truncated

@@ -57,6 +57,8 @@ TEST(RegularFileTest, ReadsARegularFileWholeUpToItsBound) {
       {"/proc/self/status", 8, std::nullopt, EFBIG, "larger than 8 bytes", ReadFailure::DAMAGED},
       {iotest::makeFifo(dir + "/fifo"), 4, std::nullopt, EINVAL, "not a regular file", ReadFailure::DAMAGED},
       {dir + "/missing", 4, std::nullopt, ENOENT, "No such file or directory", ReadFailure::MISSING},
+      // A folder of the name is a file: nothing stands at the name.
+      {dir + "/four/under", 4, std::nullopt, ENOTDIR, "Not a directory", ReadFailure::MISSING},
       {dir + "/failing", 4, std::nullopt, EMFILE, "Too many open files", ReadFailure::FAILED},
   };
   for (const auto& c : cases) {
@@ -70,8 +72,13 @@ TEST(RegularFileTest, ReadsARegularFileWholeUpToItsBound) {
       EXPECT_EQ(io::readFailure(error), c.failure);
     }
     EXPECT_EQ(whyNot, c.whyNot);
+    // The same read, its failure carried in the answer.
+    const io::ReadResult<std::string> read = io::readKeptFile(c.path, c.bound);
+    EXPECT_EQ(read.value, c.bytes);
+    EXPECT_EQ(read.failure, c.bytes ? std::nullopt : std::optional(c.failure));
+    EXPECT_EQ(read.whyNot, c.whyNot);
   }
-  EXPECT_EQ(failing.failures(), 1);
+  EXPECT_EQ(failing.failures(), 2);
   EXPECT_NE(io::readRegularFile("/proc/self/status", 64 * 1024).value_or("").find("Name:"),
             std::string::npos);
   for (const int error : {EIO, ENOMEM, EACCES, EINTR, ENFILE})

@@ -3,63 +3,26 @@
 #include "LMSessionLog.h"
 
 #include <host/KeyedArchive.h>
-#include <io/RegularFile.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <set>
+LMArchiveFile::LMArchiveFile(const std::string& service) : m_file(service, host::KeyedArchive::MAX_SIZE) {}
 
-namespace {
-
-std::mutex s_unreadMutex;
-// The files whose last read failed: they are not written over.
-std::set<std::string> s_unread;
-
-void markUnread(const std::string& path, bool unread) {
-  std::lock_guard<std::mutex> lock(s_unreadMutex);
-  if (unread)
-    s_unread.insert(path);
-  else
-    s_unread.erase(path);
-}
-
-}  // namespace
-
-std::optional<host::Value> LMArchiveFile::read(const std::string& path, std::string& damage) {
+std::optional<host::Value> LMArchiveFile::read(const std::string& path, const RootCheck& isExpected) {
+  const io::ReadResult<std::string> bytes = m_file.read(path);
+  if (!bytes.value) return std::nullopt;
   std::string whyNot;
-  std::optional<host::Value> root = host::KeyedArchive::unarchiveFile(path, &whyNot);
-  const std::optional<io::ReadFailure> failure = root ? std::nullopt : std::optional(io::readFailure(errno));
-  markUnread(path, failure == io::ReadFailure::FAILED);
-  if (failure == io::ReadFailure::FAILED)
-    LMSessionLog::error("%s; left as it is and not written over", whyNot.c_str());
-  if (failure == io::ReadFailure::DAMAGED) damage = whyNot;
-  return root;
-}
-
-std::optional<host::Value> LMArchiveFile::readOrSetAside(const std::string& path,
-                                                         const RootCheck& isExpected) {
-  std::string whyNot;
-  std::optional<host::Value> root = read(path, whyNot);
+  std::optional<host::Value> root =
+      host::KeyedArchive::unarchive(host::Data(bytes.value->begin(), bytes.value->end()), &whyNot);
   if (root && isExpected(*root)) return root;
-  if (root) whyNot = path + ": not the archive expected";
-  if (whyNot.empty()) return std::nullopt;  // no file, or its read failed
-  const std::string aside = setAsidePath(path);
-  if (std::rename(path.c_str(), aside.c_str()) == 0)
-    LMSessionLog::error("%s; set aside as %s", whyNot.c_str(), aside.c_str());
-  else
-    LMSessionLog::error("%s; cannot be set aside: %s", whyNot.c_str(), std::strerror(errno));
+  m_file.setAside(path, root ? "not the archive expected" : whyNot);
   return std::nullopt;
 }
 
-bool LMArchiveFile::write(const std::string& path, const host::Value& root, std::string* whyNot) {
-  {
-    std::lock_guard<std::mutex> lock(s_unreadMutex);
-    if (s_unread.count(path)) {
-      *whyNot = path + ": its last read failed, and it is not written over";
-      return false;
-    }
+bool LMArchiveFile::write(const std::string& path, const host::Value& root) {
+  std::string whyNot;
+  const std::optional<host::Data> bytes = host::KeyedArchive::archivedData(root, &whyNot);
+  if (!bytes) {
+    LMSessionLog::error("%s: cannot write %s: %s", m_file.service().c_str(), path.c_str(), whyNot.c_str());
+    return false;
   }
-  return host::KeyedArchive::archiveToFile(path, root, whyNot);
+  return m_file.replace(path, std::string(bytes->begin(), bytes->end()));
 }

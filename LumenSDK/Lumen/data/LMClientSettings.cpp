@@ -10,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -128,19 +126,14 @@ void LMClientSettings::setFacebookApiHost(const std::string& host) {
 
 LMClientSettings LMClientSettings::load(const std::string& path) {
   LMClientSettings settings;
-  // Only a file that is surely absent means the defaults; one that cannot be looked at is damage.
-  std::error_code error;
-  if (!std::filesystem::exists(path, error) && !error) return settings;
-
+  // Only a file that is surely absent means the defaults.
+  const io::ReadResult<std::string> text = io::readKeptFile(path, MAX_FILE_BYTES);
+  if (text.failure == io::ReadFailure::MISSING) return settings;
+  if (text.failure == io::ReadFailure::DAMAGED) damaged(path, text.whyNot);
+  if (text.failed()) throw Damaged("Cannot read client settings file " + path + ": " + text.whyNot);
   std::string whyNot;
-  const std::optional<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES, &whyNot);
-  if (!text) {
-    // Too large for a settings file is damage; a file the system will not read for us is not.
-    if (errno == EFBIG) damaged(path, whyNot);
-    throw Damaged("Cannot read client settings file " + path + ": " + whyNot);
-  }
   const std::optional<nlohmann::json> document =
-      host::parseJsonDocument(*text, host::MAX_JSON_DEPTH, &whyNot);
+      host::parseJsonDocument(*text.value, host::MAX_JSON_DEPTH, &whyNot);
   if (!document) damaged(path, whyNot);
   if (!document->is_object()) damaged(path, "not a JSON object");
   const nlohmann::json& parsed = *document;

@@ -33,8 +33,8 @@ class LMClientSettings {
   // The built-in defaults.
   LMClientSettings();
   // The defaults overridden by the file at path; a missing file keeps the defaults. A file that is
-  // no regular file (opened without waiting on it), may not be read, or is larger than 1 MiB throws
-  // Damaged.
+  // no regular file (opened without waiting on it), is larger than 1 MiB, or whose read fails (may
+  // not be read, too many open files) throws Damaged.
   static LMClientSettings load(const std::string& path);
 
   // The settings of this run: the file the command line names (--client-settings), else the

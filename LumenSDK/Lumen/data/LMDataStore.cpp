@@ -65,16 +65,15 @@ std::string LMDataStore::saveFilePath() const {
 
 void LMDataStore::readFromFile() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  std::string damage;  // the next write replaces it
-  std::optional<Value> stored = LMArchiveFile::read(saveFilePath(), damage);
-  if (stored && stored->dictionary()) m_dictionary = std::move(*stored->dictionary());
+  std::optional<Value> stored =
+      m_file.read(saveFilePath(), [](const Value& root) { return root.dictionary() != nullptr; });
+  if (stored) m_dictionary = std::move(*stored->dictionary());
   ++sm_udidChanges;
 }
 
 bool LMDataStore::writeToFile() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  std::string whyNot;
-  return LMArchiveFile::write(saveFilePath(), Value(m_dictionary), &whyNot);
+  return m_file.write(saveFilePath(), Value(m_dictionary));
 }
 
 Array LMDataStore::nullUsageArray() {

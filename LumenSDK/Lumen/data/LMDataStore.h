@@ -1,6 +1,8 @@
 #ifndef LMDATASTORE_H
 #define LMDATASTORE_H
 
+#include "LMArchiveFile.h"
+
 #include <host/Value.h>
 
 #include <atomic>
@@ -73,7 +75,7 @@ class LMDataStore {
   void set_dictionary(host::Dictionary dictionary);
 
   std::string saveFilePath() const;
-  // Takes what the file holds, when it reads.
+  // Takes what the file holds, when it reads (a file that holds no dictionary is set aside).
   void readFromFile();
   // Replaces the file with the dictionary; false (the file untouched) when that failed, or when
   // the last read of the file failed (see LMArchiveFile).
@@ -112,6 +114,7 @@ class LMDataStore {
  private:
   mutable std::recursive_mutex m_mutex;
   host::Dictionary m_dictionary;
+  LMArchiveFile m_file{"data store"};
   static inline std::atomic<uint64_t> sm_udidChanges{0};
 
   void logUsageEvent(const char* event, const std::string& what);

@@ -120,15 +120,12 @@ bool LMGameCenterPostManager::writeToFile() {
     for (const LMGameCenterReportPtr& report : reports) records.push_back(recordOf(*report));
     root[player] = std::move(records);
   }
-  std::string whyNot;
-  if (LMArchiveFile::write(saveFilePath(), Value(std::move(root)), &whyNot)) return true;
-  host::SystemLog::error("Game Center reports not saved: " + whyNot);
-  return false;
+  return m_file.write(saveFilePath(), Value(std::move(root)));
 }
 
 void LMGameCenterPostManager::readFromFile() {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  const std::optional<Value> root = LMArchiveFile::readOrSetAside(saveFilePath(), isQueueArchive);
+  const std::optional<Value> root = m_file.read(saveFilePath(), isQueueArchive);
   if (!root) return;
   if (const Dictionary* players = root->dictionary()) {
     m_serverDataDictionary.clear();

@@ -1,6 +1,8 @@
 #ifndef LMGAMECENTERPOSTMANAGER_H
 #define LMGAMECENTERPOSTMANAGER_H
 
+#include "LMArchiveFile.h"
+
 #include <host/LifeToken.h>
 #include <host/Value.h>
 
@@ -97,6 +99,7 @@ class LMGameCenterPostManager {
   Queue m_requestsBeingProcessed;  // handed to Game Center, not answered yet
   Queue m_requestsFailed;          // answered with an error
   bool m_isPosting = false;
+  LMArchiveFile m_file{"Game Center queue"};
   // Game Center's answers and the follow-up passes find the queue gone once this is.
   host::LifeToken m_lifeToken;
 

@@ -157,8 +157,8 @@ std::string LMAsyncPostManager::saveFilePath() const {
 }
 
 void LMAsyncPostManager::readFromFile() {
-  const std::optional<host::Value> stored = LMArchiveFile::readOrSetAside(
-      saveFilePath(), [](const host::Value& root) { return root.array() != nullptr; });
+  const std::optional<host::Value> stored =
+      m_file.read(saveFilePath(), [](const host::Value& root) { return root.array() != nullptr; });
 
   const host::Value seen = m_session.dataStore()->valueForKey(LMDataStore::HAVE_SEEN_GLOBAL_NEWS);
   if (!seen.isNull()) m_haveSeenGlobalNews = seen.boolValue();
@@ -200,9 +200,7 @@ host::Array LMAsyncPostManager::archivedQueue() const {
 
 void LMAsyncPostManager::doDoWriteToFile(const host::Array& archivedQueue, bool haveSeenGlobalNews) {
   std::lock_guard<std::mutex> lock(m_fileMutex);
-  std::string whyNot;
-  if (!LMArchiveFile::write(saveFilePath(), archivedQueue, &whyNot))
-    LMSessionLog::error("The post queue was not saved: %s", whyNot.c_str());
+  m_file.write(saveFilePath(), archivedQueue);
   LMDataStore& store = *m_session.dataStore();
   store.setValue(LMDataStore::HAVE_SEEN_GLOBAL_NEWS, haveSeenGlobalNews);
   store.writeToFile();

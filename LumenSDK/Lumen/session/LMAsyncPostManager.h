@@ -2,6 +2,7 @@
 #define LMASYNCPOSTMANAGER_H
 
 #include "LMAbstractServerData.h"
+#include "LMArchiveFile.h"
 #include "LMQueuePasses.h"
 #include "LMSessionLinks.h"
 
@@ -87,6 +88,7 @@ class LMAsyncPostManager : public LMServicePostQueueLink, private LMServerDataHT
   std::mutex m_timerMutex;                        // serialises scheduling the write
   std::thread m_writer;                           // the last background write
   std::mutex m_fileMutex;                         // one write of the file at a time
+  LMArchiveFile m_file{"post queue"};
   const std::string m_reachabilityHost;
   LMQueuePasses m_passes;
 

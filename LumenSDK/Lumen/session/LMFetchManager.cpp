@@ -449,8 +449,8 @@ std::string LMFetchManager::saveFilePath() const {
 }
 
 void LMFetchManager::readFromFile() {
-  const std::optional<host::Value> stored = LMArchiveFile::readOrSetAside(
-      saveFilePath(), [](const host::Value& root) { return root.array() != nullptr; });
+  const std::optional<host::Value> stored =
+      m_file.read(saveFilePath(), [](const host::Value& root) { return root.array() != nullptr; });
   if (!stored) return;
   for (const host::Value& element : *stored->array()) {
     if (const host::Dictionary* archive = element.dictionary())
@@ -480,12 +480,8 @@ void LMFetchManager::doWriteToFileFromTimer() {
 }
 
 void LMFetchManager::doDoWriteToFile(const std::string& path, const host::Value& archive, int32_t count) {
-  std::string whyNot;
   try {
-    if (LMArchiveFile::write(path, archive, &whyNot))
-      m_cacheHighWaterMark = count;
-    else
-      LMSessionLog::error("The fetch cache was not written: %s", whyNot.c_str());
+    if (m_file.write(path, archive)) m_cacheHighWaterMark = count;
   } catch (const std::exception& error) {
     LMSessionLog::error("The fetch cache was not written: %s", error.what());
   }

@@ -2,6 +2,7 @@
 #define LMFETCHMANAGER_H
 
 #include "LMAbstractServerData.h"
+#include "LMArchiveFile.h"
 #include "LMQueuePasses.h"
 #include "LMServerDataList.h"
 #include "LMSessionLinks.h"
@@ -192,6 +193,7 @@ class LMFetchManager : public LMServerDataHTTPDelegate, public LMFetchManagerLin
   host::RunLoop::TimerId m_writeToFileTimer = 0;
   std::atomic<int32_t> m_cacheHighWaterMark{-1};
   std::thread m_writer;  // the last deferred write
+  LMArchiveFile m_file{"fetch cache"};
   LMQueuePasses m_passes;
   // The objects a pass starts, emptied after it; a member so that its room is not allocated by
   // every pass (passes never overlap).

@@ -184,7 +184,7 @@ void OAuth::requestAuthorizeTwitterTokenWithVerifierFinished(const host::HttpRes
   const std::optional<Pairs> pairs = grantedPairs(answer);
   if (pairs) {
     takePairs(*pairs);
-    m_tokenAuthorized = true;
+    set_oauth_token_authorized(true);
   }
   if (!m_delegate) return;
   if (pairs)
@@ -262,6 +262,12 @@ void OAuth::set_oauth_token_secret(const std::string& secret) {
   m_tokenSecret = secret;
 }
 
+// A new authorisation is the run's own, not computed from what could not be read: it is kept.
+void OAuth::set_oauth_token_authorized(bool authorized) {
+  m_tokenAuthorized = authorized;
+  if (authorized) m_keptStateUnread = false;
+}
+
 void OAuth::forget() {
   m_tokenAuthorized = false;
   m_token.clear();
@@ -272,27 +278,30 @@ void OAuth::forget() {
 
 namespace {
 
-// The secret under name in the credential store. One that an earlier version left in the user
+// The secret under name in the credential store; none when the store could not be read, which may
+// hold it: nothing moves then, and nothing is dropped. One that an earlier version left in the user
 // defaults moves into the store first: it is written there, then removed from the defaults. A move
 // cut short between the two steps is completed here at the next start: what the store holds wins,
 // and the copy in the defaults goes (named in a line when it was another secret).
-std::string readSecret(const char* name) {
+std::optional<std::string> readSecret(const char* name) {
   host::CredentialStore& store = host::CredentialStore::shared();
   host::UserDefaults& defaults = host::UserDefaults::standard();
-  std::optional<std::string> secret = store.read(name);
-  if (defaults.typeOf(name) == host::UserDefaults::NONE) return secret.value_or("");
-  if (!secret) {
-    secret = defaults.stringForKey(name);
-    if (!store.write(name, *secret)) return *secret;
-  } else if (defaults.stringForKey(name) != *secret) {
+  const io::ReadResult<std::string> kept = store.read(name);
+  if (kept.failed()) return std::nullopt;
+  if (defaults.typeOf(name) == host::UserDefaults::NONE) return kept.value.value_or("");
+  std::string secret = defaults.stringForKey(name);
+  if (!kept.value) {
+    if (!store.write(name, secret)) return secret;
+  } else if (*kept.value != secret) {
     LMSessionLog::write(
         "The user defaults held another %s than the credential store; the store's is kept and "
         "the user defaults' dropped",
         name);
+    secret = *kept.value;
   }
   defaults.remove(name);
   defaults.synchronize();
-  return *secret;
+  return secret;
 }
 
 // An empty secret is none: nothing is kept for it.
@@ -307,9 +316,17 @@ void writeSecret(const char* name, const std::string& secret) {
 }  // namespace
 
 void OAuth::loadOAuthContextFromUserDefaults() {
-  set_oauth_token(readSecret(TOKEN_KEY));
-  set_oauth_token_secret(readSecret(TOKEN_SECRET_KEY));
-  m_tokenAuthorized = host::UserDefaults::standard().integerForKey(TOKEN_AUTHORIZED_KEY) != 0;
+  const std::optional<std::string> token = readSecret(TOKEN_KEY);
+  const std::optional<std::string> secret = token ? readSecret(TOKEN_SECRET_KEY) : std::nullopt;
+  m_keptStateUnread = !secret;
+  if (m_keptStateUnread)
+    LMSessionLog::write(
+        "Twitter's token could not be read from the credential store: not signed in to Twitter in this "
+        "run, and what is kept stays as it is");
+  set_oauth_token(secret ? *token : "");
+  set_oauth_token_secret(secret.value_or(""));
+  m_tokenAuthorized =
+      !m_keptStateUnread && host::UserDefaults::standard().integerForKey(TOKEN_AUTHORIZED_KEY) != 0;
 }
 
 void OAuth::loadOAuthTwitterContextFromUserDefaults() {
@@ -319,6 +336,7 @@ void OAuth::loadOAuthTwitterContextFromUserDefaults() {
 }
 
 void OAuth::saveOAuthContextToUserDefaults() {
+  if (m_keptStateUnread) return;
   writeSecret(TOKEN_KEY, m_token);
   writeSecret(TOKEN_SECRET_KEY, m_tokenSecret);
   host::UserDefaults::standard().setInteger(TOKEN_AUTHORIZED_KEY, m_tokenAuthorized ? 1 : 0);
@@ -326,6 +344,7 @@ void OAuth::saveOAuthContextToUserDefaults() {
 }
 
 void OAuth::saveOAuthTwitterContextToUserDefaults() {
+  if (m_keptStateUnread) return;
   host::UserDefaults& defaults = host::UserDefaults::standard();
   defaults.setString(USER_ID_KEY, m_userId);
   defaults.setString(SCREEN_NAME_KEY, m_screenName);

@@ -109,7 +109,9 @@ class OAuth {
   const std::string& screen_name() const { return m_screenName; }
   void set_screen_name(const std::string& screenName) { m_screenName = screenName; }
   bool oauth_token_authorized() const { return m_tokenAuthorized; }
-  void set_oauth_token_authorized(bool authorized) { m_tokenAuthorized = authorized; }
+  // An authorisation given in this run is kept by the next save, also where what was kept could not
+  // be read.
+  void set_oauth_token_authorized(bool authorized);
   OAuthTwitterCallbacks* delegate() const { return m_delegate; }
   // Not owned.
   void set_delegate(OAuthTwitterCallbacks* delegate) { m_delegate = delegate; }
@@ -130,6 +132,9 @@ class OAuth {
   std::string m_userId;
   std::string m_screenName;
   bool m_tokenAuthorized = false;
+  // Whether the credential store could not be read when the context was loaded: the run then has
+  // no token, and its saves leave what is kept as it is, until a new authorisation.
+  bool m_keptStateUnread = false;
   OAuthTwitterCallbacks* m_delegate = nullptr;
   host::HttpTransfers m_transfers;
 

@@ -9,7 +9,7 @@ namespace host {
 
 // The analytics client, faked locally: every session start and every event is appended as one
 // JSON line to FILE_NAME in the user's data folder (something else than a regular file there is set
-// aside, see host/DamagedFile.h, and a log begun afresh), and nothing leaves the machine. It cannot
+// aside, see host/KeptFile.h, and a log begun afresh), and nothing leaves the machine. It cannot
 // deliver to any service, has no notion of a session's end or pauses (the two report switches are
 // only logged), and never writes the application key. Safe to use from any thread.
 class Analytics {

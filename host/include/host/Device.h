@@ -49,7 +49,7 @@ class Device {
   // 40 lower-case hex digits, made at random the first time and kept in the user's data folder
   // (never derived from the machine's own identifier). An unreadable or malformed stored value
   // (no regular file, larger than 4 KiB, no identifier on its first line) is set aside (see
-  // host/DamagedFile.h) and replaced. A file whose read fails (too many open files, an I/O error)
+  // host/KeptFile.h) and replaced. A file whose read fails (too many open files, an I/O error)
   // is left as it is, and an identifier made for the run serves it, never stored.
   static std::string uniqueIdentifier();
   // Whether uniqueIdentifier() answers the identifier the folder keeps: false for one made for the

@@ -1,6 +1,7 @@
 #ifndef HOST_LOCALNOTIFICATIONS_H
 #define HOST_LOCALNOTIFICATIONS_H
 
+#include <host/KeptFile.h>
 #include <host/RunLoop.h>
 
 #include <cstddef>
@@ -55,7 +56,7 @@ class LocalNotificationScheduler {
   static constexpr size_t MAX_ENTRY_BYTES = 64000;
 
   static LocalNotificationScheduler& shared();
-  LocalNotificationScheduler() = default;
+  LocalNotificationScheduler();
   ~LocalNotificationScheduler();
   LocalNotificationScheduler(const LocalNotificationScheduler&) = delete;
   LocalNotificationScheduler& operator=(const LocalNotificationScheduler&) = delete;
@@ -64,11 +65,11 @@ class LocalNotificationScheduler {
   // hands them to the user's systemd again, which may have ended since) and answers, left out of
   // the list and shown on the desktop unless their timers did, those that came due in between (of a
   // file holding more than MAX_SCHEDULED, only the soonest count). A damaged file, or anything but
-  // a regular file at path, is reported and set aside (renamed with ".damaged" after it, or
-  // ".damaged-2" and on when that name is taken) and the list starts empty; of a file that an
-  // earlier version wrote, bodies are cut and notifications dropped as schedule() would. Changes are
-  // written to path from then on, unless reading the file failed (too many open files, an I/O
-  // error): it is then left as it is, with one line, and the list is not kept in this run.
+  // a regular file at path, is reported and set aside as path.damaged-TIME (host/KeptFile.h) and the
+  // list starts empty; of a file that an earlier version wrote, bodies are cut and notifications
+  // dropped as schedule() would. Changes are written to path from then on, unless reading the file
+  // failed (too many open files, an I/O error): it is then left as it is, with one line, and the
+  // list is kept in this run alone (not written, nor handed to the user's systemd).
   std::vector<LocalNotification> restore(const std::string& path);
 
   // Answers the identifier given to the scheduled copy, or 0 when the notification is refused (see
@@ -90,13 +91,16 @@ class LocalNotificationScheduler {
   std::vector<Entry> m_scheduled;
   uint64_t m_nextIdentifier = 1;
   std::string m_file;  // empty: the list is not kept
+  KeptFile m_kept;
 
   std::vector<Entry>::iterator find(uint64_t identifier);
   uint64_t takeIdentifier();
   void arm(const LocalNotification& notification, std::string text);
   void dropLatest();
   void deliver(uint64_t identifier);
-  void save() const;
+  // Whether the list is kept in m_file: one was given, and it read.
+  bool keepsList() const;
+  void save();
   // The user's systemd's timer of a notification of the kept list: started for one still to come,
   // stopped when it leaves the list before its time.
   void handOver(const LocalNotification& notification) const;

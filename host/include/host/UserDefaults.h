@@ -1,6 +1,7 @@
 #ifndef HOST_USERDEFAULTS_H
 #define HOST_USERDEFAULTS_H
 
+#include <host/KeptFile.h>
 #include <io/RegularFile.h>
 
 #include <map>
@@ -20,9 +21,11 @@ class UserDefaults {
 
   // Reads the file when it exists; a missing file gives no values, and so does one that does not
   // read (no regular file, larger than 1 MiB, or a line that is not one writeFile writes: blank
-  // lines aside), which is set aside with one line on the log (host/DamagedFile.h) and never
-  // written over. So does a file whose read fails (too many open files, an I/O error), which is
-  // left as it is, with one line, and not written until it has been read.
+  // lines aside), which is set aside with one line on the log (host/KeptFile.h) and never written
+  // over. So does a file whose read fails (too many open files, an I/O error), which is left as it
+  // is, with one line: until a read of it succeeds, the values are none and the changes made are
+  // this run's alone, never written; once it reads, its values stand and those changes are dropped
+  // (one line names their keys), since they were made without what it holds.
   explicit UserDefaults(const std::string& file);
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
@@ -55,6 +58,8 @@ class UserDefaults {
   // read (the values stay as they were, nothing is written), writing failed or the file would be
   // larger than 1 MiB; the changes then stay pending.
   bool synchronize();
+  // Whether the file has not read yet (see the constructor): the values are none but this run's.
+  bool isUnread() const;
 
   const std::string& file() const { return m_file; }
 
@@ -64,24 +69,24 @@ class UserDefaults {
     std::string text;  // the value in its stored form
   };
   using Values = std::map<std::string, Value>;
-  // What the file holds, or why it does not read (none for a file that reads).
-  struct Reading {
-    Values values;
-    std::optional<io::ReadFailure> failure;
-    std::string whyNot;
-  };
 
   const std::string m_file;
   mutable std::mutex m_mutex;
+  mutable KeptFile m_kept;
   Values m_values;
-  Values m_changes;  // NONE marks a removal
+  Values m_changes;           // NONE marks a removal
+  bool m_valuesRead = false;  // whether m_values came from a read of the file
 
   void set(const std::string& key, Type type, const std::string& text);
   const Value* find(const std::string& key) const;
-  // The file's values; a file that does not read is set aside (under the file's lock, which the
-  // caller holds when locked) and gives none. Nothing when its read failed (see answerUnreadFile).
-  std::optional<Values> readValues(bool locked) const;
-  Reading readFile() const;
+  // Takes in the file's values (under the file's lock when locked); false, with the values as they
+  // were, when its read failed.
+  bool takeFile(bool locked);
+  // The file's values: none when there is no file or it does not read (set aside under the file's
+  // lock, which the caller holds when locked); FAILED when its read failed.
+  io::ReadResult<Values> readValues(bool locked) const;
+  // The values of a file's text as writeFile writes it; DAMAGED for a line it does not write.
+  static io::ReadResult<Values> parseValues(const io::ReadResult<std::string>& text);
   bool writeFile(const Values& values) const;
 };
 

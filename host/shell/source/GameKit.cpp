@@ -1,8 +1,8 @@
 #include <host/GameKit.h>
 
 #include <host/Application.h>
-#include <host/DamagedFile.h>
 #include <host/Json.h>
+#include <host/KeptFile.h>
 #include <host/Log.h>
 #include <host/NotificationCenter.h>
 #include <host/Paths.h>
@@ -11,14 +11,12 @@
 #include <host/UiWindow.h>
 #include <host/ui/GameCenterViewControllers.h>
 #include <host/ui/Window.h>
-#include <io/AtomicFile.h>
 #include <io/FileVersion.h>
 #include <io/RegularFile.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -109,18 +107,10 @@ const Parts STATE_PARTS = [] {
   return parts;
 }();
 
-// A JSON object read from path, each of its parts of the shape parts gives: empty when there is no
-// file; none when the file does not read (no regular file, too large, nested too deep, no JSON
-// object, a part of another shape: DAMAGED) or its read failed (FAILED), and why in whyNot.
-std::optional<json> readObject(const std::string& path, const Parts& parts, std::string& whyNot,
-                               io::ReadFailure& failure) {
-  const std::optional<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES, &whyNot);
-  if (!text) {
-    failure = io::readFailure(errno);
-    return failure == io::ReadFailure::MISSING ? std::optional<json>(json::object()) : std::nullopt;
-  }
-  failure = io::ReadFailure::DAMAGED;
-  std::optional<json> object = parseJsonDocument(*text, MAX_STATE_DEPTH, &whyNot);
+// The JSON object of text, each of its parts of the shape parts gives; none, and why in whyNot, when
+// it is not (nested too deep, no JSON object, a part of another shape).
+std::optional<json> parseObject(const std::string& text, const Parts& parts, std::string& whyNot) {
+  std::optional<json> object = parseJsonDocument(text, MAX_STATE_DEPTH, &whyNot);
   if (!object) return std::nullopt;
   if (!object->is_object()) {
     whyNot = "not a JSON object";
@@ -134,6 +124,11 @@ std::optional<json> readObject(const std::string& path, const Parts& parts, std:
     }
   }
   return object;
+}
+
+KeptFile& stateFile() {
+  static KeptFile file(SERVICE, MAX_STATE_BYTES);
+  return file;
 }
 
 // The state as last read or written, and the version of the file it stands for: every request
@@ -155,9 +150,11 @@ void configureFromBundle() {
   s_configuration = json::object();
   forgetState();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
-  std::string whyNot;
-  io::ReadFailure failure;
-  std::optional<json> configuration = readObject(path, CONFIGURATION_PARTS, whyNot, failure);
+  const io::ReadResult<std::string> text = io::readKeptFile(path, MAX_STATE_BYTES);
+  if (text.failure == io::ReadFailure::MISSING) return;
+  std::string whyNot = text.whyNot;
+  const std::optional<json> configuration =
+      text.value ? parseObject(*text.value, CONFIGURATION_PARTS, whyNot) : std::nullopt;
   if (!configuration) {
     log("game service: the configuration %s is not used: %s", path.c_str(), whyNot.c_str());
     return;
@@ -177,18 +174,20 @@ void configureFromBundle() {
 });
 
 // The stored state with what the developer set up: empty when there is no file, or when the file
-// does not read, which is then set aside. Nothing when its read failed (see answerUnreadFile).
-std::optional<json> readState(const std::string& path) {
+// does not read, which is then set aside. FAILED when its read failed (see host::KeptFile).
+io::ReadResult<json> readState(const std::string& path) {
+  const io::ReadResult<std::string> text = stateFile().read(path);
+  if (text.failed()) return io::ReadResult<json>::notRead(io::ReadFailure::FAILED, text.whyNot);
   std::string whyNot;
-  io::ReadFailure failure;
-  std::optional<json> state = readObject(path, STATE_PARTS, whyNot, failure);
-  if (!state && answerUnreadFile(SERVICE, path, failure, whyNot) == io::ReadFailure::FAILED)
-    return std::nullopt;
-  if (!state) state = json::object();
+  std::optional<json> state = text.value ? parseObject(*text.value, STATE_PARTS, whyNot) : json::object();
+  if (!state) {
+    stateFile().setAside(path, whyNot);
+    state = json::object();
+  }
   for (const auto& [key, value] : s_configuration.items()) {
     if (!state->contains(key)) (*state)[key] = value;
   }
-  return state;
+  return io::ReadResult<json>::of(std::move(*state));
 }
 
 // The state stored at path (see readState), read again only when the file is not the version last
@@ -197,12 +196,12 @@ json* knownState(const std::string& path) {
   // Looked at before it is read: a write that comes between makes the next request read it again.
   std::optional<io::FileVersion> version = io::fileVersion(path);
   if (!s_known || s_known->path != path || s_known->version != version) {
-    std::optional<json> state = readState(path);
-    if (!state) {
+    io::ReadResult<json> state = readState(path);
+    if (state.failed()) {
       forgetState();
       return nullptr;
     }
-    s_known = KnownState{path, version, std::move(*state)};
+    s_known = KnownState{path, version, std::move(*state.value)};
   }
   return &s_known->state;
 }
@@ -214,14 +213,7 @@ bool writeState(const std::string& path, const json& state) {
     const auto configured = s_configuration.find(key);
     if (configured == s_configuration.end() || *configured != value) stored[key] = value;
   }
-  const std::string text = stored.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
-  if (text.size() > MAX_STATE_BYTES)
-    log("game service: cannot write %s: larger than %zu bytes", path.c_str(), MAX_STATE_BYTES);
-  else if (io::writeWholeFile(path, text.data(), text.size()))
-    return true;
-  else
-    log("game service: cannot write %s", path.c_str());
-  return false;
+  return stateFile().replace(path, stored.dump(1, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
 // Applies change to the state stored at path and stores the result; false when it cannot be read

@@ -55,9 +55,10 @@ class AtomicFile {
 // live writer holds. Writes under way are left alone. errno is left as it was.
 void removeStaleTemporaries(const std::string& path);
 
-// Writes size bytes at data as the whole file at path through io::AtomicFile; false with errno
-// set when that failed.
-bool writeWholeFile(const std::string& path, const void* data, size_t size);
+// Writes size bytes at data as the whole file at path through io::AtomicFile, the new file given
+// mode (permission bits, set before it holds a byte) unless mode is -1; false with errno set when
+// that failed.
+bool writeWholeFile(const std::string& path, const void* data, size_t size, int mode = -1);
 
 }  // namespace io
 

@@ -46,7 +46,28 @@ enum class ReadFailure {
 };
 
 // What the errno of a failed openRegularFileDescriptor, openRegularFile or readRegularFile says.
+// A name one of whose folders is a file (ENOTDIR) has no file at it: MISSING.
 ReadFailure readFailure(int error);
+
+// What a read of something kept gave: the value, or why there is none. The failure travels with the
+// answer, never in errno, so that no caller can take a read that failed for one that found nothing.
+template <class T>
+struct ReadResult {
+  std::optional<T> value;              // what was read; none with a failure
+  std::optional<ReadFailure> failure;  // none when read
+  std::string whyNot;                  // with a failure: why, for the log
+
+  static ReadResult of(T value) { return ReadResult{std::move(value), std::nullopt, {}}; }
+  static ReadResult notRead(ReadFailure failure, std::string whyNot) {
+    return ReadResult{std::nullopt, failure, std::move(whyNot)};
+  }
+  // Whether the read failed for a reason other than what stands at the name: the value may be
+  // there, and nothing may be computed as though it were not.
+  bool failed() const { return failure == ReadFailure::FAILED; }
+};
+
+// The bytes of the regular file at path, as readRegularFile reads them, or why not (readFailure).
+ReadResult<std::string> readKeptFile(const std::string& path, size_t maxBytes);
 
 // Renames path to aside, or to the first of aside-2, aside-3, ... that is free when that name is
 // taken: a file set aside earlier is never replaced. Answers the name it now has, or an empty

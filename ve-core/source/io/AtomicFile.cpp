@@ -210,11 +210,12 @@ void AtomicFile::discard() {
   errno = error;
 }
 
-bool writeWholeFile(const std::string& path, const void* data, size_t size) {
+bool writeWholeFile(const std::string& path, const void* data, size_t size, int mode) {
   AtomicFile file;
   FILE* out = file.open(path);
   if (!out) return false;
-  if (size > 0 && std::fwrite(data, 1, size, out) != size) {
+  if ((mode != -1 && fchmod(fileno(out), mode_t(mode)) != 0) ||
+      (size > 0 && std::fwrite(data, 1, size, out) != size)) {
     file.discard();
     return false;
   }

@@ -99,6 +99,7 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t maxBy
 ReadFailure readFailure(int error) {
   switch (error) {
     case ENOENT:
+    case ENOTDIR:  // a folder of the name is a file
       return ReadFailure::MISSING;
     case EINVAL:  // not a regular file
     case EFBIG:   // over the bound
@@ -109,6 +110,13 @@ ReadFailure readFailure(int error) {
     default:
       return ReadFailure::FAILED;
   }
+}
+
+ReadResult<std::string> readKeptFile(const std::string& path, size_t maxBytes) {
+  std::string whyNot;
+  std::optional<std::string> bytes = readRegularFile(path, maxBytes, &whyNot);
+  if (!bytes) return ReadResult<std::string>::notRead(readFailure(errno), std::move(whyNot));
+  return ReadResult<std::string>::of(std::move(*bytes));
 }
 
 std::string renameAside(const std::string& path, const std::string& aside) {

@@ -54,6 +54,18 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The copies of the file at path set aside as damaged beside it (path.damaged-TIME...), sorted.
+inline std::vector<std::string> damagedCopies(const std::string& path) {
+  std::vector<std::string> copies;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(path).parent_path(), error)) {
+    if (entry.path().string().rfind(path + ".damaged-", 0) == 0) copies.push_back(entry.path().string());
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
 // The names in folder, sorted: a temporary file left behind shows here.
 inline std::vector<std::string> fileNames(const std::string& folder) {
   std::vector<std::string> names;
