@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -26,6 +27,17 @@ class QuietOutputTest : public ::testing::Test {
     const std::string touches = folder + "/how-to-play.txt";
     gametest::writeFile(touches, "ve-touches 1\n10 began 1 118 400\n12 ended 1 118 400\nend 400\n");
     return touches;
+  }
+};
+
+// On a display without a session bus, GLib and libdbus would each start a bus of their own with
+// dbus-launch --autolaunch; where dbus-launch is missing no bus is started, and a test that looks for
+// one left running would find nothing whatever the program did.
+class QuietOutputLeftRunningTest : public QuietOutputTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(std::system("command -v dbus-launch >/dev/null"), 0)
+        << "dbus-launch is missing (scripts/setup-deps installs it): the test would find nothing";
   }
 };
 
@@ -127,10 +139,10 @@ TEST_F(QuietOutputTest, APageOpenedWithoutADesktopBusSaysNothingOfAccessibility)
       << gametest::readFile(output);
 }
 
-// On a display, without a session bus, GLib and libdbus would each start a bus of their own
-// (dbus-launch --autolaunch), and a page's engine an accessibility bus on it; none of them would end
-// with the game. After a game that showed a page, every process it started has ended.
-TEST_F(QuietOutputTest, NothingTheGameStartedRunsOnAfterItWithoutASessionBus) {
+// Without a session bus, the page's engine would start an accessibility bus on the bus GLib or libdbus
+// started; none of them would end with the game. After a game that showed a page, every process it
+// started has ended.
+TEST_F(QuietOutputLeftRunningTest, NothingTheGameStartedRunsOnAfterItWithoutASessionBus) {
   hosttest::Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   for (const char* bus :
@@ -150,7 +162,7 @@ TEST_F(QuietOutputTest, NothingTheGameStartedRunsOnAfterItWithoutASessionBus) {
 // The tests run as the game does: a test program that starts the video on a display without a
 // session bus (the shell's test of the idle timer, through SDL and libdbus) leaves nothing running
 // after it either.
-TEST_F(QuietOutputTest, NothingATestProgramStartedRunsOnAfterItWithoutASessionBus) {
+TEST_F(QuietOutputLeftRunningTest, NothingATestProgramStartedRunsOnAfterItWithoutASessionBus) {
   hosttest::Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   const hosttest::ScopedVariable noBus("DBUS_SESSION_BUS_ADDRESS", nullptr);

@@ -52,7 +52,13 @@ class AddContact(unittest.TestCase):
                  ("a line break at the name's end", ["Moss Fern\r"], "holds a line break"),
                  ("a line break in a phone", ["Moss Fern", "--phone", "+1 555\n0100"], "holds a line break"),
                  ("a line separator in an e-mail address", ["Moss Fern", "--email", "moss@example.org\u2028x"],
-                  "holds a line break"))
+                  "holds a line break"),
+                 ("a byte that is never UTF-8 in the name", [b"Moss \xffFern"], "b'Moss \\xffFern' is not UTF-8"),
+                 ("a sequence cut short in a phone", ["Moss Fern", "--phone", b"+1 555 0100\xc3"],
+                  "b'+1 555 0100\\xc3' is not UTF-8"),
+                 ("an encoded surrogate in an e-mail address",
+                  ["Moss Fern", "--email", b"moss@example.org\xed\xa0\x80"],
+                  "b'moss@example.org\\xed\\xa0\\x80' is not UTF-8"))
         for case, arguments, reason in cases:
             with self.subTest(case):
                 refused = subprocess.run([ADD_CONTACT, *arguments], env=self.environment, capture_output=True,

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """scripts/check-nothing-left-running on stand-in commands: what a command leaves running is named
-and ended, and fails the run; a helper that ends once its parent is gone, and what others run beside
-it, are not counted; the command's status and the signals sent to the check pass through.
+and ended, with what it starts as it ends, and fails the run, as what the check cannot see does; a
+helper that ends once its parent is gone, and what others run beside it, are not counted; the
+command's status and the signals sent to the check pass through.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-nothing-left-running")
@@ -20,6 +23,26 @@ import subprocess, sys
 keeper = subprocess.Popen([sys.executable, "-c", sys.argv[1]], start_new_session=True, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 print(keeper.pid, keeper.stdout.readline(), flush=True)
+"""
+# A keeper that answers SIGTERM by starting a sleeper, whose id it writes to the file named, and
+# ending.
+STARTS_AS_IT_ENDS = """import os, signal, subprocess
+def start_and_end(*_):
+    sleeper = subprocess.Popen(['sleep', '100000'])
+    with open(%r, 'w') as started:
+        started.write(str(sleeper.pid))
+    os._exit(0)
+signal.signal(signal.SIGTERM, start_and_end)
+print('ready', flush=True)
+signal.pause()"""
+# The check, on a /proc that shows none of its children.
+BLIND_CHECK = """
+import sys
+check = {"__name__": "check"}
+exec(compile(open(sys.argv[1]).read(), sys.argv[1], "exec"), check)
+check["processes"] = lambda: {}
+del sys.argv[1]
+check["main"]()
 """
 
 
@@ -53,6 +76,31 @@ class CheckNothingLeftRunning(unittest.TestCase):
                       checked.stderr)
         self.assertFalse(alive(keeper))
         self.assertFalse(alive(sleeper))
+
+    def test_what_a_leftover_starts_as_it_ends_is_ended_too(self):
+        folder = tempfile.mkdtemp(prefix="check-nothing-left-running-")
+        self.addCleanup(shutil.rmtree, folder)
+        sleeper_id = os.path.join(folder, "sleeper")
+        keeper_program = STARTS_AS_IT_ENDS % sleeper_id
+        checked = self.check(sys.executable, "-c", LEAVES_A_DAEMON, keeper_program)
+        keeper = int(checked.stdout.split()[0])
+        with open(sleeper_id) as started:
+            sleeper = int(started.read())
+        self.addCleanup(end_if_alive, keeper, sleeper)  # where the check failed
+        self.assertEqual(checked.returncode, 1, checked.stderr)
+        self.assertIn("\n  %d %s -c %s\n" % (keeper, sys.executable, keeper_program), checked.stderr)
+        self.assertRegex(checked.stderr, "started as they were ended, now ended:\n(  .*\n)*  %d " % sleeper)
+        self.assertNotIn("cannot end", checked.stderr)
+        self.assertFalse(alive(keeper))
+        self.assertFalse(alive(sleeper))
+
+    def test_children_that_the_check_cannot_see_fail_the_run_without_a_hang(self):
+        checked = subprocess.run([sys.executable, "-c", BLIND_CHECK, CHECK, "--wait", "0", "sh", "-c",
+                                  "sleep 100000 >/dev/null 2>&1 & echo $!"],
+                                 capture_output=True, text=True, timeout=WAIT_SECONDS)
+        self.addCleanup(end_if_alive, int(checked.stdout))
+        self.assertEqual(checked.returncode, 1, checked.stderr)
+        self.assertIn("cannot end what sh left: no scan of /proc shows it", checked.stderr)
 
     def test_a_helper_that_ends_after_its_parent_is_not_a_leftover(self):
         # cat ends at the end of its input, which its parent's end closes.
