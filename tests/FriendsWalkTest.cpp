@@ -458,7 +458,8 @@ class FriendsWalk : public gametest::ClientWalk {
     type(PIN);
     tapRow("Send the PIN");
     ASSERT_NO_FATAL_FAILURE(waitForRequest("/oauth/access_token"));
-    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/twitter_settings.cuid", "twitterToken=access-"));
+    // With the token (which the service's record hides).
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/lumen/twitter_settings.cuid", "twitterToken=****"));
     ASSERT_TRUE(waitForStillRow("Sign out of Twitter")) << shownRows();
     savePicture(name() + "-twitter");
 

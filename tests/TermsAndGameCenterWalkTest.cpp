@@ -2,7 +2,8 @@
 // screens, by clicks: the game in a window on an X server of the test's own, the client against
 // its local test service. The terms: the welcome of the first opening asks for them, the answer
 // decides whether the run's report reaches the service, and the client, started again from its
-// files as the next run starts it, keeps both the answer and a report still waiting. Game Center:
+// files as the next run starts it, keeps both the answer and a report still waiting, which reaches
+// the service started again on its address. Game Center:
 // a player who dismissed the game's sign-in at its start signs in from the Game Center page's row,
 // which a failing sign-in answers with why.
 
@@ -104,6 +105,14 @@ class TermsWalk : public PhoneWalk {
     text << in.rdbuf();
     return text.str().find("analytics") != std::string::npos;
   }
+  // The service started again on its address, as the next run of scripts/run starts it: a new one,
+  // which has not heard the player's answer.
+  void restartTheService() {
+    const int port = m_service.port();
+    m_service.stop();
+    ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials, "", port));
+    ASSERT_EQ(m_service.port(), port) << "the port was taken meanwhile";
+  }
   // The client started again from its files, as the next run of the game starts it.
   void restartTheClient() {
     const LMClientSettings settings = GameLumen::clientSettings();
@@ -121,7 +130,8 @@ class TermsWalk : public PhoneWalk {
 };
 
 // Declined at the first opening, the terms keep the run's report on the device, also in the next
-// run, until the player accepts them from the home page: then it reaches the service.
+// run, until the player accepts them from the home page: then it reaches the service, which in the
+// next run is a new one on the same address.
 TEST_F(TermsWalk, ADeclinedReportWaitsAcrossARestartUntilTheTermsAreAccepted) {
   runFrames(10);
   ASSERT_NO_FATAL_FAILURE(openWelcome());
@@ -133,11 +143,12 @@ TEST_F(TermsWalk, ADeclinedReportWaitsAcrossARestartUntilTheTermsAreAccepted) {
   ASSERT_TRUE(runUntil([this] { return reportKept(); })) << "the report is not kept for the next run";
   EXPECT_EQ(reportsReceived(), 0u);
 
+  ASSERT_NO_FATAL_FAILURE(restartTheService());
   ASSERT_NO_FATAL_FAILURE(restartTheClient());
   EXPECT_FALSE(GameLumen::client().loginHandler().isUserTOSAccepted());
   EXPECT_EQ(reportsQueued(), 1u) << "the report of the run before";
   ASSERT_NO_FATAL_FAILURE(openTermsFromHome());
-  EXPECT_TRUE(shownRow("You declined the terms")) << shownRows();
+  EXPECT_TRUE(shownRow("You have not answered yet")) << shownRows();
   savePicture(picture("terms"));
   const size_t from = requestCount();
   ASSERT_NO_FATAL_FAILURE(answer(true));

@@ -2,8 +2,9 @@
 """The publisher's service as the client's tests see it, on 127.0.0.1 only.
 
 At start it makes a throw-away CA and a server certificate for 127.0.0.1 and localhost (openssl),
-and a self-signed certificate no one trusts; it listens on a free port (HTTPS, trusted through the
-CA) and on a second one (HTTPS, the untrusted certificate), and writes
+and a self-signed certificate no one trusts; it listens on the port --port names, or a free one when
+that is taken or none is named (HTTPS, trusted through the CA), and on a second free one (HTTPS, the
+untrusted certificate), and writes
 {"port", "untrusted_port", "ca_file"} to WORK/service.json once both listen, after the settings
 that point a client at it, WORK/lumen-settings.json (the file the client reads, mode 0600: it holds
 the credentials). WORK is made when missing. The service ends on SIGTERM or SIGINT, and when the
@@ -12,14 +13,18 @@ process that started it ends.
 Every request under /lumen/ must carry the client's "x-lumen-" headers with the device secret the
 credentials give; signed endpoints must carry the right "sig". A request that fails a check is
 answered 403 with the reason. Every request is recorded as one JSON line in WORK/requests.jsonl
-(method, host, path, headers, body, check).
+(method, host, path, query, headers, body, check), with no secret in it: the values of the
+fields (of a query, a form or a JSON body) and headers whose names say they hold a password, secret,
+token, PIN or signature, the cookies' values and the "Authorization" header's credentials are
+written as "****" (see hidden_record).
 
 Endpoints (all under /lumen/):
   page/NAME              a canned page description ("uidesc" envelope)
   user_info, achievement_data, leaderboard_data, achievement_obtained,
   leaderboard_score_obtained, challenge_result, post_app_install
                          signed endpoints, each answering a canned data envelope
-  j_spring_security_check  the login form: sets the cookie "LUMENSESSION"
+  j_spring_security_check  the login form, posted: sets the cookie "LUMENSESSION" (a GET is answered
+                         405)
   analytics, apns_device_token.apns, apns_off.apns
                          the session's own posts (the run's report, the push token on or off): 200
   echo                   answers the request's cookie header and body as JSON (200)
@@ -109,18 +114,24 @@ A third listener speaks plain HTTP ("http_port" in service.json) for remote them
   offer                  the page the sample's redirect ends on (text/html)
   hostile/NAME           as on the HTTPS listeners
 
-Usage: lumen_service.py WORK CREDENTIALS.json [THEME]
+Usage: lumen_service.py [--port PORT] WORK CREDENTIALS.json [THEME]
 CREDENTIALS.json: {"app_id", "secret_key", "signing_strings": [11 chars, 6 chars],
-                   "twitter_consumer_key", "twitter_consumer_secret", "facebook_app_id" (optional)}
+                   "twitter_consumer_key", "twitter_consumer_secret", "facebook_app_id",
+                   "sign_in_password" (these four optional)}
+The Facebook and Twitter sign-in pages take any user name with the password "sign_in_password"
+(by default SIGN_IN_PASSWORD); only a form posted to them signs in.
 """
 
+import argparse
 import base64
+import errno
 import hashlib
 import hmac
 import html
 import http.server
 import json
 import os
+import re
 import secrets
 import signal
 import ssl
@@ -135,6 +146,20 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from palette import ACCENT, INK, PANEL  # noqa: E402  the theme's colours
 
 LUMEN_VERSION = "2.3 build 0241"
+
+# The sign-in pages' password when the credentials name none; any user name goes with it.
+SIGN_IN_PASSWORD = "quill-password"
+
+
+def sign_in_password(credentials):
+    return credentials.get("sign_in_password", SIGN_IN_PASSWORD)
+
+
+def signed_in_name(form, password):
+    """The user name a sign-in form was posted with, when its password is password; else None."""
+    name = form.get("username")
+    return name if name and form.get("password") == password else None
+
 
 # The fixed page a network test asks for (see the endpoints above).
 NETWORK_TEST_PATH = "/network-test"
@@ -234,8 +259,7 @@ class TwitterService:
 
     PATHS = ("/oauth/request_token", "/oauth/access_token", "/1/statuses/update.json")
     PIN = "7654321"
-    # The sign-in page takes any user name with this password; this one is shown the PIN to type in.
-    PASSWORD = "quill-password"
+    # The sign-in page shows this user the PIN to type in.
     BY_HAND_USER = "pin-by-hand"
     REFUSED_PIN = "0000000"
     HALF_PIN = "1111111"
@@ -245,6 +269,7 @@ class TwitterService:
     def __init__(self, credentials):
         self.consumer_key = credentials.get("twitter_consumer_key", "TwitterTestConsumerKey")
         self.consumer_secret = credentials.get("twitter_consumer_secret", "TwitterTestConsumerSecret")
+        self.password = sign_in_password(credentials)
         self.request_tokens = {}  # token -> secret
         self.signed_in = {}  # request token -> the user name typed on the sign-in page
         self.access_tokens = {}  # token -> (secret, screen name)
@@ -409,8 +434,9 @@ class FacebookService:
     dialog page, the graph path "me" and the REST method "auth.expireSession". Pages are HTML whose
     links are what the user may press (the log-in's "deny", "publish"/"skip"); they lead to the
     redirect address the client named, which must be https and end in REDIRECT_PATH. The log-in
-    page's form signs in with a user name and the password; sent with a wrong one, or with none, it
-    comes back saying so. Graph and REST requests
+    page's form, posted, signs in with a user name and the sign-in password; posted with a wrong
+    one, or with none, it comes back saying so (the fields in a GET's query sign no one in: the
+    page asks for them). Graph and REST requests
     must carry the access token the log-in issued in "Authorization: OAuth TOKEN"; an expired
     session's token is refused. A request that fails a check is answered 400 with a graph or REST
     error; a page that fails one is answered 400 with the reason.
@@ -426,8 +452,6 @@ class FacebookService:
     PAGES = ("/dialog/oauth", "/dialog/stream.publish")
     REQUESTS = ("/me", "/method/auth.expireSession")
     REDIRECT_PATH = "/connect/login_success.html"
-    # The log-in form takes any user name with this password.
-    PASSWORD = "quill-password"
     PERMISSIONS = "publish_stream,offline_access"
     USER_ID = "100042"
     SESSION_COOKIE = "LUMENSESSION"
@@ -438,6 +462,7 @@ class FacebookService:
 
     def __init__(self, credentials):
         self.app_id = credentials.get("facebook_app_id", "100000000042")
+        self.password = sign_in_password(credentials)
         self.tokens = {}  # access token -> the player's name
         self.sessions = {}  # session cookie -> the player's name
         self.counter = 0
@@ -466,9 +491,6 @@ class FacebookService:
                           for name, text, href in links)
         return web_page(title, f"{form}<p>{anchors}</p>")
 
-    def form_signed_in(self, query):
-        return bool(query.get("username")) and query.get("password") == self.PASSWORD
-
     def session_player(self, headers):
         """The player whose session the request's cookie names, when the log-in form made it."""
         for cookie in headers.get("cookie", "").split(";"):
@@ -477,13 +499,14 @@ class FacebookService:
                 return self.sessions[value]
         return None
 
-    def cookies(self, path, query):
+    def cookies(self, path, form):
         """The Set-Cookie headers of a successful answer to path: a new session for a signed-in form."""
-        if path != "/dialog/oauth" or not self.form_signed_in(query):
+        name = signed_in_name(form, self.password)
+        if path != "/dialog/oauth" or name is None:
             return []
         session = secrets.token_urlsafe(16)
         with self.lock:
-            self.sessions[session] = query["username"]
+            self.sessions[session] = name
         return [("Set-Cookie", f"{self.SESSION_COOKIE}={session}; Path=/; Max-Age=3600; Secure; HttpOnly")]
 
     def token_from(self, headers):
@@ -491,12 +514,13 @@ class FacebookService:
         header = headers.get("authorization", "").encode("latin-1").decode("utf-8", "replace")
         return header[len("OAuth "):] if header.startswith("OAuth ") else None
 
-    def handle(self, path, query, headers):
-        """Answers (code, body text, content type, problem or None); a code of None cuts the body."""
+    def handle(self, path, query, form, headers):
+        """Answers (code, body text, content type, problem or None); a code of None cuts the body.
+        form holds the fields of a posted form (none for a GET)."""
         with self.lock:
             if path == "/dialog/oauth":
-                player = query["username"] if self.form_signed_in(query) else self.session_player(headers)
-                return self.login_page(query, player)
+                player = signed_in_name(form, self.password) or self.session_player(headers)
+                return self.login_page(query, form, player)
             if path == "/dialog/stream.publish":
                 return self.publish_page(query)
             token = self.token_from(headers)
@@ -520,7 +544,7 @@ class FacebookService:
             del self.tokens[token]
             return 200, "true", "application/json", None
 
-    def login_page(self, query, player):
+    def login_page(self, query, form, player):
         """The log-in page; for a signed-in player (their name) the page that moves on with a token."""
         redirect, problem = self.redirect_problem(query)
         if problem is None and query.get("client_id") != self.app_id:
@@ -533,7 +557,7 @@ class FacebookService:
             return 400, problem, "text/plain", problem
         if player is None:
             deny = redirect + "?error_reason=user_denied&error=access_denied"
-            return 200, self.page("Log in", [("deny", "Cancel", deny)], self.login_form(query)), "text/html", None
+            return 200, self.page("Log in", [("deny", "Cancel", deny)], self.login_form(query, form)), "text/html", None
         self.counter += 1
         # Characters that must travel escaped in a URL query, and some that may not.
         token = f"fb {self.counter}/tok+en=\u00e9"
@@ -545,11 +569,12 @@ class FacebookService:
             "text/html", None
 
     @staticmethod
-    def login_form(query):
-        """A form for a user name and password that posts back to the log-in page."""
+    def login_form(query, form):
+        """A form for a user name and password that posts back to the log-in page; above it what was
+        wrong with the form posted, if one was."""
         kept = {k: v for k, v in query.items() if k not in ("username", "password")}
         action = "/dialog/oauth?" + urllib.parse.urlencode(kept)
-        return (f'<form method="post" action="{html.escape(action)}">' + sign_in_fields(answered_fields(query)) +
+        return (f'<form method="post" action="{html.escape(action)}">' + sign_in_fields(answered_fields(form)) +
                 '<input type="submit" value="Log in"></form>')
 
     def publish_page(self, query):
@@ -946,10 +971,10 @@ class Players:
 
     def record(self):
         """The canned record of the player who plays."""
-        linked = self.facebook_name() is not None
         with self.lock:
-            return dict(PLAYER_RECORD, lumenuser=self.name, facebookuser=linked,
-                        **({"termsAccepted": self.terms[self.name]} if self.name in self.terms else {}))
+            name, token, terms = self.name, self.facebook_tokens.get(self.name), self.terms.get(self.name)
+        return dict(PLAYER_RECORD, lumenuser=name, facebookuser=self.signed_in_as(token) is not None,
+                    **({"termsAccepted": terms} if terms is not None else {}))
 
     def terms_answer(self):
         """The answer of the player who plays to the terms: "true", "false" or None."""
@@ -970,6 +995,10 @@ class Players:
         the session has expired."""
         with self.lock:
             token = self.facebook_tokens.get(self.name)
+        return self.signed_in_as(token)
+
+    def signed_in_as(self, token):
+        # Asked outside this lock: a Facebook log-in tells the players of its token under Facebook's.
         return None if token is None else self.facebook.name_of(token)
 
 
@@ -1131,18 +1160,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         headers = {k.lower(): v for k, v in self.headers.items()}
         path = url.path
+        # A sign-in form's fields count only when posted.
+        form = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True)) \
+            if self.command == "POST" else {}
         if path == NETWORK_TEST_PATH:
-            self.server.record({"method": self.command, "host": host, "path": path, "query": url.query,
-                                "headers": headers, "body": body.decode("utf-8", "replace"), "check": "ok"})
+            self.server.record(request_record(self, path, url.query, body, "ok"))
             return self.answer(200, b"network test\n", content_type="text/plain")
         if path == "/oauth/authorize":
-            return self.handle_authorize_page(query, body)
+            return self.handle_authorize_page(query, form)
         if path in TwitterService.PATHS:
             return self.handle_twitter(host, path, headers, body)
         if FacebookService.owns(path):
-            if self.command == "POST":  # the log-in form's fields
-                query.update(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
-            return self.handle_facebook(host, path, url.query, query, headers)
+            return self.handle_facebook(path, url.query, query, form, headers, body)
         prefix = next((p for p in ("/lumen/", "/plain/") if path.startswith(p)), None)
         endpoint = path[len(prefix):] if prefix else None
 
@@ -1155,47 +1184,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.server.checker.signature_problem(endpoint, query)
             except ValueError as error:
                 problem = str(error)
-        self.server.record({"method": self.command, "host": host, "path": path, "query": url.query,
-                            "headers": headers, "body": body.decode("utf-8", "replace"),
-                            "check": problem or "ok"})
+        self.server.record(request_record(self, path, url.query, body, problem or "ok"))
         if problem:
             return self.answer(403, json.dumps({"error": problem}).encode())
         self.route(endpoint, query, headers, body)
 
     def handle_twitter(self, host, path, headers, body):
         code, text, problem = self.server.twitter.handle(self.command, host, path, headers, body)
-        self.server.record({"method": self.command, "host": host, "path": path, "query": "",
-                            "headers": headers, "body": body.decode("utf-8", "replace"),
-                            "check": problem or "ok"})
+        self.server.record(request_record(self, path, "", body, problem or "ok"))
         self.answer(code, text.encode())
 
-    def handle_authorize_page(self, query, body):
+    def handle_authorize_page(self, query, form):
         """Twitter's sign-in page for a request token: a form for a user name and password, whose
-        right answer gives the page that shows the PIN; a wrong one, or none, gives the form again
-        saying so."""
-        fields = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
-        signed_in = fields.get("username") and fields.get("password") == TwitterService.PASSWORD
-        if self.command == "POST" and signed_in:
-            self.server.twitter.sign_in(query.get("oauth_token", ""), fields["username"])
-        if self.command == "POST" and signed_in and fields["username"] == TwitterService.BY_HAND_USER:
+        right answer, posted, gives the page that shows the PIN; a wrong one, or none, gives the form
+        again saying so."""
+        name = signed_in_name(form, self.server.twitter.password)
+        if name is not None:
+            self.server.twitter.sign_in(query.get("oauth_token", ""), name)
+        if name == TwitterService.BY_HAND_USER:
             # The PIN shown outside the page's text, which the client reads it from: the player types
             # it in.
             page = web_page("Authorized", "<p>You authorized the game. Your PIN: %s. Type it in the game.</p>"
                             '<p><a id="done" href="/oauth/done">Done</a></p>' % shown_text(TwitterService.PIN))
-        elif self.command == "POST" and signed_in:
+        elif name is not None:
             page = web_page("Authorized", "<p>You authorized the game. Your PIN: <code>%s</code>. "
                             "Return to the game.</p>" % TwitterService.PIN)
         else:
             action = "/oauth/authorize?oauth_token=" + urllib.parse.quote(query.get("oauth_token", ""), safe="")
-            answered = answered_fields(fields) if self.command == "POST" else None
             page = web_page("Authorize", '<form method="post" action="%s">%s<input type="submit" value="Authorize">'
-                            '</form>' % (html.escape(action), sign_in_fields(answered)))
+                            '</form>' % (html.escape(action), sign_in_fields(answered_fields(form))))
         self.answer(200, page.encode(), content_type="text/html; charset=utf-8")
 
-    def handle_facebook(self, host, path, raw_query, query, headers):
-        code, text, content_type, problem = self.server.facebook.handle(path, query, headers)
-        self.server.record({"method": self.command, "host": host, "path": path, "query": raw_query,
-                            "headers": headers, "body": "", "check": problem or "ok"})
+    def handle_facebook(self, path, raw_query, query, form, headers, body):
+        code, text, content_type, problem = self.server.facebook.handle(path, query, form, headers)
+        self.server.record(request_record(self, path, raw_query, body, problem or "ok"))
         if code is None:
             self.send_response(200)
             self.send_header("Content-Length", "1000")
@@ -1204,7 +1226,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
-        cookies = self.server.facebook.cookies(path, query) if code == 200 else []
+        cookies = self.server.facebook.cookies(path, form) if code == 200 else []
         self.answer(code, text.encode(), cookies, content_type=content_type)
 
     def route(self, endpoint, query, headers, body):
@@ -1223,6 +1245,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200, envelope(DATA_TYPES.get(endpoint, "nullpost"), data))
         if game_center_route(self, endpoint, headers):
             return
+        if endpoint == "j_spring_security_check" and self.command != "POST":
+            return self.answer(405, b"", [("Allow", "POST")])
         if endpoint == "j_spring_security_check":
             return self.answer(200, envelope("nullpost", {}),
                                [("Set-Cookie", "LUMENSESSION=s1; Path=/; Secure; HttpOnly")])
@@ -1437,6 +1461,83 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
 
+def request_record(handler, path, query, body, check):
+    """The record of the request handler answers, as it arrived (hidden_record hides its secrets)."""
+    return {"method": handler.command, "host": (handler.headers.get("Host") or "").rsplit(":", 1)[0],
+            "path": path, "query": query, "headers": {k.lower(): v for k, v in handler.headers.items()},
+            "body": body.decode("utf-8", "replace"), "check": check}
+
+
+# What the record of requests writes for a secret's value (an empty one stays empty).
+HIDDEN = "****"
+# The names of fields and headers whose values are secrets (compared without case).
+SECRET_NAME = re.compile(r"password|passwd|secret|token|verifier|signature$|^sig$|^pin(code)?$", re.IGNORECASE)
+# Credentials of the "Authorization" header given as fields (OAuth 1.0): name="value", ...
+CREDENTIAL_FIELD = re.compile(r'([^\s=,]+)="([^"]*)"')
+CREDENTIAL_FIELDS = re.compile(r'\s*%s(\s*,\s*%s)*\s*' % ((CREDENTIAL_FIELD.pattern,) * 2))
+
+
+def hidden_record(entry):
+    """A request's record with the values of its secrets hidden: of the query's fields, the body's
+    (a form's or a JSON document's) and the headers named as secrets, the cookies and the
+    authorization's credentials. The rest stays as it arrived."""
+    headers = {name: hidden_header(name, value) for name, value in entry["headers"].items()}
+    return dict(entry, query=hidden_query(entry["query"]), headers=headers, body=hidden_body(entry["body"]))
+
+
+def hidden(name, value):
+    """The value of the field or header name as the record writes it."""
+    return HIDDEN if value and SECRET_NAME.search(name) else value
+
+
+def hidden_query(text):
+    """A query (or form) with the values of the fields named as secrets hidden."""
+    def field(item):
+        name, equals, value = item.partition("=")
+        return name + equals + hidden(urllib.parse.unquote_plus(name), value)
+
+    return "&".join(field(item) for item in text.split("&"))
+
+
+def hidden_json(value):
+    if isinstance(value, dict):
+        return {key: hidden_json(hidden(key, item)) for key, item in value.items()}
+    if isinstance(value, list):
+        return [hidden_json(item) for item in value]
+    return value
+
+
+def hidden_body(text):
+    """A body with the values of its fields named as secrets hidden: a JSON document's, else a
+    form's. A body with none stays as it came."""
+    try:
+        document = json.loads(text)
+    except ValueError:
+        return hidden_query(text)
+    written = hidden_json(document)
+    return text if written == document else json.dumps(written)
+
+
+def hidden_header(name, value):
+    if name == "cookie":
+        return ";".join(hidden_cookie(cookie) for cookie in value.split(";"))
+    if name.endswith("authorization"):
+        scheme, space, credentials = value.partition(" ")
+        if CREDENTIAL_FIELDS.fullmatch(credentials):
+            credentials = CREDENTIAL_FIELD.sub(lambda field: '%s="%s"' % (field[1], hidden(*field.groups())),
+                                               credentials)
+        elif credentials:
+            credentials = HIDDEN
+        return scheme + space + credentials
+    return hidden(name, value)
+
+
+def hidden_cookie(cookie):
+    name, equals, value = cookie.partition("=")
+    return name + equals + (HIDDEN if value else "")
+
+
+
 class ThemeHandler(http.server.BaseHTTPRequestHandler):
     """The plain-HTTP listener: a theme folder's files, and the faults a theme reader meets."""
     protocol_version = "HTTP/1.1"
@@ -1450,11 +1551,7 @@ class ThemeHandler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
-        self.server.record({"method": self.command,
-                            "host": (self.headers.get("Host") or "").rsplit(":", 1)[0],
-                            "path": url.path, "query": url.query,
-                            "headers": {k.lower(): v for k, v in self.headers.items()},
-                            "body": body.decode("utf-8", "replace"), "check": "plain"})
+        self.server.record(request_record(self, url.path, url.query, body, "plain"))
         query = dict(urllib.parse.parse_qsl(url.query))
         if url.path.startswith("/hostile/") and answer_hostile(self, url.path[len("/hostile/"):], query):
             return
@@ -1508,8 +1605,8 @@ class ThemeServer(http.server.ThreadingHTTPServer):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, certificate, checker, twitter, facebook, record):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, certificate, checker, twitter, facebook, record, port=0):
+        super().__init__(("127.0.0.1", port), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(*certificate)
         self.socket = context.wrap_socket(self.socket, server_side=True)
@@ -1533,17 +1630,60 @@ class Server(http.server.ThreadingHTTPServer):
             return self.pictures[int(number)] if number.isdigit() and int(number) < len(self.pictures) else None
 
 
+def port_number(text):
+    port = int(text)
+    if not 0 <= port <= 65535:
+        raise ValueError(text)
+    return port
+
+
+def arguments():
+    parser = argparse.ArgumentParser(prog="lumen_service.py", description="The client's local test service.")
+    parser.add_argument("--port", type=port_number, default=0,
+                        help="the port to listen on; when it is taken, or 0, a free one")
+    parser.add_argument("work", metavar="WORK")
+    parser.add_argument("credentials", metavar="CREDENTIALS.json")
+    parser.add_argument("theme", metavar="THEME", nargs="?")
+    return parser.parse_args()
+
+
+def read_credentials(path):
+    """The credentials file's values; ValueError says what is wrong with them."""
+    with open(path) as f:
+        credentials = json.load(f)
+    if not isinstance(credentials, dict):
+        raise ValueError("not a JSON object")
+    for key in ("app_id", "secret_key"):
+        if not isinstance(credentials.get(key), str):
+            raise ValueError('no text "%s"' % key)
+    signing = credentials.get("signing_strings")
+    if not isinstance(signing, list) or len(signing) != 2 or not all(isinstance(text, str) for text in signing):
+        raise ValueError('"signing_strings" is not two texts')
+    return credentials
+
+
+def listening(make, port):
+    """make(port), the server listening on port; on a free port when that one is taken."""
+    if port:
+        try:
+            return make(port)
+        except OSError as error:
+            if error.errno not in (errno.EADDRINUSE, errno.EACCES):
+                raise
+    return make(0)
+
+
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.stderr.write("usage: lumen_service.py WORK CREDENTIALS.json [THEME]\n")
-        return 2
-    work, credentials_file = sys.argv[1], sys.argv[2]
-    theme_folder = sys.argv[3] if len(sys.argv) == 4 else None
+    options = arguments()
+    work, theme_folder = options.work, options.theme
     try:
-        with open(credentials_file) as f:
-            credentials = json.load(f)
-        os.makedirs(work, mode=0o700, exist_ok=True)
+        credentials = read_credentials(options.credentials)
     except (OSError, ValueError) as e:
+        sys.stderr.write("lumen_service.py: cannot read the credentials %s: %s\n" % (options.credentials, e))
+        return 1
+    try:
+        os.makedirs(work, mode=0o700, exist_ok=True)
+    except OSError as e:
         sys.stderr.write("lumen_service.py: %s\n" % e)
         return 1
     starter = os.getppid()
@@ -1554,10 +1694,11 @@ def main():
     records = os.path.join(work, "requests.jsonl")
 
     def record(entry):
+        line = json.dumps(hidden_record(entry)) + "\n"
         with lock, open(records, "a") as f:
-            f.write(json.dumps(entry) + "\n")
+            f.write(line)
 
-    servers = [Server(certificate, checker, twitter, facebook, record),
+    servers = [listening(lambda port: Server(certificate, checker, twitter, facebook, record, port), options.port),
                Server(rogue, checker, twitter, facebook, record), ThemeServer(theme_folder, record)]
     players = Players(facebook)
     facebook.on_sign_in = players.link_facebook
@@ -1599,6 +1740,8 @@ def write_whole(path, value):
     temporary = path + ".tmp"
     with open(os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
         json.dump(value, f)
+        f.flush()
+        os.fsync(f.fileno())
     os.rename(temporary, path)
 
 

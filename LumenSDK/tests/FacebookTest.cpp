@@ -139,10 +139,10 @@ class FacebookTest : public TwitterServiceTest {
     ASSERT_TRUE(std::regex_search(page, link, std::regex("id=\"" + id + "\" href=\"([^\"]*)\""))) << page;
     dialog()->page().clickLink(std::regex_replace(link[1].str(), std::regex("&amp;"), "&"));
   }
-  // The user signs in on the open log-in page, as its form sends the name and password: the page
+  // The user signs in on the open log-in page, as its form posts the name and password: the page
   // moves on to the redirect with the token.
   void allow() {
-    const std::string page = fetch(dialogPage() + "&username=quill&password=quill-password");
+    const std::string page = post(dialogPage(), "username=quill&password=quill-password");
     std::smatch moveOn;
     ASSERT_TRUE(std::regex_search(page, moveOn, std::regex("content=\"0;url=([^\"]*)\""))) << page;
     // The session the answer gave is the pages' (which stand in for them here), not the HTTP client's.
@@ -151,10 +151,22 @@ class FacebookTest : public TwitterServiceTest {
   }
   // Answers a request of url (with the HTTP client's cookies, and cookie when given).
   std::string fetch(const std::string& url, const std::string& cookie = "") {
-    Fetch fetch;
     host::HttpRequest request;
     request.url = url;
     if (!cookie.empty()) request.setHeader("Cookie", cookie);
+    return answer(request);
+  }
+  // Answers the form posted to url.
+  std::string post(const std::string& url, const std::string& form) {
+    host::HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.body = form;
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    return answer(request);
+  }
+  std::string answer(const host::HttpRequest& request) {
+    Fetch fetch;
     EXPECT_NE(0u, host::HttpClient::shared().start(request, &fetch));
     EXPECT_TRUE(run([&] { return fetch.over; }));
     return fetch.body;
@@ -243,9 +255,10 @@ TEST_F(FacebookTest, LogInTellsTheServiceOfTheIdentity) {
   EXPECT_FALSE(facebook().expirationDate());  // offline access
   EXPECT_FALSE(facebookPart().userWasAskedForFacebookInput());
   EXPECT_EQ((std::vector<std::string>{"/dialog/oauth ok", "/me ok"}), facebookRequests());
-  // The graph request carried the token in its header only (which the service read as Latin-1).
+  // The graph request carried the token in its header only, which the service found right and left
+  // out of its record.
   const nlohmann::json me = twitterRequests().back();
-  EXPECT_EQ(0u, me["headers"]["authorization"].get<std::string>().find("OAuth fb 1/tok+en="));
+  EXPECT_EQ("OAuth ****", me["headers"]["authorization"]);
   EXPECT_EQ("", me["query"]);
   settle();
   EXPECT_EQ(nullptr, dialog());
@@ -392,7 +405,7 @@ TEST_F(FacebookTest, LogOutExpiresTheSessionAndShowsTheLoggedOutPage) {
   EXPECT_FALSE(facebook().isSessionValid());
   ASSERT_TRUE(run([&] { return facebook().pendingRequests() == 0; }));
   EXPECT_EQ("/method/auth.expireSession ok", facebookRequests().back());
-  EXPECT_EQ(0u, twitterRequests().back()["headers"]["authorization"].get<std::string>().find("OAuth fb 1/"));
+  EXPECT_EQ("OAuth ****", twitterRequests().back()["headers"]["authorization"]);
 
   // The expired token is refused from now on.
   facebook().setAccessToken(FIRST_TOKEN, std::nullopt);
@@ -429,7 +442,7 @@ TEST_F(FacebookTest, LogOutDeletesTheLogInHostsCookiesOfThePagesAndTheHttpClient
   } reload;
   reload.site = serviceUrl("/");
   host::WebView::setScriptedPages(false);
-  fetch(serviceUrl("/plain/j_spring_security_check"));
+  post(serviceUrl("/plain/j_spring_security_check"), "");
   ASSERT_EQ(1u, host::HttpClient::shared().cookies().size());
   client().sessionFacebook().facebookDisplayLoginDialogForMode(LMSessionFacebook::FACEBOOK_MODE_LOGIN, {});
   ASSERT_TRUE(dialog());
@@ -464,7 +477,7 @@ TEST_F(FacebookTest, TheSignedInPlayerSharesAtOnceAndTheNextIsAskedToSignIn) {
   host::WebView::setScriptedPages(false);
   for (const bool switched : {true, false}) {
     SCOPED_TRACE(switched ? "switched" : "signed out");
-    fetch(serviceUrl("/plain/j_spring_security_check"));
+    post(serviceUrl("/plain/j_spring_security_check"), "");
     ASSERT_NO_FATAL_FAILURE(signInOnTheLogInPage());
     ASSERT_TRUE(delegateCalls(1));
     m_delegate.calls.clear();

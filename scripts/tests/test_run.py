@@ -28,10 +28,10 @@ while :; do sleep 1 & wait $!; done
 """
 
 SERVICE = """import os, sys, time
-work = sys.argv[1]
+work = sys.argv[-2]
 os.makedirs(work, exist_ok=True)
 with open(os.path.join(work, "service.json"), "w") as out:
-    out.write("{}")
+    out.write('{"port": 1}')
 parent = os.getppid()
 while os.getppid() == parent:
     time.sleep(0.05)
@@ -66,8 +66,11 @@ def service_folders(temporary):
     return sorted(name for name in os.listdir(temporary) if name.startswith("ve-game-service."))
 
 
-def main():
-    scratch = tempfile.mkdtemp(prefix="run-killed-")
+def launcher_layout(scratch, game):
+    """The repository's layout in scratch with scripts/run, a build that is up to date and game as
+    its game; answers the launcher and the environment it runs in (a display; STUB_STATE and TMPDIR
+    folders of scratch, which also holds the user data folders). The service is the caller's to put
+    in root/LumenSDK/service."""
     root, state, temporary = (os.path.join(scratch, name) for name in ("root", "state", "tmp"))
     for folder in (state, temporary):
         os.makedirs(folder)
@@ -76,13 +79,20 @@ def main():
     shutil.copy(os.path.join(HERE, "..", "configure-build"), os.path.join(root, "scripts", "configure-build"))
     write(os.path.join(root, "scripts", "setup-deps"), "#!/bin/sh\n", executable=True)
     write(os.path.join(root, "build", "CMakeCache.txt"), "")
-    write(os.path.join(root, "build", "programs", "game", "ve-game"), GAME, executable=True)
-    write(os.path.join(root, "LumenSDK", "service", "lumen_service.py"), SERVICE)
+    write(os.path.join(root, "build", "programs", "game", "ve-game"), game, executable=True)
     write(os.path.join(scratch, "bin", "cmake"), "#!/bin/sh\n", executable=True)
     environment = dict(os.environ, PATH=os.path.join(scratch, "bin") + os.pathsep + os.environ["PATH"],
-                       TMPDIR=temporary, STUB_STATE=state, DISPLAY=":ve-test")
+                       TMPDIR=temporary, STUB_STATE=state, DISPLAY=":ve-test",
+                       XDG_DATA_HOME=os.path.join(scratch, "data"))
     environment.pop("STUB_GAME_EXITS", None)
-    launcher = os.path.join(root, "scripts", "run")
+    return os.path.join(root, "scripts", "run"), environment
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix="run-killed-")
+    launcher, environment = launcher_layout(scratch, GAME)
+    state, temporary = environment["STUB_STATE"], environment["TMPDIR"]
+    write(os.path.join(scratch, "root", "LumenSDK", "service", "lumen_service.py"), SERVICE)
 
     first = subprocess.Popen([launcher], env=environment, stdout=subprocess.DEVNULL)
     wait_for("the game to start", lambda: os.path.exists(os.path.join(state, "game.pid")))

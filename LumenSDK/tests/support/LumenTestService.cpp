@@ -5,10 +5,13 @@
 
 #include "HostTestSupport.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace lumentest {
 
 void LumenTestService::start(const std::string& folder, const ServiceCredentials& credentials,
-                             const std::string& themeFolder) {
+                             const std::string& themeFolder, int port) {
   m_folder = folder;
   const std::string credentialsFile = folder + "/credentials.json";
   std::ofstream(credentialsFile) << nlohmann::json{
@@ -18,13 +21,12 @@ void LumenTestService::start(const std::string& folder, const ServiceCredentials
       {"twitter_consumer_key", credentials.twitterConsumerKey},
       {"twitter_consumer_secret", credentials.twitterConsumerSecret},
       {"facebook_app_id", credentials.facebookAppId}};
-  const char* argv[] = {"python3",
-                        LUMEN_TEST_SERVICE,
-                        folder.c_str(),
-                        credentialsFile.c_str(),
-                        themeFolder.empty() ? nullptr : themeFolder.c_str(),
-                        nullptr};
-  ASSERT_EQ(posix_spawnp(&m_pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  std::vector<const char*> argv = {"python3", LUMEN_TEST_SERVICE, folder.c_str(), credentialsFile.c_str()};
+  if (!themeFolder.empty()) argv.push_back(themeFolder.c_str());
+  const std::string portText = std::to_string(port);
+  argv.insert(argv.end(), {"--port", portText.c_str(), nullptr});
+  std::remove((folder + "/service.json").c_str());  // a run before this one's
+  ASSERT_EQ(posix_spawnp(&m_pid, "python3", nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(START_SECONDS);
   std::ifstream ready;
   while (!(ready = std::ifstream(folder + "/service.json")).is_open()) {
@@ -40,15 +42,16 @@ void LumenTestService::start(const std::string& folder, const ServiceCredentials
   m_caFile = info.at("ca_file");
 }
 
-LumenTestService::~LumenTestService() {
+void LumenTestService::stop() {
   if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
+  const pid_t pid = std::exchange(m_pid, 0);
+  kill(pid, SIGTERM);
   for (int tries = 0; tries < 250; ++tries) {
-    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  kill(m_pid, SIGKILL);
-  waitpid(m_pid, nullptr, 0);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 std::vector<nlohmann::json> LumenTestService::requests() const {

@@ -42,10 +42,12 @@ class LumenTestService {
   static constexpr int START_SECONDS = 30;
 
   // Starts the service with its files in folder (which must exist); its plain-HTTP listener serves
-  // themeFolder's files, when one is given.
+  // themeFolder's files, when one is given. Its port is port, when given and free.
   void start(const std::string& folder, const ServiceCredentials& credentials = ServiceCredentials(),
-             const std::string& themeFolder = "");
-  ~LumenTestService();
+             const std::string& themeFolder = "", int port = 0);
+  // Ends the service, whose files stay.
+  void stop();
+  ~LumenTestService() { stop(); }
 
   int port() const { return m_port; }
   int untrustedPort() const { return m_untrustedPort; }
