@@ -387,6 +387,7 @@ TEST_F(OAuthExchangeTest, AStoreThatDidNotReadKeepsWhatItHolds) {
     ASSERT_TRUE(store.write(OAuth::TOKEN_SECRET_KEY, "SECRET-B"));
     host::UserDefaults& defaults = host::UserDefaults::standard();
     defaults.setInteger(OAuth::TOKEN_AUTHORIZED_KEY, 1);
+    defaults.setString(OAuth::USER_ID_KEY, "77");
     if (staleCopy) defaults.setString(OAuth::TOKEN_KEY, "STALE");
     ASSERT_TRUE(defaults.synchronize());
 
@@ -398,14 +399,16 @@ TEST_F(OAuthExchangeTest, AStoreThatDidNotReadKeepsWhatItHolds) {
     EXPECT_EQ("", run.oauth_token());
     EXPECT_FALSE(run.oauth_token_authorized());
     EXPECT_TRUE(logHas("Twitter's token could not be read from the credential store"));
-    run.saveOAuthTwitterContextToUserDefaults();
+    run.saveOAuthContextToUserDefaults();
     run.forget();
     run.saveOAuthTwitterContextToUserDefaults();
 
+    ASSERT_TRUE(defaults.synchronize());  // nothing of the run's waits there either
     host::FileCredentialStore kept(credentialFolder());
     EXPECT_EQ("TOKEN-A", kept.read(OAuth::TOKEN_KEY).value.value_or(""));
     EXPECT_EQ("SECRET-B", kept.read(OAuth::TOKEN_SECRET_KEY).value.value_or(""));
     EXPECT_EQ(1, host::UserDefaults(defaultsFile).integerForKey(OAuth::TOKEN_AUTHORIZED_KEY));
+    EXPECT_EQ("77", host::UserDefaults(defaultsFile).stringForKey(OAuth::USER_ID_KEY));
     OAuth next(consumer("k", "consumer-secret-x"));
     next.loadOAuthTwitterContextFromUserDefaults();
     EXPECT_EQ("TOKEN-A", next.oauth_token());

@@ -286,7 +286,9 @@ TEST_F(KeyringCredentialStoreTest, FileStoreServesWhenTheKeyringIsLockedOrAbsent
   m_log.clear();
   EXPECT_EQ(fileStore, chosenFileStore()) << "locked through the Secret Service";
   EXPECT_TRUE(logged("default keyring is locked"));
-  EXPECT_FALSE(store->read("oauth_token").value);
+  // The secret is there, locked: a read that failed, not one that found nothing.
+  EXPECT_TRUE(store->read("oauth_token").failed());
+  EXPECT_TRUE(logged("cannot read oauth_token: "));
   EXPECT_FALSE(store->write("oauth_token", "t-2"));
   EXPECT_TRUE(logged("cannot write oauth_token: its default keyring is locked"));
   m_keyring->stop();
