@@ -1157,16 +1157,32 @@ end
 -- ending it), cancelled when the game comes back. The engine schedules it only while the player
 -- allows the game's notifications; the desktop shows it, with the game's badge. One that arrives
 -- while the game runs (in the background) greets the player on the level select.
+-- The game also stops under its own screens (the client's, the intro, the game service's), and the
+-- scripts hear nothing more should the player end it from there: the reminder is set then too, and
+-- the log says when coming back cancels it, so that the next "reminder in" line reads as the one
+-- reminder it is.
 local REMINDER = "towersStandAgain"
 local REMINDER_SECONDS = 6 * 60 * 60
+local reminderSet = false
 
 local function scheduleReminder()
   if addNotificationAfter(REMINDER, REMINDER_SECONDS, res.getString(TEXTS, "REMINDER")) then
+    reminderSet = true
     log("reminder in %d hours", REMINDER_SECONDS / 3600)
   end
 end
 
+-- Also removes one an earlier run left; the log speaks only of the one this run set.
+local function cancelReminder()
+  removeNotification(REMINDER)
+  if reminderSet then
+    reminderSet = false
+    log("reminder cancelled")
+  end
+end
+
 function reminderArrived(eventName)
+  reminderSet = reminderSet and eventName ~= REMINDER
   log("reminder %s arrived", eventName)
   selectNotice = { text = "WELCOME_BACK", seconds = NOTICE_SECONDS }
 end
@@ -1187,7 +1203,7 @@ function gamePaused()
 end
 
 function gameResumed()
-  removeNotification(REMINDER)
+  cancelReminder()
 end
 
 -- The client's screens closed; the game runs again where it was.

@@ -766,15 +766,26 @@ case("leaving the game sets a reminder in six hours, coming back cancels it; one
         "no reminder in six hours")
   check(set[1].args[3] == texts.fi_FI.REMINDER, "the reminder is not in the player's language: " .. set[1].args[3])
   check(#registry.log == 0, "a reminder the player does not allow was logged as set")
+  -- Coming back removes whatever reminder is pending (also an earlier run's), and says so of one set.
+  game.gameResumed()
+  check(#natives.named("removeNotification") == 1, "coming back kept a reminder")
+  check(#registry.log == 0, "a reminder that was not set was logged as cancelled")
   allowed = true
   game.gamePaused()
   check(registry.log[1] == "reminder in 6 hours\n", "logged: " .. tostring(registry.log[1]))
   game.gameResumed()
   local removed = natives.named("removeNotification")
-  check(#removed == 1 and removed[1].args[1] == "towersStandAgain", "coming back kept the reminder")
+  check(#removed == 2 and removed[2].args[1] == "towersStandAgain", "coming back kept the reminder")
+  check(registry.log[2] == "reminder cancelled\n", "logged: " .. tostring(registry.log[2]))
+  game.gameResumed()
+  check(#registry.log == 2, "a reminder cancelled twice")
 
+  -- One that arrived is not cancelled afterwards.
+  game.gamePaused()
   game.reminderArrived("towersStandAgain")
-  check(registry.log[2] == "reminder towersStandAgain arrived\n", "logged: " .. tostring(registry.log[2]))
+  check(registry.log[4] == "reminder towersStandAgain arrived\n", "logged: " .. tostring(registry.log[4]))
+  game.gameResumed()
+  check(#registry.log == 4, "a reminder that arrived was logged as cancelled: " .. tostring(registry.log[5]))
   frame(game, registry, nil, TITLE_TAP)
   check(drawnText(registry):find("WELCOME_BACK", 1, true), "no greeting on the level select: " .. drawnText(registry))
 end)

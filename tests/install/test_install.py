@@ -9,6 +9,7 @@ other gets an entry that GLib's launchers load.
 
 Usage: test_install.py BUILD_DIR WORK_DIR DESKTOP_ENTRY_LOADS [TEST_CLASS]
 """
+import json
 import os
 import shutil
 import struct
@@ -17,6 +18,7 @@ import sys
 import unittest
 
 BUILD, WORK, ENTRY_LOADS = sys.argv[1:4] if len(sys.argv) in (4, 5) else (None, None, None)
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MODULES = ["libve-web-engine.so", "libve-movie-engine.so", "libve-address-book.so", "libve-http-engine.so",
            "libve-secret-service.so"]
 
@@ -161,6 +163,33 @@ class InstalledGame(unittest.TestCase):
                       user_data], cwd="/")
         self.assertEqual(played.returncode, 0, played.stderr)
         self.assertEqual(user_settings(user_data)["notifications"], "0")
+
+    def test_ending_the_installed_game_sets_one_reminder_and_says_it_once(self):
+        # The sample's intro replay, played on past the movie's end (180 frames) before the game ends:
+        # the game stops under the movie and goes on after it.
+        with open(os.path.join(SOURCE, "sample", "replays", "intro.txt"), encoding="utf-8") as replay:
+            touches = [line for line in replay.read().splitlines() if not line.startswith("end ")]
+        intro_played = os.path.join(WORK, "intro-played-through.txt")
+        with open(intro_played, "w", encoding="utf-8") as replay:
+            replay.write("\n".join(touches + ["end 260"]) + "\n")
+        # case: the game's options, and its lines on the reminder
+        cases = {
+            "it ends": (["--frames", "30"], ["reminder in 6 hours"]),
+            "the intro played, then it ends": (["--replay", intro_played],
+                                               ["reminder in 6 hours", "reminder cancelled", "reminder in 6 hours"]),
+        }
+        for case, (options, said) in cases.items():
+            with self.subTest(case):
+                user_data = os.path.join(WORK, "reminded", case)
+                # In a window (the video driver the test runs with shows none).
+                played = run([os.path.join(self.prefix, "bin", "ve-game"), "--user-data", user_data,
+                              "--notifications", "on"] + options, cwd="/")
+                self.assertEqual(played.returncode, 0, played.stderr)
+                self.assertEqual([line for line in played.stdout.splitlines() if line.startswith("reminder")], said)
+                with open(os.path.join(user_data, "LocalNotifications.json"), encoding="utf-8") as kept:
+                    scheduled = json.load(kept)["notifications"]
+                self.assertEqual([notification["userInfo"]["eventName"] for notification in scheduled],
+                                 ["towersStandAgain"])
 
 
 class OddPrefixes(unittest.TestCase):

@@ -7,8 +7,11 @@
 namespace host {
 
 // Opens a URL with the desktop's handler: xdg-open is started directly (no shell), with the URL
-// as its one argument. Only well-formed http, https and mailto URLs are opened; without a display
-// the URL is only logged. Answers whether the URL was handed on (or logged).
+// as its one argument and /dev/null as its standard streams (what it and the programs it tries
+// write never reaches the terminal). Only well-formed http, https and mailto URLs are opened;
+// without a display the URL is only logged. A link that was not opened (no opener, or it ended with
+// another status than 0) is one line on the log saying why. Answers whether the URL was handed on
+// (or logged).
 bool openURL(const std::string& url);
 
 // As openURL, and answers on a later turn of the main run loop whether the URL was opened: the
