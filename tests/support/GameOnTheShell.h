@@ -120,9 +120,19 @@ class GameLumenOnTheShellTest : public ::testing::Test {
   framework::AppController m_controller{{&framework::configure, &framework::init, &gr::EGL_createContext}};
   std::vector<std::string> m_notices;
   int m_exits = 0;
+  bool m_running = false;  // between startGame and endGame
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(m_service.start(folder, m_credentials));
+    ASSERT_NO_FATAL_FAILURE(startGame());
+  }
+  void TearDown() override {
+    if (m_running) endGame();
+  }
+
+  // The game started as the program starts it, on the options configure gives; a test may end it
+  // and start another in the same process, as a later run of the program.
+  void startGame() {
     host::Reachability::reset();
     useServiceSettings(m_service, m_credentials);
     // Each test's game draws on a fresh GL context, which an earlier test's record of the GL state
@@ -139,7 +149,7 @@ class GameLumenOnTheShellTest : public ::testing::Test {
     // earlier game in this process may have signed the player in.
     host::GameKit::shared().reset();
     options.gameCenterError = 2;
-    configure(options);
+    ASSERT_NO_FATAL_FAILURE(configure(options));
     host::Application& application = host::Application::shared();
     application.applyOptions(options);
     application.setExitHandler([this](int) { ++m_exits; });
@@ -149,6 +159,7 @@ class GameLumenOnTheShellTest : public ::testing::Test {
       host::NotificationCenter::defaultCenter().addObserver(
           this, name, nullptr,
           [this](const host::Notification& notice) { m_notices.push_back(notice.name); });
+    m_running = true;
     m_controller.didFinishLaunching();
     application.becomeActive();
     // The scripts' frames and their callback of the screens' end, counted on their way.
@@ -157,7 +168,9 @@ class GameLumenOnTheShellTest : public ::testing::Test {
         "function lumenUiDeactivated() e2eClosings = e2eClosings + 1 closed() end\n"
         "e2eFrames, e2eClosings = 0, 0");
   }
-  void TearDown() override {
+  // The game ended as the program ends it: to the background, then terminated.
+  void endGame() {
+    m_running = false;
     host::Application& application = host::Application::shared();
     application.resignActive();
     m_controller.willTerminate();

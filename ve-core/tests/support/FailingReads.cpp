@@ -31,6 +31,10 @@ bool failsOpen(const char* path, int flags) {
   {
     std::lock_guard<std::mutex> lock(s_mutex);
     if (!s_armed || s_armed->m_path != path) return false;
+    if (s_armed->m_failures == s_armed->m_count) {
+      ++s_armed->m_passed;
+      return false;
+    }
     ++s_armed->m_failures;
     error = s_armed->m_error;
   }
@@ -38,7 +42,8 @@ bool failsOpen(const char* path, int flags) {
   return true;
 }
 
-FailingReads::FailingReads(std::string path, int error) : m_path(std::move(path)), m_error(error) {
+FailingReads::FailingReads(std::string path, int error, int count)
+    : m_path(std::move(path)), m_error(error), m_count(count) {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_armed = this;
 }
@@ -51,6 +56,11 @@ FailingReads::~FailingReads() {
 int FailingReads::failures() const {
   std::lock_guard<std::mutex> lock(s_mutex);
   return m_failures;
+}
+
+int FailingReads::passed() const {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return m_passed;
 }
 
 namespace {
