@@ -84,6 +84,8 @@ void clearAll(bool (&flags)[framework::App::KEY_COUNT]) {
 const char BUNDLE_LIST[] = "bundle-files.txt";
 // A path a line: room for tens of thousands of files.
 const size_t MAX_BUNDLE_LIST_BYTES = 1 << 20;
+// How every line about a bundle that holds no game ends: the folder may not be the game's.
+const char NAME_THE_BUNDLE[] = "name the game's bundle folder with --bundle DIR";
 
 // The first file the bundle's list names that is not there. A bundle without a list (put together by
 // other means than the build) is taken as it is.
@@ -93,16 +95,15 @@ std::optional<lang::Format> missingBundleFile(const lang::String& bundle) {
   const std::optional<std::string> listed = io::readRegularFile(list, MAX_BUNDLE_LIST_BYTES, &whyNot);
   if (!listed) {
     if (errno == ENOENT) return std::nullopt;
-    return lang::Format("cannot read {0}: {1}", list.c_str(), whyNot.c_str());
+    return lang::Format("the game in {0} cannot be checked (cannot read its {1}: {2}): {3}", bundle,
+                        BUNDLE_LIST, whyNot.c_str(), NAME_THE_BUNDLE);
   }
   std::istringstream lines(*listed);
   struct stat status;
   for (std::string file; std::getline(lines, file);) {
     if (file.empty() || stat((folder + "/" + file).c_str(), &status) == 0) continue;
-    return lang::Format(
-        "the game in {0} is half built (it has no {1}): build it again, or name the game's "
-        "bundle folder with --bundle DIR",
-        bundle, file.c_str());
+    return lang::Format("the game in {0} is half built (it has no {1}): build it again, or {2}", bundle,
+                        file.c_str(), NAME_THE_BUNDLE);
   }
   return std::nullopt;
 }
@@ -114,9 +115,7 @@ std::optional<lang::Format> missingGame(const lang::String& bundle) {
   struct stat status;
   const lang::String data = bundle + "/" + DATA_FOLDER;
   if (stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return missingBundleFile(bundle);
-  return lang::Format(
-      "no game in {0} (it has no {1} folder): name the game's bundle folder with --bundle DIR", bundle,
-      DATA_FOLDER);
+  return lang::Format("no game in {0} (it has no {1} folder): {2}", bundle, DATA_FOLDER, NAME_THE_BUNDLE);
 }
 
 void checkBundle(const lang::String& bundle) {

@@ -490,10 +490,14 @@ TEST_F(GameEndToEndTest, ARefusedRunChangesNothingInTheUserDataFolder) {
   EXPECT_EQ(hosttest::finish(running), 0);
   EXPECT_EQ(notifications(), std::make_pair(false, false));
 
-  // No bundle folder at all, a folder without the game in it, and bundles whose data folder lost a
-  // script or everything (as a build stopped midway leaves them).
+  // No bundle folder at all, a folder without the game in it, bundles whose data folder lost a
+  // script or everything (as a build stopped midway leaves them), and one whose list of files does
+  // not read.
   const std::string noBundle = folder + "/no-bundle", gameless = folder + "/gameless";
   std::filesystem::create_directories(gameless);
+  const std::string unlisted = folder + "/unlisted";
+  std::filesystem::create_directories(unlisted + "/data_iphone");
+  std::filesystem::create_directories(unlisted + "/bundle-files.txt");
   const std::string scriptless = folder + "/scriptless", emptied = folder + "/emptied";
   for (const std::string& copy : {scriptless, emptied})
     std::filesystem::copy(VE_BUNDLE_DIR, copy, std::filesystem::copy_options::recursive);
@@ -506,7 +510,10 @@ TEST_F(GameEndToEndTest, ARefusedRunChangesNothingInTheUserDataFolder) {
         std::make_pair(gameless, "no game in " + gameless + " ("),
         std::make_pair(scriptless, "the game in " + scriptless +
                                        " is half built (it has no data_iphone/scripts/gamelogic.lua): "),
-        std::make_pair(emptied, "the game in " + emptied + " is half built (it has no data_iphone/")}) {
+        std::make_pair(emptied, "the game in " + emptied + " is half built (it has no data_iphone/"),
+        std::make_pair(unlisted, "ve-game: the game in " + unlisted +
+                                     " cannot be checked (cannot read its bundle-files.txt: not a regular "
+                                     "file): name the game's bundle folder with --bundle DIR\n")}) {
     for (const std::string& userData : {user, folder + "/fresh"}) {
       const datatest::ProgramRun missing = datatest::runProgram(
           {VE_GAME, "--headless", "--bundle", bundle, "--user-data", userData, "--notifications", "on"},

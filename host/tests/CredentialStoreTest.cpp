@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -122,12 +121,11 @@ TEST_F(CredentialStoreTest, AWriteThatFailsSaysWhatFailed) {
 
   // In a child that is not root (whom permissions do not stop), in a folder it may reach and owns;
   // its log comes back through a pipe.
-  char made[] = "/tmp/credential-store-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = std::string(made) + "/Credentials";
-  ASSERT_EQ(0, mkdir(folder.c_str(), 0500));
   const uid_t owner = hosttest::unprivilegedUser();
-  ASSERT_EQ(0, chown(made, owner, gid_t(-1)));
+  const hosttest::UserFolder reachable(owner);
+  ASSERT_FALSE(reachable.path().empty());
+  const std::string folder = reachable.path() + "/Credentials";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0500));
   ASSERT_EQ(0, chown(folder.c_str(), owner, gid_t(-1)));
   const std::optional<std::string> answer = hosttest::answerAsUser(owner, [&] {
     testing::internal::CaptureStderr();
@@ -136,7 +134,6 @@ TEST_F(CredentialStoreTest, AWriteThatFailsSaysWhatFailed) {
     return written ? std::string("written") : log;
   });
   EXPECT_EQ(0500u, modeOf(folder));
-  std::filesystem::remove_all(made);
   if (!answer) GTEST_SKIP() << "root cannot become another user here";
   const std::string& log = *answer;
   EXPECT_EQ("host: credential store: cannot write " + folder + "/" + host::FileCredentialStore::FILE_NAME +

@@ -497,9 +497,8 @@ class LMPullTabViewController::StateMoveEnds : public host::ui::AnimationDelegat
   // The context of a move of controller.
   void* add(LMPullTabViewController& controller) {
     m_moves.emplace(++m_lastMove, Move{&controller, controller.m_lifeToken.watch()});
-    return lastMove();
+    return reinterpret_cast<void*>(m_lastMove);
   }
-  void* lastMove() const { return reinterpret_cast<void*>(m_lastMove); }
   void animationDidStop(const std::string& name, bool finished, void* context) override {
     const auto found = m_moves.find(reinterpret_cast<uintptr_t>(context));
     if (found == m_moves.end()) return;
@@ -520,14 +519,6 @@ class LMPullTabViewController::StateMoveEnds : public host::ui::AnimationDelegat
 LMPullTabViewController::StateMoveEnds& LMPullTabViewController::stateMoveEnds() {
   static StateMoveEnds ends;
   return ends;
-}
-
-host::ui::AnimationDelegate& LMPullTabViewController::_stateMoveEnds() {
-  return stateMoveEnds();
-}
-
-void* LMPullTabViewController::_lastStateMove() {
-  return stateMoveEnds().lastMove();
 }
 
 void LMPullTabViewController::changeStateFrom(int, int toState, double duration,

@@ -268,9 +268,6 @@ class LMPullTabViewController : public LMNavControllerBase,
   host::ui::PopoverController* _imagePickerPopover() const { return m_imagePickerPopover.get(); }
   // Whether a banner step is waiting on the run loop.
   bool isBannerStepPending() const { return m_bannerStepTimer != 0; }
-  // What hears the ends of the state moves of every overlay, and the context of the last move begun.
-  static host::ui::AnimationDelegate& _stateMoveEnds();
-  static void* _lastStateMove();
 
  protected:
   LMGenericTableViewController* shownPageController() const override { return m_primaryViewController.get(); }

@@ -2,8 +2,9 @@
 #define HOST_TESTS_HOSTTESTSUPPORT_H
 
 // A scratch folder per test, a reader for the screenshots the tests check, a frame to show, a port
-// of one's own, run-loop waits, tests run in a process of their own, environment variables for a
-// scope and a capture of the log; the shell tests in ve3d share them.
+// of one's own, run-loop waits, tests run in a process of their own, work run as a user whom
+// permissions stop, environment variables for a scope and a capture of the log; the shell tests in
+// ve3d share them.
 
 #include <host/Paths.h>
 #include <host/RunLoop.h>
@@ -12,18 +13,25 @@
 #include <png.h>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -160,31 +168,105 @@ inline bool passesDisabledTests(std::string program, const std::string& suite) {
          waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A user other than root, who may read and write anything: this process's own, else nobody's.
+// A user whom permissions stop, as they stop a player (root passes them all): this process's own
+// when it is not root, else nobody.
 inline uid_t unprivilegedUser() {
   return geteuid() == 0 ? 65534 : geteuid();
 }
 
-// What work answers when run in a child process as user (see unprivilegedUser), handed back through
-// a pipe; nothing where the child cannot become that user, a note where the child ends without an
-// answer (a crash), which no test expects.
-inline std::optional<std::string> answerAsUser(uid_t user, const std::function<std::string()>& work) {
+// A fresh folder that user owns, under the system's folder for temporary files: the tests' own
+// folders are their owner's alone, so a file in them is closed to another user whatever its mode.
+// Taken away, with what it holds, at the end of the scope; its path is empty when it cannot be made.
+class UserFolder {
+ public:
+  explicit UserFolder(uid_t user) {
+    std::string path = (std::filesystem::temp_directory_path() / (testFileName() + "-XXXXXX")).string();
+    if (!mkdtemp(path.data())) return;
+    if (chown(path.c_str(), user, gid_t(-1)) == 0)
+      m_path = path;
+    else
+      rmdir(path.c_str());
+  }
+  ~UserFolder() {
+    if (!m_path.empty()) std::filesystem::remove_all(m_path);
+  }
+  UserFolder(const UserFolder&) = delete;
+  UserFolder& operator=(const UserFolder&) = delete;
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+// How long answerAsUser waits for the child's answer: minutes, which no test's work takes even on a
+// loaded machine, so that only a child that hangs runs out of it.
+constexpr std::chrono::seconds CHILD_ANSWER_LIMIT{300};
+
+// Makes this process user alone: it drops root's supplementary groups and takes group before it
+// takes user, as once it is user it may change neither. Answers whether every step held.
+inline bool becomeUser(uid_t user, gid_t group) {
+  if (geteuid() == user) return true;
+  return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(user) == 0;
+}
+
+// Reads fd to its end into text until deadline; answers whether it came to the end.
+inline bool readToEnd(int fd, std::string& text, std::chrono::steady_clock::time_point deadline) {
+  char buffer[512];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd, POLLIN, 0};
+    const int ready = left.count() > 0 ? poll(&readable, 1, int(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    text.append(buffer, size_t(got));
+  }
+}
+
+// What work answers when run in a child process as user (see unprivilegedUser) with the user's own
+// group and no other, so that the work meets the permissions that user meets; the answer comes back
+// through a pipe. Nothing where the child cannot become that user; a note, which no test expects,
+// where the child ends without an answer (a crash) or gives none within limit (it is then killed).
+inline std::optional<std::string> answerAsUser(uid_t user, const std::function<std::string()>& work,
+                                               std::chrono::seconds limit = CHILD_ANSWER_LIMIT) {
+  const passwd* account = getpwuid(user);
+  const gid_t group = account ? account->pw_gid : gid_t(user);
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return std::nullopt;
+  if (pipe(pipeEnds) != 0) return "(no pipe to the child: " + std::string(std::strerror(errno)) + ")";
   const pid_t child = fork();
+  if (child < 0) {
+    const std::string error = std::strerror(errno);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return "(no child: " + error + ")";
+  }
   if (child == 0) {
     close(pipeEnds[0]);
-    const std::string answer = geteuid() == user || setuid(user) == 0 ? "+" + work() : "-";
+    std::string answer = "-";
+    if (becomeUser(user, group)) {
+      // Nothing the work throws leaves the child, which would go on with the test program's tests.
+      try {
+        answer = "+" + work();
+      } catch (const std::exception& e) {
+        answer = "+(the work threw: " + std::string(e.what()) + ")";
+      } catch (...) {
+        answer = "+(the work threw)";
+      }
+    }
     _exit(write(pipeEnds[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0 : 1);
   }
   close(pipeEnds[1]);
   std::string answer;
-  char buffer[512];
-  for (ssize_t got; child > 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, size_t(got));
+  const bool ended = readToEnd(pipeEnds[0], answer, std::chrono::steady_clock::now() + limit);
   close(pipeEnds[0]);
+  if (!ended) kill(child, SIGKILL);
   int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!ended) return "(the child gave no answer within " + std::to_string(limit.count()) + " s; killed)";
   if (answer == "-") return std::nullopt;
   return answer.empty() ? "(the child gave no answer)" : answer.substr(1);
 }
