@@ -91,14 +91,12 @@ const char NAME_THE_BUNDLE[] = "name the game's bundle folder with --bundle DIR"
 // other means than the build) is taken as it is.
 std::optional<lang::Format> missingBundleFile(const lang::String& bundle) {
   const std::string folder = bundle.c_str(), list = folder + "/" + BUNDLE_LIST;
-  std::string whyNot;
-  const std::optional<std::string> listed = io::readRegularFile(list, MAX_BUNDLE_LIST_BYTES, &whyNot);
-  if (!listed) {
-    if (errno == ENOENT) return std::nullopt;
+  const io::ReadResult<std::string> listed = io::readRegularFile(list, MAX_BUNDLE_LIST_BYTES);
+  if (listed.failure == io::ReadFailure::MISSING) return std::nullopt;
+  if (!listed.value)
     return lang::Format("the game in {0} cannot be checked (cannot read its {1}: {2}): {3}", bundle,
-                        BUNDLE_LIST, whyNot.c_str(), NAME_THE_BUNDLE);
-  }
-  std::istringstream lines(*listed);
+                        BUNDLE_LIST, listed.whyNot.c_str(), NAME_THE_BUNDLE);
+  std::istringstream lines(*listed.value);
   struct stat status;
   for (std::string file; std::getline(lines, file);) {
     if (file.empty() || stat((folder + "/" + file).c_str(), &status) == 0) continue;

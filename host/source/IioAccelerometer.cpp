@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,20 +29,12 @@ const char* const MOUNT_MATRIX_FILES[] = {"in_accel_mount_matrix", "mount_matrix
 // The kernel's attribute files hold at most a page; a larger file is nothing of the kernel's.
 const size_t MAX_ATTRIBUTE_BYTES = 4096;
 
-enum class FileRead { OK, MISSING, FAILED };
-
-// The text of a small sysfs file (they hold a line each). A folder given with --iio-devices may hold
-// anything: what is no regular file is refused without waiting on it.
-FileRead readText(const std::string& path, std::string& text, std::string& problem) {
-  std::string whyNot;
-  std::optional<std::string> read = io::readRegularFile(path, MAX_ATTRIBUTE_BYTES, &whyNot);
-  if (!read) {
-    const bool missing = errno == ENOENT;
-    problem = path + ": " + whyNot;
-    return missing ? FileRead::MISSING : FileRead::FAILED;
-  }
-  text = std::move(*read);
-  return FileRead::OK;
+// The text of a small sysfs file (they hold a line each), or why not, with the path. A folder given
+// with --iio-devices may hold anything: what is no regular file is refused without waiting on it.
+io::ReadResult<std::string> readText(const std::string& path) {
+  io::ReadResult<std::string> read = io::readRegularFile(path, MAX_ATTRIBUTE_BYTES);
+  if (!read.value) read.whyNot = path + ": " + read.whyNot;
+  return read;
 }
 
 bool isBlank(const char* text) {
@@ -70,16 +61,13 @@ bool scanNumber(const char*& text, char separator, double& value) {
 
 // A file holding one number. A missing file leaves value as it is when it may be missing.
 bool readNumber(const std::string& path, bool mayBeMissing, double& value, std::string& problem) {
-  std::string text;
-  switch (readText(path, text, problem)) {
-    case FileRead::MISSING:
-      return mayBeMissing;
-    case FileRead::FAILED:
-      return false;
-    case FileRead::OK:
-      break;
+  const io::ReadResult<std::string> text = readText(path);
+  if (text.failure == io::ReadFailure::MISSING && mayBeMissing) return true;
+  if (!text.value) {
+    problem = text.whyNot;
+    return false;
   }
-  const char* start = text.c_str();
+  const char* start = text.value->c_str();
   if (scanNumber(start, '\0', value)) return true;
   problem = path + ": not a number";
   return false;
@@ -109,9 +97,8 @@ bool isAccelerometer(const std::string& device) {
 }
 
 bool isTheDisplays(const std::string& device) {
-  std::string label, ignored;
-  return readText(device + "/label", label, ignored) == FileRead::OK &&
-         label.substr(0, label.find('\n')) == DISPLAY_LABEL;
+  const io::ReadResult<std::string> label = readText(device + "/label");
+  return label.value && label.value->substr(0, label.value->find('\n')) == DISPLAY_LABEL;
 }
 
 // The devices' folder names in folder, by device number.
@@ -175,16 +162,11 @@ std::string IioAccelerometer::calibrate() {
     m_offset[axis] = offset;
   }
   for (const char* file : MOUNT_MATRIX_FILES) {
-    std::string text;
     const std::string path = m_folder + "/" + file;
-    switch (readText(path, text, problem)) {
-      case FileRead::MISSING:
-        continue;
-      case FileRead::FAILED:
-        return problem;
-      case FileRead::OK:
-        return parseMountMatrix(text, m_mountMatrix) ? "" : path + ": not a mount matrix";
-    }
+    const io::ReadResult<std::string> text = readText(path);
+    if (text.failure == io::ReadFailure::MISSING) continue;
+    if (!text.value) return text.whyNot;
+    return parseMountMatrix(*text.value, m_mountMatrix) ? "" : path + ": not a mount matrix";
   }
   return "";
 }

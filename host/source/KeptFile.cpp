@@ -46,7 +46,7 @@ KeptFile::KeptFile(std::string service, size_t maxBytes)
     : m_service(std::move(service)), m_maxBytes(maxBytes) {}
 
 io::ReadResult<std::string> KeptFile::read(const std::string& path) {
-  io::ReadResult<std::string> result = io::readKeptFile(path, m_maxBytes);
+  io::ReadResult<std::string> result = io::readRegularFile(path, m_maxBytes);
   answerRead(path, result.failure, result.whyNot);
   return result;
 }

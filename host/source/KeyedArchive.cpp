@@ -38,20 +38,15 @@ bool KeyedArchive::archiveToFile(const std::string& path, const Value& root, std
 }
 
 std::optional<Value> KeyedArchive::unarchiveFile(const std::string& path, std::string* whyNot) {
-  std::string reason;
-  const std::optional<std::string> bytes = io::readRegularFile(path, MAX_SIZE, &reason);
-  if (!bytes) {
-    const int error = errno;
-    refuse(whyNot, path + ": " + reason);
-    errno = error;
+  const io::ReadResult<std::string> bytes = io::readRegularFile(path, MAX_SIZE);
+  if (!bytes.value) {
+    refuse(whyNot, path + ": " + bytes.whyNot);
     return std::nullopt;
   }
-  std::optional<Value> root = codec::read(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(),
-                                          codec::Format::CBOR, &reason);
-  if (!root) {
-    refuse(whyNot, path + ": " + reason);
-    errno = EINVAL;
-  }
+  std::string reason;
+  std::optional<Value> root = codec::read(reinterpret_cast<const uint8_t*>(bytes.value->data()),
+                                          bytes.value->size(), codec::Format::CBOR, &reason);
+  if (!root) refuse(whyNot, path + ": " + reason);
   return root;
 }
 

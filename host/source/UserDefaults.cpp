@@ -297,7 +297,7 @@ bool UserDefaults::takeFile(bool locked) {
 }
 
 io::ReadResult<UserDefaults::Values> UserDefaults::readValues(bool locked) const {
-  io::ReadResult<Values> read = parseValues(io::readKeptFile(m_file, MAX_FILE_BYTES));
+  io::ReadResult<Values> read = parseValues(io::readRegularFile(m_file, MAX_FILE_BYTES));
   // Set aside under the lock, so that a file another writer has just replaced is not taken for it.
   if (read.failure == io::ReadFailure::DAMAGED && !locked) {
     FileLock fileLock(m_file + ".lock");

@@ -58,7 +58,7 @@ TEST(FailingReadsTest, FailsTheFirstOpensForReadingOrEveryOne) {
       EXPECT_EQ(failing.passed(), 5 - failed);
     }
     // Gone, it fails nothing.
-    EXPECT_EQ(io::readRegularFile(file, 4), std::optional<std::string>("1234"));
+    EXPECT_EQ(io::readRegularFile(file, 4).value, std::optional<std::string>("1234"));
   }
 }
 

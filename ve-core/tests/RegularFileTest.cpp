@@ -48,38 +48,27 @@ TEST(RegularFileTest, ReadsARegularFileWholeUpToItsBound) {
     std::string path;
     size_t bound;
     std::optional<std::string> bytes;
-    int error;
     std::string whyNot;
-    ReadFailure failure;
+    std::optional<ReadFailure> failure;
   } cases[] = {
-      {dir + "/four", 4, "1234", 0, "", {}},
-      {dir + "/four", 3, std::nullopt, EFBIG, "larger than 3 bytes", ReadFailure::DAMAGED},
-      {"/proc/self/status", 8, std::nullopt, EFBIG, "larger than 8 bytes", ReadFailure::DAMAGED},
-      {iotest::makeFifo(dir + "/fifo"), 4, std::nullopt, EINVAL, "not a regular file", ReadFailure::DAMAGED},
-      {dir + "/missing", 4, std::nullopt, ENOENT, "No such file or directory", ReadFailure::MISSING},
+      {dir + "/four", 4, "1234", "", std::nullopt},
+      {dir + "/four", 3, std::nullopt, "larger than 3 bytes", ReadFailure::DAMAGED},
+      {"/proc/self/status", 8, std::nullopt, "larger than 8 bytes", ReadFailure::DAMAGED},
+      {iotest::makeFifo(dir + "/fifo"), 4, std::nullopt, "not a regular file", ReadFailure::DAMAGED},
+      {dir + "/missing", 4, std::nullopt, "No such file or directory", ReadFailure::MISSING},
       // A folder of the name is a file: nothing stands at the name.
-      {dir + "/four/under", 4, std::nullopt, ENOTDIR, "Not a directory", ReadFailure::MISSING},
-      {dir + "/failing", 4, std::nullopt, EMFILE, "Too many open files", ReadFailure::FAILED},
+      {dir + "/four/under", 4, std::nullopt, "Not a directory", ReadFailure::MISSING},
+      {dir + "/failing", 4, std::nullopt, "Too many open files", ReadFailure::FAILED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " up to " + std::to_string(c.bound));
-    std::string whyNot;
-    const std::optional<std::string> bytes = io::readRegularFile(c.path, c.bound, &whyNot);
-    const int error = errno;
-    EXPECT_EQ(bytes, c.bytes);
-    if (!c.bytes) {
-      EXPECT_EQ(error, c.error);
-      EXPECT_EQ(io::readFailure(error), c.failure);
-    }
-    EXPECT_EQ(whyNot, c.whyNot);
-    // The same read, its failure carried in the answer.
-    const io::ReadResult<std::string> read = io::readKeptFile(c.path, c.bound);
+    const io::ReadResult<std::string> read = io::readRegularFile(c.path, c.bound);
     EXPECT_EQ(read.value, c.bytes);
-    EXPECT_EQ(read.failure, c.bytes ? std::nullopt : std::optional(c.failure));
+    EXPECT_EQ(read.failure, c.failure);
     EXPECT_EQ(read.whyNot, c.whyNot);
   }
-  EXPECT_EQ(failing.failures(), 2);
-  EXPECT_NE(io::readRegularFile("/proc/self/status", 64 * 1024).value_or("").find("Name:"),
+  EXPECT_EQ(failing.failures(), 1);
+  EXPECT_NE(io::readRegularFile("/proc/self/status", 64 * 1024).value.value_or("").find("Name:"),
             std::string::npos);
   for (const int error : {EIO, ENOMEM, EACCES, EINTR, ENFILE})
     EXPECT_EQ(io::readFailure(error), ReadFailure::FAILED);

@@ -127,7 +127,7 @@ void LMClientSettings::setFacebookApiHost(const std::string& host) {
 LMClientSettings LMClientSettings::load(const std::string& path) {
   LMClientSettings settings;
   // Only a file that is surely absent means the defaults.
-  const io::ReadResult<std::string> text = io::readKeptFile(path, MAX_FILE_BYTES);
+  const io::ReadResult<std::string> text = io::readRegularFile(path, MAX_FILE_BYTES);
   if (text.failure == io::ReadFailure::MISSING) return settings;
   if (text.failure == io::ReadFailure::DAMAGED) damaged(path, text.whyNot);
   if (text.failed()) throw Damaged("Cannot read client settings file " + path + ": " + text.whyNot);

@@ -31,8 +31,7 @@ class KeyedArchive {
   // Replaces the file at path with the archive of root; false, with whyNot set and the old file
   // untouched, when the value cannot be archived or the file not written.
   static bool archiveToFile(const std::string& path, const Value& root, std::string* whyNot = nullptr);
-  // Nothing, with whyNot set, when the file is missing, unreadable, too large or no archive, with
-  // errno set as io::readRegularFile leaves it (see io::readFailure), or EINVAL for no archive.
+  // Nothing, with whyNot set, when the file is missing, unreadable, too large or no archive.
   static std::optional<Value> unarchiveFile(const std::string& path, std::string* whyNot = nullptr);
 };
 

@@ -150,7 +150,7 @@ void configureFromBundle() {
   s_configuration = json::object();
   forgetState();
   const std::string path = Paths::bundleDirectory() + "/" + GameKit::CONFIGURATION_FILE_NAME;
-  const io::ReadResult<std::string> text = io::readKeptFile(path, MAX_STATE_BYTES);
+  const io::ReadResult<std::string> text = io::readRegularFile(path, MAX_STATE_BYTES);
   if (text.failure == io::ReadFailure::MISSING) return;
   std::string whyNot = text.whyNot;
   const std::optional<json> configuration =

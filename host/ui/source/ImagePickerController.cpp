@@ -70,14 +70,13 @@ std::vector<std::string> picturesIn(const std::string& folder) {
 // null with the reason after the file's name ("cannot be read (...)", "is too large: ...", "is
 // not ...").
 cairo_surface_t* readPicture(const std::string& path, std::string& whyNot) {
-  const std::optional<std::string> bytes =
-      io::readRegularFile(path, ImagePickerController::MAX_FILE_BYTES, &whyNot);
-  if (!bytes) {
-    whyNot = "cannot be read (" + whyNot + ")";
+  const io::ReadResult<std::string> bytes = io::readRegularFile(path, ImagePickerController::MAX_FILE_BYTES);
+  if (!bytes.value) {
+    whyNot = "cannot be read (" + bytes.whyNot + ")";
     return nullptr;
   }
-  cairo_surface_t* surface = ImageCodec::decode(reinterpret_cast<const uint8_t*>(bytes->data()),
-                                                bytes->size(), Image::MAX_PIXELS, &whyNot);
+  cairo_surface_t* surface = ImageCodec::decode(reinterpret_cast<const uint8_t*>(bytes.value->data()),
+                                                bytes.value->size(), Image::MAX_PIXELS, &whyNot);
   if (!surface) whyNot = "is " + whyNot;
   return surface;
 }

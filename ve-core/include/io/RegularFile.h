@@ -23,14 +23,6 @@ int openRegularFileDescriptor(const std::string& path, std::string* whyNot = nul
 // The same, opened for reading ("rb"), or nullptr.
 FILE* openRegularFile(const std::string& path, std::string* whyNot = nullptr);
 
-// The bytes of the regular file at path when it holds at most maxBytes: none with errno set and the
-// reason in whyNot otherwise, as openRegularFileDescriptor says for a name that cannot be opened or
-// holds something else, "larger than N bytes" (errno EFBIG) for a larger file, which is not read,
-// and the system's for a read that fails. The size the file claims is not trusted (the kernel's
-// files claim a page or nothing): at most maxBytes + 1 bytes are read.
-std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes,
-                                           std::string* whyNot = nullptr);
-
 // Why a file kept between runs was not read, as its reader must answer it.
 enum class ReadFailure {
   // Nothing stands at the name: the reader starts afresh.
@@ -45,8 +37,8 @@ enum class ReadFailure {
   FAILED,
 };
 
-// What the errno of a failed openRegularFileDescriptor, openRegularFile or readRegularFile says.
-// A name one of whose folders is a file (ENOTDIR) has no file at it: MISSING.
+// What the errno of a failed openRegularFileDescriptor or openRegularFile says. A name one of whose
+// folders is a file (ENOTDIR) has no file at it: MISSING.
 ReadFailure readFailure(int error);
 
 // What a read of something kept gave: the value, or why there is none. The failure travels with the
@@ -66,8 +58,12 @@ struct ReadResult {
   bool failed() const { return failure == ReadFailure::FAILED; }
 };
 
-// The bytes of the regular file at path, as readRegularFile reads them, or why not (readFailure).
-ReadResult<std::string> readKeptFile(const std::string& path, size_t maxBytes);
+// The bytes of the regular file at path when it holds at most maxBytes, or why not: as
+// openRegularFileDescriptor says for a name that cannot be opened or holds something else, "larger
+// than N bytes" (DAMAGED) for a larger file, which is not read, and the system's for a read that
+// fails (FAILED). The size the file claims is not trusted (the kernel's files claim a page or
+// nothing): at most maxBytes + 1 bytes are read.
+ReadResult<std::string> readRegularFile(const std::string& path, size_t maxBytes);
 
 // Renames path to aside, or to the first of aside-2, aside-3, ... that is free when that name is
 // taken: a file set aside earlier is never replaced. Answers the name it now has, or an empty

@@ -77,25 +77,6 @@ FILE* openRegularFile(const std::string& path, std::string* whyNot) {
   return file;
 }
 
-std::optional<std::string> readRegularFile(const std::string& path, size_t maxBytes, std::string* whyNot) {
-  const int fd = openRegularFileDescriptor(path, whyNot);
-  if (fd < 0) return std::nullopt;
-  const auto fail = [&](int error, const std::string& reason) {
-    refuse(fd, error, whyNot, reason);
-    return std::nullopt;
-  };
-  const auto tooLarge = [&] { return fail(EFBIG, "larger than " + std::to_string(maxBytes) + " bytes"); };
-  struct stat info;
-  if (fstat(fd, &info) != 0) return fail(errno, std::strerror(errno));
-  if (uintmax_t(info.st_size) > maxBytes) return tooLarge();
-  std::string bytes;
-  bytes.reserve(size_t(info.st_size));
-  if (!readAtMost(fd, maxBytes, bytes)) return fail(errno, std::strerror(errno));
-  if (bytes.size() > maxBytes) return tooLarge();
-  close(fd);
-  return bytes;
-}
-
 ReadFailure readFailure(int error) {
   switch (error) {
     case ENOENT:
@@ -112,11 +93,24 @@ ReadFailure readFailure(int error) {
   }
 }
 
-ReadResult<std::string> readKeptFile(const std::string& path, size_t maxBytes) {
+ReadResult<std::string> readRegularFile(const std::string& path, size_t maxBytes) {
   std::string whyNot;
-  std::optional<std::string> bytes = readRegularFile(path, maxBytes, &whyNot);
-  if (!bytes) return ReadResult<std::string>::notRead(readFailure(errno), std::move(whyNot));
-  return ReadResult<std::string>::of(std::move(*bytes));
+  const int fd = openRegularFileDescriptor(path, &whyNot);
+  if (fd < 0) return ReadResult<std::string>::notRead(readFailure(errno), whyNot);
+  const auto fail = [&](int error, const std::string& reason) {
+    refuse(fd, error, nullptr, reason);
+    return ReadResult<std::string>::notRead(readFailure(error), reason);
+  };
+  const auto tooLarge = [&] { return fail(EFBIG, "larger than " + std::to_string(maxBytes) + " bytes"); };
+  struct stat info;
+  if (fstat(fd, &info) != 0) return fail(errno, std::strerror(errno));
+  if (uintmax_t(info.st_size) > maxBytes) return tooLarge();
+  std::string bytes;
+  bytes.reserve(size_t(info.st_size));
+  if (!readAtMost(fd, maxBytes, bytes)) return fail(errno, std::strerror(errno));
+  if (bytes.size() > maxBytes) return tooLarge();
+  close(fd);
+  return ReadResult<std::string>::of(std::move(bytes));
 }
 
 std::string renameAside(const std::string& path, const std::string& aside) {
