@@ -206,8 +206,10 @@ json* knownState(const std::string& path) {
   return &s_known->state;
 }
 
-// Stores state at path, without what the developer set up.
+// Stores state at path, without what the developer set up; its folder is made when missing (only a
+// write needs it: the requests that read it are many).
 bool writeState(const std::string& path, const json& state) {
+  Paths::makeDirectories(path.substr(0, path.rfind('/')));
   json stored = json::object();
   for (const auto& [key, value] : state.items()) {
     const auto configured = s_configuration.find(key);
@@ -412,7 +414,6 @@ void GameKit::setOffline(bool offline) {
 }
 
 std::string GameKit::file() {
-  Paths::makeDirectories(Paths::userDataDirectory());
   return Paths::userDataDirectory() + "/" + FILE_NAME;
 }
 
