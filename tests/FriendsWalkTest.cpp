@@ -1513,7 +1513,14 @@ TEST_F(TabletSeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {
   escapeClosesTheSignInPages();
 }
 
-class OverlaySeen : public Seen<FriendsWalkOverlay> {};
+class OverlaySeen : public Seen<FriendsWalkOverlay> {
+ protected:
+  // Once the screens are at rest, the window shows them so in its next frame.
+  void seenAtRest() {
+    ASSERT_TRUE(runUntil([this] { return stillScreen(); }));
+    ASSERT_NO_FATAL_FAILURE(runFrames(2));
+  }
+};
 
 // The strip's row of tabs, its back button the last, lies whole in the strip: the window shows
 // each item where it lies (its middle unlike the game there).
@@ -1535,6 +1542,61 @@ TEST_F(OverlaySeen, TheStripsTabsAndBackButtonShowWhole) {
     const std::vector<host::Point> middle{windowPlace(*strip, place)};
     EXPECT_NE(shownAt(middle), game.at(middle));
   }
+}
+
+// Back on the strip's first page by Escape, the window shows the row of tabs as it did when the
+// strip opened, for the rest of the run, and the row's back button goes back a page from one opened
+// later. Each look is taken once the window shows that page as it was first seen; the tabs' badges
+// are left out, as they come when the service's counts do.
+TEST_F(OverlaySeen, GoingBackByEscapeLeavesTheRowOfTabsWhole) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  // The first opening's Game Center sync says so in a popup, which would take the key.
+  ASSERT_TRUE(runUntil([this] { return !showing<LMModalPopupController>(); }));
+  for (LMSkinnedView* strip : {overlay()->_portraitPullTabView(), overlay()->_landscapePullTabView()}) {
+    strip->set_badgesEnabled(false);
+    strip->setNeedsDisplay();
+  }
+  ASSERT_NO_FATAL_FAILURE(seenAtRest());
+  // Each item of the row: a line of places across its middle, through its border and its picture.
+  const char* const items[] = {"profiletab", "leaderboardstab", "achievementstab", "newstab", "backbutton"};
+  std::vector<std::vector<host::Point>> row;
+  for (const char* item : items) {
+    const host::Rect place = homeBar()->popoverRectForSkinItem(item, 0, 0);
+    std::vector<host::Point> across;
+    for (float x = place.x + 0.25f; x < place.x + place.width; x += 0.5f)
+      across.push_back(windowPlace(*homeBar(), host::Rect{x, place.midY(), 0, 0}));
+    row.push_back(across);
+  }
+  // The items the window shows otherwise than it did when the strip opened.
+  const auto lookOf = [&row] {
+    const WindowPicture now;
+    std::vector<Colours> look;
+    for (const std::vector<host::Point>& across : row) look.push_back(now.at(across));
+    return look;
+  };
+  const std::vector<Colours> opened = lookOf();
+  const auto itemsChanged = [&] {
+    const std::vector<Colours> now = lookOf();
+    std::string changed;
+    for (size_t i = 0; i < row.size(); ++i)
+      if (now[i] != opened[i]) changed += std::string(items[i]) + " ";
+    return changed;
+  };
+  const Colours home = shownOver(*shownRow("Your friends"));
+  ASSERT_NO_FATAL_FAILURE(followRow("Your games"));
+  ASSERT_TRUE(waitForStillRow("Reef")) << shownRows();
+  ASSERT_NO_FATAL_FAILURE(seenAtRest());
+  const Colours games = shownOver(*shownRow("Reef"));
+
+  pressKey(SDLK_ESCAPE);
+  ASSERT_TRUE(runUntil([&] { return shows("Your friends", home); })) << shownRows();
+  EXPECT_EQ(itemsChanged(), "") << "back on the first page";
+  ASSERT_NO_FATAL_FAILURE(followRow("Your games"));
+  ASSERT_TRUE(runUntil([&] { return shows("Reef", games); })) << shownRows();
+  EXPECT_EQ(itemsChanged(), "") << "on a page opened later";
+  tapItem(*homeBar(), "backbutton");
+  EXPECT_TRUE(runUntil([&] { return shows("Your friends", home); })) << shownRows();
 }
 
 TEST_F(OverlaySeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {
