@@ -444,6 +444,52 @@ class FriendsWalk : public gametest::ClientWalk {
     ASSERT_TRUE(waitForStillRow("Sign in with Facebook")) << shownRows();
   }
 
+  // The keys a desktop's text field takes: in the sign-in page's field Ctrl+A selects what was
+  // typed, which the next text replaces; the PIN the page shows is selected and copied to the
+  // desktop's clipboard, and pasted into the game's PIN field, which signs the player in.
+  void editingKeysOnTheSignInPages() {
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Twitter"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Twitter"));
+    WebViewHost* page = pageShowing("document.forms.length", "1");
+    ASSERT_TRUE(page);
+    const auto fieldHolds = [&page](const std::string& id, const std::string& text) {
+      return page->page().evaluateJavaScript("document.getElementById('" + id + "').value") ==
+             std::optional<std::string>(text);
+    };
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", "abcdef"));
+    pressKey(SDLK_a, KMOD_LCTRL);
+    type("X");
+    EXPECT_TRUE(runUntil([&] { return fieldHolds("username", "X"); }));
+    pressKey(SDLK_a, KMOD_RCTRL);
+    type("pin-by-hand");
+    ASSERT_TRUE(runUntil([&] { return fieldHolds("username", "pin-by-hand"); }));
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "password", PASSWORD));
+    pressKey(SDLK_RETURN);
+
+    page = pageShowing("document.links.length > 0 && document.links[0].id", "done");
+    ASSERT_TRUE(page);
+    tap(*page, placeOnPage(*page, "document.querySelector('input[readonly]')"));
+    ASSERT_TRUE(runUntil([&] {
+      return page->page().evaluateJavaScript("document.activeElement.readOnly") ==
+             std::optional<std::string>("true");
+    }));
+    SDL_SetClipboardText("");
+    pressKey(SDLK_a, KMOD_LCTRL);
+    pressKey(SDLK_c, KMOD_LCTRL);
+    char* copied = SDL_GetClipboardText();
+    EXPECT_STREQ(copied, PIN);
+    SDL_free(copied);
+    ASSERT_NO_FATAL_FAILURE(pressFirstLink("done"));
+    ASSERT_TRUE(waitForStillRow("Send the PIN")) << shownRows();
+    tapItem(*shownRow("PIN"), "textinput");
+    pressKey(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(shownRow("PIN")->textField()->text(), PIN);
+    tapRow("Send the PIN");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/oauth/access_token"));
+    EXPECT_TRUE(waitForStillRow("Sign out of Twitter")) << shownRows();
+  }
+
   // Signed in with the name whose PIN the page shows for typing: the game's PIN page takes it.
   void twitter() {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
@@ -1083,6 +1129,12 @@ TEST_F(FriendsWalkPhone, AWrongPasswordIsToldAndSignsNoOneIn) {
   runFrames(10);
   ASSERT_NO_FATAL_FAILURE(open());
   for (const char* network : {"Facebook", "Twitter"}) ASSERT_NO_FATAL_FAILURE(wrongPassword(network));
+}
+
+TEST_F(FriendsWalkPhone, TheSignInPagesFieldsTakeTheEditingKeys) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  editingKeysOnTheSignInPages();
 }
 
 TEST_F(FriendsWalkPhone, FacebooksDialogsLieAsTwittersPage) {
