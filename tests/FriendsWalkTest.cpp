@@ -444,6 +444,52 @@ class FriendsWalk : public gametest::ClientWalk {
     ASSERT_TRUE(waitForStillRow("Sign in with Facebook")) << shownRows();
   }
 
+  // The keys a desktop's text field takes: in the sign-in page's field Ctrl+A selects what was
+  // typed, which the next text replaces; the PIN the page shows is selected and copied to the
+  // desktop's clipboard, and pasted into the game's PIN field, which signs the player in.
+  void editingKeysOnTheSignInPages() {
+    ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
+    ASSERT_NO_FATAL_FAILURE(followRow("Twitter"));
+    ASSERT_NO_FATAL_FAILURE(waitAndTapRow("Sign in with Twitter"));
+    WebViewHost* page = pageShowing("document.forms.length", "1");
+    ASSERT_TRUE(page);
+    const auto fieldHolds = [&page](const std::string& id, const std::string& text) {
+      return page->page().evaluateJavaScript("document.getElementById('" + id + "').value") ==
+             std::optional<std::string>(text);
+    };
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "username", "abcdef"));
+    pressKey(SDLK_a, KMOD_LCTRL);
+    type("X");
+    EXPECT_TRUE(runUntil([&] { return fieldHolds("username", "X"); }));
+    pressKey(SDLK_a, KMOD_RCTRL);
+    type("pin-by-hand");
+    ASSERT_TRUE(runUntil([&] { return fieldHolds("username", "pin-by-hand"); }));
+    ASSERT_NO_FATAL_FAILURE(typeIntoField(*page, "password", PASSWORD));
+    pressKey(SDLK_RETURN);
+
+    page = pageShowing("document.links.length > 0 && document.links[0].id", "done");
+    ASSERT_TRUE(page);
+    tap(*page, placeOnPage(*page, "document.querySelector('input[readonly]')"));
+    ASSERT_TRUE(runUntil([&] {
+      return page->page().evaluateJavaScript("document.activeElement.readOnly") ==
+             std::optional<std::string>("true");
+    }));
+    SDL_SetClipboardText("");
+    pressKey(SDLK_a, KMOD_LCTRL);
+    pressKey(SDLK_c, KMOD_LCTRL);
+    char* copied = SDL_GetClipboardText();
+    EXPECT_STREQ(copied, PIN);
+    SDL_free(copied);
+    ASSERT_NO_FATAL_FAILURE(pressFirstLink("done"));
+    ASSERT_TRUE(waitForStillRow("Send the PIN")) << shownRows();
+    tapItem(*shownRow("PIN"), "textinput");
+    pressKey(SDLK_v, KMOD_LCTRL);
+    EXPECT_EQ(shownRow("PIN")->textField()->text(), PIN);
+    tapRow("Send the PIN");
+    ASSERT_NO_FATAL_FAILURE(waitForRequest("/oauth/access_token"));
+    EXPECT_TRUE(waitForStillRow("Sign out of Twitter")) << shownRows();
+  }
+
   // Signed in with the name whose PIN the page shows for typing: the game's PIN page takes it.
   void twitter() {
     ASSERT_NO_FATAL_FAILURE(openFromHome("Friends"));
@@ -1086,6 +1132,12 @@ TEST_F(FriendsWalkPhone, AWrongPasswordIsToldAndSignsNoOneIn) {
   for (const char* network : {"Facebook", "Twitter"}) ASSERT_NO_FATAL_FAILURE(wrongPassword(network));
 }
 
+TEST_F(FriendsWalkPhone, TheSignInPagesFieldsTakeTheEditingKeys) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  editingKeysOnTheSignInPages();
+}
+
 TEST_F(FriendsWalkPhone, FacebooksDialogsLieAsTwittersPage) {
   runFrames(10);
   ASSERT_NO_FATAL_FAILURE(open());
@@ -1514,7 +1566,14 @@ TEST_F(TabletSeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {
   escapeClosesTheSignInPages();
 }
 
-class OverlaySeen : public Seen<FriendsWalkOverlay> {};
+class OverlaySeen : public Seen<FriendsWalkOverlay> {
+ protected:
+  // Once the screens are at rest, the window shows them so in its next frame.
+  void seenAtRest() {
+    ASSERT_TRUE(runUntil([this] { return stillScreen(); }));
+    ASSERT_NO_FATAL_FAILURE(runFrames(2));
+  }
+};
 
 // The strip's row of tabs, its back button the last, lies whole in the strip: the window shows
 // each item where it lies (its middle unlike the game there).
@@ -1536,6 +1595,61 @@ TEST_F(OverlaySeen, TheStripsTabsAndBackButtonShowWhole) {
     const std::vector<host::Point> middle{windowPlace(*strip, place)};
     EXPECT_NE(shownAt(middle), game.at(middle));
   }
+}
+
+// Back on the strip's first page by Escape, the window shows the row of tabs as it did when the
+// strip opened, for the rest of the run, and the row's back button goes back a page from one opened
+// later. Each look is taken once the window shows that page as it was first seen; the tabs' badges
+// are left out, as they come when the service's counts do.
+TEST_F(OverlaySeen, GoingBackByEscapeLeavesTheRowOfTabsWhole) {
+  runFrames(10);
+  ASSERT_NO_FATAL_FAILURE(open());
+  // The first opening's Game Center sync says so in a popup, which would take the key.
+  ASSERT_TRUE(runUntil([this] { return !showing<LMModalPopupController>(); }));
+  for (LMSkinnedView* strip : {overlay()->_portraitPullTabView(), overlay()->_landscapePullTabView()}) {
+    strip->set_badgesEnabled(false);
+    strip->setNeedsDisplay();
+  }
+  ASSERT_NO_FATAL_FAILURE(seenAtRest());
+  // Each item of the row: a line of places across its middle, through its border and its picture.
+  const char* const items[] = {"profiletab", "leaderboardstab", "achievementstab", "newstab", "backbutton"};
+  std::vector<std::vector<host::Point>> row;
+  for (const char* item : items) {
+    const host::Rect place = homeBar()->popoverRectForSkinItem(item, 0, 0);
+    std::vector<host::Point> across;
+    for (float x = place.x + 0.25f; x < place.x + place.width; x += 0.5f)
+      across.push_back(windowPlace(*homeBar(), host::Rect{x, place.midY(), 0, 0}));
+    row.push_back(across);
+  }
+  // The items the window shows otherwise than it did when the strip opened.
+  const auto lookOf = [&row] {
+    const WindowPicture now;
+    std::vector<Colours> look;
+    for (const std::vector<host::Point>& across : row) look.push_back(now.at(across));
+    return look;
+  };
+  const std::vector<Colours> opened = lookOf();
+  const auto itemsChanged = [&] {
+    const std::vector<Colours> now = lookOf();
+    std::string changed;
+    for (size_t i = 0; i < row.size(); ++i)
+      if (now[i] != opened[i]) changed += std::string(items[i]) + " ";
+    return changed;
+  };
+  const Colours home = shownOver(*shownRow("Your friends"));
+  ASSERT_NO_FATAL_FAILURE(followRow("Your games"));
+  ASSERT_TRUE(waitForStillRow("Reef")) << shownRows();
+  ASSERT_NO_FATAL_FAILURE(seenAtRest());
+  const Colours games = shownOver(*shownRow("Reef"));
+
+  pressKey(SDLK_ESCAPE);
+  ASSERT_TRUE(runUntil([&] { return shows("Your friends", home); })) << shownRows();
+  EXPECT_EQ(itemsChanged(), "") << "back on the first page";
+  ASSERT_NO_FATAL_FAILURE(followRow("Your games"));
+  ASSERT_TRUE(runUntil([&] { return shows("Reef", games); })) << shownRows();
+  EXPECT_EQ(itemsChanged(), "") << "on a page opened later";
+  tapItem(*homeBar(), "backbutton");
+  EXPECT_TRUE(runUntil([&] { return shows("Your friends", home); })) << shownRows();
 }
 
 TEST_F(OverlaySeen, EscapeClosesTheSignInPagesWhileTheyHaveTheKeyboard) {

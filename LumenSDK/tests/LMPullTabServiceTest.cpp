@@ -99,7 +99,7 @@ TEST_F(LMPullTabServiceTest, TheTabsPageArrivesAndItsLinksStackWithFreshBadges) 
                                          std::nullopt);
   EXPECT_TRUE(runMainUntil([&] { return showsPageWithRows(first); }));
   EXPECT_EQ(overlay.urlHistoryCount(), 1u);
-  EXPECT_TRUE(overlay.isBackButtonDisabled());
+  EXPECT_FALSE(overlay.isBackButtonDisabled());  // it stays in the row of tabs
 }
 
 }  // namespace

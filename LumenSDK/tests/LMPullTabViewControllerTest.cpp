@@ -571,7 +571,7 @@ TEST_F(LMPullTabViewControllerTest, SavesPicturesOfTheOverlay) {
 // --- Page navigation ------------------------------------------------------------------------------
 
 // A tab press opens its page in the strip at once; a link slides the next page in over it; the
-// strip's back button goes back to the first page at its scroll offset and is disabled there.
+// strip's back button goes back to the first page at its scroll offset.
 TEST_F(LMPullTabViewControllerTest, PagesOpenAndStackInsideTheStrip) {
   startSession(1);
   cache(tabUrl("second.cuid"));
@@ -606,9 +606,9 @@ TEST_F(LMPullTabViewControllerTest, PagesOpenAndStackInsideTheStrip) {
   EXPECT_EQ(shownUrl(), tabUrl("profile.cuid"));
   uitest::expectPoint(overlay._primaryViewController()->tableView()->contentOffset(), {0, 100});
   EXPECT_EQ(overlay.urlHistoryCount(), 1u);
-  EXPECT_TRUE(overlay.isBackButtonDisabled());
-  EXPECT_EQ(overlay._landscapePullTabView()->disabledItem(), "backbutton");
-  // With one page the back button does nothing.
+  // It stays in the row, where it does nothing with one page.
+  EXPECT_FALSE(overlay.isBackButtonDisabled());
+  EXPECT_NE(overlay._landscapePullTabView()->disabledItem(), "backbutton");
   LMGenericTableViewController* shown = overlay._primaryViewController();
   overlay.skinnedViewButtonPressedWithId(shownStrip(), "backbutton", "button", std::nullopt);
   EXPECT_EQ(overlay._primaryViewController(), shown);

@@ -538,7 +538,7 @@ TEST_F(LMSkinnedViewTest, EditingKeepsTheFormValueAndAnnouncesTheKeyboard) {
 
   field.insertText("Al");
   EXPECT_EQ(form.at("name"), Value("Al"));
-  field.pressKey(host::ui::KeyInput::Key::RETURN);
+  field.pressKey(host::ui::KeyInput::Key::RETURN, {});
   EXPECT_FALSE(field.isEditing());
   ASSERT_EQ(disappear.heard.size(), 1u);
   EXPECT_EQ(disappear.heard[0].userInfo, (Dictionary{{"row", 5}, {"section", 2}}));

@@ -367,6 +367,20 @@ uint32_t eventTime() {
   return uint32_t(g_get_monotonic_time() / 1000);
 }
 
+// The type under which the editor copies and pastes plain text.
+const char PASTEBOARD_TEXT[] = "text/plain;charset=utf-8";
+
+// The engine's pasteboard holds text alone, or nothing when text is empty.
+void writePasteboard(const std::string& text) {
+  wpe_pasteboard_string_pair pair{};
+  wpe_pasteboard_string_map map{&pair, text.empty() ? 0u : 1u};
+  wpe_pasteboard_string_initialize(&pair.type, PASTEBOARD_TEXT, sizeof PASTEBOARD_TEXT - 1);
+  wpe_pasteboard_string_initialize(&pair.string, text.data(), text.size());
+  wpe_pasteboard_write(wpe_pasteboard_get_singleton(), &map);
+  wpe_pasteboard_string_free(&pair.type);
+  wpe_pasteboard_string_free(&pair.string);
+}
+
 }  // namespace
 
 // The engine's page.
@@ -494,6 +508,7 @@ class Impl final : public Page {
     }
     std::optional<std::string> result = std::move(evaluation->result);
     delete evaluation;
+    if (m_inputsWaiting > 0) --m_inputsWaiting;
     return result;
   }
 
@@ -517,17 +532,38 @@ class Impl final : public Page {
     for (const char* c = text.c_str(); *c;) {
       const uint32_t codePoint = nextCodePoint(c);
       if (!codePoint) return;
-      pressKey(keysymOf(codePoint));
+      pressKey(keysymOf(codePoint), {});
     }
   }
 
-  void pressKey(unsigned keysym) override {
+  void pressKey(unsigned keysym, EditingModifiers modifiers) override {
     if (!m_view) return;
+    const uint32_t held = (modifiers.shift ? wpe_input_keyboard_modifier_shift : 0) |
+                          (modifiers.control ? wpe_input_keyboard_modifier_control : 0);
     for (bool pressed : {true, false}) {
-      wpe_input_keyboard_event event{eventTime(), keysym, 0, pressed, 0};
+      wpe_input_keyboard_event event{eventTime(), keysym, 0, pressed, held};
       wpe_view_backend_dispatch_keyboard_event(backend(), &event);
+      ++m_inputsWaiting;
     }
   }
+
+  void selectAll() override { runEditingCommand(WEBKIT_EDITING_COMMAND_SELECT_ALL); }
+
+  // The editor copies to the engine's pasteboard, one of this process that no other program sees:
+  // it is emptied first, so that what it holds once the page has answered is this copy or nothing.
+  std::optional<std::string> copy(bool cut) override {
+    if (!runEditingCommand(cut ? WEBKIT_EDITING_COMMAND_CUT : WEBKIT_EDITING_COMMAND_COPY, ""))
+      return std::nullopt;
+    if (!takeWaitingInputs()) return std::nullopt;
+    wpe_pasteboard_string copied{nullptr, 0};
+    wpe_pasteboard_get_string(wpe_pasteboard_get_singleton(), PASTEBOARD_TEXT, &copied);
+    std::optional<std::string> text;
+    if (copied.length > 0) text = std::string(copied.data, copied.length);
+    wpe_pasteboard_string_free(&copied);
+    return text;
+  }
+
+  void paste(const std::string& text) override { runEditingCommand(WEBKIT_EDITING_COMMAND_PASTE, text); }
 
  private:
   PageClient& m_client;
@@ -553,6 +589,31 @@ class Impl final : public Page {
   bool m_replacedLoadEnds = false;
   std::vector<WebKitPolicyDecision*> m_openDecisions;
   LifeToken m_lifeToken;
+  // The keys and editor's commands sent that the page may not have handled yet: at most as many as
+  // were sent since it last answered a script, less one per answer.
+  unsigned m_inputsWaiting = 0;
+
+  // The engine hands the page its keys one at a time, each once the page has handled the one
+  // before, while a command or a script goes at once: the page's answer to a script shows that what
+  // went before it has been handled but for the keys still held back, of which the next is on its
+  // way. So the page has handled everything sent once it has answered as many scripts as wait.
+  bool takeWaitingInputs() {
+    while (m_inputsWaiting > 0) {
+      if (!evaluate("0")) return false;
+    }
+    return true;
+  }
+
+  // The editor's own commands, which it runs whether the field can be edited or not (a read-only
+  // field's text is selected and copied as the keys would not), once the page has handled what was
+  // sent before (a paste its pasteboard); a pasteboard given is what the engine's holds from then on.
+  bool runEditingCommand(const char* command, const std::optional<std::string>& pasteboard = std::nullopt) {
+    if (!m_view || !takeWaitingInputs()) return false;
+    if (pasteboard) writePasteboard(*pasteboard);
+    webkit_web_view_execute_editing_command(m_view, command);
+    ++m_inputsWaiting;
+    return true;
+  }
 
   wpe_view_backend* backend() const {
     return wpe_view_backend_exportable_fdo_get_view_backend(m_sink->exportable);
@@ -787,7 +848,7 @@ bool runEventsUntil(const std::function<bool()>& done, unsigned millis) {
 
 }  // namespace host::web
 
-VE_ENGINE_ENTRY void* ve_web_engine_1() {
+VE_ENGINE_ENTRY void* ve_web_engine_2() {
   static host::web::WebKitModule module;
   return static_cast<host::web::EngineModule*>(&module);
 }

@@ -16,7 +16,7 @@
 namespace host::engines {
 
 const char WEB_MODULE[] = "libve-web-engine.so";
-const char WEB_ENTRY[] = "ve_web_engine_1";
+const char WEB_ENTRY[] = "ve_web_engine_2";
 const char MOVIE_MODULE[] = "libve-movie-engine.so";
 const char MOVIE_ENTRY[] = "ve_movie_engine_1";
 const char ADDRESS_BOOK_MODULE[] = "libve-address-book.so";

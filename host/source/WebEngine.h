@@ -10,6 +10,7 @@
 // call below (host/engines/WebEngine.cpp; see EngineModules.h); without it, every load fails with
 // the reason.
 
+#include <host/EditingKeys.h>
 #include <host/Geometry.h>
 #include <host/WebView.h>
 
@@ -62,8 +63,15 @@ class Page {
   virtual void pointer(PointerPhase phase, Point location) = 0;
   // Text typed into the focused element, one key per character.
   virtual void typeText(const std::string& text) = 0;
-  // An editing key by its X keysym (BackSpace, Return, arrows).
-  virtual void pressKey(unsigned keysym) = 0;
+  // A key by its X keysym (BackSpace, Return, arrows), with the modifiers held.
+  virtual void pressKey(unsigned keysym, EditingModifiers modifiers) = 0;
+  // The page's editor, after the keys sent before: selects all of the focused field (or of the
+  // page); copies its selection, or cuts it, answering the text once the page has done so, nothing
+  // when it copied nothing (no selection, a password field, no answer in time); pastes text where
+  // its caret is, as from its own pasteboard.
+  virtual void selectAll() = 0;
+  virtual std::optional<std::string> copy(bool cut) = 0;
+  virtual void paste(const std::string& text) = 0;
 };
 
 // The engine's entry points, as its module (see EngineModules.h) offers them; the functions below

@@ -33,7 +33,10 @@ class UnavailablePage final : public Page {
   const PagePicture* frame() const override { return nullptr; }
   void pointer(PointerPhase, Point) override {}
   void typeText(const std::string&) override {}
-  void pressKey(unsigned) override {}
+  void pressKey(unsigned, EditingModifiers) override {}
+  void selectAll() override {}
+  std::optional<std::string> copy(bool) override { return std::nullopt; }
+  void paste(const std::string&) override {}
 
  private:
   PageClient& m_client;

@@ -1,4 +1,5 @@
 #include <host/Clock.h>
+#include <host/Pasteboard.h>
 #include <host/Paths.h>
 #include <host/PercentEncoding.h>
 #include <host/RunLoop.h>
@@ -27,7 +28,7 @@ bool& scriptedPagesFlag() {
   return scripted;
 }
 
-// The X keysyms of the page keys.
+// The X keysym of a key the page takes as it comes (the shortcuts are the editor's commands).
 unsigned keysymOf(WebView::Key key) {
   switch (key) {
     case WebView::Key::BACKSPACE:
@@ -46,6 +47,11 @@ unsigned keysymOf(WebView::Key key) {
       return 0xff0d;
     case WebView::Key::TAB:
       return 0xff09;
+    case WebView::Key::SELECT_ALL:
+    case WebView::Key::COPY:
+    case WebView::Key::CUT:
+    case WebView::Key::PASTE:
+      break;
   }
   return 0;
 }
@@ -295,8 +301,24 @@ void WebView::typeText(const std::string& text) {
   if (m_page) m_page->typeText(text);
 }
 
-void WebView::pressKey(Key key) {
-  if (m_page) m_page->pressKey(keysymOf(key));
+void WebView::pressKey(Key key, EditingModifiers modifiers) {
+  if (!m_page) return;
+  switch (key) {
+    case Key::COPY:
+    case Key::CUT:
+      if (const std::optional<std::string> copied = m_page->copy(key == Key::CUT))
+        Pasteboard::setString(*copied);
+      break;
+    case Key::PASTE:
+      m_page->paste(Pasteboard::string());
+      break;
+    case Key::SELECT_ALL:
+      m_page->selectAll();
+      break;
+    default:
+      m_page->pressKey(keysymOf(key), modifiers);
+      break;
+  }
 }
 
 void WebView::navigate(const std::string& url, NavigationType type) {

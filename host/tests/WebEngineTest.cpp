@@ -1,9 +1,11 @@
+#include "EditingKeyCases.h"
 #include "HostTestSupport.h"
 #include "IoTestSupport.h"
 #include "WebEngineTestSupport.h"
 
 #include <host/Application.h>
 #include <host/Options.h>
+#include <host/Pasteboard.h>
 #include <host/RunLoop.h>
 #include <host/WebView.h>
 #include <host/Window.h>
@@ -664,6 +666,54 @@ TEST_F(WebEngineTest, TouchesAndTypingReachThePage) {
   view->pointer(WebView::PointerPhase::RELEASE, {20, 50});
   EXPECT_TRUE(hosttest::runUntil(
       [&] { return view->evaluateJavaScript("document.title") == std::optional<std::string>("pressed"); }));
+}
+
+// A page's fields take the editing keys as a desktop's text fields do; what the page copies goes to
+// the pasteboard, and what it pastes comes from there.
+TEST_F(WebEngineTest, APagesFieldsTakeTheEditingKeys) {
+  // Return, which changes no field outside a form, ends each case's keys: the page counts it as it
+  // comes, and the field's value is read once it has come.
+  ASSERT_TRUE(load(page("fields.html",
+                        "<body style='margin:0' onkeyup='if (event.key == \"Enter\") ++casesEnded'>"
+                        "<script>casesEnded = 0</script>"
+                        "<input id=plain style='display:block;height:30px'>"
+                        "<input id=secret type=password style='display:block;height:30px'>"
+                        "<input id=shown readonly value=7654321 style='display:block;height:30px'>")));
+  view->setSize({100, 100});
+  int casesEnded = 0;
+  for (const edittest::Case& c : edittest::cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string field = c.secure ? "secret" : "plain";
+    const float y = c.secure ? 45 : 15;
+    view->pointer(WebView::PointerPhase::PRESS, {20, y});
+    view->pointer(WebView::PointerPhase::RELEASE, {20, y});
+    ASSERT_TRUE(hosttest::runUntil([&] {
+      return view->evaluateJavaScript("document.activeElement.id") == std::optional<std::string>(field);
+    }));
+    view->evaluateJavaScript("document.activeElement.value = ''");
+    host::Pasteboard::setString(edittest::PASTEBOARD_BEFORE);
+    for (const edittest::Step& step : c.steps) {
+      if (step.key)
+        view->pressKey(*step.key, step.held);
+      else
+        view->typeText(step.text);
+    }
+    view->pressKey(WebView::Key::RETURN);
+    const std::string ended = std::to_string(++casesEnded);
+    ASSERT_TRUE(hosttest::runUntil(
+        [&] { return view->evaluateJavaScript("casesEnded") == std::optional<std::string>(ended); }));
+    EXPECT_EQ(view->evaluateJavaScript("document.activeElement.value"), std::optional<std::string>(c.text));
+    EXPECT_EQ(host::Pasteboard::string(), c.pasteboard);
+  }
+  // A field that can only be read is selected and copied all the same.
+  view->pointer(WebView::PointerPhase::PRESS, {20, 75});
+  view->pointer(WebView::PointerPhase::RELEASE, {20, 75});
+  ASSERT_TRUE(hosttest::runUntil([&] {
+    return view->evaluateJavaScript("document.activeElement.id") == std::optional<std::string>("shown");
+  }));
+  view->pressKey(WebView::Key::SELECT_ALL);
+  view->pressKey(WebView::Key::COPY);
+  EXPECT_EQ(host::Pasteboard::string(), "7654321");
 }
 
 }  // namespace

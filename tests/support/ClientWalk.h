@@ -180,11 +180,13 @@ class ClientWalk : public GameLumenOnTheShellTest {
     ASSERT_NO_FATAL_FAILURE(followRow(row));
   }
 
-  static void pressKey(SDL_Keycode key) {
+  // A key pressed and let go, with the modifiers held (KMOD_LCTRL, ...).
+  static void pressKey(SDL_Keycode key, Uint16 held = KMOD_NONE) {
     for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
       SDL_Event event{};
       event.type = type;
       event.key.keysym.sym = key;
+      event.key.keysym.mod = held;
       host::Window::main()->handleEvent(event);
     }
   }

@@ -197,10 +197,11 @@ void LMPullTabViewController::promoteIncomingPage() {
   m_primaryViewController->flashScrollIndicators();
 }
 
+// The strip's back button stays in its row of tabs on the first page too, where it does nothing, as
+// it does when the strip opens: the row stays whole.
 void LMPullTabViewController::popViewWithAnimation(int animation) {
   if (urlHistoryCount() < 2) return;
   removeLastUrlHistoryItem();
-  if (urlHistoryCount() == 1) setBackButtonDisabled(true, true);
   const LMViewUrlHistory previous = *lastUrlHistoryItem();
   // The push adds it again.
   removeLastUrlHistoryItem();

@@ -211,6 +211,7 @@ class LMPullTabViewController : public LMNavControllerBase,
   // End of a page transition ("incomingview").
   void animationDidStop(const std::string& name, bool finished, void* context) override;
   host::Point getCurrentRowOffset() const;
+  // A disabled back button is left out of both strips' rows; the overlay itself never disables it.
   void setBackButtonDisabled(bool disabled, bool lazy);
   bool isBackButtonDisabled() const;
   // Opening a tab's page: the page opens on a later turn of the main run loop.

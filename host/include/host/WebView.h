@@ -2,6 +2,7 @@
 #define HOST_WEBVIEW_H
 
 #include <host/AffineTransform.h>
+#include <host/EditingKeys.h>
 #include <host/Geometry.h>
 #include <host/LifeToken.h>
 
@@ -97,8 +98,8 @@ class WebViewDelegate {
 // knows of a page only its <title>, runs no page scripts and draws nothing; the test hooks drive it.
 class WebView {
  public:
-  // A page key the view passes on.
-  enum class Key { BACKSPACE, DELETE, LEFT, RIGHT, HOME, END, RETURN, TAB };
+  // A key the view passes on to the page's editor, which takes it as from a desktop keyboard.
+  using Key = EditingKey;
   enum class PointerPhase { PRESS, MOVE, RELEASE };
 
   explicit WebView(const Rect& frame);
@@ -175,10 +176,12 @@ class WebView {
   // The page's size in points from now on (the frame keeps the size it was made with).
   void setSize(Size size);
 
-  // The user's input: the pointer at a place in the view's points, typed text and page keys.
+  // The user's input: the pointer at a place in the view's points, typed text and editing keys.
+  // The page's copies and cuts go to the pasteboard (host::Pasteboard), and its pastes come from
+  // it; a copy the page's editor refuses (nothing selected, a password field) leaves it as it was.
   void pointer(PointerPhase phase, Point location);
   void typeText(const std::string& text);
-  void pressKey(Key key);
+  void pressKey(Key key, EditingModifiers modifiers = {});
 
   // Views made from now on run without the engine, their pages driven by the test hooks below.
   static void setScriptedPages(bool scripted);

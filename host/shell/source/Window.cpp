@@ -34,6 +34,23 @@ namespace {
 
 Window* s_main = nullptr;
 
+// What a key of the desktop's keyboard does to the text typed, none for a key that does not edit
+// it: with Ctrl a letter is a shortcut of the selection or the clipboard.
+std::optional<EditingKey> editingKeyOf(SDL_Keycode keycode, bool control) {
+  using Key = EditingKey;
+  static const std::pair<SDL_Keycode, Key> keys[] = {
+      {SDLK_BACKSPACE, Key::BACKSPACE}, {SDLK_DELETE, Key::DELETE},  {SDLK_LEFT, Key::LEFT},
+      {SDLK_RIGHT, Key::RIGHT},         {SDLK_HOME, Key::HOME},      {SDLK_END, Key::END},
+      {SDLK_RETURN, Key::RETURN},       {SDLK_KP_ENTER, Key::RETURN}};
+  static const std::pair<SDL_Keycode, Key> shortcuts[] = {
+      {SDLK_a, Key::SELECT_ALL}, {SDLK_c, Key::COPY}, {SDLK_x, Key::CUT}, {SDLK_v, Key::PASTE}};
+  for (const auto& [code, key] : keys)
+    if (code == keycode) return key;
+  for (const auto& [code, key] : shortcuts)
+    if (control && code == keycode) return key;
+  return std::nullopt;
+}
+
 // Clears the parts of a width by height framebuffer outside box (GL pixels) black, with the current
 // context's scissor, clear colour and colour mask as they were.
 void clearBars(int width, int height, const Letterbox& box) {
@@ -494,7 +511,7 @@ void Window::handleKey(const SDL_Event& event) {
   // While text is typed the keys edit it, but for the Back key, which backs out of the screens
   // whatever has the focus; the game only gets the release of a key it holds.
   if (ui::TextInput::target() && key != Key::BACK && !(held && !down)) {
-    if (down) handleEditingKey(event.key.keysym.sym);
+    if (down) handleEditingKey(event.key.keysym);
     return;
   }
   if (down && (event.key.keysym.mod & KMOD_CTRL) && handleTiltKey(event.key.keysym.sym)) return;
@@ -503,34 +520,10 @@ void Window::handleKey(const SDL_Event& event) {
   deliverInput(TimedInput::ofKey(*key, down));
 }
 
-void Window::handleEditingKey(int keycode) {
-  using Key = ui::KeyInput::Key;
-  switch (keycode) {
-    case SDLK_BACKSPACE:
-      ui::TextInput::pressKey(Key::BACKSPACE);
-      break;
-    case SDLK_DELETE:
-      ui::TextInput::pressKey(Key::DELETE);
-      break;
-    case SDLK_LEFT:
-      ui::TextInput::pressKey(Key::LEFT);
-      break;
-    case SDLK_RIGHT:
-      ui::TextInput::pressKey(Key::RIGHT);
-      break;
-    case SDLK_HOME:
-      ui::TextInput::pressKey(Key::HOME);
-      break;
-    case SDLK_END:
-      ui::TextInput::pressKey(Key::END);
-      break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      ui::TextInput::pressKey(Key::RETURN);
-      break;
-    default:
-      break;
-  }
+void Window::handleEditingKey(const SDL_Keysym& keysym) {
+  const EditingModifiers modifiers{(keysym.mod & KMOD_SHIFT) != 0, (keysym.mod & KMOD_CTRL) != 0};
+  if (const std::optional<EditingKey> key = editingKeyOf(keysym.sym, modifiers.control))
+    ui::TextInput::pressKey(*key, modifiers);
 }
 
 // Ctrl with an arrow tilts the device a step that way; Ctrl with Home holds it still again.

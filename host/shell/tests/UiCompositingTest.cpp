@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,14 +80,17 @@ class UiCompositingTest : public ::testing::Test {
   }
 };
 
-// A field that takes typing and writes what it gets to its log.
+// A field that takes typing and writes what it gets to its log, and keeps the keys it got with
+// what was held.
 struct Field : host::ui::View, host::ui::KeyInput {
   std::string log;
+  std::vector<std::tuple<Key, bool, bool>> keys;  // shift, control
   using View::View;
   bool canBecomeFirstResponder() const override { return true; }
   void insertText(const std::string& text) override { log += text; }
-  void pressKey(Key key) override {
+  void pressKey(Key key, host::EditingModifiers modifiers) override {
     log += key == Key::RETURN ? "<return>" : key == Key::BACKSPACE ? "<back>" : "<key>";
+    keys.emplace_back(key, modifiers.shift, modifiers.control);
   }
 };
 
@@ -182,6 +187,45 @@ TEST_F(UiCompositingTest, TypingReachesTheFirstResponderFieldWhileItHoldsTheRole
   EXPECT_FALSE(SDL_IsTextInputActive());
   send(SDL_TEXTINPUT, 0, "x");
   EXPECT_EQ(field->log, "h\xc3\xa9<back><key><return>");
+}
+
+// The desktop's editing keys reach the field with Shift and Ctrl as held (either side's); with Ctrl
+// the letters A, C, X and V are the selection's and the clipboard's shortcuts, and no other key.
+TEST_F(UiCompositingTest, EditingKeysReachTheFieldWithWhatIsHeld) {
+  using Key = host::EditingKey;
+  Ref<Field> field = make<Field>(Rect{0, 0, 100, 30});
+  ui.addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  const struct {
+    SDL_Keycode key;
+    Uint16 held;
+    std::optional<std::tuple<Key, bool, bool>> heard;  // shift, control; none: the field hears no key
+  } cases[] = {
+      {SDLK_LEFT, KMOD_LSHIFT, {{Key::LEFT, true, false}}},
+      {SDLK_RIGHT, KMOD_RCTRL, {{Key::RIGHT, false, true}}},
+      {SDLK_HOME, KMOD_RSHIFT | KMOD_LCTRL, {{Key::HOME, true, true}}},
+      {SDLK_END, KMOD_NONE, {{Key::END, false, false}}},
+      {SDLK_BACKSPACE, KMOD_LCTRL, {{Key::BACKSPACE, false, true}}},
+      {SDLK_DELETE, KMOD_NONE, {{Key::DELETE, false, false}}},
+      {SDLK_a, KMOD_LCTRL, {{Key::SELECT_ALL, false, true}}},
+      {SDLK_c, KMOD_RCTRL, {{Key::COPY, false, true}}},
+      {SDLK_x, KMOD_LCTRL, {{Key::CUT, false, true}}},
+      {SDLK_v, KMOD_LCTRL | KMOD_LSHIFT, {{Key::PASTE, true, true}}},
+      {SDLK_v, KMOD_LSHIFT, std::nullopt},
+      {SDLK_b, KMOD_LCTRL, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    field->keys.clear();
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = c.key;
+    event.key.keysym.mod = c.held;
+    window->handleEvent(event);
+    const std::vector<std::tuple<Key, bool, bool>> heard =
+        c.heard ? std::vector{*c.heard} : std::vector<std::tuple<Key, bool, bool>>{};
+    EXPECT_EQ(field->keys, heard) << SDL_GetKeyName(c.key) << " with " << c.held;
+  }
+  field->resignFirstResponder();
 }
 
 // Escape presses the cancel button of the alert in front, Return and the keypad's Enter its

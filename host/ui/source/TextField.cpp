@@ -1,10 +1,12 @@
 #include <host/ui/TextField.h>
 
+#include <host/Pasteboard.h>
 #include <host/ui/GraphicsContext.h>
 #include <host/ui/TextLayout.h>
 #include <lang/UTFConverter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace host::ui {
@@ -13,11 +15,14 @@ namespace {
 
 const char BULLET[] = "\xe2\x80\xa2";
 const float CARET_WIDTH = 2;
+const Color SELECTION_COLOR{0.7f, 0.84f, 1, 1};
 
-// Each character of text (UTF-8): its byte offset and its length in UTF-16 units.
+// Each character of text (UTF-8): its byte offset, its length in UTF-16 units, and whether it is
+// part of a word (a letter or a digit; other scripts' characters all count as letters).
 struct Character {
   size_t byte;
   size_t units;
+  bool inWord;
 };
 
 std::vector<Character> characters(const std::string& text) {
@@ -29,7 +34,8 @@ std::vector<Character> characters(const std::string& text) {
     int bytes = 0, code = 0;
     // Undecodable bytes count as one character each, so the caret always moves.
     if (!utf8.decode(at, end, &bytes, &code) || bytes <= 0) bytes = 1, code = 0;
-    result.push_back({size_t(at - text.data()), code >= 0x10000 ? 2u : 1u});
+    const bool inWord = code >= 0x80 || (code > 0 && std::isalnum(code));
+    result.push_back({size_t(at - text.data()), code >= 0x10000 ? 2u : 1u, inWord});
     at += bytes;
   }
   return result;
@@ -51,7 +57,7 @@ TextField::TextField(const Rect& frame) : Control(frame) {}
 
 void TextField::setText(const std::string& text) {
   m_text = text;
-  m_caretByte = m_text.size();
+  m_caretByte = m_anchorByte = m_text.size();
   setNeedsDisplay();
 }
 
@@ -115,34 +121,66 @@ void TextField::touchesEnded(const TouchSet& touches, Event* event) {
 }
 
 void TextField::insertText(const std::string& text) {
-  replace(m_caretByte, m_caretByte, text);
+  replaceSelection(text);
 }
 
-void TextField::pressKey(Key key) {
+void TextField::pressKey(Key key, EditingModifiers modifiers) {
+  const bool selected = m_anchorByte != m_caretByte;
   switch (key) {
     case Key::BACKSPACE:
-      if (m_caretByte > 0) replace(previousBoundary(m_caretByte), m_caretByte, "");
+    case Key::DELETE: {
+      // The selection, else what a step from the caret passes over.
+      const size_t other =
+          selected ? m_anchorByte : stepFrom(m_caretByte, key == Key::DELETE, modifiers.control);
+      if (other != m_caretByte) replace(std::min(other, m_caretByte), std::max(other, m_caretByte), "");
       break;
-    case Key::DELETE:
-      if (m_caretByte < m_text.size()) replace(m_caretByte, nextBoundary(m_caretByte), "");
-      break;
+    }
     case Key::LEFT:
-      m_caretByte = previousBoundary(m_caretByte);
-      break;
     case Key::RIGHT:
-      m_caretByte = nextBoundary(m_caretByte);
+      // A plain arrow ends a selection on its side.
+      if (selected && !modifiers.shift && !modifiers.control)
+        moveCaret(key == Key::RIGHT ? selectionEnd() : selectionStart(), false);
+      else
+        moveCaret(stepFrom(m_caretByte, key == Key::RIGHT, modifiers.control), modifiers.shift);
       break;
     case Key::HOME:
-      m_caretByte = 0;
+      moveCaret(0, modifiers.shift);
       break;
     case Key::END:
+      moveCaret(m_text.size(), modifiers.shift);
+      break;
+    case Key::SELECT_ALL:
+      m_anchorByte = 0;
       m_caretByte = m_text.size();
+      break;
+    case Key::COPY:
+    case Key::CUT:
+      if (!selected || m_secure) break;
+      Pasteboard::setString(m_text.substr(selectionStart(), selectionEnd() - selectionStart()));
+      if (key == Key::CUT) replaceSelection("");
+      break;
+    case Key::PASTE:
+      paste(Pasteboard::string());
       break;
     case Key::RETURN:
       if (m_delegate) m_delegate->shouldReturn(*this);
       break;
+    case Key::TAB:
+      break;
   }
   setNeedsDisplay();
+}
+
+// One line takes no line breaks: they are left out, as a browser's one-line field leaves them out.
+void TextField::paste(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }),
+             text.end());
+  if (!text.empty()) replaceSelection(text);
+}
+
+void TextField::moveCaret(size_t byte, bool extend) {
+  m_caretByte = byte;
+  if (!extend) m_anchorByte = byte;
 }
 
 void TextField::replace(size_t from, size_t to, const std::string& replacement) {
@@ -150,7 +188,7 @@ void TextField::replace(size_t from, size_t to, const std::string& replacement) 
   const TextRange range{start, unitsBefore(m_text, to) - start};
   if (m_delegate && !m_delegate->shouldChangeCharacters(*this, range, replacement)) return;
   m_text.replace(from, to - from, replacement);
-  m_caretByte = from + replacement.size();
+  m_caretByte = m_anchorByte = from + replacement.size();
   setNeedsDisplay();
   sendActionsForControlEvents(EDITING_CHANGED);
 }
@@ -171,17 +209,52 @@ size_t TextField::nextBoundary(size_t byte) const {
   return m_text.size();
 }
 
+size_t TextField::stepFrom(size_t byte, bool forward, bool byWord) const {
+  if (byWord) return wordEdge(byte, forward);
+  return forward ? nextBoundary(byte) : previousBoundary(byte);
+}
+
+size_t TextField::wordEdge(size_t byte, bool forward) const {
+  // A secure field shows no words: a word's step goes to its end.
+  if (m_secure) return forward ? m_text.size() : 0;
+  const std::vector<Character> all = characters(m_text);
+  // What lies between the caret and the word is passed over, then the word.
+  const auto pastWord = [](auto at, auto end) {
+    while (at != end && !at->inWord) ++at;
+    while (at != end && at->inWord) ++at;
+    return at;
+  };
+  if (forward) {
+    const auto at =
+        pastWord(std::find_if(all.begin(), all.end(), [byte](const Character& c) { return c.byte >= byte; }),
+                 all.end());
+    return at == all.end() ? m_text.size() : at->byte;
+  }
+  const auto before =
+      pastWord(std::find_if(all.rbegin(), all.rend(), [byte](const Character& c) { return c.byte < byte; }),
+               all.rend());
+  // The character after the one before the word: the word's first.
+  return before.base() == all.end() ? m_text.size() : before.base()->byte;
+}
+
 void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
   const float lineHeight = m_font.lineHeight();
   const Rect line{rect.x, rect.y + (rect.height - lineHeight) / 2, rect.width, lineHeight};
+  // Where the line shows the end of the text's first bytes.
+  const auto xAfter = [&](size_t bytes) {
+    return std::min(line.x + TextLayout::measure(shown(m_text.substr(0, bytes)), m_font).width,
+                    line.maxX() - CARET_WIDTH);
+  };
+  const bool selected = m_anchorByte != m_caretByte;
+  if (isEditing() && selected) {
+    const float start = xAfter(selectionStart());
+    context.setFillColor(SELECTION_COLOR);
+    context.fillRect({start, line.y, xAfter(selectionEnd()) - start, lineHeight});
+  }
   context.setFillColor(m_textColor);
   const std::string text = displayedText();
   if (!text.empty()) TextLayout::drawLine(context, text, line, m_font, TextAlignment::LEFT);
-  if (!isEditing()) return;
-  // The caret after the characters before it, as drawn.
-  const float before = TextLayout::measure(shown(m_text.substr(0, m_caretByte)), m_font).width;
-  const float x = std::min(line.x + before, line.maxX() - CARET_WIDTH);
-  context.fillRect({x, line.y, CARET_WIDTH, lineHeight});
+  if (isEditing() && !selected) context.fillRect({xAfter(m_caretByte), line.y, CARET_WIDTH, lineHeight});
 }
 
 }  // namespace host::ui

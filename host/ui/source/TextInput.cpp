@@ -13,9 +13,9 @@ bool TextInput::typeText(const std::string& text) {
   return input != nullptr;
 }
 
-bool TextInput::pressKey(KeyInput::Key key) {
+bool TextInput::pressKey(KeyInput::Key key, EditingModifiers modifiers) {
   KeyInput* input = target();
-  if (input) input->pressKey(key);
+  if (input) input->pressKey(key, modifiers);
   return input != nullptr;
 }
 

@@ -6,30 +6,6 @@
 
 namespace host::ui {
 
-namespace {
-
-host::WebView::Key pageKey(KeyInput::Key key) {
-  switch (key) {
-    case KeyInput::Key::BACKSPACE:
-      return host::WebView::Key::BACKSPACE;
-    case KeyInput::Key::DELETE:
-      return host::WebView::Key::DELETE;
-    case KeyInput::Key::LEFT:
-      return host::WebView::Key::LEFT;
-    case KeyInput::Key::RIGHT:
-      return host::WebView::Key::RIGHT;
-    case KeyInput::Key::HOME:
-      return host::WebView::Key::HOME;
-    case KeyInput::Key::END:
-      return host::WebView::Key::END;
-    case KeyInput::Key::RETURN:
-      return host::WebView::Key::RETURN;
-  }
-  return host::WebView::Key::RETURN;
-}
-
-}  // namespace
-
 WebViewHost::WebViewHost(const Rect& frame) : View(frame), m_page(std::make_unique<host::WebView>(frame)) {
   m_page->setRedrawHandler([this] { setNeedsDisplay(); });
 }
@@ -88,8 +64,8 @@ void WebViewHost::insertText(const std::string& text) {
   if (m_page) m_page->typeText(text);
 }
 
-void WebViewHost::pressKey(Key key) {
-  if (m_page) m_page->pressKey(pageKey(key));
+void WebViewHost::pressKey(Key key, EditingModifiers modifiers) {
+  if (m_page) m_page->pressKey(key, modifiers);
 }
 
 void WebViewHost::sendPointer(host::WebView::PointerPhase phase, const TouchSet& touches) {

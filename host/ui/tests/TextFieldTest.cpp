@@ -1,8 +1,12 @@
+#include "EditingKeyCases.h"
 #include "UiTestSupport.h"
 
 #include <host/Clock.h>
+#include <host/Pasteboard.h>
 #include <host/RunLoop.h>
 #include <host/View.h>
+#include <host/ui/Picture.h>
+#include <host/ui/Renderer.h>
 #include <host/ui/TextField.h>
 #include <host/ui/TextInput.h>
 #include <host/ui/Window.h>
@@ -102,6 +106,69 @@ TEST_F(TextFieldTest, SecureFieldsShowABulletPerCharacter) {
   field->setText("p\xc3\xa4ss");
   EXPECT_EQ(field->displayedText(), "\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2");
   EXPECT_EQ(field->text(), "p\xc3\xa4ss");
+}
+
+// The editing keys work as in a desktop's field (the cases a web page's fields are held to too):
+// copies go to the pasteboard, and pastes come from there.
+TEST_F(TextFieldTest, TheEditingKeysWorkAsInADesktopsField) {
+  tap({20, 20});
+  for (const edittest::Case& c : edittest::cases()) {
+    SCOPED_TRACE(c.name);
+    field->setText("");
+    field->setSecureTextEntry(c.secure);
+    host::Pasteboard::setString(edittest::PASTEBOARD_BEFORE);
+    for (const edittest::Step& step : c.steps) {
+      if (step.key)
+        TextInput::pressKey(*step.key, step.held);
+      else
+        TextInput::typeText(step.text);
+    }
+    EXPECT_EQ(field->text(), c.text);
+    EXPECT_EQ(host::Pasteboard::string(), c.pasteboard);
+  }
+}
+
+// One line takes no line breaks: a paste leaves them out; nothing to paste leaves the selection.
+TEST_F(TextFieldTest, APasteLeavesOutLineBreaks) {
+  tap({20, 20});
+  TextInput::typeText("ab");
+  TextInput::pressKey(KeyInput::Key::LEFT);
+  host::Pasteboard::setString("12\n34\r\n");
+  TextInput::pressKey(KeyInput::Key::PASTE);
+  EXPECT_EQ(field->text(), "a1234b");
+  host::Pasteboard::setString("\n");
+  TextInput::pressKey(KeyInput::Key::SELECT_ALL);
+  TextInput::pressKey(KeyInput::Key::PASTE);
+  EXPECT_EQ(field->text(), "a1234b");
+}
+
+// While the field is edited the window shows its selection on the selection's colour, behind its
+// text.
+TEST_F(TextFieldTest, TheSelectionIsShown) {
+  host::ui::Picture picture{320, 480};
+  // How many of the field's pixels the window shows in the selection's colour.
+  const auto selectionShown = [&] {
+    turn();
+    host::ui::Renderer::render(window, picture, 1);
+    int pixels = 0;
+    for (int y = 10; y < 40; ++y)
+      for (int x = 10; x < 210; ++x) pixels += bool(uitest::pixelNear(picture, x, y, 0xffb3d7ff));
+    return pixels;
+  };
+  tap({20, 20});
+  TextInput::typeText("mmmm");
+  EXPECT_EQ(selectionShown(), 0);
+  TextInput::pressKey(KeyInput::Key::SELECT_ALL);
+  const int all = selectionShown();
+  EXPECT_GT(all, 200);
+  TextInput::pressKey(KeyInput::Key::RIGHT);
+  EXPECT_EQ(selectionShown(), 0);
+  TextInput::pressKey(KeyInput::Key::LEFT, {true, false});  // the last m
+  const int last = selectionShown();
+  EXPECT_GT(last, 20);
+  EXPECT_LT(last, all / 2);
+  field->resignFirstResponder();
+  EXPECT_EQ(selectionShown(), 0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace host {
 
@@ -144,7 +145,7 @@ class Window : public ApplicationWindow {
   // Escape and Return for an alert shown; editing keys and Return for the first responder's text;
   // the Back key (for the screens, then the game) and else the game's keys.
   void handleKey(const SDL_Event& event);
-  void handleEditingKey(int keycode);
+  void handleEditingKey(const SDL_Keysym& keysym);
   // Whether the key (with Ctrl) tilted the device.
   bool handleTiltKey(int keycode);
   void handleWheel(const SDL_Event& event);

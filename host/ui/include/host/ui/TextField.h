@@ -5,6 +5,7 @@
 #include <host/ui/Font.h>
 #include <host/ui/TextInput.h>
 
+#include <algorithm>
 #include <string>
 
 namespace host::ui {
@@ -35,10 +36,12 @@ class TextFieldDelegate {
 };
 
 // One line of editable text. A tap makes it the first responder (editing begins); it keeps the
-// role until it resigns, whatever is tapped elsewhere. Typing edits at a caret (no selection);
-// secure entry shows a bullet per character. The keyboard settings are kept for the callers
-// only: there is no on-screen keyboard. What it cannot do: selection, copy and paste, undo,
-// placeholder text, clear buttons, borders.
+// role until it resigns, whatever is tapped elsewhere. Typing replaces the selection, or inserts at
+// the caret; the editing keys work as in a desktop's text field (Shift extends the selection, Ctrl
+// goes a word at a time, Ctrl+A selects all, and copy, cut and paste reach host::Pasteboard). Secure
+// entry shows a bullet per character, and its text is neither copied nor cut. The keyboard settings
+// are kept for the callers only: there is no on-screen keyboard. What it cannot do: selecting with
+// the pointer, undo, placeholder text, clear buttons, borders, scrolling a text longer than it.
 class TextField : public Control, public KeyInput {
  public:
   enum KeyboardType { KEYBOARD_DEFAULT = 0, KEYBOARD_EMAIL = 7 };
@@ -77,7 +80,7 @@ class TextField : public Control, public KeyInput {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   void insertText(const std::string& text) override;
-  void pressKey(Key key) override;
+  void pressKey(Key key, EditingModifiers modifiers) override;
   void touchesEnded(const TouchSet& touches, Event* event) override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
 
@@ -87,7 +90,10 @@ class TextField : public Control, public KeyInput {
 
  private:
   std::string m_text;
-  size_t m_caretByte = 0;  // at a character boundary of m_text
+  // At character boundaries of m_text: the selection runs from the anchor, where it began, to the
+  // caret; it is empty when they are one.
+  size_t m_caretByte = 0;
+  size_t m_anchorByte = 0;
   Font m_font = Font::systemFont(12);
   Color m_textColor = Color::black();
   bool m_secure = false;
@@ -99,11 +105,23 @@ class TextField : public Control, public KeyInput {
 
   // text as drawn.
   std::string shown(const std::string& text) const;
+  size_t selectionStart() const { return std::min(m_anchorByte, m_caretByte); }
+  size_t selectionEnd() const { return std::max(m_anchorByte, m_caretByte); }
+  // The caret to byte; the anchor stays where it is when the selection is extended.
+  void moveCaret(size_t byte, bool extend);
   // Replaces the bytes [from, to) with replacement when the delegate allows it.
   void replace(size_t from, size_t to, const std::string& replacement);
+  void replaceSelection(const std::string& replacement) {
+    replace(selectionStart(), selectionEnd(), replacement);
+  }
+  void paste(std::string text);
   // The byte offset of the character boundary before or after byte.
   size_t previousBoundary(size_t byte) const;
   size_t nextBoundary(size_t byte) const;
+  // Where a step from byte ends: the next character, or the edge of the next word.
+  size_t stepFrom(size_t byte, bool forward, bool byWord) const;
+  // The start of the word before byte, or the end of the word after it.
+  size_t wordEdge(size_t byte, bool forward) const;
 };
 
 }  // namespace host::ui

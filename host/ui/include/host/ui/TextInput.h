@@ -1,6 +1,8 @@
 #ifndef HOST_UI_TEXTINPUT_H
 #define HOST_UI_TEXTINPUT_H
 
+#include <host/EditingKeys.h>
+
 #include <string>
 
 namespace host::ui {
@@ -9,13 +11,13 @@ namespace host::ui {
 // the first responder. There is no on-screen keyboard: the desktop's keyboard types.
 class KeyInput {
  public:
-  enum class Key { BACKSPACE, DELETE, LEFT, RIGHT, HOME, END, RETURN };
+  using Key = host::EditingKey;
 
   virtual ~KeyInput() = default;
   // UTF-8 text typed (or composed by an input method) at the caret.
   virtual void insertText(const std::string& text) = 0;
-  // An editing key, or Return.
-  virtual void pressKey(Key key) = 0;
+  // An editing key, Return, or a shortcut of the selection or the clipboard.
+  virtual void pressKey(Key key, EditingModifiers modifiers) = 0;
 };
 
 // The keyboard's way to the first responder: the desktop window hands it what is typed, and turns
@@ -26,7 +28,7 @@ class TextInput {
   static KeyInput* target();
   // Answer whether a responder took the input.
   static bool typeText(const std::string& text);
-  static bool pressKey(KeyInput::Key key);
+  static bool pressKey(KeyInput::Key key, EditingModifiers modifiers = {});
 };
 
 }  // namespace host::ui

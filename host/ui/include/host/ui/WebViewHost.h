@@ -36,7 +36,7 @@ class WebViewHost : public View, public KeyInput {
   bool canBecomeFirstResponder() const override { return true; }
 
   void insertText(const std::string& text) override;
-  void pressKey(Key key) override;
+  void pressKey(Key key, EditingModifiers modifiers) override;
 
  private:
   std::unique_ptr<host::WebView> m_page;
