@@ -76,7 +76,7 @@ bool KeptFile::isUnread(const std::string& path) const {
   return m_unread.count(path) > 0;
 }
 
-bool KeptFile::replace(const std::string& path, const std::string& bytes, int mode) {
+bool KeptFile::replace(const std::string& path, std::string_view bytes, int mode) {
   if (isUnread(path)) return false;
   if (bytes.size() > m_maxBytes) {
     log("%s: cannot write %s: larger than %zu bytes", m_service.c_str(), path.c_str(), m_maxBytes);

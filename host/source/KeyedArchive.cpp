@@ -28,6 +28,11 @@ std::optional<Value> KeyedArchive::unarchive(const Data& bytes, std::string* why
   return codec::read(bytes.data(), bytes.size(), codec::Format::CBOR, whyNot);
 }
 
+std::optional<Value> KeyedArchive::unarchive(std::string_view bytes, std::string* whyNot) {
+  return codec::read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), codec::Format::CBOR,
+                     whyNot);
+}
+
 bool KeyedArchive::archiveToFile(const std::string& path, const Value& root, std::string* whyNot) {
   std::optional<Data> bytes = archivedData(root, whyNot);
   if (!bytes) return false;
@@ -44,8 +49,7 @@ std::optional<Value> KeyedArchive::unarchiveFile(const std::string& path, std::s
     return std::nullopt;
   }
   std::string reason;
-  std::optional<Value> root = codec::read(reinterpret_cast<const uint8_t*>(bytes.value->data()),
-                                          bytes.value->size(), codec::Format::CBOR, &reason);
+  std::optional<Value> root = unarchive(*bytes.value, &reason);
   if (!root) refuse(whyNot, path + ": " + reason);
   return root;
 }

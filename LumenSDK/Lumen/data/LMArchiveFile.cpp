@@ -10,8 +10,7 @@ std::optional<host::Value> LMArchiveFile::read(const std::string& path, const Ro
   const io::ReadResult<std::string> bytes = m_file.read(path);
   if (!bytes.value) return std::nullopt;
   std::string whyNot;
-  std::optional<host::Value> root =
-      host::KeyedArchive::unarchive(host::Data(bytes.value->begin(), bytes.value->end()), &whyNot);
+  std::optional<host::Value> root = host::KeyedArchive::unarchive(*bytes.value, &whyNot);
   if (root && isExpected(*root)) return root;
   m_file.setAside(path, root ? "not the archive expected" : whyNot);
   return std::nullopt;
@@ -24,5 +23,5 @@ bool LMArchiveFile::write(const std::string& path, const host::Value& root) {
     LMSessionLog::error("%s: cannot write %s: %s", m_file.service().c_str(), path.c_str(), whyNot.c_str());
     return false;
   }
-  return m_file.replace(path, std::string(bytes->begin(), bytes->end()));
+  return m_file.replace(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }

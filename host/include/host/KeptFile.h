@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -59,10 +60,9 @@ class KeptFile {
   // (permission bits, before it holds a byte) unless mode is -1. False, without a line, when this
   // owner's last read of it failed; false with one line ("SERVICE: cannot write PATH: WHY") when
   // bytes are larger than the bound or the write failed. The old file then stays as it was.
-  bool replace(const std::string& path, const std::string& bytes, int mode = -1);
+  bool replace(const std::string& path, std::string_view bytes, int mode = -1);
 
   const std::string& service() const { return m_service; }
-  size_t maxBytes() const { return m_maxBytes; }
 
  private:
   const std::string m_service;

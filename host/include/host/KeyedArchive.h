@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -27,6 +28,8 @@ class KeyedArchive {
   // Nothing, with whyNot set, for bytes that are not one whole archive (truncated, corrupt,
   // followed by more bytes, too deep).
   static std::optional<Value> unarchive(const Data& bytes, std::string* whyNot = nullptr);
+  // The same, of bytes read as text (a file's).
+  static std::optional<Value> unarchive(std::string_view bytes, std::string* whyNot = nullptr);
 
   // Replaces the file at path with the archive of root; false, with whyNot set and the old file
   // untouched, when the value cannot be archived or the file not written.
